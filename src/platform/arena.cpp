@@ -1,0 +1,70 @@
+#include "platform/arena.h"
+
+#include <sys/mman.h>
+
+#include <cstdio>
+
+#include "platform/fatal.h"
+
+namespace platform {
+namespace {
+
+struct Mapping {
+  std::byte* base = nullptr;
+  std::size_t used = 64;  // offset 0 stays unused: address 0 means "none"
+
+  Mapping() {
+    void* p = mmap(nullptr, Arena::kSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      Fatal("cannot map the engine arena of %zu bytes", Arena::kSize);
+    }
+    base = static_cast<std::byte*>(p);
+  }
+};
+
+Mapping& TheMapping() {
+  static Mapping m;
+  return m;
+}
+
+}  // namespace
+
+std::byte* Arena::Base() { return TheMapping().base; }
+
+bool Arena::Contains(const void* p, std::size_t n) {
+  auto a = reinterpret_cast<std::uintptr_t>(p);
+  auto b = reinterpret_cast<std::uintptr_t>(Base());
+  return a >= b && n <= kSize && a - b <= kSize - n;
+}
+
+uint32_t Arena::Addr32(const void* p) {
+  if (!Contains(p, 0) || p == Base() + kSize) {
+    Fatal("address %p is outside the engine arena", p);
+  }
+  return static_cast<uint32_t>(static_cast<const std::byte*>(p) - Base());
+}
+
+void* Arena::FromAddr32(uint32_t addr, std::size_t n) {
+  if (addr >= kSize || n > kSize - addr) {
+    return nullptr;
+  }
+  return Base() + addr;
+}
+
+void* Arena::Reserve(const char* name, std::size_t size, std::size_t align) {
+  Mapping& m = TheMapping();
+  if (align == 0 || (align & (align - 1)) != 0) {
+    align = 64;
+  }
+  std::size_t start = (m.used + align - 1) & ~(align - 1);
+  if (start > kSize || size > kSize - start) {
+    Fatal("engine arena exhausted reserving %zu bytes for %s", size, name);
+  }
+  m.used = start + size;
+  return m.base + start;
+}
+
+std::size_t Arena::Reserved() { return TheMapping().used; }
+
+}  // namespace platform
