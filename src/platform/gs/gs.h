@@ -48,12 +48,22 @@ struct Picture {
   std::vector<uint8_t> rgba;
 };
 
-class Gs {
+// What the GIF needs of the chip. Gs implements it; tests of the front end
+// may record the calls instead.
+class GsPort {
+ public:
+  virtual ~GsPort() = default;
+  virtual void WriteRegister(uint8_t reg, uint64_t value) = 0;
+  virtual void WriteImageData(const uint64_t* data, std::size_t count64) = 0;
+  virtual std::size_t ReadImageData(uint64_t* out, std::size_t count64) = 0;
+};
+
+class Gs final : public GsPort {
  public:
   static constexpr std::size_t kLocalMemoryBytes = 4 * 1024 * 1024;
 
   Gs();
-  ~Gs();
+  ~Gs() override;
   Gs(const Gs&) = delete;
   Gs& operator=(const Gs&) = delete;
 
@@ -62,14 +72,14 @@ class Gs {
 
   // A general-purpose register write. Writing PRIM starts a primitive,
   // XYZ2/XYZF2 add a vertex with a drawing kick, XYZ3/XYZF3 add one without.
-  void WriteRegister(uint8_t reg, uint64_t value);
+  void WriteRegister(uint8_t reg, uint64_t value) override;
   uint64_t ReadRegister(uint8_t reg) const;
 
   // Image data of a host-to-local transfer started by TRXDIR = 0.
-  void WriteImageData(const uint64_t* data, std::size_t count64);
+  void WriteImageData(const uint64_t* data, std::size_t count64) override;
   // Image data of a local-to-host transfer started by TRXDIR = 1; returns
   // the number of 64-bit words produced (0 when no such transfer is open).
-  std::size_t ReadImageData(uint64_t* out, std::size_t count64);
+  std::size_t ReadImageData(uint64_t* out, std::size_t count64) override;
 
   void WritePrivileged(uint32_t reg, uint64_t value);
   uint64_t ReadPrivileged(uint32_t reg) const;
