@@ -59,6 +59,9 @@ TEST(LutTan, IsTheRatioAwayFromTheRightAngles) {
     const double t = std::tan(a * kStep);
     EXPECT_NEAR(LutTan(a), t, 2.0e-5 * (1.0 + t * t)) << a;
   }
+  // At the right angles the cosine is ±0: an infinity, never a trap.
+  EXPECT_TRUE(std::isinf(LutTan(256)));
+  EXPECT_TRUE(std::isinf(LutTan(768)));
 }
 
 TEST(LutArcSin, GivesTheNextTableEntryUp) {
