@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "system/heap.h"
+
 namespace {
 
 std::vector<std::string> g_events;
@@ -73,6 +75,7 @@ class ProcessTest : public ::testing::Test {
   void SetUp() override {
     g_events.clear();
     g_live = 0;
+    heapBefore = Heap::InUse();
     Process::Init();
     root = Process::GetRootProcess();
   }
@@ -80,8 +83,10 @@ class ProcessTest : public ::testing::Test {
     Process::ShutDown();
     Process::Clear();
     EXPECT_EQ(g_live, 0) << "processes neither deleted nor reachable";
+    EXPECT_EQ(Heap::InUse(), heapBefore) << "process memory not given back to the engine heap";
   }
   Process* root = nullptr;
+  std::size_t heapBefore = 0;
 };
 
 TEST_F(ProcessTest, ChildrenStandInDescendingPriorityHeadOrTailAmongEquals) {
@@ -95,7 +100,7 @@ TEST_F(ProcessTest, ChildrenStandInDescendingPriorityHeadOrTailAmongEquals) {
       {"g", PRI_LOW, PP_HEAD},    {"h", PRI_YET, PP_TAIL},    {"i", PRI_ABOVENORMAL, PP_HEAD},
   };
   for (const Insert& in : inserts) {
-    Make(in.name, nullptr, in.pri, in.pos);
+    EXPECT_TRUE(Heap::Contains(Make(in.name, nullptr, in.pri, in.pos)));
   }
   EXPECT_EQ(Children(root), (Names{"c", "i", "e", "a", "b", "f", "g", "d", "h"}));
   EXPECT_EQ(Walk(), (Names{"create c", "create i", "create e", "create a", "create b", "create f", "create g",
