@@ -70,6 +70,11 @@ DmaResult Dma::Walk(int channel, uint32_t tadr) {
       return MakeDmaError(DmaStatus::kBadAddress, tadr, "DMA tag: %s", why);
     }
     uint64_t lo = Load64(t);
+    if (lo == 0) {
+      // REFE of nothing at address 0: what a never-written page reads as.
+      // On the console it silently ends the whole frame; here it is named.
+      return MakeDmaError(DmaStatus::kBadTag, tadr, "all-zero DMA tag (memory never written?)");
+    }
     if ((lo & 0x0FFF0000) != 0) {
       return MakeDmaError(DmaStatus::kBadTag, tadr, "not a DMA tag (0x%016llx)",
                           static_cast<unsigned long long>(lo));

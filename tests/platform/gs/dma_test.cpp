@@ -159,6 +159,7 @@ TEST_F(DmaTest, BadChainsStopWithAStatus) {
       {"scratchpad range overrun", REF << 28 | 2, 0x80003FF0, DmaStatus::kBadAddress},
       {"reserved tag bits", CNT << 28 | 0x00010000, 0, DmaStatus::kBadTag},
       {"PCE bits", CNT << 28 | 0x04000000, 0, DmaStatus::kBadTag},
+      {"all-zero tag (a page never written)", 0, 0, DmaStatus::kBadTag},
       {"NEXT to itself", NEXT << 28, 0, DmaStatus::kLoopBudget},  // address filled in below
   };
   for (const Case& c : cases) {
