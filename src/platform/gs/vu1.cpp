@@ -15,12 +15,20 @@ std::unordered_map<uint32_t, MicroProgram>& Registry() {
   return programs;
 }
 
-// Each missing program is reported once for the whole run.
+// Each missing program is reported once for the whole run. The set is
+// bounded: after that many distinct ones a broken list gets one last line.
 void LogOnce(uint64_t key, const char* what, uint32_t value) {
   static std::set<uint64_t> logged;
-  if (logged.insert(key).second) {
-    FrontEndLog("%s 0x%x: nothing runs", what, value);
+  constexpr std::size_t kMaxKept = 256;
+  if (logged.size() > kMaxKept || logged.count(key) != 0) {
+    return;
   }
+  logged.insert(key);
+  if (logged.size() > kMaxKept) {
+    FrontEndLog("more missing micro programs: no longer reported");
+    return;
+  }
+  FrontEndLog("%s 0x%x: nothing runs", what, value);
 }
 
 }  // namespace
