@@ -30,6 +30,27 @@ void Gs::Impl::Fault(const char* what) {
   lastFault = what;
 }
 
+void Gs::Impl::MarkAll() {
+  ++writeClock;
+  for (uint64_t& g : pageGen) g = writeClock;
+}
+
+void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
+                        uint32_t w, uint32_t h) {
+  if (w == 0 || h == 0) return;
+  if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, mark everything
+    MarkAll();
+    return;
+  }
+  uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  uint32_t base = (bp & 0x3FFF) / 32;
+  for (uint32_t py = y >> f.pageHeightShift; py <= (y + h - 1) >> f.pageHeightShift; ++py)
+    for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px) {
+      MarkPage(base + py * perRow + px);
+      MarkPage(base + py * perRow + px + 1);
+    }
+}
+
 void Gs::Impl::ResetState() {
   std::memset(mem.get(), 0, kMemoryWords * sizeof(uint32_t));
   for (Context& c : ctx) c = Context{};
@@ -54,6 +75,7 @@ void Gs::Impl::ResetState() {
   xfer = Transfer{};
   faults = 0;
   lastFault.clear();
+  MarkAll();
 }
 
 // TEX0 (or TEX2, which only carries the CLUT fields and PSM) and the CLUT
@@ -156,6 +178,7 @@ void Gs::Impl::StartTransfer() {
   xfer.w = Bits(trxreg, 0, 12);
   xfer.h = Bits(trxreg, 32, 12);
   if (xfer.w == 0) xfer.h = 0;
+  if (toLocal) MarkRect(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
 }
 
 // Copies a rectangle inside local memory. The direction bits of TRXPOS say
@@ -173,6 +196,7 @@ void Gs::Impl::LocalToLocal() {
   uint32_t dsx = Bits(trxpos, 32, 11), dsy = Bits(trxpos, 48, 11);
   uint32_t dirBits = Bits(trxpos, 59, 2);
   uint32_t w = Bits(trxreg, 0, 12), h = Bits(trxreg, 32, 12);
+  MarkRect(*df, dbp, dbw, dsx, dsy, w, h);
   bool cut = false;
   for (uint32_t j = 0; j < h; ++j) {
     uint32_t y = (dirBits & 1) ? h - 1 - j : j;
@@ -366,6 +390,7 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
     return;
   }
   const PsmInfo& f = *t.psm;
+  s.MarkRect(f, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
   const unsigned hostBits = f.hostBits;
   const uint32_t pixelMask = hostBits == 32 ? 0xFFFFFFFFu : ((1u << hostBits) - 1);
   bool cut = false;
@@ -500,7 +525,11 @@ void Gs::VerticalBlank() {
 uint64_t Gs::FaultCount() const { return m_impl->faults; }
 const std::string& Gs::LastFault() const { return m_impl->lastFault; }
 
-uint8_t* Gs::LocalMemory() { return reinterpret_cast<uint8_t*>(m_impl->mem.get()); }
+// Whoever takes the writable pointer may change anything.
+uint8_t* Gs::LocalMemory() {
+  m_impl->MarkAll();
+  return reinterpret_cast<uint8_t*>(m_impl->mem.get());
+}
 const uint8_t* Gs::LocalMemory() const { return reinterpret_cast<const uint8_t*>(m_impl->mem.get()); }
 
 Gs& TheGs() {

@@ -81,6 +81,18 @@ struct Gs::Impl {
   uint64_t faults = 0;
   std::string lastFault;
 
+  // Write generation of each of the 512 pages: the decoded-texture cache
+  // keeps a picture of a texture only while none of its pages was written.
+  static constexpr uint32_t kPages = kMemoryWords / kPageWords;
+  uint64_t writeClock = 1;
+  uint64_t pageGen[kPages] = {};
+  void MarkPage(uint32_t page) { pageGen[page % kPages] = ++writeClock; }
+  void MarkAll();
+  // Marks the pages under a rectangle of a buffer (and the page after each,
+  // since a buffer may start inside a page).
+  void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                uint32_t h);
+
   void Fault(const char* what);
   void ResetState();
 

@@ -108,19 +108,19 @@ struct InfoTable {
   InfoTable() {
     const Tables& t = TheTables();
     entries = {{
-        {PSMCT32, 32, 32, 0, 0xFFFFFFFFu, 64, 32, t.ct32.data()},
-        {PSMCT24, 32, 24, 0, 0x00FFFFFFu, 64, 32, t.ct32.data()},
-        {PSMCT16, 16, 16, 0, 0xFFFFu, 64, 64, t.ct16.data()},
-        {PSMCT16S, 16, 16, 0, 0xFFFFu, 64, 64, t.ct16s.data()},
-        {PSMT8, 8, 8, 0, 0xFFu, 128, 64, t.t8.data()},
-        {PSMT4, 4, 4, 0, 0xFu, 128, 128, t.t4.data()},
-        {PSMT8H, 32, 8, 24, 0xFFu, 64, 32, t.ct32.data()},
-        {PSMT4HL, 32, 4, 24, 0xFu, 64, 32, t.ct32.data()},
-        {PSMT4HH, 32, 4, 28, 0xFu, 64, 32, t.ct32.data()},
-        {PSMZ32, 32, 32, 0, 0xFFFFFFFFu, 64, 32, t.z32.data()},
-        {PSMZ24, 32, 24, 0, 0x00FFFFFFu, 64, 32, t.z32.data()},
-        {PSMZ16, 16, 16, 0, 0xFFFFu, 64, 64, t.z16.data()},
-        {PSMZ16S, 16, 16, 0, 0xFFFFu, 64, 64, t.z16s.data()},
+        {PSMCT32, 32, 32, 0, 0xFFFFFFFFu, 64, 32, t.ct32.data(), 6, 5, 0},
+        {PSMCT24, 32, 24, 0, 0x00FFFFFFu, 64, 32, t.ct32.data(), 6, 5, 0},
+        {PSMCT16, 16, 16, 0, 0xFFFFu, 64, 64, t.ct16.data(), 6, 6, 1},
+        {PSMCT16S, 16, 16, 0, 0xFFFFu, 64, 64, t.ct16s.data(), 6, 6, 1},
+        {PSMT8, 8, 8, 0, 0xFFu, 128, 64, t.t8.data(), 7, 6, 2},
+        {PSMT4, 4, 4, 0, 0xFu, 128, 128, t.t4.data(), 7, 7, 3},
+        {PSMT8H, 32, 8, 24, 0xFFu, 64, 32, t.ct32.data(), 6, 5, 0},
+        {PSMT4HL, 32, 4, 24, 0xFu, 64, 32, t.ct32.data(), 6, 5, 0},
+        {PSMT4HH, 32, 4, 28, 0xFu, 64, 32, t.ct32.data(), 6, 5, 0},
+        {PSMZ32, 32, 32, 0, 0xFFFFFFFFu, 64, 32, t.z32.data(), 6, 5, 0},
+        {PSMZ24, 32, 24, 0, 0x00FFFFFFu, 64, 32, t.z32.data(), 6, 5, 0},
+        {PSMZ16, 16, 16, 0, 0xFFFFu, 64, 64, t.z16.data(), 6, 6, 1},
+        {PSMZ16S, 16, 16, 0, 0xFFFFu, 64, 64, t.z16s.data(), 6, 6, 1},
     }};
   }
 };

@@ -30,6 +30,9 @@ struct PsmInfo {
   uint16_t pageWidth;    // pixels
   uint16_t pageHeight;   // pixels
   const uint16_t* pageOffset;  // [y % pageHeight][x % pageWidth], in units
+  uint8_t pageWidthShift;   // log2 of pageWidth
+  uint8_t pageHeightShift;  // log2 of pageHeight
+  uint8_t unitsPerWordShift;  // log2 of 32 / unitBits
 };
 
 // Null for a value that is not a pixel storage mode.
@@ -48,13 +51,12 @@ inline uint32_t UnitAddress(const PsmInfo& f, uint32_t bp, uint32_t bw,
   bp &= 0x3FFF;
   bw &= 63;
   uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
-  uint32_t page = (y / f.pageHeight) * perRow + x / f.pageWidth;
-  uint32_t unitsPerWord = 32u / f.unitBits;
-  uint32_t base = (bp * kBlockWords + page * kPageWords) * unitsPerWord;
-  return base + f.pageOffset[(y % f.pageHeight) * f.pageWidth + (x % f.pageWidth)];
+  uint32_t page = (y >> f.pageHeightShift) * perRow + (x >> f.pageWidthShift);
+  uint32_t base = (bp * kBlockWords + page * kPageWords) << f.unitsPerWordShift;
+  return base + f.pageOffset[((y & (f.pageHeight - 1u)) << f.pageWidthShift) + (x & (f.pageWidth - 1u))];
 }
 
-inline uint32_t UnitsInMemory(const PsmInfo& f) { return kMemoryWords * (32u / f.unitBits); }
+inline uint32_t UnitsInMemory(const PsmInfo& f) { return kMemoryWords << f.unitsPerWordShift; }
 
 // Raw value of a unit (word, half, byte or nibble) at a unit address; the
 // address wraps at the end of memory.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gs/gsimpl.h"
 
@@ -28,6 +29,9 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 
 i128 FloorDiv128(i128 a, i128 b) {  // b > 0
+  constexpr i128 kLo = INT64_MIN, kHi = INT64_MAX;
+  if (a >= kLo && a <= kHi && b <= kHi)  // the common case, at 64-bit speed
+    return FloorDiv(static_cast<int64_t>(a), static_cast<int64_t>(b));
   i128 q = a / b;
   if ((a % b) != 0 && a < 0) --q;
   return q;
@@ -69,11 +73,12 @@ struct Row {
 Row MakeRow(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t y) {
   Row r;
   uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
-  uint32_t upw = 32u / f.unitBits;
-  r.base = (bp * kBlockWords + (y / f.pageHeight) * perRow * kPageWords) * upw;
-  r.tab = f.pageOffset + (y % f.pageHeight) * f.pageWidth;
-  r.shift = f.pageWidth == 128 ? 7 : 6;
-  r.pageUnits = kPageWords * upw;
+  bp &= 0x3FFF;
+  y &= 2047;
+  r.base = (bp * kBlockWords + (y >> f.pageHeightShift) * perRow * kPageWords) << f.unitsPerWordShift;
+  r.tab = f.pageOffset + ((y & (f.pageHeight - 1u)) << f.pageWidthShift);
+  r.shift = f.pageWidthShift;
+  r.pageUnits = kPageWords << f.unitsPerWordShift;
   r.wmask = f.pageWidth - 1u;
   return r;
 }
@@ -101,6 +106,8 @@ struct TexState {
   bool mmag = false;
   int mmin = 0;
   uint32_t palette[256] = {};
+  // Decoded levels (RGBA after CLUT and TEXA), valid for one primitive.
+  const uint32_t* data[7] = {};
 };
 
 struct Setup {
@@ -143,9 +150,20 @@ struct Setup {
 
 }  // namespace
 
+// A texture level decoded to RGBA, kept while none of its pages is written.
+struct Decoded {
+  uint64_t key[4] = {};
+  uint64_t when = 0;  // write clock at decoding
+  uint32_t firstPage = 0, pages = 0;
+  uint64_t lastUse = 0;
+  std::vector<uint32_t> rgba;
+};
+
 struct RasterCache {
   Setup setup;
   uint32_t clutVersion = 0;
+  Decoded decoded[8];
+  uint64_t useClock = 0;
 };
 
 namespace {
@@ -235,7 +253,7 @@ void BuildTex(Gs::Impl& s, int c, TexState& t) {
 }
 
 // Builds (or reuses) the drawing set-up for the current registers.
-const Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
+Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
   uint64_t attr = Bits(s.prmodecont, 0, 1) ? s.prim : s.prmode;
   int c = static_cast<int>(Bits(attr, 9, 1));
   const Context& cx = s.ctx[c];
@@ -340,18 +358,70 @@ int32_t WrapCoord(int32_t c, int32_t size, int mode, int32_t mn, int32_t mx) {
   }
 }
 
-uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level, int32_t u,
-               int32_t v) {
-  u = WrapCoord(u, lv.w, t.wms, t.minu >> level, t.maxu >> level);
-  v = WrapCoord(v, lv.h, t.wmt, t.minv >> level, t.maxv >> level);
-  uint32_t raw = ReadPixel(mem, *t.f, lv.tbp, lv.tbw, static_cast<uint32_t>(u),
-                           static_cast<uint32_t>(v));
+// A texel straight from local memory, as RGBA.
+uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, uint32_t u, uint32_t v) {
+  uint32_t raw = ReadPixel(mem, *t.f, lv.tbp, lv.tbw, u, v);
   if (t.indexed) return t.palette[raw & 255];
   switch (t.f->hostBits) {
     case 32: return raw;
     case 24: return Expand24(raw, t.ta0, t.aem);
     default: return Expand16(raw, t.ta0, t.ta1, t.aem);
   }
+}
+
+uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level, int32_t u,
+               int32_t v) {
+  u = WrapCoord(u, lv.w, t.wms, t.minu >> level, t.maxu >> level);
+  v = WrapCoord(v, lv.h, t.wmt, t.minv >> level, t.maxv >> level);
+  // Region modes may address texels outside the texture's own rectangle:
+  // those come from memory.
+  if (u < lv.w && v < lv.h && u >= 0 && v >= 0)
+    return t.data[level][static_cast<uint32_t>(v) * static_cast<uint32_t>(lv.w) + static_cast<uint32_t>(u)];
+  return RawTexel(mem, t, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+}
+
+// Finds or makes the decoded picture of one texture level.
+const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level) {
+  const TexLevel& lv = t.lv[level];
+  const uint64_t key[4] = {lv.tbp | uint64_t{lv.tbw} << 14 | uint64_t{t.psm} << 20,
+                           uint64_t(lv.w) | uint64_t(lv.h) << 16,
+                           uint64_t{t.ta0} | uint64_t{t.ta1} << 8 | uint64_t{t.aem} << 16,
+                           t.indexed ? (uint64_t{s.clutVersion} << 8 | 1) : 0};
+  const PsmInfo& f = *t.f;
+  uint32_t perRow = (f.pageWidth == 128) ? (lv.tbw >> 1) : lv.tbw;
+  uint32_t rows = ((static_cast<uint32_t>(lv.h) - 1) >> f.pageHeightShift) + 1;
+  uint32_t cols = ((static_cast<uint32_t>(lv.w) - 1) >> f.pageWidthShift) + 1;
+  uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
+  uint32_t first = lv.tbp / 32;
+  ++rc.useClock;
+  Decoded* victim = &rc.decoded[0];
+  for (Decoded& d : rc.decoded) {
+    if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0) {
+      bool fresh = true;
+      for (uint32_t i = 0; i < d.pages && fresh; ++i)
+        fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
+      if (fresh) {
+        d.lastUse = rc.useClock;
+        return d.rgba.data();
+      }
+      victim = &d;
+      break;
+    }
+    if (d.lastUse < victim->lastUse) victim = &d;
+  }
+  Decoded& d = *victim;
+  std::memcpy(d.key, key, sizeof key);
+  d.when = ++s.writeClock;
+  d.firstPage = first;
+  d.pages = pages;
+  d.lastUse = rc.useClock;
+  d.rgba.resize(static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h));
+  const uint32_t* mem = s.mem.get();
+  std::size_t o = 0;
+  for (int32_t y = 0; y < lv.h; ++y)
+    for (int32_t x = 0; x < lv.w; ++x)
+      d.rgba[o++] = RawTexel(mem, t, lv, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  return d.rgba.data();
 }
 
 uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
@@ -364,24 +434,41 @@ uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
 }
 
 // u, v: 12.4 texel coordinates of level 0.
-uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
-                     bool linear) {
+inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
+                            bool linear) {
   const TexLevel& lv = t.lv[level];
+  const uint32_t* d = t.data[level];
   u >>= level;
   v >>= level;
-  if (!linear) return Texel(mem, t, lv, level, u >> 4, v >> 4);
+  if (!linear) {
+    int32_t tu = u >> 4, tv = v >> 4;
+    if (tu >= 0 && tv >= 0 && tu < lv.w && tv < lv.h && t.wms < 2 && t.wmt < 2)
+      return d[tv * lv.w + tu];
+    return Texel(mem, t, lv, level, tu, tv);
+  }
   u -= 8;
   v -= 8;
   int32_t u0 = u >> 4, v0 = v >> 4;
   uint32_t fu = static_cast<uint32_t>(u & 15), fv = static_cast<uint32_t>(v & 15);
-  uint32_t c00 = Texel(mem, t, lv, level, u0, v0), c10 = Texel(mem, t, lv, level, u0 + 1, v0);
-  uint32_t c01 = Texel(mem, t, lv, level, u0, v0 + 1);
-  uint32_t c11 = Texel(mem, t, lv, level, u0 + 1, v0 + 1);
+  uint32_t c00, c10, c01, c11;
+  if (u0 >= 0 && v0 >= 0 && u0 + 1 < lv.w && v0 + 1 < lv.h && t.wms < 2 && t.wmt < 2) {
+    // Inside the texture, REPEAT and CLAMP leave coordinates alone.
+    const uint32_t* p = d + v0 * lv.w + u0;
+    c00 = p[0];
+    c10 = p[1];
+    c01 = p[lv.w];
+    c11 = p[lv.w + 1];
+  } else {
+    c00 = Texel(mem, t, lv, level, u0, v0);
+    c10 = Texel(mem, t, lv, level, u0 + 1, v0);
+    c01 = Texel(mem, t, lv, level, u0, v0 + 1);
+    c11 = Texel(mem, t, lv, level, u0 + 1, v0 + 1);
+  }
   uint32_t out = 0;
   for (unsigned sh = 0; sh < 32; sh += 8) {
     uint32_t a = (c00 >> sh) & 0xFF, b = (c10 >> sh) & 0xFF;
-    uint32_t c = (c01 >> sh) & 0xFF, d = (c11 >> sh) & 0xFF;
-    uint32_t top = a * (16 - fu) + b * fu, bottom = c * (16 - fu) + d * fu;
+    uint32_t c = (c01 >> sh) & 0xFF, e = (c11 >> sh) & 0xFF;
+    uint32_t top = a * (16 - fu) + b * fu, bottom = c * (16 - fu) + e * fu;
     out |= ((top * (16 - fv) + bottom * fv) >> 8) << sh;
   }
   return out;
@@ -400,7 +487,8 @@ int32_t Lod(const TexState& t, double q) {
   return -log16 * (1 << t.l) + t.k;
 }
 
-uint32_t Sample(const uint32_t* mem, const TexState& t, int32_t u, int32_t v, double q) {
+inline uint32_t Sample(const uint32_t* mem, const TexState& t, int32_t u, int32_t v, double q) {
+  if (t.lcm && t.k <= 0) return SampleLevel(mem, t, 0, u, v, t.mmag);  // magnified throughout
   int32_t lod = Lod(t, q);
   if (lod <= 0) return SampleLevel(mem, t, 0, u, v, t.mmag);
   switch (t.mmin) {
@@ -483,55 +571,78 @@ inline int32_t BlendSel(int sel, int32_t cs, int32_t cd) {
   return sel == 0 ? cs : (sel == 1 ? cd : 0);
 }
 
+// The pixel loop. Everything it reads of the set-up is copied into locals
+// first: stores into local memory may alias anything (the build does not
+// assume strict aliasing), and locals keep the loop in registers.
+template <bool kTex, bool kGouraud, bool kZ, bool kBlend>
 void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
   const Setup& st = *sp.st;
-  uint32_t* mem = sp.gs->mem.get();
+  uint32_t* const mem = sp.gs->mem.get();
   const PsmInfo& fp = *st.fpsm;
-  Row frow = MakeRow(fp, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  const Row frow = MakeRow(fp, st.fbp, st.fbw, static_cast<uint32_t>(y));
   Row zrow;
   if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
   const uint32_t fLimit = UnitsInMemory(fp);
   const uint32_t zLimit = st.zpsm != nullptr ? UnitsInMemory(*st.zpsm) : 0;
-  const bool needDest = st.abe || st.date;
+  const uint32_t fUnit = fp.unitBits, zUnit = st.zpsm != nullptr ? st.zpsm->unitBits : 32;
+  const int fbits = st.fbits;
+  const uint32_t fbmsk = st.fbmsk, fmask = fp.mask;
+  const bool ate = st.ate, date = st.date, datm = st.datm, ztest = st.ztest, zwrite = st.zwrite;
+  const int atst = st.atst, afail = st.afail, ztst = st.ztst;
+  const uint32_t aref = st.aref, zmax = st.zmax;
+  const bool abe = st.abe, pabe = st.pabe, colclamp = st.colclamp, fge = st.fge, fst = st.fst;
+  const int selA = st.selA, selB = st.selB, selC = st.selC, selD = st.selD;
+  const int32_t fix = static_cast<int32_t>(st.fix);
+  const uint32_t fbaBit = st.fba ? 0x80u : 0u;
+  const uint32_t fog0 = st.fogcol[0], fog1 = st.fogcol[1], fog2 = st.fogcol[2];
+  const bool needDest = (kBlend && abe) || date;
+  const bool flatZ = sp.flatZ, flatF = sp.flatF;
+  const Frag flat = sp.flat;
+  const double texW = kTex ? st.tex.lv[0].w * 16.0 : 0.0, texH = kTex ? st.tex.lv[0].h * 16.0 : 0.0;
+  bool cut = false;
 
   for (int32_t x = x0; x <= x1; ++x) {
-    Frag p;
-    if (sp.gouraud) {
-      p.r = Chan(at.r);
-      p.g = Chan(at.g);
-      p.b = Chan(at.b);
-      p.a = Chan(at.a);
+    int32_t r, g, b, a;
+    if constexpr (kGouraud) {
+      r = Chan(at.r);
+      g = Chan(at.g);
+      b = Chan(at.b);
+      a = Chan(at.a);
     } else {
-      p.r = sp.flat.r;
-      p.g = sp.flat.g;
-      p.b = sp.flat.b;
-      p.a = sp.flat.a;
+      r = flat.r;
+      g = flat.g;
+      b = flat.b;
+      a = flat.a;
     }
-    p.z = sp.flatZ ? sp.flat.z : ZOf(at.z);
-    p.f = sp.flatF ? sp.flat.f : static_cast<uint32_t>(Chan(at.f));
+    const uint32_t zIn = flatZ ? flat.z : ZOf(at.z);
+    const uint32_t f = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
 
-    if (st.tme) {
+    if constexpr (kTex) {
       int32_t u, v;
       double q = 1.0;
-      if (st.fst) {
+      if (fst) {
         u = static_cast<int32_t>(at.u >> 16);
         v = static_cast<int32_t>(at.v >> 16);
       } else {
         q = at.q;
-        u = SafeInt(at.s / q * (st.tex.lv[0].w * 16.0), -(1 << 24), 1 << 24);
-        v = SafeInt(at.t / q * (st.tex.lv[0].h * 16.0), -(1 << 24), 1 << 24);
+        u = SafeInt(at.s / q * texW, -(1 << 24), 1 << 24);
+        v = SafeInt(at.t / q * texH, -(1 << 24), 1 << 24);
       }
+      Frag p{r, g, b, a, 0, 0};
       TextureFunction(st.tex, Sample(mem, st.tex, u, v, q), p);
+      r = p.r;
+      g = p.g;
+      b = p.b;
+      a = p.a;
     }
-    if (st.fge) {
-      uint32_t f = p.f;
-      p.r = static_cast<int32_t>((f * static_cast<uint32_t>(p.r) + (255 - f) * st.fogcol[0]) >> 8);
-      p.g = static_cast<int32_t>((f * static_cast<uint32_t>(p.g) + (255 - f) * st.fogcol[1]) >> 8);
-      p.b = static_cast<int32_t>((f * static_cast<uint32_t>(p.b) + (255 - f) * st.fogcol[2]) >> 8);
+    if (fge) {
+      r = static_cast<int32_t>((f * static_cast<uint32_t>(r) + (255 - f) * fog0) >> 8);
+      g = static_cast<int32_t>((f * static_cast<uint32_t>(g) + (255 - f) * fog1) >> 8);
+      b = static_cast<int32_t>((f * static_cast<uint32_t>(b) + (255 - f) * fog2) >> 8);
     }
 
     // Step now so that every `continue` below leaves the attributes right.
-    if (sp.gouraud) {
+    if constexpr (kGouraud) {
       at.r += dx.r;
       at.g += dx.g;
       at.b += dx.b;
@@ -539,54 +650,60 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
     }
     at.z += dx.z;
     at.f += dx.f;
-    at.u += dx.u;
-    at.v += dx.v;
-    at.s += dx.s;
-    at.t += dx.t;
-    at.q += dx.q;
+    if constexpr (kTex) {
+      if (fst) {
+        at.u += dx.u;
+        at.v += dx.v;
+      } else {
+        at.s += dx.s;
+        at.t += dx.t;
+        at.q += dx.q;
+      }
+    }
 
-    bool writeFrame = true, writeZ = st.zwrite;
-    uint32_t mask = st.fbmsk;
-    if (st.ate && !AlphaPass(st.atst, static_cast<uint32_t>(p.a), st.aref)) {
-      switch (st.afail) {
+    bool writeFrame = true, writeZ = zwrite;
+    uint32_t mask = fbmsk;
+    if (ate && !AlphaPass(atst, static_cast<uint32_t>(a), aref)) {
+      switch (afail) {
         case 0: continue;  // KEEP
         case 1: writeZ = false; break;  // FB_ONLY
         case 2: writeFrame = false; break;  // ZB_ONLY
         default:  // RGB_ONLY
           writeZ = false;
-          mask |= st.fbits == 16 ? 0x8000u : 0xFF000000u;
+          mask |= fbits == 16 ? 0x8000u : 0xFF000000u;
           break;
       }
     }
 
-    uint32_t fa = frow.At(static_cast<uint32_t>(x));
+    const uint32_t fa = frow.At(static_cast<uint32_t>(x));
     uint32_t dest = 0;
-    if (needDest) dest = ReadUnit(mem, fp.unitBits, fa);
-    if (st.date) {
-      bool bit = st.fbits == 16 ? (dest & 0x8000) != 0 : (st.fbits == 32 ? (dest >> 31) != 0 : st.datm);
-      if (bit != st.datm) continue;
+    if (needDest) dest = fUnit == 32 ? mem[fa & (kMemoryWords - 1)] : ReadUnit(mem, fUnit, fa);
+    if (date) {
+      bool bit = fbits == 16 ? (dest & 0x8000) != 0 : (fbits == 32 ? (dest >> 31) != 0 : datm);
+      if (bit != datm) continue;
     }
 
     uint32_t za = 0;
-    uint32_t z = std::min(p.z, st.zmax);
-    if (st.ztest) {
+    const uint32_t z = std::min(zIn, zmax);
+    if (kZ && ztest) {
       za = zrow.At(static_cast<uint32_t>(x));
-      uint32_t zd = ReadUnit(mem, st.zpsm->unitBits, za) & st.zmax;
-      if (st.ztst == 2 ? z < zd : z <= zd) continue;
+      uint32_t zd = (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+      if (ztst == 2 ? z < zd : z <= zd) continue;
     }
-    if (writeZ) {
-      if (!st.ztest) za = zrow.At(static_cast<uint32_t>(x));
-      if (za < zLimit)
-        WriteUnit(mem, st.zpsm->unitBits, za, z, st.zmax);
+    if (kZ && writeZ) {
+      if (!ztest) za = zrow.At(static_cast<uint32_t>(x));
+      if (za >= zLimit)
+        cut = true;
+      else if (zUnit == 32)
+        mem[za] = (mem[za] & ~zmax) | z;
       else
-        *sp.cut = true;
+        WriteUnit(mem, zUnit, za, z, zmax);
     }
     if (!writeFrame) continue;
 
-    int32_t r = p.r, g = p.g, b = p.b;
-    if (st.abe && (!st.pabe || (p.a & 0x80))) {
+    if (kBlend && abe && (!pabe || (a & 0x80))) {
       int32_t dr, dg, db, da;
-      if (st.fbits == 16) {
+      if (fbits == 16) {
         dr = static_cast<int32_t>((dest & 0x1F) << 3);
         dg = static_cast<int32_t>(((dest >> 5) & 0x1F) << 3);
         db = static_cast<int32_t>(((dest >> 10) & 0x1F) << 3);
@@ -595,13 +712,13 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
         dr = static_cast<int32_t>(dest & 0xFF);
         dg = static_cast<int32_t>((dest >> 8) & 0xFF);
         db = static_cast<int32_t>((dest >> 16) & 0xFF);
-        da = st.fbits == 24 ? 0x80 : static_cast<int32_t>(dest >> 24);
+        da = fbits == 24 ? 0x80 : static_cast<int32_t>(dest >> 24);
       }
-      int32_t c = st.selC == 0 ? p.a : (st.selC == 1 ? da : static_cast<int32_t>(st.fix));
-      r = (((BlendSel(st.selA, r, dr) - BlendSel(st.selB, r, dr)) * c) >> 7) + BlendSel(st.selD, r, dr);
-      g = (((BlendSel(st.selA, g, dg) - BlendSel(st.selB, g, dg)) * c) >> 7) + BlendSel(st.selD, g, dg);
-      b = (((BlendSel(st.selA, b, db) - BlendSel(st.selB, b, db)) * c) >> 7) + BlendSel(st.selD, b, db);
-      if (st.colclamp) {
+      const int32_t c = selC == 0 ? a : (selC == 1 ? da : fix);
+      r = (((BlendSel(selA, r, dr) - BlendSel(selB, r, dr)) * c) >> 7) + BlendSel(selD, r, dr);
+      g = (((BlendSel(selA, g, dg) - BlendSel(selB, g, dg)) * c) >> 7) + BlendSel(selD, g, dg);
+      b = (((BlendSel(selA, b, db) - BlendSel(selB, b, db)) * c) >> 7) + BlendSel(selD, b, db);
+      if (colclamp) {
         r = std::clamp(r, 0, 255);
         g = std::clamp(g, 0, 255);
         b = std::clamp(b, 0, 255);
@@ -611,22 +728,26 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
         b &= 0xFF;
       }
     }
-    uint32_t a = static_cast<uint32_t>(p.a) | (st.fba ? 0x80u : 0u);
+    const uint32_t ao = static_cast<uint32_t>(a) | fbaBit;
     uint32_t out;
-    if (st.fbits == 16) {
+    if (fbits == 16) {
       out = (static_cast<uint32_t>(r) >> 3) | ((static_cast<uint32_t>(g) >> 3) << 5) |
-            ((static_cast<uint32_t>(b) >> 3) << 10) | ((a & 0x80) << 8);
+            ((static_cast<uint32_t>(b) >> 3) << 10) | ((ao & 0x80) << 8);
     } else {
       out = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
-            (static_cast<uint32_t>(b) << 16) | (a << 24);
-      if (st.fbits == 24) mask |= 0xFF000000u;
+            (static_cast<uint32_t>(b) << 16) | (ao << 24);
+      if (fbits == 24) mask |= 0xFF000000u;
     }
     if (fa >= fLimit) {
-      *sp.cut = true;
+      cut = true;
       continue;
     }
-    WriteUnit(mem, fp.unitBits, fa, out, ~mask & fp.mask);
+    if (fUnit == 32)
+      mem[fa] = (mem[fa] & mask) | (out & ~mask);
+    else
+      WriteUnit(mem, fUnit, fa, out, ~mask & fmask);
   }
+  if (cut) *sp.cut = true;
 }
 
 // Fast path: a span of one colour with nothing read back (clears, flat
@@ -634,7 +755,7 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 bool FlatFill(const Span& sp, int32_t y, int32_t x0, int32_t x1) {
   const Setup& st = *sp.st;
   if (sp.gouraud || st.tme || st.fge || st.ate || st.date || st.ztest || st.abe || st.fbmsk != 0 ||
-      !sp.flatZ)
+      (st.zwrite && !sp.flatZ))
     return false;
   uint32_t* mem = sp.gs->mem.get();
   const PsmInfo& fp = *st.fpsm;
@@ -678,6 +799,9 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   if ((st.scanmsk == 2 && (y & 1) == 0) || (st.scanmsk == 3 && (y & 1) == 1)) return;
   int32_t cx0 = std::max(x0, st.scx0), cx1 = std::min(x1, st.scx1);
   if (cx0 > cx1) return;
+  uint32_t w = static_cast<uint32_t>(cx1 - cx0 + 1);
+  sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
+  if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
   if (FlatFill(sp, y, cx0, cx1)) return;
   Attr at = start;
   int64_t skip = cx0 - x0;
@@ -694,7 +818,19 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
     at.t += dx.t * static_cast<double>(skip);
     at.q += dx.q * static_cast<double>(skip);
   }
-  DrawSpan(sp, y, cx0, cx1, at, dx);
+  using Fn = void (*)(const Span&, int32_t, int32_t, int32_t, Attr, const Attr&);
+  static constexpr Fn kSpans[16] = {
+      DrawSpan<false, false, false, false>, DrawSpan<false, false, false, true>,
+      DrawSpan<false, false, true, false>,  DrawSpan<false, false, true, true>,
+      DrawSpan<false, true, false, false>,  DrawSpan<false, true, false, true>,
+      DrawSpan<false, true, true, false>,   DrawSpan<false, true, true, true>,
+      DrawSpan<true, false, false, false>,  DrawSpan<true, false, false, true>,
+      DrawSpan<true, false, true, false>,   DrawSpan<true, false, true, true>,
+      DrawSpan<true, true, false, false>,   DrawSpan<true, true, false, true>,
+      DrawSpan<true, true, true, false>,    DrawSpan<true, true, true, true>,
+  };
+  int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
+  kSpans[k](sp, y, cx0, cx1, at, dx);
 }
 
 // ---------------------------------------------------------------------------
@@ -999,8 +1135,13 @@ Gs::Impl::~Impl() = default;
 void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (!raster) raster = std::make_unique<RasterCache>();
   raster->clutVersion = clutVersion;
-  const Setup& st = GetSetup(*this, *raster);
+  Setup& st = GetSetup(*this, *raster);
   if (!st.drawable) return;
+  if (st.tme) {
+    TexState& t = st.tex;
+    int levels = t.mmin >= 2 ? t.mxl : 0;
+    for (int i = 0; i <= levels; ++i) t.data[i] = DecodeLevel(*this, *raster, t, i);
+  }
   bool cut = false;
   Span sp{&st, this, false, Frag{}, true, true, &cut};
   switch (Bits(prim, 0, 3)) {
