@@ -369,8 +369,8 @@ uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, ui
   }
 }
 
-uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level, int32_t u,
-               int32_t v) {
+[[gnu::noinline]] uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level,
+                                 int32_t u, int32_t v) {
   u = WrapCoord(u, lv.w, t.wms, t.minu >> level, t.maxu >> level);
   v = WrapCoord(v, lv.h, t.wmt, t.minv >> level, t.maxv >> level);
   // Region modes may address texels outside the texture's own rectangle:
@@ -434,7 +434,7 @@ uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
 }
 
 // u, v: 12.4 texel coordinates of level 0.
-inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
+[[gnu::always_inline]] inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
                             bool linear) {
   const TexLevel& lv = t.lv[level];
   const uint32_t* d = t.data[level];
@@ -464,14 +464,18 @@ inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, i
     c01 = Texel(mem, t, lv, level, u0, v0 + 1);
     c11 = Texel(mem, t, lv, level, u0 + 1, v0 + 1);
   }
-  uint32_t out = 0;
-  for (unsigned sh = 0; sh < 32; sh += 8) {
-    uint32_t a = (c00 >> sh) & 0xFF, b = (c10 >> sh) & 0xFF;
-    uint32_t c = (c01 >> sh) & 0xFF, e = (c11 >> sh) & 0xFF;
-    uint32_t top = a * (16 - fu) + b * fu, bottom = c * (16 - fu) + e * fu;
-    out |= ((top * (16 - fv) + bottom * fv) >> 8) << sh;
-  }
-  return out;
+  // ((t00 (16 - fu) + t10 fu) (16 - fv) + (t01 (16 - fu) + t11 fu) fv) >> 8
+  // per channel, two channels at a time in 16-bit lanes (at most
+  // 255 x 16 x 16 = 65280 each, so no carry crosses a lane).
+  constexpr uint32_t kLanes = 0x00FF00FF;
+  const uint32_t gu = 16 - fu, gv = 16 - fv;
+  uint32_t rbTop = (c00 & kLanes) * gu + (c10 & kLanes) * fu;
+  uint32_t rbBottom = (c01 & kLanes) * gu + (c11 & kLanes) * fu;
+  uint32_t gaTop = ((c00 >> 8) & kLanes) * gu + ((c10 >> 8) & kLanes) * fu;
+  uint32_t gaBottom = ((c01 >> 8) & kLanes) * gu + ((c11 >> 8) & kLanes) * fu;
+  uint32_t rb = ((rbTop * gv + rbBottom * fv) >> 8) & kLanes;
+  uint32_t ga = ((gaTop * gv + gaBottom * fv) >> 8) & kLanes;
+  return rb | (ga << 8);
 }
 
 // Level of detail in 1/16 units: K, or (log2(1/Q) << L) + K. log2 is taken
@@ -487,7 +491,7 @@ int32_t Lod(const TexState& t, double q) {
   return -log16 * (1 << t.l) + t.k;
 }
 
-inline uint32_t Sample(const uint32_t* mem, const TexState& t, int32_t u, int32_t v, double q) {
+[[gnu::always_inline]] inline uint32_t Sample(const uint32_t* mem, const TexState& t, int32_t u, int32_t v, double q) {
   if (t.lcm && t.k <= 0) return SampleLevel(mem, t, 0, u, v, t.mmag);  // magnified throughout
   int32_t lod = Lod(t, q);
   if (lod <= 0) return SampleLevel(mem, t, 0, u, v, t.mmag);
@@ -541,7 +545,7 @@ inline uint32_t ZOf(int64_t v) {
   return static_cast<uint32_t>(std::clamp<int64_t>(v >> 16, 0, 0xFFFFFFFFll));
 }
 
-void TextureFunction(const TexState& t, uint32_t tc, Frag& p) {
+[[gnu::always_inline]] inline void TextureFunction(const TexState& t, uint32_t tc, Frag& p) {
   int32_t tr = static_cast<int32_t>(tc & 0xFF), tg = static_cast<int32_t>((tc >> 8) & 0xFF);
   int32_t tb = static_cast<int32_t>((tc >> 16) & 0xFF), ta = static_cast<int32_t>(tc >> 24);
   switch (t.tfx) {
@@ -972,34 +976,74 @@ void DrawTriangle(const Span& base, const Vertex* vin) {
   dxs.t = pt.dx;
   dxs.q = pq.dx;
 
+  // Row bounds of each edge: with k = B y + C at the row's sample line, a
+  // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
+  // (A < 0). Quotient and remainder are stepped row by row, exactly.
+  struct EdgeRows {
+    int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0, k = 0, kstep = 0;
+    int kind = 0;  // 1 left bound, 2 right bound, 0 horizontal
+  } er[3];
+  for (int i = 0; i < 3; ++i) {
+    EdgeRows& e = er[i];
+    int64_t a16 = ea[i] * 16;
+    e.k = eb[i] * y0 * 16 + ec[i];
+    e.kstep = eb[i] * 16;
+    if (a16 > 0) {
+      e.kind = 1;
+      e.div = a16;
+      int64_t n = -e.k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
+      e.q = FloorDiv(n, a16);
+      e.r = n - e.q * a16;
+      e.sq = FloorDiv(-e.kstep, a16);
+      e.sr = -e.kstep - e.sq * a16;
+    } else if (a16 < 0) {
+      e.kind = 2;
+      e.div = -a16;
+      e.q = FloorDiv(e.k, e.div);
+      e.r = e.k - e.q * e.div;
+      e.sq = FloorDiv(e.kstep, e.div);
+      e.sr = e.kstep - e.sq * e.div;
+    }
+  }
   for (int64_t y = y0; y <= y1; ++y) {
     int64_t xs = bx0, xe = bx1;
-    for (int i = 0; i < 3; ++i) {
-      int64_t k = eb[i] * y * 16 + ec[i];
-      int64_t a16 = ea[i] * 16;
-      if (a16 > 0) {
-        xs = std::max(xs, FloorDiv(-k + a16 - 1, a16));  // ceil(-k / a16)
-      } else if (a16 < 0) {
-        xe = std::min(xe, FloorDiv(k, -a16));
-      } else if (k < 0) {
+    for (EdgeRows& e : er) {
+      if (e.kind == 1) {
+        xs = std::max(xs, e.q);
+      } else if (e.kind == 2) {
+        xe = std::min(xe, e.q);
+      } else if (e.k < 0) {
         xs = xe + 1;
+      }
+      // Next row.
+      e.k += e.kstep;
+      e.q += e.sq;
+      e.r += e.sr;
+      if (e.r >= e.div) {
+        e.r -= e.div;
+        ++e.q;
       }
     }
     if (xs > xe) continue;
     int64_t ddx = xs - rx, ddy = y - ry;
     Attr at;
-    at.r = PlaneAt(pr, ddx, ddy);
-    at.g = PlaneAt(pg, ddx, ddy);
-    at.b = PlaneAt(pb, ddx, ddy);
-    at.a = PlaneAt(pa, ddx, ddy);
-    at.z = PlaneAt(pz, ddx, ddy);
-    at.f = PlaneAt(pf, ddx, ddy);
-    at.u = PlaneAt(pu, ddx, ddy);
-    at.v = PlaneAt(pv, ddx, ddy);
-    double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
-    at.s = ps.ref + ps.dx * fx + ps.dy * fy;
-    at.t = pt.ref + pt.dx * fx + pt.dy * fy;
-    at.q = pq.ref + pq.dx * fx + pq.dy * fy;
+    if (st.iip) {
+      at.r = PlaneAt(pr, ddx, ddy);
+      at.g = PlaneAt(pg, ddx, ddy);
+      at.b = PlaneAt(pb, ddx, ddy);
+      at.a = PlaneAt(pa, ddx, ddy);
+    }
+    if (!sp.flatZ) at.z = PlaneAt(pz, ddx, ddy);
+    if (!sp.flatF) at.f = PlaneAt(pf, ddx, ddy);
+    if (st.tme && st.fst) {
+      at.u = PlaneAt(pu, ddx, ddy);
+      at.v = PlaneAt(pv, ddx, ddy);
+    } else if (st.tme) {
+      double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
+      at.s = ps.ref + ps.dx * fx + ps.dy * fy;
+      at.t = pt.ref + pt.dx * fx + pt.dy * fy;
+      at.q = pq.ref + pq.dx * fx + pq.dy * fy;
+    }
     EmitSpan(sp, static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe), at, dxs);
   }
 }

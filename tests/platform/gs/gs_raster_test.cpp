@@ -177,6 +177,18 @@ std::vector<Case> Cases() {
                },
                {{5, 40, 0x07070707}, {7, 41, 0x07070707}, {4, 40, 0}, {8, 40, 0}, {5, 39, 0},
                 {5, 42, 0}, {0, 44, 0}, {0, 45, 0x07070707}, {0, 46, 0}, {0, 47, 0x07070707}}});
+  c.push_back({"PRMODE gives the attributes when PRMODECONT is 0",
+               [](Gs& gs) {
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 0, 190, 1, 191, Rgbaq(100, 100, 100, 0x80));
+                 gs.WriteRegister(ALPHA_1, Alpha(0, 1, 2, 1, 0x40));
+                 gs.WriteRegister(PRMODECONT, 0);
+                 gs.WriteRegister(PRMODE, Prim(0, 0, 0, 0, 1));  // blending on
+                 gs.WriteRegister(PRIM, Prim(6));               // type only
+                 Sprite(gs, 0, 190, 1, 191, Rgbaq(200, 100, 0, 64));
+                 gs.WriteRegister(PRMODECONT, 1);
+               },
+               {{0, 190, 0x40326496}}});
   c.push_back({"second context has its own frame, offset and scissor",
                [](Gs& gs) {
                  gs.WriteRegister(FRAME_2, Frame(100, 1, PSMCT32));
@@ -419,6 +431,11 @@ std::vector<Case> Cases() {
                  Sprite(gs, 4, 160, 5, 161, Rgbaq(2, 2, 2, 2), 0x12345678);
                  gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 0));  // NEVER
                  Sprite(gs, 5, 160, 6, 161, Rgbaq(2, 2, 2, 2), 5000);
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+                 gs.WriteRegister(ZBUF_1, Zbuf(0x180, PSMZ16, 0));  // 16 bits: clamped
+                 Sprite(gs, 6, 160, 7, 161, Rgbaq(2, 2, 2, 2), 0x12345);
+                 Sprite(gs, 7, 160, 8, 161, Rgbaq(2, 2, 2, 2), 0x1234);
+                 gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
                  // Depth interpolated over a triangle: z = 100 x.
                  gs.WriteRegister(PRIM, Prim(3));
                  gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
@@ -428,7 +445,8 @@ std::vector<Case> Cases() {
                },
                {{0, 160, 0x01010101}, Z24(0, 160, 1000), {1, 160, 0x02020202}, {2, 160, 0x01010101},
                 {3, 160, 0x02020202}, Z24(3, 160, 1000), Z24(4, 160, 0xFFFFFF),
-                {5, 160, 0x01010101}, Z24(5, 160, 1000), Z24(4, 172, 400), Z24(15, 170, 1500)}});
+                {5, 160, 0x01010101}, Z24(5, 160, 1000), Z24(4, 172, 400), Z24(15, 170, 1500),
+                {6, 160, 0xFFFF, PSMZ16, 0x180 * 32, 10}, {7, 160, 0x1234, PSMZ16, 0x180 * 32, 10}}});
   c.push_back({"destination alpha test and frame mask",
                [](Gs& gs) {
                  gs.WriteRegister(PRIM, Prim(6));
@@ -487,6 +505,36 @@ TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
   gs.WriteRegister(TEX2_1, Tex0(0, 0, PSMT4, 0, 0, 0, 0, kClut, PSMCT32, 0, 0, 1));
   UvSprite(gs, 5, 0, 8, 8, 6, 1, 8, 8);
   EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 5, 0), 0x80000044u);
+  // CSM2: a 16-bit palette in one row at (COU * 16, COV) of a CBW-wide buffer.
+  Poke(gs, PSMCT16, kClut, 2, 17, 2, 0x83E0);
+  gs.WriteRegister(TEXCLUT, 2 | 1 << 6 | 2 << 12);
+  gs.WriteRegister(TEXA, Texa(0, 0, 0x80));
+  gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT4, 1, 0, 1, 1, kClut, PSMCT16, 1, 0, 1));
+  UvSprite(gs, 6, 0, 8, 8, 7, 1, 8, 8);
+  EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 6, 0), 0x8000F800u);  // entry 1: green 31, alpha TA1
+}
+
+TEST(GsRegisters, EventsLabelsAndReadBack) {
+  Gs gs;
+  gs.WriteRegister(SIGNAL, 0x0000FFFF000000ABull);  // ID 0xAB under mask 0xFFFF
+  gs.WriteRegister(FINISH, 0);
+  gs.WriteRegister(LABEL, 0xFFFFFFFF12345678ull);
+  uint64_t csr = gs.ReadPrivileged(CSR);
+  EXPECT_EQ(csr & 3, 3u);  // SIGNAL and FINISH events
+  EXPECT_EQ(gs.ReadPrivileged(SIGLBLID), 0x12345678000000ABull);
+  gs.WritePrivileged(CSR, 1);  // writing 1 clears the SIGNAL event only
+  EXPECT_EQ(gs.ReadPrivileged(CSR) & 3, 2u);
+  uint64_t field = gs.ReadPrivileged(CSR) & (1u << 13);
+  gs.VerticalBlank();
+  EXPECT_NE(gs.ReadPrivileged(CSR) & (1u << 13), field);
+  EXPECT_EQ(gs.ReadPrivileged(CSR) & 8, 8u);  // VSINT
+  gs.WriteRegister(SCISSOR_1, 0x123);
+  EXPECT_EQ(gs.ReadRegister(SCISSOR_1), 0x123u);
+  gs.WritePrivileged(DISPFB2, 0x77);
+  EXPECT_EQ(gs.ReadPrivileged(DISPFB2), 0x77u);
+  gs.Reset();
+  EXPECT_EQ(gs.ReadRegister(SCISSOR_1), 0u);
+  EXPECT_EQ(gs.ReadPrivileged(SIGLBLID), 0u);
 }
 
 TEST(GsRaster, BadStateNeverCrashes) {

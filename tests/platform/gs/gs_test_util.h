@@ -71,8 +71,9 @@ inline u64 Display(u64 dx, u64 dy, u64 magh, u64 magv, u64 dw, u64 dh) {
 // Screen pixel to 12.4 primitive coordinate with the drawing centre at
 // 2048 on a 640 x 224 screen (offset 1728, 1936), as the engine sets it.
 constexpr u64 kOfx = 1728, kOfy = 1936;
-inline u64 Sx(double px) { return static_cast<u64>((kOfx + px) * 16.0); }
-inline u64 Sy(double py) { return static_cast<u64>((kOfy + py) * 16.0); }
+// Coordinates off the 16-bit range wrap as the register field would.
+inline u64 Sx(double px) { return static_cast<u64>(static_cast<int64_t>((kOfx + px) * 16.0)) & 0xFFFF; }
+inline u64 Sy(double py) { return static_cast<u64>(static_cast<int64_t>((kOfy + py) * 16.0)) & 0xFFFF; }
 
 // Uploads `count` 32-bit pixels (or packed smaller pixels) through a
 // host-to-local transfer.
