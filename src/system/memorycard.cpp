@@ -87,6 +87,14 @@ bool MemoryCard::Write(const void* buffer, int size) {
 
 bool MemoryCard::Close() {
   if (IsBusy() || !IsOpen()) return false;
+  m_bAbandon = false;
+  SetComKind(CLOSE);
+  return true;
+}
+
+bool MemoryCard::Abandon() {
+  if (IsBusy() || !IsOpen()) return false;
+  m_bAbandon = true;
   SetComKind(CLOSE);
   return true;
 }
@@ -200,7 +208,8 @@ void MemoryCard::Execute() {
       break;
     }
     case CLOSE: {
-      const int r = m_lpCard->Close(m_fd);
+      const int r = m_bAbandon ? m_lpCard->Abandon(m_fd) : m_lpCard->Close(m_fd);
+      m_bAbandon = false;
       m_fd = -1;
       m_bOpen = 0;
       Finish(r);

@@ -95,6 +95,9 @@ class MemoryCard {
   bool Read(void* buffer, int size);
   bool Write(const void* buffer, int size);
   bool Close();
+  // Closes the open file without keeping what was written through it; for
+  // an operation that failed half-way.
+  bool Abandon();
   bool CopyFromCD(const char* mcName, const char* discName, std::uint32_t size);
   bool GetInfo();
   bool Delete(const char* name);
@@ -136,5 +139,6 @@ class MemoryCard {
   sceMcTblGetDir* m_pFileTable = nullptr;
   sceMcIconSys m_icon = {};
   bool m_bHasIcon = false;
+  bool m_bAbandon = false;
   platform::Card* m_lpCard;
 };

@@ -86,10 +86,13 @@ void ExchangeSort(FishingResult* begin, FishingResult* end, Key key) {
   }
 }
 
-// The width factors are stored as 1000 x (1 + w) in 0..1999; keep them there.
+// The width factors are stored as 1000 x (1 + w), truncated, in 0..1999.
+// A thousandth of slack before the truncation makes a factor that was read
+// back from a save store the same value again: reading computes
+// A / 1000 - 1 in floats, which can land a hair below the exact value.
 std::uint32_t PackWidth(float w) {
   if (std::isnan(w)) w = 0.0f;
-  const float scaled = 1000.0f * (1.0f + w);
+  const float scaled = 1000.0f * (1.0f + w) + 0.001f;
   if (!(scaled > 0.0f)) return 0;
   if (scaled >= 1999.0f) return 1999;
   return static_cast<std::uint32_t>(scaled);

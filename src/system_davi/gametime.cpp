@@ -3,7 +3,10 @@
 #include "measure.h"
 
 void GameTime::Update() {
-  m_fTimeBase += m_fTimeSpeed * 0.0333333f;
+  // One thirtieth of a second per frame, as a float: with the decimal
+  // 0.0333333 the clock would lose a frame every minute or so and show
+  // 9:49 where 230 game minutes have passed.
+  m_fTimeBase += m_fTimeSpeed * (1.0f / 30.0f);
   // A negative speed or a base beyond a byte would not convert; the clock
   // only runs forward and holds at most a few minutes in its base.
   if (!(m_fTimeBase >= 0.0f)) m_fTimeBase = 0.0f;

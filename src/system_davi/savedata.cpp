@@ -138,7 +138,8 @@ bool SaveData::Fail(RESULT result) {
 
 bool SaveData::CloseAfterFailure() {
   if (m_pMC->IsBusy()) return true;
-  if (m_nSubStep == kSubStepCloseOnFailure && m_pMC->IsOpen() && m_pMC->Close()) {
+  // Nothing written by the failed operation is kept.
+  if (m_nSubStep == kSubStepCloseOnFailure && m_pMC->IsOpen() && m_pMC->Abandon()) {
     m_nSubStep = kSubStepCloseOnFailure + 1;
     return true;
   }

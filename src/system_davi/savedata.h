@@ -141,8 +141,8 @@ class SaveData {
   bool LoadStep();
   bool CreateStep();
   bool IsExistStep();
-  // Ends the operation with `result`, closing the card file first when one
-  // is open so that the next operation can open it again.
+  // Ends the operation with `result`, closing the card file first (dropping what
+  // it wrote) when one is open, so that the next operation can open it.
   bool Fail(RESULT result);
   bool CloseAfterFailure();
   std::uint32_t SlotOffset() const { return static_cast<std::uint32_t>(m_ushIndex) * kSlotSize; }

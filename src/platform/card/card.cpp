@@ -304,6 +304,14 @@ int HostCard::Close(int handle) {
   return r;
 }
 
+int HostCard::Abandon(int handle) {
+  OpenFile* f = Handle(handle);
+  if (f == nullptr) return CardError(CardStatus::NotOpen);
+  m_files[handle] = nullptr;
+  delete f;
+  return 0;
+}
+
 int HostCard::Delete(const char* path) {
   if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
   std::string host;

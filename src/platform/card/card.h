@@ -74,6 +74,9 @@ class Card {
   virtual int Write(int handle, const void* buffer, int size) = 0;
   // Commits a written file; the handle is released whatever the outcome.
   virtual int Close(int handle) = 0;
+  // Releases the handle and drops every change made through it: the file
+  // stays as it was before the open.
+  virtual int Abandon(int handle) = 0;
   virtual int Delete(const char* path) = 0;
   // Replaces or makes a whole file in one atomic commit.
   virtual int WriteFile(const char* path, const void* data, std::uint32_t size) = 0;
@@ -97,6 +100,7 @@ class HostCard final : public Card {
   int Read(int handle, void* buffer, int size) override;
   int Write(int handle, const void* buffer, int size) override;
   int Close(int handle) override;
+  int Abandon(int handle) override;
   int Delete(const char* path) override;
   int WriteFile(const char* path, const void* data, std::uint32_t size) override;
 
