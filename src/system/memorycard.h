@@ -107,6 +107,8 @@ class MemoryCard {
   ERROR GetError() const { return m_nError; }
   int GetType() const { return m_nType; }
   int GetResult() const { return m_nResult; }
+  int GetPort() const { return m_nPort; }
+  int GetSlot() const { return m_nSlot; }
 
   // Carries out the pending command; nothing when idle.
   void Execute();
