@@ -16,12 +16,26 @@
 
 #include "platform/card/card.h"
 
+// Card directories made by this process, removed when it exits.
+struct CardDirCleanup {
+  std::vector<std::string> dirs;
+  ~CardDirCleanup() {
+    std::error_code ec;
+    for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
+  }
+};
+inline CardDirCleanup& CardDirs() {
+  static CardDirCleanup s_dirs;
+  return s_dirs;
+}
+
 inline std::string FreshCardDir(const std::string& name) {
   const char* base = std::getenv("TEST_TMPDIR");
   std::filesystem::path dir = std::filesystem::path(base != nullptr ? base : "/tmp") /
                               ("engine_card_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  CardDirs().dirs.push_back(dir.string());
   return dir.string();
 }
 
