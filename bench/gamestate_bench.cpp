@@ -2,7 +2,7 @@
 // whole slot) and one career year of the ranking simulation.
 #include <benchmark/benchmark.h>
 
-#include "system_davi/gamerand.h"
+#include "platform/timer.h"
 #include "system_davi/gamework.h"
 #include "system_davi/rankingcalculation.h"
 #include "system_davi/savedata.h"
@@ -29,10 +29,8 @@ void BM_SaveSlotPackChecksumUnpack(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveSlotPackChecksumUnpack);
 
-std::uint32_t BenchSeed() { return 12345u; }
-
 void BM_RankingSimulationYear(benchmark::State& state) {
-  gamerand::SetSeedSource(BenchSeed);
+  platform::SetHardwareTimer(12345u);
   GameWork* gw = GameWork::Instance();
   for (auto _ : state) {
     state.PauseTiming();
@@ -50,7 +48,7 @@ void BM_RankingSimulationYear(benchmark::State& state) {
     gw->m_homeCache.CountUpYear();
     benchmark::DoNotOptimize(gw->m_anglerTableCache.m_anRankingYear[0]);
   }
-  gamerand::SetSeedSource(nullptr);
+  platform::SetHardwareTimer(0);
 }
 BENCHMARK(BM_RankingSimulationYear)->Unit(benchmark::kMicrosecond);
 

@@ -13,7 +13,7 @@ void FishingResult::Init() {
   m_lengthesMeasure.SetCentiMeter(0.0f);
   m_fWidth_X = 0.0f;
   m_fWidth_Y = 0.0f;
-  m_p2diGPS = GpsPoint{};
+  m_p2diGPS = POINT2DI(0, 0);
   m_nFishKind = FK_BLUEGILL;
   m_nLure = LK_POPPER_N;
   m_nRig = RK_UNWEIGHTED_RIG;
@@ -45,7 +45,8 @@ void FishingResult::CopyFishingResult(FishingResult* dst, const FishingResult* s
 
 bool FishingResult::operator==(const FishingResult& o) const {
   return m_weights == o.m_weights && m_lengthesMeasure == o.m_lengthesMeasure &&
-         m_fWidth_X == o.m_fWidth_X && m_fWidth_Y == o.m_fWidth_Y && m_p2diGPS == o.m_p2diGPS &&
+         m_fWidth_X == o.m_fWidth_X && m_fWidth_Y == o.m_fWidth_Y && m_p2diGPS.x == o.m_p2diGPS.x &&
+         m_p2diGPS.y == o.m_p2diGPS.y &&
          m_nFishKind == o.m_nFishKind && m_nLure == o.m_nLure && m_nRig == o.m_nRig &&
          m_nLine == o.m_nLine && m_nLake == o.m_nLake && m_nMonth == o.m_nMonth &&
          m_nTournament == o.m_nTournament && m_nWeather == o.m_nWeather &&

@@ -8,13 +8,8 @@
 #include "gamekind.h"
 #include "measure.h"
 #include "packdata.h"
+#include "system/type.h"
 
-// An integer point on the lake map (0..999 on each axis).
-struct GpsPoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const GpsPoint&) const = default;
-};
 
 class FishingResult {
  public:
@@ -50,7 +45,7 @@ class FishingResult {
   Lengthes m_lengthesMeasure;
   float m_fWidth_X = 0.0f;
   float m_fWidth_Y = 0.0f;
-  GpsPoint m_p2diGPS;
+  POINT2DI m_p2diGPS;  // on the lake map, 0..999 on each axis
   FISH_KIND m_nFishKind = FK_BLUEGILL;
   LURE_KIND m_nLure = LK_POPPER_N;
   RIG_KIND m_nRig = RK_UNWEIGHTED_RIG;

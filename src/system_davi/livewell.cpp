@@ -1,6 +1,6 @@
 #include "livewell.h"
 
-#include "gamerand.h"
+#include "system/random.h"
 #include "tournament.h"
 
 const int LiveWellTable::s_anFKind2Priority[1][FK_MAXNUM] = {{0, 1, 2, 3, 4, 5, 6}};
@@ -127,7 +127,7 @@ void WaterTankTable::SortByKind(int s, int e) {
 }
 
 void WaterTankTable::SetFullFish() {
-  gamerand::InitRand();
+  InitRand();
   for (int i = 0; i < 7; ++i) {
     FishingResult& f = m_afish[i];
     f.m_nFishKind = static_cast<FISH_KIND>(i % FK_MAXNUM);
@@ -147,7 +147,7 @@ void WaterTankTable::SetFullFish() {
     } else if (f.m_nFishKind == FK_BLUEGILL) {
       k = 0.5f;
     }
-    const float factor = 1.0f + k * gamerand::URand();
+    const float factor = 1.0f + k * URand();
     f.m_weights.SetGram(TruncToU32(150.0f * factor * factor * factor));
     f.m_lengthesMeasure.SetCentiMeter(20.0f * factor);
     f.m_fWidth_X = 0.0f;

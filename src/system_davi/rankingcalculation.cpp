@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "anglertable.h"
-#include "gamerand.h"
+#include "system/random.h"
 #include "gamework.h"
 #include "tournament.h"
 
@@ -55,12 +55,10 @@ RankingCalculation::RankingCalculation(GameWork& gw)
       m_lpAT(&gw.m_anglerTableCache) {
   for (ANGLER_KIND& k : m_anNowRanking) k = ANGLER_PC_MAX;
   m_npclivewell.Init();
-  gamerand::InitRand();
+  InitRand();
 }
 
 RankingCalculation* RankingCalculation::CreateRankingCalculation() {
-  // A scene-lifetime object. It moves to the engine heap with the other
-  // per-scene objects once that heap is linked in.
   return new RankingCalculation(*GameWork::Instance());
 }
 
@@ -77,7 +75,7 @@ bool RankingCalculation::SetTournamentData(ANGLER_CLASS cls, MONTH_KIND month) {
 
 WEATHER_KIND RankingCalculation::DrawWeather(const std::uint8_t pct[3]) {
   const unsigned c = pct[0], k = pct[1], r = pct[2];
-  const std::uint32_t x = TruncToU32(static_cast<float>(c + k + r) * gamerand::URand() + 0.5f);
+  const std::uint32_t x = TruncToU32(static_cast<float>(c + k + r) * URand() + 0.5f);
   if (x < c) return WEATHER_CLEAR;
   if (x < c + k) return WEATHER_CLOUDY;
   return WEATHER_RAIN;
@@ -151,7 +149,7 @@ bool RankingCalculation::CalculateNPCFishingResult(ANGLER_KIND kind) {
   const float e = static_cast<float>(npc->m_byEvening) / 100.0f;
   const MONTH_KIND month = m_lpTD->m_nMonth < MONTH_KIND_MAX ? m_lpTD->m_nMonth : MONTH_SEPTEMBER;
   const float fish = s_aMonthData[month].m_fFishNum;
-  const float u1 = gamerand::URand(), u2 = gamerand::URand(), u3 = gamerand::URand(), u4 = gamerand::URand();
+  const float u1 = URand(), u2 = URand(), u3 = URand(), u4 = URand();
   float m = fish * (u1 + u2) / 2.0f * ((1.0f - e) + lake + wm) / 3.0f;
   float a = fish * (u3 + u4) / 2.0f * (e + lake + wa) / 3.0f;
   const float many = 0.5f + static_cast<float>(npc->m_byMany) / 100.0f;
@@ -197,7 +195,7 @@ const Weights& RankingCalculation::CaluclateWeight(const NPCBaseData& npc, MONTH
   const std::int32_t min = static_cast<std::int32_t>(TruncToU32(h * static_cast<float>(mw[2])));
   const std::int32_t k1 = 4 * mid - max - 3 * min;
   const std::int32_t k2 = max - k1 - min;
-  const float u1 = gamerand::URand(), u2 = gamerand::URand(), u3 = gamerand::URand();
+  const float u1 = URand(), u2 = URand(), u3 = URand();
   const float x = (0.5f + static_cast<float>(npc.m_byLacky) / 200.0f) *
                   (static_cast<float>(npc.m_byWeight) / 100.0f + u1 + u2 + u3) / 4.0f;
   float w = static_cast<float>(min) + static_cast<float>(k1) * x + static_cast<float>(k2) * x * x;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gamekind.h"
+#include "system/heap.h"
 #include "measure.h"
 
 struct TournamentData;
@@ -16,7 +17,8 @@ class TournamentHomeData;
 class AnglerTournamentTable;
 class AnglerTable;
 
-class RankingCalculation {
+// A per-scene object on the engine heap.
+class RankingCalculation : public HeapObject {
  public:
   struct NPCLivewell {
     void Init();

@@ -85,7 +85,7 @@ TEST_F(CatchTest, WeighInCountsBassAndTakesTheLatePenalty) {
 }
 
 TEST_F(CatchTest, WaterTankDemonstrationCountsItsSevenFish) {
-  gamerand::SetSeedSource([]() -> std::uint32_t { return 1234; });
+  platform::SetHardwareTimer(1234);
   WaterTankTable tank;
   tank.SetFullFish();
   EXPECT_EQ(tank.m_uchFishNum, 7) << "seven demonstration fish, not ten";

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "system_davi/gamerand.h"
+#include "platform/timer.h"
 #include "system_davi/gamework.h"
 #include "system_davi/savedata.h"
 #include "system_davi/systemwork.h"
@@ -15,14 +15,14 @@
 class GameStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gamerand::SetSeedSource(nullptr);
+    platform::SetHardwareTimer(0);
     GameWork::Instance()->Reset();
     SaveData::Instance()->Init();
     SystemWork::SetSoundOptionPort(nullptr);
     gw = GameWork::Instance();
   }
   void TearDown() override {
-    gamerand::SetSeedSource(nullptr);
+    platform::SetHardwareTimer(0);
     SystemWork::SetSoundOptionPort(nullptr);
   }
 

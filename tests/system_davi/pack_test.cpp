@@ -54,7 +54,7 @@ void PlayedCareer(GameWork* gw) {
   f.m_lengthesMeasure.SetMiliMeter(455);
   f.m_fWidth_X = 0.25f;
   f.m_fWidth_Y = -0.5f;
-  f.m_p2diGPS = {12, 345};
+  f.m_p2diGPS = POINT2DI(12, 345);
   f.m_nFishKind = FK_SMALLMOUTH_DAVI;
   f.m_nLure = LK_CRAW_A;
   f.m_nRig = RK_TEXAS_RIG;
@@ -67,7 +67,7 @@ void PlayedCareer(GameWork* gw) {
   tank.m_afish[0] = f;
   f.m_fWidth_X = -1.0f;
   f.m_fWidth_Y = 0.875f;
-  f.m_p2diGPS = {999, 0};
+  f.m_p2diGPS = POINT2DI(999, 0);
   tank.m_afish[4] = f;
   tank.GetFishNum();
   gw->m_varietyranking.m_aRace[6].SetName("Q");
@@ -103,7 +103,7 @@ void Extremes(GameWork* gw) {
     f.m_lengthesMeasure.SetBase(0xFFFFFFFFu);
     f.m_fWidth_X = static_cast<float>(1999u) / 1000.0f - 1.0f;
     f.m_fWidth_Y = -1.0f;
-    f.m_p2diGPS = {999, 999};
+    f.m_p2diGPS = POINT2DI(999, 999);
     f.m_nFishKind = FK_CHANNEL_CATFISH;
     f.m_nLure = LK_TUBE_A;
     f.m_nRig = RK_DROP_SHOT_RIG;
@@ -148,7 +148,7 @@ TEST_F(PackTest, FieldsAreMaskedAndClamped) {
   gw->m_tackleboxSave.m_aLure[LK_POPPER_N].m_byNumer = 17;
   FishingResult& f = gw->m_watertankSave.m_afish[1];
   f = Catch(FK_SPOTTED_DAVI, 900);
-  f.m_p2diGPS = {12, 345};
+  f.m_p2diGPS = POINT2DI(12, 345);
   f.m_fWidth_X = 3.0f;   // out of [-1, 1): stored as the largest value
   f.m_fWidth_Y = -7.0f;  // and the smallest
   const std::vector<std::uint8_t> b = PackCommitted();
@@ -159,7 +159,8 @@ TEST_F(PackTest, FieldsAreMaskedAndClamped) {
   GameSaveTables back;
   char* c = reinterpret_cast<char*>(const_cast<std::uint8_t*>(b.data()));
   ASSERT_TRUE(back.DecompressPackData(&c, c + b.size()));
-  EXPECT_EQ(back.m_watertank.m_afish[1].m_p2diGPS, (GpsPoint{12, 345}));
+  EXPECT_EQ(back.m_watertank.m_afish[1].m_p2diGPS.x, 12);
+  EXPECT_EQ(back.m_watertank.m_afish[1].m_p2diGPS.y, 345);
   EXPECT_FLOAT_EQ(back.m_watertank.m_afish[1].m_fWidth_Y, -1.0f);
   EXPECT_EQ(back.m_tacklebox.m_aLure[LK_POPPER_N].m_byNumer, 1);
 }

@@ -6,16 +6,13 @@
 #include "system_davi/rankingcalculation.h"
 
 namespace {
-std::uint32_t s_seed = 0;
-std::uint32_t SeedSource() { return s_seed; }
 
 struct RcDeleter {
   void operator()(RankingCalculation* rc) const { RankingCalculation::Destroy(rc); }
 };
 using RcPtr = std::unique_ptr<RankingCalculation, RcDeleter>;
 RcPtr Make(std::uint32_t seed) {
-  s_seed = seed;
-  gamerand::SetSeedSource(SeedSource);
+  platform::SetHardwareTimer(seed);
   return RcPtr(RankingCalculation::CreateRankingCalculation());
 }
 
@@ -179,8 +176,6 @@ TEST_F(RankingTest, MonthsWithoutATournamentAreHarmless) {
 TEST_F(RankingTest, AYearWithoutThePlayerKeepsTheClassesFull) {
   gw->SetGameMode(TOURNAMENT_MODE);
   gw->InitializeTournamentMode(true);
-  s_seed = 2024;
-  gamerand::SetSeedSource(SeedSource);
   for (int month = 0; month < MONTH_KIND_MAX; ++month) {
     auto rc = Make(2024u + static_cast<std::uint32_t>(month));
     rc->CalculateRankingThisMonth();
