@@ -11,7 +11,7 @@ namespace {
 
 struct Mapping {
   std::byte* base = nullptr;
-  std::size_t used = 64;  // offset 0 stays unused: address 0 means "none"
+  std::size_t used = Arena::kFixedRegionEnd;
 
   Mapping() {
     void* p = mmap(nullptr, Arena::kSize, PROT_READ | PROT_WRITE,
@@ -63,6 +63,14 @@ void* Arena::Reserve(const char* name, std::size_t size, std::size_t align) {
   }
   m.used = start + size;
   return m.base + start;
+}
+
+void* Arena::Fixed(uint32_t offset, std::size_t size) {
+  // Offset 0 stays unused: address 0 means "none".
+  if (offset == 0 || offset > kFixedRegionEnd || size > kFixedRegionEnd - offset) {
+    Fatal("fixed arena region 0x%x+0x%zx is outside the fixed area", offset, size);
+  }
+  return Base() + offset;
 }
 
 std::size_t Arena::Reserved() { return TheMapping().used; }

@@ -32,6 +32,15 @@ class Arena {
   // The memory at addr for n bytes, or null when it leaves the arena.
   static void* FromAddr32(uint32_t addr, std::size_t n);
 
+  // The low part of the arena is kept for regions whose address is fixed by
+  // a file format: the scene overlays are linked for their region start, so
+  // their two regions sit at the very offsets their headers name. Reserve
+  // hands out memory only above this line.
+  static constexpr uint32_t kFixedRegionEnd = 0x02000000;
+  // The memory of a fixed region [offset, offset + size) below
+  // kFixedRegionEnd; fatal for a range that is not.
+  static void* Fixed(uint32_t offset, std::size_t size);
+
   // Carves a static region out of the arena (the heap block, the scratchpad,
   // the display-list halves...). Regions are handed out once, in call order,
   // and live for the whole run. Fatal when the arena is full.

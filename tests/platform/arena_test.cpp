@@ -18,6 +18,16 @@ TEST(Arena, AddressesRoundTripAndStayInside) {
   EXPECT_EQ(platform::Arena::FromAddr32(addr, 100), a);
 }
 
+TEST(Arena, FixedRegionsSitAtTheirOffsetsBelowReservedMemory) {
+  using platform::Arena;
+  void* region = Arena::Fixed(0x1D04980, 0x62D80);
+  EXPECT_EQ(Arena::Addr32(region), 0x1D04980u);
+  auto* reserved = Arena::Reserve("test-c", 16, 16);
+  EXPECT_GE(Arena::Addr32(reserved), Arena::kFixedRegionEnd);
+  EXPECT_DEATH(Arena::Fixed(0, 16), "outside the fixed area");
+  EXPECT_DEATH(Arena::Fixed(Arena::kFixedRegionEnd - 8, 16), "outside the fixed area");
+}
+
 TEST(Arena, RangesLeavingTheArenaAreRefused) {
   using platform::Arena;
   EXPECT_EQ(Arena::FromAddr32(Arena::kSize, 1), nullptr);
