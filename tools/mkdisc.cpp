@@ -1,6 +1,7 @@
 // Generates the sample disc image and the fuzz corpora from the format
 // writers in tools/lib. After writing the image it reads every file back and
-// compares it with what it wrote.
+// compares it with what it wrote: straight from the image, and then through
+// the engine's own drive, archive directory and file layer.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     }
     if (!tools::ReadBackImage(out, files, &error)) {
       std::fprintf(stderr, "mkdisc: read-back failed: %s\n", error.c_str());
+      return 1;
+    }
+    if (!tools::ReadBackThroughEngine(out, files, tools::SampleArchiveFiles(), &error)) {
+      std::fprintf(stderr, "mkdisc: read-back through the engine failed: %s\n", error.c_str());
       return 1;
     }
     if (!quiet) std::printf("mkdisc: wrote %s (%zu files, read back and verified)\n", out.c_str(), files.size());
