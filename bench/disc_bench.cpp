@@ -119,6 +119,7 @@ void BM_ChunkWalk(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(blocks));
 }
 BENCHMARK(BM_ChunkWalk)->Arg(16)->Arg(4096);
 
@@ -131,6 +132,7 @@ void BM_ChunkParse(benchmark::State& state) {
     delete chunk;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(blocks));
 }
 BENCHMARK(BM_ChunkParse)->Arg(16)->Arg(4096);
 

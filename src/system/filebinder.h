@@ -168,7 +168,6 @@ class FileBinder {
   platform::DiscFileRecord m_hFile;
   char m_szFileName[260];
   uint32_t m_nNumSector = 0;
-  uint8_t* m_lpbyReadData = nullptr;
   FILEBINDER_STATE m_state = FBS_CLOSED;
   SETUPFILEINFO_STATE m_sfiState = SFI_START_READHEADER;
   BinderHeader m_binderHeader;

@@ -27,6 +27,8 @@ class SysFile : public HeapObject {
   // The exact byte size.
   uint32_t GetByteSize() const { return m_lpCdvdFile->GetSize(); }
   CdvdFile* GetCdvdFile() const { return m_lpCdvdFile; }
+  // Always null: no host file is ever opened.
+  HostFile* GetHostFile() const { return m_lpHostFile; }
 
   // Closes the file and destroys the handle. A read still under way is
   // stopped first, so its buffer is never written after this returns; the

@@ -148,7 +148,15 @@ TEST(SampleDisc, HasTheLayoutAndReadsBack) {
     EXPECT_NE(std::find(names.begin(), names.end(), ovl.fileName), names.end()) << ovl.fileName;
   }
 
-  // A changed file is caught by the read-back.
+  // The engine's own drive, archive directory and file layer find and read
+  // every file, and every archived chunk file parses.
+  std::vector<tools::BinderFile> archived = tools::SampleArchiveFiles();
+  ASSERT_TRUE(tools::ReadBackThroughEngine(image, files, archived, &error)) << error;
+
+  // A changed file is caught by both read-backs.
+  archived[20].data[40] ^= 1;
+  EXPECT_FALSE(tools::ReadBackThroughEngine(image, files, archived, &error));
+  EXPECT_EQ(error, archived[20].name + ": the file layer reads different bytes from the archive");
   files[1].data[3] ^= 1;
   EXPECT_FALSE(tools::ReadBackImage(image, files, &error));
   EXPECT_NE(error.find("different bytes"), std::string::npos) << error;
