@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     if (!corpus.empty()) {
       if (!tools::WriteSeedCorpora(corpus, &error)) {
         std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+        return 1;
+      }
+      if (!tools::WriteDmaChainSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the DMA chain seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());
