@@ -12,7 +12,7 @@ namespace tools {
 const char* const kSystemModules[7] = {"LIBSD.IRX",  "SDRDRV.IRX", "SIO2MAN.IRX", "MTAPMAN.IRX",
                                        "PADMAN.IRX", "MCMAN.IRX",  "MCSERV.IRX"};
 
-const SharedChunkSpec kSharedChunks[3] = {
+const SharedChunkInfo kSharedChunks[3] = {
     {"UNICOMMON.CHK", "UC", 101},
     {"UNISIGN.CHK", "US", 8},
     {"UNILANG.CHK", "UL", 8},

@@ -27,12 +27,12 @@ extern const char* const kSystemModules[7];
 
 // The shared chunk files: one per shared kind (common, signboard, language),
 // each with its label list (block names "UC000"..., "US000"..., "UL000"...).
-struct SharedChunkSpec {
+struct SharedChunkInfo {
   const char* fileName;
   const char* labelPrefix;
   int numLabels;
 };
-extern const SharedChunkSpec kSharedChunks[3];
+extern const SharedChunkInfo kSharedChunks[3];
 std::string SharedLabel(int kind, int index);
 Bytes SharedChunkFile(int kind);
 
