@@ -70,6 +70,9 @@ bool ReadBackThroughEngine(const std::string& image, const std::vector<DiscFile>
   drive.Reset();
   drive.Insert(std::move(disc));
   Cdvd::Init();
+  // The drive lock may belong to a kernel that was reset since it was made
+  // (tests reset the kernel between cases): take a fresh one.
+  Cdvd::ResetCDVDSemaphore();
   FileBinder::InitResource();
   CdvdFile::InitResource();
   bool ok = true;
