@@ -9,6 +9,9 @@
 // command set) comes with the sound work; until then the two driver answers
 // the hand-over needs come through SdSetCdAccessDriver, and with none
 // installed the hand-over does nothing.
+//
+// Start-up's part exists already, as the least it needs: binding to the
+// driver, the streaming set-up and the first load, and the request call.
 
 using SdHookFunction = bool (*)();
 
@@ -27,3 +30,26 @@ void SdAccessCDVDFunction();
 // The hand-over state (0 idle, 1 driver on the drive, 2 waiting for it to
 // start, 3 giving the drive back).
 int SdGetAccessCDVDState();
+
+// Binds to the driver, which runs once its module "MAIN.IRX" has been
+// loaded on the input/output processor, and marks the interface
+// initialised. 1 on success, -1 when already initialised. A driver that is
+// not there is tried kSdBindTries times; then start-up stops with a message
+// (the console would bind for ever).
+int SdInterfaceInit();
+constexpr int kSdBindTries = 16;
+bool SdIsInitialised();
+
+// Requests and streaming set-up; each returns the driver's answer (0 until
+// the driver's command set exists).
+int SdSet(int id);
+int SdSetCDMode();
+int SdSetCDHostIo(const char* path);
+int SdMakeCDPos();
+// Starts the first load of the sound data; SdGetLoadInfo answers non-zero
+// while a load is in progress and 0 once it has finished.
+int SdFirstLoad();
+int SdGetLoadInfo();
+
+// Back to power-on: not initialised, no load, no driver, no hooks (tests).
+void SdInterfaceReset();
