@@ -106,6 +106,9 @@ bool WriteSeedCorpora(const std::string& dir, std::string* error) {
   }
   if (!put("chunk", "NLD001J.CHK", LoadingScreenChunk(1))) return false;
   if (!put("chunk", "one_block", ChunkWriter().Add("NOVTEX08", Bytes(40, 1)).Build())) return false;
+  // The overlay checks see whole overlay files of both regions.
+  if (!put("overlay", "UNICL.OVL", OverlayPlaceholder(13))) return false;
+  if (!put("overlay", "UNION2D.OVL", OverlayPlaceholder(17))) return false;
   return true;
 }
 
