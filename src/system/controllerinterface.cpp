@@ -38,7 +38,12 @@ void InitController() {
   // A second start must not leave a player controller bound to a record
   // whose user count is reset below.
   for (int id = CONID_PLAYER1; id < MAX_NUM_CONID; ++id) {
-    GetController(id)->Close();
+    ControllerEx* c = GetController(id);
+    if (!c->Close()) {
+      c->m_bOpen = 0;  // the port is gone already: just forget the binding
+      c->m_nPort = 0;
+      c->m_nSlot = 0;
+    }
   }
   Controller::Init();
   Inits_PCInfo();

@@ -37,6 +37,7 @@ struct Device {
 
   int modeRequests = 0;
   int alignRequests = 0;
+  uint64_t reads = 0;
 
   PadInputs in;
 };
@@ -420,6 +421,7 @@ int Pads::Read(int port, int slot, uint8_t* out) {
   if (d == nullptr || out == nullptr) {
     return 0;
   }
+  ++d->reads;
   return BuildReport(d->kind, d->analog, d->in, out);
 }
 
@@ -683,6 +685,10 @@ int Pads::ModeRequestCount(int port, int slot) const {
 
 int Pads::AlignRequestCount(int port, int slot) const {
   return ValidTarget(port, slot) ? m_impl->ports[port].dev[slot].alignRequests : 0;
+}
+
+uint64_t Pads::ReadCount(int port, int slot) const {
+  return ValidTarget(port, slot) ? m_impl->ports[port].dev[slot].reads : 0;
 }
 
 uint8_t Pads::SmallMotor(int port, int slot) const {

@@ -229,6 +229,8 @@ class Pads {
   // Requests accepted so far.
   int ModeRequestCount(int port, int slot) const;
   int AlignRequestCount(int port, int slot) const;
+  // Reads that delivered a report.
+  uint64_t ReadCount(int port, int slot) const;
   uint8_t SmallMotor(int port, int slot) const;
   uint8_t BigMotor(int port, int slot) const;
   const std::vector<PadActCommand>& ActRecord() const;
