@@ -168,8 +168,8 @@ void ControllerEx::Sample(bool twoCycle, bool second) {
     return;
   }
   CONTROLLER_t& ct = m_ct[m_nPort][m_nSlot];
-  if (ct.m_nState == platform::kPadDisconnected) {
-    m_bAnalogRequested = 0;  // a pad plugged in again may be asked again
+  if (ct.m_nState == platform::kPadDisconnected || ct.m_nState == platform::kPadFinding) {
+    m_bAnalogRequested = 0;  // a pad plugged in (again) may be asked once
   }
   if (!IsReadable(ct)) {
     // No pad to read: no input at all, and no gesture or flag left over
