@@ -502,3 +502,41 @@ TEST_F(ControllerExTest, VibrationReachesAPadPluggedInAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example script of docs/pads.md, run as the vblank job thread runs it.
+TEST_F(ControllerExTest, ExampleScriptPlaysThroughBothPlayers) {
+  std::string error;
+  ASSERT_TRUE(P().LoadScript(ENGINE_SOURCE_DIR "/tests/platform/pads/example.pads", &error)) << error;
+  SetPlayerController();
+  const ControllerEx& p1 = *GetController(CONID_PLAYER1);
+  const ControllerEx& p2 = *GetController(CONID_PLAYER2);
+  int crossTriggers = 0;
+  int castFrames = 0;
+  std::vector<int> retrieve;
+  bool silentWhileUnplugged = true;
+  while (platform::Clock::Blanks() < 320) {
+    Frame();
+    uint64_t blank = platform::Clock::Blanks();
+    crossTriggers += (p1.m_nTriggerButton & platform::kPadCross) != 0;
+    castFrames += p2.m_bCasting != 0;
+    if (blank >= 100 && blank <= 106) {
+      retrieve.push_back(p1.m_nRetrieve);
+    }
+    if (blank > 200 && blank < 260) {
+      silentWhileUnplugged = silentWhileUnplugged && p1.m_nPressButton == 0 && !p1.IsConnection();
+    }
+  }
+  EXPECT_EQ(crossTriggers, 1);
+  EXPECT_EQ(castFrames, 5);  // blanks 120 to 129: five frames
+  EXPECT_EQ(p2.m_nFishingControllerType, FISHCON_DREVAK2);
+  EXPECT_EQ(p2.m_nRetrieve, 12);
+  EXPECT_EQ(retrieve, (std::vector<int>{1, 2, 3, 0}));
+  EXPECT_TRUE(silentWhileUnplugged);
+  EXPECT_TRUE(p1.IsConnection());
+  EXPECT_EQ(p1.m_nFishingControllerType, FISHCON_ANALOG);  // found again, switched again
+  EXPECT_TRUE(P().IsAnalogMode(0, 0));
+}
+
+}  // namespace
