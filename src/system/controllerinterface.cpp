@@ -3,6 +3,7 @@
 #include "platform/pads/pads.h"
 #include "system/controller.h"
 #include "system_davi/controllerex.h"
+#include "system_davi/savedata.h"
 
 const uint8_t abyVibratePattern[8] = {0x00, 0x01, 0x11, 0x49, 0x55, 0xDB, 0xF7, 0xFF};
 
@@ -16,7 +17,6 @@ struct PLAYERCONTROLLERINFO {
 PLAYERCONTROLLERINFO s_pcInfo[MAX_NUM_CONID];
 VIBRATIONINFO s_vibrationInfo[MAX_NUM_CONID][MAX_NUM_VIBRATIONMODE];
 ControllerCycleHook s_cycleHook = nullptr;
-VibrationAllowedQuery s_vibrationQuery = nullptr;
 
 bool ValidPlayer(int id) { return id >= CONID_PLAYER1 && id < MAX_NUM_CONID; }
 
@@ -111,13 +111,7 @@ ControllerCycleHook SetControllerCycleHook(ControllerCycleHook hook) {
 
 // ---- vibration
 
-VibrationAllowedQuery SetVibrationAllowedQuery(VibrationAllowedQuery query) {
-  VibrationAllowedQuery old = s_vibrationQuery;
-  s_vibrationQuery = query;
-  return old;
-}
-
-bool IsVibrationAllowed() { return s_vibrationQuery == nullptr || s_vibrationQuery(); }
+bool IsVibrationAllowed() { return SaveData::Instance()->IsVibration(); }
 
 bool SetVibration(CONID id, uint8_t pattern, uint16_t frames, VIBRATIONMODE motor, uint8_t power) {
   if (!IsVibrationAllowed()) {

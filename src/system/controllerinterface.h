@@ -67,10 +67,7 @@ void ExecVibration();
 // Clears every schedule entry.
 void Inits_VibrationInfo();
 
-// Whether vibration is allowed: the option of the save data. Until the save
-// data answers it, a query installed here does (null: allowed).
-using VibrationAllowedQuery = bool (*)();
-VibrationAllowedQuery SetVibrationAllowedQuery(VibrationAllowedQuery query);
+// Whether vibration is allowed: the save data's vibration option.
 bool IsVibrationAllowed();
 
 // A schedule entry.

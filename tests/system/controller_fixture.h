@@ -12,6 +12,7 @@
 #include "system/core.h"
 #include "system/interrupt.h"
 #include "system_davi/controllerex.h"
+#include "system_davi/savedata.h"
 
 class PadTestBase : public ::testing::Test {
  public:
@@ -26,7 +27,7 @@ class PadTestBase : public ::testing::Test {
     platform::Kernel::Reset();
     platform::Clock::Reset();
     platform::Pads::Instance().Reset();
-    SetVibrationAllowedQuery(nullptr);
+    SaveData::Instance()->EnableVibration(true);
     InitController();
   }
 

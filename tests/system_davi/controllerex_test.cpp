@@ -434,11 +434,11 @@ TEST_F(ControllerExTest, BadOrRefusedVibrationRecordsNothing) {
   EXPECT_EQ(GetVibrationInfo(CONID_COM, VIBRATIONMODE_LEFT), nullptr);
 
   // Vibration switched off in the options: nothing starts, nothing runs.
-  SetVibrationAllowedQuery([] { return false; });
+  SaveData::Instance()->EnableVibration(false);
   EXPECT_FALSE(SetVibration(CONID_PLAYER1, 7, 5, VIBRATIONMODE_LEFT, 100));
   Frames(3);
   EXPECT_TRUE(P().ActRecord().empty());
-  SetVibrationAllowedQuery(nullptr);
+  SaveData::Instance()->EnableVibration(true);
 
   // An unplugged pad refuses: no schedule entry.
   P().Disconnect(0, 0);
