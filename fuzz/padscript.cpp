@@ -1,5 +1,7 @@
 // The pad-script parser on arbitrary bytes: it must answer every input with
 // a script or a message naming a line, and a script it accepts must run.
+#include "platform/pads/padscript.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/clock.h"
 #include "platform/pads/pads.h"
-#include "platform/pads/padscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

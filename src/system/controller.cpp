@@ -274,6 +274,11 @@ bool Controller::Close() {
   m_bOpen = 0;
   m_nPort = 0;
   m_nSlot = 0;
+  // A closed controller is never sampled again: it must not keep reporting
+  // its last press.
+  ClearBuffer();
+  InitRepeatFrame();
+  m_bIsExist2CycleData = 0;
   return true;
 }
 

@@ -85,7 +85,7 @@ class Controller : public HeapObject {
   // record's first user.
   bool Open(uint8_t port, uint8_t slot);
   // False when not open, or when the pad library refuses to close the port
-  // for the record's last user.
+  // for the record's last user. A closed controller reports no input.
   bool Close();
   bool IsConnection() const;
   // Asks the record to switch the pad to analog (true) or digital mode.

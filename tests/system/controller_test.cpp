@@ -49,15 +49,15 @@ TEST_F(ControllerTest, AnalogPadIsAlignedReadThenSwitchedToAnalogAndAlignedAgain
   Controller c;
   ASSERT_TRUE(c.Open(0, 0));
   RunSteps(c, {
-                  {false, 1, 0, 0, 0},    // being found: no id yet, nothing steps
-                  {false, 6, 4, 1, 0},    // stable, digital: alignment sent
-                  {false, 5, 4, 1, 0},    // the pad runs it
-                  {false, 6, 4, 2, 0},    // complete
-                  {false, 6, 4, 3, 0},    // settled
-                  {false, 6, 4, 3, 1},    // read
-                  {true, 6, 4, 5, 0},     // switch to analog sent
+                  {false, 1, 0, 0, 0},  // being found: no id yet, nothing steps
+                  {false, 6, 4, 1, 0},  // stable, digital: alignment sent
+                  {false, 5, 4, 1, 0},  // the pad runs it
+                  {false, 6, 4, 2, 0},  // complete
+                  {false, 6, 4, 3, 0},  // settled
+                  {false, 6, 4, 3, 1},  // read
+                  {true, 6, 4, 5, 0},   // switch to analog sent
                   {false, 5, 4, 5, 0},
-                  {false, 6, 7, 0, 0},    // analog now: align again
+                  {false, 6, 7, 0, 0},  // analog now: align again
                   {false, 6, 7, 1, 0},
                   {false, 5, 7, 1, 0},
                   {false, 6, 7, 2, 0},
@@ -286,16 +286,16 @@ TEST_F(ControllerTest, SticksActAsButtonsPastTheirThresholdsOneSampleLate) {
     uint32_t pressed;     // what reaches the press mask
   };
   const Case cases[] = {
-      {0, 128, 128, 128, 1, 0x8000, 0x8000},   // full left
-      {32, 128, 128, 128, 1, 0, 0},            // 128 - 96: not yet
-      {31, 128, 128, 128, 1, 0x8000, 0x8000},  // 128 - 97
-      {225, 128, 128, 128, 1, 0x2000, 0x2000}, // 128 + 97
+      {0, 128, 128, 128, 1, 0x8000, 0x8000},    // full left
+      {32, 128, 128, 128, 1, 0, 0},             // 128 - 96: not yet
+      {31, 128, 128, 128, 1, 0x8000, 0x8000},   // 128 - 97
+      {225, 128, 128, 128, 1, 0x2000, 0x2000},  // 128 + 97
       {224, 128, 128, 128, 1, 0, 0},
-      {128, 31, 128, 128, 1, 0x1000, 0x1000},  // up
-      {128, 225, 128, 128, 1, 0x4000, 0x4000}, // down
-      {128, 128, 31, 225, 1, 0x0080 | 0x0040, 0},      // right stick, not in the mask
-      {128, 128, 31, 225, 2, 0x0080 | 0x0040, 0x00C0}, // square and cross
-      {128, 128, 225, 31, 3, 0x0020 | 0x0010, 0x0030}, // circle and triangle
+      {128, 31, 128, 128, 1, 0x1000, 0x1000},           // up
+      {128, 225, 128, 128, 1, 0x4000, 0x4000},          // down
+      {128, 128, 31, 225, 1, 0x0080 | 0x0040, 0},       // right stick, not in the mask
+      {128, 128, 31, 225, 2, 0x0080 | 0x0040, 0x00C0},  // square and cross
+      {128, 128, 225, 31, 3, 0x0020 | 0x0010, 0x0030},  // circle and triangle
   };
   for (const Case& k : cases) {
     ResetAll();
@@ -392,6 +392,30 @@ TEST_F(ControllerTest, PlayerControllersOpenOnTheirPorts) {
   EXPECT_FALSE(P().IsPortOpen(1, 0));
 }
 
+TEST_F(ControllerTest, StartUpOpensPlayerOneFirstAndShutdownClosesIt) {
+  // As start-up does it: player 1's controller opened by hand, then the
+  // player controllers; player 1 is already open, so only player 2 is
+  // recorded, and both are read.
+  InitController();
+  ControllerEx* lpController = GetController(0);
+  ASSERT_TRUE(lpController->Open(0, 0));
+  SetPlayerController();
+  Hold(0, kCross);
+  Hold(1, kCircle);
+  Frames(12);
+  EXPECT_EQ(GetController(CONID_PLAYER1)->m_nPressButton, kCross);
+  EXPECT_EQ(GetController(CONID_PLAYER2)->m_nPressButton, kCircle);
+  StopVibrationAll();
+  ResetPlayerController();
+  EXPECT_TRUE(lpController->m_bOpen);  // not recorded, so not closed here
+  EXPECT_FALSE(GetController(CONID_PLAYER2)->m_bOpen);
+  EXPECT_TRUE(lpController->Close());
+  ExitController();
+  EXPECT_FALSE(P().IsPortOpen(0, 0));
+  Frame();  // the vblank side goes on sampling nothing
+  EXPECT_EQ(GetController(CONID_PLAYER1)->m_nPressButton, 0u);
+}
+
 // ---- the hand-over: the samples of one frame reach the game once
 
 using HandOverTest = VblankPadTest;
@@ -406,8 +430,8 @@ struct Seen {
 // port 0 lasting `length` blanks from blank `at`.
 Seen RunPress(PadKind kind, uint64_t at, int length, int idle, int frames) {
   std::string script = std::string("0 0 connect ") + platform::PadKindName(kind) +
-                       (kind == PadKind::kAnalog ? " analog" : "") + "\n" + std::to_string(at) +
-                       " 0 hold cross\n" + std::to_string(at + static_cast<uint64_t>(length)) + " 0 release cross\n";
+                       (kind == PadKind::kAnalog ? " analog" : "") + "\n" + std::to_string(at) + " 0 hold cross\n" +
+                       std::to_string(at + static_cast<uint64_t>(length)) + " 0 release cross\n";
   std::string error;
   EXPECT_TRUE(platform::Pads::Instance().LoadScriptText(script, "press", &error)) << error;
   SetPlayerController();

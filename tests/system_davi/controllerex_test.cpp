@@ -55,16 +55,11 @@ TEST(ControllerExClassTest, DeviceClassFromTheModeByteAndTheIdentificationBits) 
     FISHING_CONTROLLER_TYPE type;
   };
   const Case cases[] = {
-      {0x73, 0x5F, FISHCON_DREVAK2},  // left and right held
-      {0x73, 0x00, FISHCON_DREVAK2},
-      {0x73, 0x7F, FISHCON_ANALOG},   // only left held
-      {0x73, 0xDF, FISHCON_ANALOG},   // only right held
-      {0x73, 0xFF, FISHCON_ANALOG},
-      {0xE3, 0xFF, FISHCON_DREVAK1},
-      {0xE5, 0x5F, FISHCON_DREVAK1},
-      {0x41, 0x5F, FISHCON_NORMAL},
-      {0x79, 0xFF, FISHCON_OTHER},
-      {0x00, 0xFF, FISHCON_OTHER},
+      {0x73, 0x5F, FISHCON_DREVAK2},                                // left and right held
+      {0x73, 0x00, FISHCON_DREVAK2}, {0x73, 0x7F, FISHCON_ANALOG},  // only left held
+      {0x73, 0xDF, FISHCON_ANALOG},                                 // only right held
+      {0x73, 0xFF, FISHCON_ANALOG},  {0xE3, 0xFF, FISHCON_DREVAK1}, {0xE5, 0x5F, FISHCON_DREVAK1},
+      {0x41, 0x5F, FISHCON_NORMAL},  {0x79, 0xFF, FISHCON_OTHER},   {0x00, 0xFF, FISHCON_OTHER},
   };
   for (const Case& c : cases) {
     uint8_t rdata[Controller::kDataSize] = {0, c.mode, c.high, 0xFF};
@@ -78,9 +73,9 @@ TEST(ControllerExStickTest, EightWayDirectionOfEitherStick) {
     int dir;
   };
   const Case cases[] = {
-      {128, 128, 0}, {177, 79, 0},  {128, 0, 1},   {200, 60, 2},  {255, 128, 3}, {228, 228, 4},
-      {128, 255, 5}, {28, 228, 6},  {0, 128, 7},   {28, 28, 8},   {180, 128, -1}, {178, 128, -1},
-      {128, 47, 1},  {128, 48, -1}, {209, 177, 3}, {209, 178, -1}, {179, 179, 4},  {79, 79, 0}, {78, 78, -1},
+      {128, 128, 0}, {177, 79, 0},   {128, 0, 1},   {200, 60, 2},   {255, 128, 3},  {228, 228, 4}, {128, 255, 5},
+      {28, 228, 6},  {0, 128, 7},    {28, 28, 8},   {180, 128, -1}, {178, 128, -1}, {128, 47, 1},  {128, 48, -1},
+      {209, 177, 3}, {209, 178, -1}, {179, 179, 4}, {79, 79, 0},    {78, 78, -1},
   };
   ControllerEx c;
   for (const Case& k : cases) {
@@ -130,27 +125,164 @@ TEST_F(ControllerExTest, ReelRodAndSensorValuesOfEachDevice) {
       // (200-128)/8 = 9, (40-128)/8 = -11; 9/15 = 0.6, -11/16 = -0.6875.
       // Reel 1: (255-128)/15 = 8, (188-128)/15 = 4, (0-128)/15 = -8 (toward
       // zero); raw reel 21: 21*10/15 + 0.5 = 14.5 -> 14; 14/15 = 0.93333 -> 0.9333.
-      {"reel1", PadKind::kReel1, in(200, 40, 128, 128, 255, 188, 0, 0, 0, 21), FISHCON_DREVAK1, 9, -11, 0.6f,
-       -0.6875f, 0.6f, -0.6875f, 14, 0.9333f, 0.9333f, 0.0f, 4, -8, 8, 4, -8, 0, 0, 0, 0, true, false},
+      {"reel1",
+       PadKind::kReel1,
+       in(200, 40, 128, 128, 255, 188, 0, 0, 0, 21),
+       FISHCON_DREVAK1,
+       9,
+       -11,
+       0.6f,
+       -0.6875f,
+       0.6f,
+       -0.6875f,
+       14,
+       0.9333f,
+       0.9333f,
+       0.0f,
+       4,
+       -8,
+       8,
+       4,
+       -8,
+       0,
+       0,
+       0,
+       0,
+       true,
+       false},
       // Raw reel 22: 14.67 + 0.5 -> 15; the most is 15 (255 -> 170.5).
-      {"reel1 full", PadKind::kReel1, in(128, 128, 128, 128, 128, 128, 128, 0, 0, 255), FISHCON_DREVAK1, 0, 0, 0.0f,
-       0.0f, 0.0f, 0.0f, 15, 1.0f, 1.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
+      {"reel1 full",
+       PadKind::kReel1,
+       in(128, 128, 128, 128, 128, 128, 128, 0, 0, 255),
+       FISHCON_DREVAK1,
+       0,
+       0,
+       0.0f,
+       0.0f,
+       0.0f,
+       0.0f,
+       15,
+       1.0f,
+       1.0f,
+       0.0f,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false,
+       false},
       // Reel 2: a 5-bit stick (low 3 bits dropped), tilts as given,
       // accelerations 3-8 = -5 and 12-8 = 4, reel 15 -> 1.0.
-      {"reel2", PadKind::kReel2, in(203, 47, 128, 128, 0, 3, 12, 17, 9, 15), FISHCON_DREVAK2, 9, -11, 0.6f, -0.6875f,
-       0.6f, -0.6875f, 15, 1.0f, 1.0f, 0.0f, -5, 4, 0, 0, 0, 17, 9, -5, 4, false, true},
+      {"reel2",
+       PadKind::kReel2,
+       in(203, 47, 128, 128, 0, 3, 12, 17, 9, 15),
+       FISHCON_DREVAK2,
+       9,
+       -11,
+       0.6f,
+       -0.6875f,
+       0.6f,
+       -0.6875f,
+       15,
+       1.0f,
+       1.0f,
+       0.0f,
+       -5,
+       4,
+       0,
+       0,
+       0,
+       17,
+       9,
+       -5,
+       4,
+       false,
+       true},
       // Analog pad: full deflections -16 and 15 give -1 and 1; the right stick
       // pushed 127/128 of the way gives the easy reel its most, 0.5.
-      {"analog", PadKind::kAnalog, in(0, 255, 255, 128, 0, 0, 0, 0, 0, 0), FISHCON_ANALOG, -16, 15, -1.0f, 1.0f,
-       -1.0f, 1.0f, 0, 0.0f, 0.5f, 15.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
+      {"analog",
+       PadKind::kAnalog,
+       in(0, 255, 255, 128, 0, 0, 0, 0, 0, 0),
+       FISHCON_ANALOG,
+       -16,
+       15,
+       -1.0f,
+       1.0f,
+       -1.0f,
+       1.0f,
+       0,
+       0.0f,
+       0.5f,
+       15.0f,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false,
+       false},
       // (140-128)/8 = 1: 1/15 = 0.0666667 as a stick rate, 0.0666 as a rod
       // rate; (120-128)/8 = -1: -0.0625. Right stick 45/128 = 0.3515625.
-      {"analog small", PadKind::kAnalog, in(140, 120, 83, 128, 0, 0, 0, 0, 0, 0), FISHCON_ANALOG, 1, -1,
-       1.0f / 15.0f, -0.0625f, 0.0666f, -0.0625f, 0, 0.0f, 0.3515625f, 15.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, false,
+      {"analog small",
+       PadKind::kAnalog,
+       in(140, 120, 83, 128, 0, 0, 0, 0, 0, 0),
+       FISHCON_ANALOG,
+       1,
+       -1,
+       1.0f / 15.0f,
+       -0.0625f,
+       0.0666f,
+       -0.0625f,
+       0,
+       0.0f,
+       0.3515625f,
+       15.0f,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false,
        false},
       // Right stick below 0.3 of the way: no easy reel.
-      {"analog dead zone", PadKind::kAnalog, in(128, 128, 128, 90, 0, 0, 0, 0, 0, 0), FISHCON_ANALOG, 0, 0, 0.0f,
-       0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f, 15.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
+      {"analog dead zone",
+       PadKind::kAnalog,
+       in(128, 128, 128, 90, 0, 0, 0, 0, 0, 0),
+       FISHCON_ANALOG,
+       0,
+       0,
+       0.0f,
+       0.0f,
+       0.0f,
+       0.0f,
+       0,
+       0.0f,
+       0.0f,
+       15.0f,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false,
+       false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -200,8 +332,8 @@ TEST_F(ControllerExTest, CirclingTheRightStickWorksTheReelOneStepPerFrame) {
   // frame without a new direction gives 0 but keeps the speed; back at the
   // centre the speed restarts from 0 toward 0.05 x 141.4 = 7.
   const Step steps[] = {
-      {128, 0, 1, 0.0666f},   {228, 28, 2, 0.1333f},  {255, 128, 3, 0.2f}, {228, 228, 4, 0.2666f},
-      {128, 255, 5, 0.3333f}, {28, 228, 5, 0.3333f},  {28, 228, 0, 0.0f},  {128, 128, 1, 0.0666f},
+      {128, 0, 1, 0.0666f},   {228, 28, 2, 0.1333f}, {255, 128, 3, 0.2f}, {228, 228, 4, 0.2666f},
+      {128, 255, 5, 0.3333f}, {28, 228, 5, 0.3333f}, {28, 228, 0, 0.0f},  {128, 128, 1, 0.0666f},
   };
   for (const Step& s : steps) {
     PadInputs in = P().Inputs(0, 0);
@@ -316,7 +448,7 @@ TEST_F(ControllerExTest, DragAndCameraFlagsByDevice) {
     Hold(0, k.button);
     Frame();
     const ControllerEx& c = P1();
-    const bool got[6] = {c.m_bDragUp != 0,    c.m_bDragDown != 0,   c.m_bCameraFar != 0,
+    const bool got[6] = {c.m_bDragUp != 0,     c.m_bDragDown != 0,   c.m_bCameraFar != 0,
                          c.m_bCameraNear != 0, c.m_bCameraLeft != 0, c.m_bCameraRight != 0};
     EXPECT_EQ(std::vector<bool>(got, got + 6), std::vector<bool>(k.flags, k.flags + 6));
     Frame();  // held: no new trigger, no flag
@@ -454,11 +586,8 @@ TEST_F(ControllerExTest, FishingMotorCallsScaleThePowerByDevice) {
     int big;
   };
   const Case cases[] = {
-      {PadKind::kReel2, 3, 5, 0x35},
-      {PadKind::kReel2, 17, 1, 0x11},  // (17*16 | 1) & 0xFF
-      {PadKind::kReel1, 3, 5, 45},
-      {PadKind::kAnalog, 17, 0, 255},
-      {PadKind::kAnalog, 18, 0, 14},   // 270 & 0xFF
+      {PadKind::kReel2, 3, 5, 0x35}, {PadKind::kReel2, 17, 1, 0x11},  // (17*16 | 1) & 0xFF
+      {PadKind::kReel1, 3, 5, 45},   {PadKind::kAnalog, 17, 0, 255}, {PadKind::kAnalog, 18, 0, 14},  // 270 & 0xFF
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << platform::PadKindName(k.kind) << " " << int(k.a) << " " << int(k.b));

@@ -40,8 +40,8 @@ PadBinding Crank() {
 }
 
 // The right stick's positions while cranking: one 8-way direction a frame.
-constexpr uint8_t kCrankPath[8][2] = {{128, 0},   {228, 28},  {255, 128}, {228, 228},
-                                      {128, 255}, {28, 228},  {0, 128},   {28, 28}};
+constexpr uint8_t kCrankPath[8][2] = {{128, 0},   {228, 28}, {255, 128}, {228, 228},
+                                      {128, 255}, {28, 228}, {0, 128},   {28, 28}};
 
 // A controller axis (-32768..32767) as a stick byte (0..255).
 uint8_t AxisByte(int16_t v) { return static_cast<uint8_t>((static_cast<int>(v) + 32768) >> 8); }
@@ -91,8 +91,8 @@ bool PadBindingFromName(std::string_view name, PadBinding* out) {
     int8_t dx, dy;
   };
   static constexpr StickName kSticks[] = {
-      {"lstick-up", 0, 0, -1},  {"lstick-down", 0, 0, 1},  {"lstick-left", 0, -1, 0},  {"lstick-right", 0, 1, 0},
-      {"rstick-up", 1, 0, -1},  {"rstick-down", 1, 0, 1},  {"rstick-left", 1, -1, 0},  {"rstick-right", 1, 1, 0},
+      {"lstick-up", 0, 0, -1}, {"lstick-down", 0, 0, 1}, {"lstick-left", 0, -1, 0}, {"lstick-right", 0, 1, 0},
+      {"rstick-up", 1, 0, -1}, {"rstick-down", 1, 0, 1}, {"rstick-left", 1, -1, 0}, {"rstick-right", 1, 1, 0},
   };
   for (const StickName& s : kSticks) {
     if (name == s.name) {
@@ -140,20 +140,13 @@ SdlPadInput::SdlPadInput() {
       {SDL_SCANCODE_R, Crank()},
   };
   m_buttons = {
-      {SDL_CONTROLLER_BUTTON_A, Button(kPadCross)},
-      {SDL_CONTROLLER_BUTTON_B, Button(kPadCircle)},
-      {SDL_CONTROLLER_BUTTON_X, Button(kPadSquare)},
-      {SDL_CONTROLLER_BUTTON_Y, Button(kPadTriangle)},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Button(kPadL1)},
-      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Button(kPadR1)},
-      {SDL_CONTROLLER_BUTTON_LEFTSTICK, Button(kPadL3)},
-      {SDL_CONTROLLER_BUTTON_RIGHTSTICK, Button(kPadR3)},
-      {SDL_CONTROLLER_BUTTON_BACK, Button(kPadSelect)},
-      {SDL_CONTROLLER_BUTTON_START, Button(kPadStart)},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, Button(kPadUp)},
-      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Button(kPadDown)},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Button(kPadLeft)},
-      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Button(kPadRight)},
+      {SDL_CONTROLLER_BUTTON_A, Button(kPadCross)},         {SDL_CONTROLLER_BUTTON_B, Button(kPadCircle)},
+      {SDL_CONTROLLER_BUTTON_X, Button(kPadSquare)},        {SDL_CONTROLLER_BUTTON_Y, Button(kPadTriangle)},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Button(kPadL1)}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Button(kPadR1)},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, Button(kPadL3)},    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, Button(kPadR3)},
+      {SDL_CONTROLLER_BUTTON_BACK, Button(kPadSelect)},     {SDL_CONTROLLER_BUTTON_START, Button(kPadStart)},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, Button(kPadUp)},      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Button(kPadDown)},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Button(kPadLeft)},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Button(kPadRight)},
   };
 }
 

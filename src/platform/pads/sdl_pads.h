@@ -76,7 +76,7 @@ class SdlPadInput : public PadLiveSource {
  private:
   struct PortInput {
     uint16_t buttons = 0;
-    int stickPush[2][2] = {};                  // keyboard: [stick][axis] sum of pushes
+    int stickPush[2][2] = {};                       // keyboard: [stick][axis] sum of pushes
     uint8_t axes[2][2] = {{128, 128}, {128, 128}};  // controller: [stick][axis]
     bool crank = false;
   };

@@ -1,6 +1,8 @@
 // The pad layer stand-in: the script format and its errors, the report
 // layout of every device, the states and requests it answers, the multitap,
 // and the actuator record.
+#include "platform/pads/pads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include "platform/clock.h"
 #include "platform/kernel.h"
-#include "platform/pads/pads.h"
 #include "platform/pads/padscript.h"
 
 namespace {
@@ -46,8 +47,7 @@ TEST(PadScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
   const BadScript cases[] = {
       {"0 0 connect analog\n1 0 hold cros\n", "pads.txt:2: unknown button 'cros'"},
       {"0 0 connect analog\n1 0 hold cross+\n", "pads.txt:2: unknown button ''"},
-      {"0 0 connect analog\n\n# a comment\n1 0 lstick 256 0\n",
-       "pads.txt:4: stick value '256' is out of range 0..255"},
+      {"0 0 connect analog\n\n# a comment\n1 0 lstick 256 0\n", "pads.txt:4: stick value '256' is out of range 0..255"},
       {"0 0 connect analog\n1 0 rstick 12 -1\n", "pads.txt:2: stick value must be a number, not '-1'"},
       {"0 0 connect analog\n1 0 lstick 1\n", "pads.txt:2: 'lstick' takes 2 arguments, not 1"},
       {"5 0 connect analog\n3 0 hold cross\n", "pads.txt:2: blank 3 is before the previous event's blank 5"},
@@ -68,8 +68,7 @@ TEST(PadScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
       {"0 0 connect reel2\n0 0 tilt 32 1\n", "pads.txt:2: tilt '32' is out of range 0..31"},
       {"0 0 connect reel2\n0 0 accel 16 0\n", "pads.txt:2: acceleration '16' is out of range 0..15"},
       {"0 0 connect reel2\n0 0 accel 1 2 3\n", "pads.txt:2: 'accel' on a reel2 takes two values <y> <z> (0..15)"},
-      {"0 0 connect reel1\n0 0 accel 1 2\n",
-       "pads.txt:2: 'accel' on a reel1 takes three values <x> <y> <z> (0..255)"},
+      {"0 0 connect reel1\n0 0 accel 1 2\n", "pads.txt:2: 'accel' on a reel1 takes three values <x> <y> <z> (0..255)"},
       {"0 0 connect reel1\n0 0 reel 256\n", "pads.txt:2: reel value '256' is out of range 0..255"},
       {"0 0 connect reel2\n0 0 reel 16\n", "pads.txt:2: reel value '16' is out of range 0..15"},
       {"0 0 connect digital\n0 0 reel 1\n", "pads.txt:2: 'reel' needs a reel1 or reel2 connected"},
@@ -150,8 +149,8 @@ TEST_F(PadsTest, LoadScriptReportsTheFileAndLineAndKeepsTheOldScript) {
 
 TEST_F(PadsTest, ScriptEventsApplyAtTheirBlanks) {
   std::string error;
-  ASSERT_TRUE(P().LoadScriptText("2 0 connect digital\n6 0 hold cross\n7 0 release cross\n9 0 disconnect\n", "s",
-                                 &error))
+  ASSERT_TRUE(
+      P().LoadScriptText("2 0 connect digital\n6 0 hold cross\n7 0 release cross\n9 0 disconnect\n", "s", &error))
       << error;
   ASSERT_EQ(P().PortOpen(0, 0), 1);
   // Blank: state (finding for two blanks after the connect), cross in the report.

@@ -1,5 +1,7 @@
 // The window's pad input: keys and controller buttons mapped onto the pad
 // report, the mapping file, and the live source feeding the pad layer.
+#include "platform/pads/sdl_pads.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/kernel.h"
 #include "platform/pads/pads.h"
-#include "platform/pads/sdl_pads.h"
 
 namespace {
 
@@ -45,9 +46,10 @@ TEST(SdlPadInputTest, DefaultKeysPressButtonsAndPushSticks) {
 TEST(SdlPadInputTest, MappingFileRebindsAndReportsBadLines) {
   SdlPadInput input;
   std::string error;
-  ASSERT_TRUE(input.LoadMappingText("# mine\nkey Space cross\nkey Left Shift select\nkey X none\n"
-                                    "button a circle\n",
-                                    "map", &error))
+  ASSERT_TRUE(
+      input.LoadMappingText("# mine\nkey Space cross\nkey Left Shift select\nkey X none\n"
+                            "button a circle\n",
+                            "map", &error))
       << error;
   input.HandleEvent(Key(SDL_SCANCODE_SPACE, true));
   input.HandleEvent(Key(SDL_SCANCODE_LSHIFT, true));
