@@ -124,7 +124,13 @@ class DLPtr {
   }
   void CloseUnpack() {
     if (m_lpUnpack == nullptr) return;
-    m_lpUnpack[0] |= (QwordsAfter(m_lpUnpack, 4) & 0xFF) << 16;
+    // The data starts at the first quadword boundary after the code.
+    auto code = reinterpret_cast<std::uintptr_t>(m_lpUnpack) + 4;
+    auto data = reinterpret_cast<const uint32_t*>((code + 15) & ~std::uintptr_t{15});
+    auto now = reinterpret_cast<const std::byte*>(m_lpDl);
+    auto from = reinterpret_cast<const std::byte*>(data);
+    const uint32_t qwords = now > from ? static_cast<uint32_t>((now - from + 15) / 16) : 0;
+    m_lpUnpack[0] |= (qwords & 0xFF) << 16;
     m_lpUnpack = nullptr;
   }
 

@@ -54,7 +54,10 @@ void SetDefaultDisplayEnv(DisplayEnv* env, int psm, int width, int height, int d
   env->pmode = reg::Pmode(0, 1, 1, 1, 0, 0, 0xFF);
   env->smode2 = reg::Smode2(v.interlace, v.fieldMode, 0);
   env->dispfb = reg::DispFb(0, (width + 63) / 64, psm, 0, 0);
-  env->display = reg::Display(636 + dx, 50 + dy, magh, 0, width * (magh + 1) - 1, height - 1);
+  // Interlaced frame mode shows every buffer line in both fields: a line
+  // spans two rasters.
+  const int rasters = (v.interlace && v.fieldMode) ? height * 2 : height;
+  env->display = reg::Display(636 + dx, 50 + dy, magh, 0, width * (magh + 1) - 1, rasters - 1);
   env->bgcolor = 0;
 }
 
