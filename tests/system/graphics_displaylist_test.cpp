@@ -94,7 +94,13 @@ TEST(ScratchPad, PagesAlternateAndCopiesMoveExactlyThePacket) {
 TEST(DisplayList, AFullHalfDropsAppendsAndStillEndsItsChain) {
   gfxtest::Lists lists;
   DisplayList& dl = lists.dl();
-  std::vector<unsigned char> block(0x2000, 0);
+  // Blocks of VIF NOPs behind a CNT tag: valid chain content.
+  auto block = [](uint32_t bytes) {
+    std::vector<unsigned char> b(bytes, 0);
+    const uint64_t tag = reg::DmaTag(bytes / 16 - 1, reg::kCnt, 0);
+    std::memcpy(b.data(), &tag, 8);
+    return b;
+  }(0x2000);
   int appended = 0;
   while (dl.Append(block.data(), static_cast<uint32_t>(block.size()))) ++appended;
   // 0x40000 bytes less the END tag's quadword: 31 blocks of 0x2000, and
@@ -105,7 +111,10 @@ TEST(DisplayList, AFullHalfDropsAppendsAndStillEndsItsChain) {
   EXPECT_EQ(room, 0x2000u - 16);
   // Fill to the last quadword: a scratchpad packet, a direct call and a
   // program upload are refused, and nothing is written past the half.
-  ASSERT_TRUE(dl.Append(block.data(), room));
+  std::vector<unsigned char> last(room, 0);
+  const uint64_t lastTag = reg::DmaTag(room / 16 - 1, reg::kCnt, 0);
+  std::memcpy(last.data(), &lastTag, 8);
+  ASSERT_TRUE(dl.Append(last.data(), room));
   EXPECT_EQ(dl.GetRoom(), 0u);
   AppendRegister(platform::gs::TEXA, 1);
   EXPECT_FALSE(dl.AppendCall(UProgramPacket::PacketFromMeshFormat(0)));

@@ -1,0 +1,51 @@
+#pragma once
+// The single owner of all fish models of a scene: one model creator per
+// species asked for, in up to three skin sets.
+#include "system/heap.h"
+#include "system/templatelib/auto_shared_ptr.h"
+
+class ChunkLoad;
+class FishModelCreator;
+enum FISH_KIND : unsigned char;
+
+// A mask of species, bit = 1 << FISH_KIND.
+enum CREATE_FISH_FLAG : unsigned char {
+  CFF_NORTHAN_LARGEMOUTH_DAVI = 1,
+  CFF_FLORIDA_LARGEMOUTH_DAVI = 2,
+  CFF_SMALLMOUTH_DAVI = 4,
+  CFF_SPOTTED_DAVI = 8,
+  CFF_BLUEGILL = 16,
+  CFF_RAINBOW_TROUT = 32,
+  CFF_CHANNEL_CATFISH = 64,
+};
+
+class FishCreator : public HeapObject {
+ public:
+  static constexpr unsigned int kKinds = 7;
+  static constexpr unsigned int kSets = 3;
+
+  // Builds the model creators of the three masks, becomes the singleton and
+  // hands itself to the fish bodies.
+  static FishCreator* Create(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreateFishFlag,
+                             CREATE_FISH_FLAG nCreateFishFlag2, CREATE_FISH_FLAG nCreateFishFlag3);
+  // Deletes the creator (null accepted), then clears the singleton and the
+  // fish bodies' copy.
+  static void Destroy(FishCreator* lpFishCreator);
+  static FishCreator* GetFishCreator() { return s_lpFishCreator; }
+  virtual ~FishCreator();
+
+  // The model creator of a species in skin set nTexKind, or null.
+  FishModelCreator* GetFishModelCreator(FISH_KIND nFishKind, unsigned int nTexKind) const;
+
+ protected:
+  FishCreator(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreateFishFlag,
+              CREATE_FISH_FLAG nCreateFishFlag2, CREATE_FISH_FLAG nCreateFishFlag3);
+
+ private:
+  static FishCreator* s_lpFishCreator;
+
+  CREATE_FISH_FLAG m_nCreateFishFlag;
+  CREATE_FISH_FLAG m_nCreateFishFlag2;
+  CREATE_FISH_FLAG m_nCreateFishFlag3;
+  orvane::auto_shared_ptr<FishModelCreator> m_smpFishModelCreator[kSets * kKinds];
+};

@@ -1,0 +1,3 @@
+#include "stage/union/classes/fishluremodelcreator.h"
+
+FishLureModelCreator::~FishLureModelCreator() = default;

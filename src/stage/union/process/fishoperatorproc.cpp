@@ -1,0 +1,3 @@
+#include "stage/union/process/fishoperatorproc.h"
+
+FishCreator* FishOperatorProc::s_FishCreator = nullptr;
