@@ -31,6 +31,129 @@ Heap::HeapHeadInfo* HeaderAt(std::byte* p) { return reinterpret_cast<Heap::HeapH
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) & ~(a - 1); }
 
+// --- The free-block index --------------------------------------------------
+// Walking the free list from the root for every allocation and every free
+// costs time in proportion to the number of holes, and a stage makes
+// thousands. The index finds the same blocks without the walk:
+// - one bit per 16-byte position, set where a free block's header starts;
+// - the heap cut into 4 KB chunks, and a max-tree over the largest free
+//   block starting in each chunk.
+// The first fit is then the first free block big enough in the leftmost
+// chunk whose largest free block is big enough: the same block the walk in
+// address order finds.
+constexpr std::size_t kChunkShift = 12;
+constexpr std::size_t kChunks = (Heap::kBlockSize + (1u << kChunkShift) - 1) >> kChunkShift;
+constexpr std::size_t kLeaves = [] {
+  std::size_t n = 1;
+  while (n < kChunks) {
+    n <<= 1;
+  }
+  return n;
+}();
+constexpr std::size_t kPositions = Heap::kBlockSize / Heap::kAlign;
+constexpr std::size_t kWordsPerChunk = (std::size_t{1} << kChunkShift) / Heap::kAlign / 64;
+constexpr std::size_t kWords = (kPositions + 63) / 64;
+static_assert(Heap::kBlockSize % (std::size_t{1} << kChunkShift) == 0, "whole chunks");
+
+uint64_t s_freeBits[kWords];
+uint32_t s_chunkMax[2 * kLeaves];  // the max-tree; leaves from kLeaves on
+
+std::size_t PositionOf(Heap::HeapHeadInfo* h, std::byte* base) {
+  return static_cast<std::size_t>(Bytes(h) - base) / Heap::kAlign;
+}
+std::size_t ChunkOf(std::size_t position) { return position / (kWordsPerChunk * 64); }
+
+void SetChunkMax(std::size_t chunk, uint32_t value) {
+  std::size_t node = kLeaves + chunk;
+  s_chunkMax[node] = value;
+  for (node >>= 1; node > 0; node >>= 1) {
+    const uint32_t m = std::max(s_chunkMax[2 * node], s_chunkMax[2 * node + 1]);
+    if (s_chunkMax[node] == m) {
+      break;  // nothing above changes either
+    }
+    s_chunkMax[node] = m;
+  }
+}
+
+// The leftmost chunk at or after `from` whose largest free block has at
+// least `need` bytes (need > 0); kChunks when there is none.
+std::size_t FindChunk(std::size_t from, uint32_t need) {
+  if (from >= kChunks) {
+    return kChunks;
+  }
+  std::size_t node = kLeaves + from;
+  if (s_chunkMax[node] < need) {
+    // Climb until a subtree to the right has room, then take its leftmost.
+    for (;;) {
+      if (node == 1) {
+        return kChunks;
+      }
+      if ((node & 1) == 0 && s_chunkMax[node + 1] >= need) {
+        ++node;
+        break;
+      }
+      node >>= 1;
+    }
+    while (node < kLeaves) {
+      node = s_chunkMax[2 * node] >= need ? 2 * node : 2 * node + 1;
+    }
+  }
+  return node - kLeaves;
+}
+
+// The first free header at a position >= from within from's chunk, or
+// kPositions.
+std::size_t FirstFreeInChunk(std::size_t from) {
+  const std::size_t end = (ChunkOf(from) + 1) * kWordsPerChunk;
+  for (std::size_t w = from / 64; w < end; ++w) {
+    uint64_t bits = s_freeBits[w];
+    if (w == from / 64) {
+      bits &= ~uint64_t{0} << (from % 64);
+    }
+    if (bits != 0) {
+      return w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+  }
+  return kPositions;
+}
+
+// Brings a chunk's entry in the max-tree up to date from its free headers.
+void RefreshChunk(std::size_t chunk, std::byte* base) {
+  uint32_t best = 0;
+  for (std::size_t w = chunk * kWordsPerChunk; w < (chunk + 1) * kWordsPerChunk; ++w) {
+    for (uint64_t bits = s_freeBits[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t pos = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      best = std::max(best, HeaderAt(base + pos * Heap::kAlign)->m_nSize);
+    }
+  }
+  SetChunkMax(chunk, best);
+}
+
+void MarkFree(Heap::HeapHeadInfo* h, std::byte* base, bool free) {
+  const std::size_t pos = PositionOf(h, base);
+  if (free) {
+    s_freeBits[pos / 64] |= uint64_t{1} << (pos % 64);
+  } else {
+    s_freeBits[pos / 64] &= ~(uint64_t{1} << (pos % 64));
+  }
+}
+
+// A free block appeared or grew: its chunk's largest can only rise.
+void GrowChunk(Heap::HeapHeadInfo* h, std::byte* base) {
+  const std::size_t chunk = ChunkOf(PositionOf(h, base));
+  if (h->m_nSize > s_chunkMax[kLeaves + chunk]) {
+    SetChunkMax(chunk, h->m_nSize);
+  }
+}
+
+// A free block of `size` bytes left the chunk: look again only when it was
+// the largest there.
+void ShrinkChunk(std::size_t chunk, uint32_t size, std::byte* base) {
+  if (size >= s_chunkMax[kLeaves + chunk]) {
+    RefreshChunk(chunk, base);
+  }
+}
+
 }  // namespace
 
 Heap::Heap() { EnsureReady(); }
@@ -52,6 +175,8 @@ void Heap::InitBlock() {
     EnsureReady();  // makes the block, then comes back here
     return;
   }
+  // Free headers, and so bits of the index, only exist in the used part.
+  const std::size_t usedWords = std::min(kWords, (s_dirtyEnd / kAlign + 63) / 64 + 1);
   ENGINE_UNPOISON(s_lpHeapBlock, s_dirtyEnd);
   std::memset(s_lpHeapBlock, 0, s_dirtyEnd);
   ENGINE_POISON(s_lpHeapBlock + kHeaderSize, kBlockSize - kHeaderSize);
@@ -67,6 +192,12 @@ void Heap::InitBlock() {
   first->m_nSig = kMarker;
   root->m_lpNext = first;
   root->m_lpPrev = first;
+
+  std::memset(s_freeBits, 0, usedWords * sizeof(uint64_t));
+  std::memset(s_chunkMax, 0, sizeof s_chunkMax);
+  MarkFree(first, s_lpHeapBlock, true);
+  SetChunkMax(0, kBlockSize);
+
   s_inUse = 0;
   ++s_epoch;
 }
@@ -109,43 +240,61 @@ void* Heap::operator new(std::size_t size) noexcept {
     return nullptr;
   }
   const auto need = static_cast<uint32_t>(AlignUp(size, kAlign) + kHeaderSize);
-  HeapHeadInfo* root = &s_root;
-  for (HeapHeadInfo* h = root->m_lpNext; h != root; h = h->m_lpNext) {
-    if (h->m_bOccupied || h->m_nSize < need) {
-      continue;
-    }
-    const std::size_t offset = static_cast<std::size_t>(Bytes(h) - s_lpHeapBlock);
-    const uint32_t rest = h->m_nSize - need;
-    if (rest > kHeaderSize) {
-      // Split: the remainder keeps the block's place in the free list.
-      HeapHeadInfo* r = HeaderAt(Bytes(h) + need);
-      ENGINE_UNPOISON(r, kHeaderSize);
-      r->m_lpNext = h->m_lpNext;
-      r->m_lpPrev = h;
-      r->m_bOccupied = false;
-      r->m_nSize = rest;
-      r->m_nSig = kMarker;
-      h->m_lpNext->m_lpPrev = r;
-      h->m_lpNext = r;
-      h->m_nSize = need;
-      s_dirtyEnd = std::max(s_dirtyEnd, offset + need + kHeaderSize);
-    } else {
-      // A remainder of a header or less cannot hold a block: hand out the
-      // whole block, its size unchanged.
-      s_dirtyEnd = std::max(s_dirtyEnd, offset + h->m_nSize);
-    }
-    EraseHeapHeadInfo(h);
-    h->m_bOccupied = true;
-    s_inUse += h->m_nSize;
-    s_highWater = std::max(s_highWater, s_inUse);
-    ToRawMemory(h);
-    void* p = Bytes(h) + kHeaderSize;
-    // The header and the slack after the request stay poisoned.
-    ENGINE_POISON(h, kHeaderSize);
-    ENGINE_UNPOISON(p, size);
-    return p;
+  // The leftmost chunk holding a free block that fits; in it, the first
+  // such block in address order: the first fit of the whole free list.
+  const std::size_t chunk = FindChunk(0, need);
+  if (chunk == kChunks) {
+    return nullptr;
   }
-  return nullptr;
+  const std::size_t first = FirstFreeInChunk(chunk * kWordsPerChunk * 64);
+  if (first == kPositions) {
+    return nullptr;  // cannot happen while the index is right
+  }
+  HeapHeadInfo* h = HeaderAt(s_lpHeapBlock + first * kAlign);
+  while (h->m_bOccupied || h->m_nSize < need) {
+    h = h->m_lpNext;
+    if (h == &s_root) {
+      return nullptr;  // the index promised a block that is not there
+    }
+  }
+  const std::size_t offset = static_cast<std::size_t>(Bytes(h) - s_lpHeapBlock);
+  const uint32_t taken = h->m_nSize;
+  const uint32_t rest = taken - need;
+  HeapHeadInfo* r = nullptr;
+  MarkFree(h, s_lpHeapBlock, false);
+  if (rest > kHeaderSize) {
+    // Split: the remainder keeps the block's place in the free list.
+    r = HeaderAt(Bytes(h) + need);
+    ENGINE_UNPOISON(r, kHeaderSize);
+    r->m_lpNext = h->m_lpNext;
+    r->m_lpPrev = h;
+    r->m_bOccupied = false;
+    r->m_nSize = rest;
+    r->m_nSig = kMarker;
+    h->m_lpNext->m_lpPrev = r;
+    h->m_lpNext = r;
+    h->m_nSize = need;
+    MarkFree(r, s_lpHeapBlock, true);
+    s_dirtyEnd = std::max(s_dirtyEnd, offset + need + kHeaderSize);
+  } else {
+    // A remainder of a header or less cannot hold a block: hand out the
+    // whole block, its size unchanged.
+    s_dirtyEnd = std::max(s_dirtyEnd, offset + h->m_nSize);
+  }
+  ShrinkChunk(chunk, taken, s_lpHeapBlock);
+  if (r != nullptr) {
+    GrowChunk(r, s_lpHeapBlock);
+  }
+  EraseHeapHeadInfo(h);
+  h->m_bOccupied = true;
+  s_inUse += h->m_nSize;
+  s_highWater = std::max(s_highWater, s_inUse);
+  ToRawMemory(h);
+  void* p = Bytes(h) + kHeaderSize;
+  // The header and the slack after the request stay poisoned.
+  ENGINE_POISON(h, kHeaderSize);
+  ENGINE_UNPOISON(p, size);
+  return p;
 }
 
 void* Heap::operator new[](std::size_t size) noexcept { return Heap::operator new(size); }
@@ -183,6 +332,7 @@ void Heap::operator delete(void* p) noexcept {
   s_inUse -= h->m_nSize;
   ENGINE_POISON(Bytes(h) + kHeaderSize, h->m_nSize - kHeaderSize);
   InsertHeapHeadInfo(h);
+  MarkFree(h, s_lpHeapBlock, true);
   Deflagmentation(&h);
   ToRawMemory(h);
 }
@@ -190,10 +340,20 @@ void Heap::operator delete(void* p) noexcept {
 void Heap::operator delete[](void* p) noexcept { Heap::operator delete(p); }
 
 void Heap::InsertHeapHeadInfo(HeapHeadInfo* h) {
+  // Before the first free block above h (found through the index rather
+  // than by walking the list), at the tail when there is none.
   HeapHeadInfo* root = &s_root;
-  HeapHeadInfo* next = root->m_lpNext;
-  while (next != root && next < h) {
-    next = next->m_lpNext;
+  HeapHeadInfo* next = root;
+  const std::size_t pos = PositionOf(h, s_lpHeapBlock) + 1;
+  std::size_t found = pos < kPositions ? FirstFreeInChunk(pos) : kPositions;
+  if (found == kPositions && pos < kPositions) {
+    const std::size_t chunk = FindChunk(ChunkOf(pos) + 1, 1);
+    if (chunk != kChunks) {
+      found = FirstFreeInChunk(chunk * kWordsPerChunk * 64);
+    }
+  }
+  if (found != kPositions) {
+    next = HeaderAt(s_lpHeapBlock + found * kAlign);
   }
   HeapHeadInfo* prev = next->m_lpPrev;
   h->m_lpNext = next;
@@ -215,6 +375,7 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
   HeapHeadInfo* prev = h->m_lpPrev;
   if (prev != root && Bytes(prev) + prev->m_nSize == Bytes(h)) {
     EraseHeapHeadInfo(h);
+    MarkFree(h, s_lpHeapBlock, false);
     prev->m_nSize += h->m_nSize;
     h->m_nSig = 0;
     ENGINE_POISON(h, kHeaderSize);
@@ -223,10 +384,14 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
   HeapHeadInfo* next = h->m_lpNext;
   if (next != root && Bytes(h) + h->m_nSize == Bytes(next)) {
     EraseHeapHeadInfo(next);
-    h->m_nSize += next->m_nSize;
+    MarkFree(next, s_lpHeapBlock, false);
+    const uint32_t absorbed = next->m_nSize;
+    h->m_nSize += absorbed;
     next->m_nSig = 0;
     ENGINE_POISON(next, kHeaderSize);
+    ShrinkChunk(ChunkOf(PositionOf(next, s_lpHeapBlock)), absorbed, s_lpHeapBlock);
   }
+  GrowChunk(h, s_lpHeapBlock);
   *block = h;
 }
 
@@ -258,8 +423,9 @@ bool Heap::Check() {
       inUse += copy.m_nSize;
       prevFree = false;
     } else {
-      if (prevFree) {
-        return false;  // two free neighbours were not merged
+      const std::size_t pos = offset / kAlign;
+      if (prevFree || (s_freeBits[pos / 64] >> (pos % 64) & 1) == 0) {
+        return false;  // two free neighbours were not merged, or not indexed
       }
       ++freeBlocks;
       prevFree = true;
@@ -268,6 +434,21 @@ bool Heap::Check() {
   }
   if (inUse != s_inUse) {
     return false;
+  }
+  // The index: a bit exactly at each free header, and each chunk's largest.
+  std::size_t bits = 0;
+  for (std::size_t w = 0; w < kWords; ++w) {
+    bits += static_cast<std::size_t>(__builtin_popcountll(s_freeBits[w]));
+  }
+  if (bits != freeBlocks) {
+    return false;
+  }
+  for (std::size_t c = 0; c < kChunks; ++c) {
+    const uint32_t recorded = s_chunkMax[kLeaves + c];
+    RefreshChunk(c, s_lpHeapBlock);
+    if (s_chunkMax[kLeaves + c] != recorded) {
+      return false;
+    }
   }
   // The free list: exactly the free blocks, in rising address order.
   std::size_t listed = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -121,6 +123,73 @@ TEST_F(HeapTest, FreeingInAnyOrderEndsInOneWholeBlock) {
     }
     EXPECT_TRUE(OneWholeFreeBlock());
   }
+}
+
+// The heap must pick exactly the block a plain walk of the address-ordered
+// free list picks. A model of that walk over a map of blocks, driven by a
+// long seeded run of allocations and frees across many parts of the heap.
+TEST_F(HeapTest, ChoosesTheSameBlocksAsAWalkOfTheFreeList) {
+  struct Block {
+    uint32_t size;
+    bool free;
+  };
+  std::map<uint32_t, Block> model{{0u, Block{Heap::kBlockSize, true}}};
+  auto modelAlloc = [&model](std::size_t size) -> int64_t {
+    const auto need = static_cast<uint32_t>((size + 15) / 16 * 16 + 32);
+    for (auto& [offset, b] : model) {
+      if (!b.free || b.size < need) continue;
+      if (b.size - need > 32) {
+        model[offset + need] = Block{b.size - need, true};
+        b.size = need;
+      }
+      b.free = false;
+      return offset + 32;
+    }
+    return -1;
+  };
+  auto modelFree = [&model](uint32_t offset) {
+    auto it = model.find(offset - 32);
+    it->second.free = true;
+    if (it != model.begin() && std::prev(it)->second.free) {
+      std::prev(it)->second.size += it->second.size;
+      it = std::prev(model.erase(it));
+    }
+    auto next = std::next(it);
+    if (next != model.end() && next->second.free) {
+      it->second.size += next->second.size;
+      model.erase(next);
+    }
+  };
+
+  std::vector<void*> live;
+  uint32_t seed = 2024;
+  auto rnd = [&seed] {
+    seed = seed * 1566083941u + 1;
+    return seed >> 8;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    if (live.empty() || rnd() % 100 < 55) {
+      // Mostly small objects, now and then a large one (to cross chunks
+      // and to fail to fit in the holes).
+      std::size_t size = rnd() % 10 == 0 ? rnd() % 40000 : rnd() % 600;
+      void* p = Heap::operator new(size);
+      int64_t expect = modelAlloc(size);
+      ASSERT_EQ(p == nullptr ? -1 : static_cast<int64_t>(static_cast<std::byte*>(p) - Heap::Block()),
+                expect)
+          << "step " << step << " size " << size;
+      if (p != nullptr) live.push_back(p);
+    } else {
+      std::size_t k = rnd() % live.size();
+      modelFree(static_cast<uint32_t>(static_cast<std::byte*>(live[k]) - Heap::Block()));
+      Heap::operator delete(live[k]);
+      live[k] = live.back();
+      live.pop_back();
+    }
+    if (step % 500 == 0) {
+      ASSERT_TRUE(Heap::Check()) << "step " << step;
+    }
+  }
+  EXPECT_TRUE(Heap::Check());
 }
 
 TEST_F(HeapTest, OversizedRequestsAreRefusedBeforeNarrowing) {

@@ -1,0 +1,228 @@
+#include "platform/gs/dma.h"
+
+#include <cstring>
+
+#include "platform/scratchpad.h"
+
+namespace platform::gs {
+namespace {
+
+uint64_t Load64(const std::byte* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+const char* TagName(uint32_t id) {
+  static const char* const kNames[8] = {"REFE", "CNT", "NEXT", "REF", "REFS", "CALL", "RET", "END"};
+  return kNames[id & 7];
+}
+
+}  // namespace
+
+Dma::Dma(GsPort& port) : m_gif(port), m_vu1(m_gif), m_vif1(m_vu1, m_gif) {}
+
+void Dma::Reset() {
+  m_gif.Reset();
+  m_vu1.Reset();
+  m_vif1.Reset();
+  m_last = DmaResult{};
+}
+
+void Dma::SetTagTransfer(int channel, bool on) {
+  if (channel == kVif1) {
+    m_tte[kVif1] = on;
+  }
+}
+
+bool Dma::TagTransfer(int channel) const { return channel == kVif1 && m_tte[kVif1]; }
+
+DmaResult Dma::Transfer(int channel, uint32_t madr, uint32_t qwc) {
+  if (qwc == 0) {
+    return {};
+  }
+  const char* why = nullptr;
+  const std::byte* p = ResolveDmaAddress(madr, std::size_t{qwc} * 16, &why);
+  if (p == nullptr) {
+    return MakeDmaError(DmaStatus::kBadAddress, madr, "data of %u quadwords: %s", qwc, why);
+  }
+  if (channel == kVif1) {
+    return m_vif1.Feed(p, std::size_t{qwc} * 4, madr);
+  }
+  m_gif.Feed(Gif::kPath3, p, qwc);
+  return {};
+}
+
+DmaResult Dma::Walk(int channel, uint32_t tadr) {
+  uint32_t stack[2] = {0, 0};
+  int asp = 0;
+  uint32_t tags = 0;
+  uint64_t qwords = 0;
+  const bool tte = TagTransfer(channel);
+  for (;;) {
+    if (++tags > m_limits.maxTags) {
+      return MakeDmaError(DmaStatus::kLoopBudget, tadr, "more than %u DMA tags in one chain",
+                          m_limits.maxTags);
+    }
+    const char* why = nullptr;
+    const std::byte* t = ResolveDmaAddress(tadr, 16, &why);
+    if (t == nullptr) {
+      return MakeDmaError(DmaStatus::kBadAddress, tadr, "DMA tag: %s", why);
+    }
+    uint64_t lo = Load64(t);
+    if (lo == 0) {
+      // REFE of nothing at address 0: what a never-written page reads as.
+      // On the console it silently ends the whole frame; here it is named.
+      return MakeDmaError(DmaStatus::kBadTag, tadr, "all-zero DMA tag (memory never written?)");
+    }
+    if ((lo & 0x0FFF0000) != 0) {
+      return MakeDmaError(DmaStatus::kBadTag, tadr, "not a DMA tag (0x%016llx)",
+                          static_cast<unsigned long long>(lo));
+    }
+    const auto qwc = static_cast<uint32_t>(lo & 0xFFFF);
+    const auto id = static_cast<uint32_t>((lo >> 28) & 7);
+    const auto addr = static_cast<uint32_t>(lo >> 32);
+    if (tte) {
+      DmaResult r = m_vif1.Feed(t + 8, 2, tadr + 8);
+      if (!r.ok()) {
+        return r;
+      }
+    }
+    const uint32_t body = tadr + 16;
+    const uint32_t after = body + qwc * 16;
+    uint32_t madr = body;
+    uint32_t next = after;
+    bool end = false;
+    switch (id) {
+      case 0:  // REFE
+        madr = addr;
+        end = true;
+        break;
+      case 1:  // CNT
+        break;
+      case 2:  // NEXT
+        next = addr;
+        break;
+      case 3:  // REF
+      case 4:  // REFS
+        madr = addr;
+        next = body;
+        break;
+      case 5:  // CALL
+        if (asp == 2) {
+          return MakeDmaError(DmaStatus::kCallDepth, tadr,
+                              "CALL to 0x%08x with both call-stack entries in use", addr);
+        }
+        stack[asp++] = after;
+        next = addr;
+        break;
+      case 6:  // RET
+        if (asp > 0) {
+          next = stack[--asp];
+        } else {
+          end = true;
+        }
+        break;
+      default:  // END
+        end = true;
+        break;
+    }
+    qwords += qwc;
+    if (qwords > m_limits.maxQwords) {
+      return MakeDmaError(DmaStatus::kLoopBudget, tadr,
+                          "more than %llu quadwords of data in one chain",
+                          static_cast<unsigned long long>(m_limits.maxQwords));
+    }
+    DmaResult r = Transfer(channel, madr, qwc);
+    if (!r.ok()) {
+      if (r.status == DmaStatus::kBadAddress && madr != body) {
+        char inner[sizeof r.message];
+        std::memcpy(inner, r.message, sizeof inner);
+        r = MakeDmaError(r.status, r.where, "%s tag at 0x%08x: %s", TagName(id), tadr, inner);
+      }
+      return r;
+    }
+    if (end) {
+      return {};
+    }
+    tadr = next;
+  }
+}
+
+DmaResult Dma::Finish(int channel, DmaResult r) {
+  if (r.ok()) {
+    if (channel == kVif1 && m_vif1.InCommand()) {
+      r = MakeDmaError(DmaStatus::kTruncated, 0, "transfer ended inside a VIF command");
+    } else if (channel == kVif1 && m_gif.InPacket(Gif::kPath2)) {
+      r = MakeDmaError(DmaStatus::kTruncated, 0, "transfer ended inside a GIF packet (PATH2)");
+    } else if (channel == kGif && m_gif.InPacket(Gif::kPath3)) {
+      r = MakeDmaError(DmaStatus::kTruncated, 0, "transfer ended inside a GIF packet (PATH3)");
+    }
+  }
+  if (!r.ok()) {
+    // Nothing half read carries over into the next frame.
+    if (channel == kVif1) {
+      m_vif1.AbortCommand();
+      m_gif.ResetPath(Gif::kPath2);
+    } else if (channel == kGif) {
+      m_gif.ResetPath(Gif::kPath3);
+    }
+    LogFaultOncePerFrame(r);
+  }
+  m_last = r;
+  return r;
+}
+
+DmaResult Dma::SendChain(int channel, uint32_t tadr) {
+  if (channel == kVif1) {
+    StartFaultLogFrame();
+  }
+  if (channel != kVif1 && channel != kGif) {
+    return Finish(channel, MakeDmaError(DmaStatus::kBadChannel, tadr,
+                                        "chain send on DMA channel %d, which is not driven here",
+                                        channel));
+  }
+  return Finish(channel, Walk(channel, tadr));
+}
+
+DmaResult Dma::Send(int channel, uint32_t madr, uint32_t qwc) {
+  if (channel != kVif1 && channel != kGif) {
+    return Finish(channel, MakeDmaError(DmaStatus::kBadChannel, madr,
+                                        "send on DMA channel %d, which is not driven here%s",
+                                        channel,
+                                        channel == kFromSpr ? " (use Scratchpad::FromScratchpad)" : ""));
+  }
+  if (uint64_t{qwc} > m_limits.maxQwords) {
+    return Finish(channel, MakeDmaError(DmaStatus::kLoopBudget, madr,
+                                        "send of %u quadwords is over the budget", qwc));
+  }
+  return Finish(channel, Transfer(channel, madr, qwc));
+}
+
+DmaResult Dma::ReceiveImage(uint32_t madr, uint32_t qwc, uint32_t* received) {
+  if (received != nullptr) {
+    *received = 0;
+  }
+  DmaResult r;
+  if (qwc != 0) {
+    const char* why = nullptr;
+    std::byte* p = ResolveDmaAddress(madr, std::size_t{qwc} * 16, &why);
+    if (p == nullptr) {
+      r = MakeDmaError(DmaStatus::kBadAddress, madr, "image read-back of %u quadwords: %s", qwc,
+                       why);
+    } else {
+      std::size_t got = m_gif.port().ReadImageData(reinterpret_cast<uint64_t*>(p),
+                                                   std::size_t{qwc} * 2);
+      if (received != nullptr) {
+        *received = static_cast<uint32_t>(got / 2);
+      }
+    }
+  }
+  if (!r.ok()) {
+    LogFaultOncePerFrame(r);
+  }
+  m_last = r;
+  return r;
+}
+
+}  // namespace platform::gs

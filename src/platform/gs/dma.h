@@ -1,0 +1,95 @@
+#pragma once
+// The DMA controller as the engine sees it: the VIF1 channel (1) and the GIF
+// channel (2), in normal mode (a block of quadwords) or source chain mode (a
+// chain of DMA tags), and the whole packet front end behind them: VIF1,
+// VU1 and the GIF, which hand the GS (a GsPort) its register writes.
+//
+// Every send runs to completion inside the call (the design executes the
+// frame's chain at the vblank send), so a channel is never busy and the path
+// sync query always answers 0 (idle).
+//
+// Source chain tags (one quadword): bits 0-15 QWC, 16-27 reserved and PCE
+// (must be 0 here), 28-30 ID, 31 IRQ (ignored), 32-63 ADDR; with tag
+// transfer on, the VIF1 channel passes bits 64-127 to VIF1 as two VIF codes
+// before the tag's data. IDs: 0 REFE, 1 CNT, 2 NEXT, 3 REF, 4 REFS (as REF),
+// 5 CALL, 6 RET, 7 END. CALL pushes the address after its data on a stack of
+// two; RET pops it, or ends the chain when the stack is empty.
+//
+// A bad chain (a tag or data leaving memory, a misaligned address, reserved
+// tag bits set, a third CALL level, more tags or data than the budget, a bad
+// VIF code, a kicked GIF packet without end) stops that transfer with a
+// failed DmaResult, logged once per frame; it never crashes. What was sent
+// before the fault stays sent.
+#include <cstdint>
+
+#include "platform/gs/dmastatus.h"
+#include "platform/gs/gif.h"
+#include "platform/gs/vif.h"
+#include "platform/gs/vu1.h"
+
+namespace platform::gs {
+
+class GsPort;
+
+class Dma {
+ public:
+  enum Channel : int { kVif0 = 0, kVif1 = 1, kGif = 2, kFromSpr = 8, kToSpr = 9 };
+
+  struct Limits {
+    uint32_t maxTags = 1u << 20;               // tags per chain
+    uint64_t maxQwords = uint64_t{1} << 22;    // data quadwords per chain (64 MB)
+  };
+
+  explicit Dma(GsPort& port);
+  Dma(const Dma&) = delete;
+  Dma& operator=(const Dma&) = delete;
+
+  // Source chain mode from the tag at tadr. SendChain on the VIF1 channel
+  // starts a new frame for the fault log.
+  DmaResult SendChain(int channel, uint32_t tadr);
+  // Normal mode: qwc quadwords from madr.
+  DmaResult Send(int channel, uint32_t madr, uint32_t qwc);
+  // The VIF1 channel in the GS-to-memory direction: qwc quadwords of image
+  // data of an open local-to-host transfer into madr. *received (optional)
+  // gets the quadwords the GS produced; the rest of the range is untouched.
+  DmaResult ReceiveImage(uint32_t madr, uint32_t qwc, uint32_t* received = nullptr);
+
+  // Tag transfer (TTE) of a channel; on for VIF1 from the start. The GIF
+  // channel never passes tags on.
+  void SetTagTransfer(int channel, bool on);
+  bool TagTransfer(int channel) const;
+
+  bool IsBusy(int) const { return false; }
+  // Path sync query: 0 when every path to the GS is idle, which it always is.
+  int SyncPath() const { return 0; }
+
+  // The result of the last send.
+  const DmaResult& LastResult() const { return m_last; }
+
+  void SetLimits(const Limits& limits) { m_limits = limits; }
+  const Limits& limits() const { return m_limits; }
+
+  // Power-on state of VIF1, VU1 and the GIF.
+  void Reset();
+
+  Vif1& vif1() { return m_vif1; }
+  Vu1& vu1() { return m_vu1; }
+  Gif& gif() { return m_gif; }
+
+ private:
+  DmaResult Walk(int channel, uint32_t tadr);
+  DmaResult Transfer(int channel, uint32_t madr, uint32_t qwc);
+  DmaResult Finish(int channel, DmaResult r);
+
+  Gif m_gif;
+  Vu1 m_vu1;
+  Vif1 m_vif1;
+  bool m_tte[3] = {false, true, false};
+  Limits m_limits;
+  DmaResult m_last;
+};
+
+// The program's one DMA controller, in front of TheGs().
+Dma& TheDma();
+
+}  // namespace platform::gs

@@ -1,0 +1,209 @@
+#include "platform/gs/gif.h"
+
+#include <bit>
+#include <cstring>
+
+namespace platform::gs {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "packets are little-endian and read in place");
+
+uint64_t Load64(const std::byte* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+}  // namespace
+
+bool Gif::InPacket(Path path) const {
+  const PathState& st = m_path[path];
+  return st.tagOpen || !st.eop;
+}
+
+void Gif::ResetPath(Path path) { m_path[path] = PathState{}; }
+
+void Gif::Reset() {
+  for (PathState& st : m_path) {
+    st = PathState{};
+  }
+}
+
+void Gif::ReadTag(PathState& st, uint64_t lo, uint64_t hi) {
+  uint32_t nloop = static_cast<uint32_t>(lo & 0x7FFF);
+  st.eop = ((lo >> 15) & 1) != 0;
+  bool pre = ((lo >> 46) & 1) != 0;
+  uint64_t prim = (lo >> 47) & 0x7FF;
+  st.flg = static_cast<uint8_t>((lo >> 58) & 3);
+  if (st.flg == 3) {
+    st.flg = kImage;  // "disabled" behaves as IMAGE
+  }
+  unsigned nreg = static_cast<unsigned>((lo >> 60) & 0xF);
+  st.nreg = static_cast<uint8_t>(nreg == 0 ? 16 : nreg);
+  st.regs = hi;
+  st.reg = 0;
+  st.q = 0x3F800000;  // 1.0f
+  if (pre && st.flg == kPacked) {
+    m_port->WriteRegister(PRIM, prim);
+  }
+  st.left = st.flg == kReglist ? nloop * st.nreg : nloop;
+  st.tagOpen = st.left != 0;
+}
+
+void Gif::Packed(PathState& st, unsigned desc, uint64_t lo, uint64_t hi) {
+  switch (desc) {
+    case kDescPrim:
+      m_port->WriteRegister(PRIM, lo & 0x7FF);
+      break;
+    case kDescRgbaq: {
+      uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
+      m_port->WriteRegister(RGBAQ, r | g << 8 | b << 16 | a << 24 | uint64_t{st.q} << 32);
+      break;
+    }
+    case kDescSt:
+      st.q = static_cast<uint32_t>(hi);
+      m_port->WriteRegister(ST, lo);
+      break;
+    case kDescUv:
+      m_port->WriteRegister(UV, (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16);
+      break;
+    case kDescXyzf2:
+    case kDescXyzf3: {
+      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | ((hi >> 4) & 0xFFFFFF) << 32 |
+                   ((hi >> 36) & 0xFF) << 56;
+      bool adc = desc == kDescXyzf3 || ((hi >> 47) & 1) != 0;
+      m_port->WriteRegister(adc ? XYZF3 : XYZF2, v);
+      break;
+    }
+    case kDescXyz2:
+    case kDescXyz3: {
+      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | (hi & 0xFFFFFFFF) << 32;
+      bool adc = desc == kDescXyz3 || ((hi >> 47) & 1) != 0;
+      m_port->WriteRegister(adc ? XYZ3 : XYZ2, v);
+      break;
+    }
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+      // TEX0_1, TEX0_2, CLAMP_1, CLAMP_2: the low half as it is.
+      m_port->WriteRegister(static_cast<uint8_t>(desc), lo);
+      break;
+    case kDescFog:
+      m_port->WriteRegister(FOG, ((hi >> 36) & 0xFF) << 56);
+      break;
+    case kDescAd:
+      m_port->WriteRegister(static_cast<uint8_t>(hi & 0xFF), lo);
+      break;
+    default:
+      // 0xB is reserved and 0xF is NOP: the quadword is consumed, nothing is written.
+      break;
+  }
+}
+
+void Gif::Reglist(PathState&, unsigned desc, uint64_t value) {
+  // The descriptor is the register address itself; A+D, NOP and the
+  // reserved 0xB have no register in this mode and drop their word.
+  if (desc <= 0xA || desc == kDescXyzf3 || desc == kDescXyz3) {
+    m_port->WriteRegister(static_cast<uint8_t>(desc), value);
+  }
+}
+
+void Gif::Image(const std::byte* q, std::size_t count) {
+  if ((reinterpret_cast<std::uintptr_t>(q) & 7) == 0) {
+    m_port->WriteImageData(reinterpret_cast<const uint64_t*>(q), count * 2);
+    return;
+  }
+  uint64_t buf[256];
+  while (count != 0) {
+    std::size_t n = count < 128 ? count : 128;
+    std::memcpy(buf, q, n * 16);
+    m_port->WriteImageData(buf, n * 2);
+    q += n * 16;
+    count -= n;
+  }
+}
+
+std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
+  if (!st.tagOpen) {
+    ReadTag(st, Load64(q), Load64(q + 8));
+    return 1;
+  }
+  switch (st.flg) {
+    case kPacked: {
+      std::size_t used = 0;
+      while (used < count && st.tagOpen) {
+        const std::byte* p = q + used * 16;
+        Packed(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), Load64(p), Load64(p + 8));
+        ++used;
+        if (++st.reg == st.nreg) {
+          st.reg = 0;
+          st.tagOpen = --st.left != 0;
+        }
+      }
+      return used;
+    }
+    case kReglist: {
+      std::size_t used = 0;
+      while (used < count && st.tagOpen) {
+        const std::byte* p = q + used * 16;
+        ++used;
+        for (int half = 0; half < 2 && st.left != 0; ++half) {
+          Reglist(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), Load64(p + 8 * half));
+          if (++st.reg == st.nreg) {
+            st.reg = 0;
+          }
+          --st.left;
+        }
+        // An odd word count leaves the last quadword's upper half as padding.
+        st.tagOpen = st.left != 0;
+      }
+      return used;
+    }
+    default: {
+      std::size_t n = count < st.left ? count : st.left;
+      Image(q, n);
+      st.left -= static_cast<uint32_t>(n);
+      st.tagOpen = st.left != 0;
+      return n;
+    }
+  }
+}
+
+void Gif::Feed(Path path, const std::byte* qwords, std::size_t count) {
+  PathState& st = m_path[path];
+  while (count != 0) {
+    std::size_t used = Step(st, qwords, count);
+    qwords += used * 16;
+    count -= used;
+  }
+}
+
+bool Gif::Kick(const std::byte* vuMem, uint32_t memQwords, uint32_t qaddr) {
+  PathState& st = m_path[kPath1];
+  st = PathState{};
+  uint32_t mask = memQwords - 1;
+  uint32_t addr = qaddr & mask;
+  uint32_t budget = memQwords;
+  do {
+    // Feed runs of contiguous quadwords, up to the wrap.
+    std::size_t run = memQwords - addr;
+    if (run > budget) {
+      run = budget;
+    }
+    std::size_t used = 0;
+    while (used < run) {
+      used += Step(st, vuMem + (addr + used) * 16, run - used);
+      if (!InPacket(kPath1)) {
+        return true;
+      }
+    }
+    budget -= static_cast<uint32_t>(run);
+    addr = (addr + static_cast<uint32_t>(run)) & mask;
+  } while (budget != 0);
+  st = PathState{};
+  return false;
+}
+
+}  // namespace platform::gs
