@@ -1,5 +1,6 @@
 #include "platform/gs/engine_gs.h"
 
+#include "platform/clock.h"
 #include "platform/gs/engine_gsreg.h"
 
 namespace platform::gs {
@@ -126,6 +127,7 @@ VSyncHook SetVSyncHook(VSyncHook hook) {
 
 void SyncV() {
   ++Video().vsyncs;
+  platform::Clock::SyncV();
   if (Video().hook != nullptr) Video().hook();
 }
 

@@ -101,9 +101,9 @@ bool SendDmaChain(int channel, uint32_t addr);
 void WritePrivileged(uint32_t reg, uint64_t value);
 uint64_t ReadPrivileged(uint32_t reg);
 
-// Waits one vertical blank. The clock owner installs the hook that ticks
-// the virtual clock and presents the displayed picture; without one the
-// call only counts.
+// Waits one vertical blank of the virtual clock (platform::Clock::SyncV),
+// then calls the hook that whoever shows pictures installs (to present the
+// displayed picture after drawing).
 using VSyncHook = void (*)();
 VSyncHook SetVSyncHook(VSyncHook hook);
 void SyncV();
