@@ -418,7 +418,7 @@ TEST_F(ControllerTest, StartUpOpensPlayerOneFirstAndShutdownClosesIt) {
 
 // ---- the hand-over: the samples of one frame reach the game once
 
-using HandOverTest = VblankPadTest;
+using PadHandOverTest = VblankPadTest;
 
 struct Seen {
   int triggerFrames = 0;
@@ -452,7 +452,7 @@ Seen RunPress(PadKind kind, uint64_t at, int length, int idle, int frames) {
   return seen;
 }
 
-TEST_F(HandOverTest, OneBlankPressIsSeenInExactlyOneFrameWhateverItsBlank) {
+TEST_F(PadHandOverTest, OneBlankPressIsSeenInExactlyOneFrameWhateverItsBlank) {
   for (PadKind kind : {PadKind::kAnalog, PadKind::kDigital}) {
     for (int idle = 0; idle <= 3; ++idle) {
       // Presses land on every blank of a few frames, flip blank or not.
@@ -471,13 +471,13 @@ TEST_F(HandOverTest, OneBlankPressIsSeenInExactlyOneFrameWhateverItsBlank) {
   }
 }
 
-TEST_F(HandOverTest, HeldPressTriggersOnceAndIsPressedInEveryFrameItCovers) {
+TEST_F(PadHandOverTest, HeldPressTriggersOnceAndIsPressedInEveryFrameItCovers) {
   Seen seen = RunPress(PadKind::kAnalog, 41, 9, 0, 40);  // blanks 41..49
   EXPECT_EQ(seen.triggerFrames, 1);
   EXPECT_EQ(seen.pressFrames, 5);
 }
 
-TEST_F(HandOverTest, PadsAreSampledOnBothBlanksOfAFrame) {
+TEST_F(PadHandOverTest, PadsAreSampledOnBothBlanksOfAFrame) {
   P().Connect(0, 0, PadKind::kAnalog);
   P().Connect(1, 0, PadKind::kReel2);
   SetPlayerController();
