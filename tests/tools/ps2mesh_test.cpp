@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,31 @@ TEST(GfxSamples, ChunkFileHoldsEverySampleAligned) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, "GFXSMPL.CHK");
   EXPECT_EQ(files[0].data, f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GfxSamples, FuzzSeedsAreWrittenAndTheValidOnesWalk) {
+  const std::string dir = std::string(ENGINE_BINARY_DIR) + "/gfxseeds_test";
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(tools::WriteGfxSeeds(dir));
+  std::size_t walked = 0, programs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/meshwalk")) {
+    if (e.path().filename().string().find("_broken") != std::string::npos) continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(md::WalkModelGifTags(data.data(), data.size(), [](uint8_t*) {}), md::WalkStatus::kOk) << e.path();
+    ++walked;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/meshprogram")) {
+    EXPECT_EQ(std::filesystem::file_size(e.path()), 3u + 16384u);
+    ++programs;
+  }
+  EXPECT_EQ(walked, tools::SampleMeshBlocks().size());
+  EXPECT_EQ(programs, walked);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
