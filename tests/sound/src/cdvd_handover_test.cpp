@@ -42,7 +42,7 @@ int GetCdAccessBusy() {
 
 const SdCdAccessDriver kDriver = {&SetCdAccess, &GetCdAccessBusy};
 
-class HandOverTest : public DiscFixture {
+class DriveHandOverTest : public DiscFixture {
  protected:
   void SetUp() override {
     DiscFixture::SetUp();
@@ -62,7 +62,7 @@ class HandOverTest : public DiscFixture {
   }
 };
 
-TEST_F(HandOverTest, TheDriverGetsTheDriveOnlyWhenNoFileHoldsIt) {
+TEST_F(DriveHandOverTest, TheDriverGetsTheDriveOnlyWhenNoFileHoldsIt) {
   tools::Bytes big = Pattern(600 * 2048, 3);
   InsertDisc({{"\\PIKRA\\BIG.BIN", big}});
   platform::Disc::Instance().SetLatency(3, 64);
@@ -117,7 +117,7 @@ TEST_F(HandOverTest, TheDriverGetsTheDriveOnlyWhenNoFileHoldsIt) {
   EXPECT_TRUE(DriveLockFree());
 }
 
-TEST_F(HandOverTest, WithoutADriverTheHandOverDoesNothing) {
+TEST_F(DriveHandOverTest, WithoutADriverTheHandOverDoesNothing) {
   SdSetCdAccessDriver(nullptr);
   g_driver.wants = true;
   for (int i = 0; i < 3; ++i) SdAccessCDVDFunction();
