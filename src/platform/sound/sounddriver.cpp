@@ -139,7 +139,7 @@ struct SoundDriver::Impl {
   bool pauseLowered = false;
   // Counters.
   uint32_t musicChecks = 0;
-  uint32_t voiceReadsCancelled = 0;
+  uint32_t voiceReadRetries = 0;
   uint32_t musicStalls = 0;
   uint32_t refused = 0;
   uint64_t blanks = 0;  // driver blanks, for the mixing pace
@@ -152,7 +152,7 @@ struct SoundDriver::Impl {
     bool wanted = audioWanted;
     SoundRecord* rec = record;
     std::unique_ptr<SoundOutput> out = std::move(output);
-    uint32_t r = refused, mc = musicChecks, vc = voiceReadsCancelled, ms = musicStalls;
+    uint32_t r = refused, mc = musicChecks, vc = voiceReadRetries, ms = musicStalls;
     uint64_t b = blanks;
     *this = Impl();
     audioWanted = wanted;
@@ -160,7 +160,7 @@ struct SoundDriver::Impl {
     output = std::move(out);
     refused = r;
     musicChecks = mc;
-    voiceReadsCancelled = vc;
+    voiceReadRetries = vc;
     musicStalls = ms;
     blanks = b;
   }
@@ -366,6 +366,11 @@ struct SoundDriver::Impl {
       return why;
     }
     loadFailed = false;
+    // The bank is already in its slot and nothing waits to replace it:
+    // there is nothing to read.
+    bool slotPending = false;
+    for (const LoadJob& j : loads) slotPending = slotPending || j.slot == slot;
+    if (!slotPending && bankLoaded[slot] && banks[slot].number == static_cast<uint32_t>(bank)) return {};
     LoadJob job;
     job.bank = bank;
     job.slot = slot;
@@ -795,11 +800,12 @@ int SoundDriver::Call(const RpcClient& client, uint32_t function, std::span<cons
             }
           } else if (id == kMusicCheck) {
             ++s.musicChecks;
-          } else if (id == kVoiceReadCancel) {
+          } else if (id == kVoiceReadRetry) {
+            // A voice read that has not come through starts over.
             for (VoiceChannel& v : s.voices) {
               if (v.state == VoiceChannel::kReading) {
-                v = VoiceChannel{};
-                ++s.voiceReadsCancelled;
+                v.t.done = 0;
+                ++s.voiceReadRetries;
               }
             }
           } else {
@@ -1048,7 +1054,7 @@ SoundDriver::State SoundDriver::Snapshot() const {
   st.stereo = s.stereo;
   st.pauseLowered = s.pauseLowered;
   st.musicChecks = s.musicChecks;
-  st.voiceReadsCancelled = s.voiceReadsCancelled;
+  st.voiceReadRetries = s.voiceReadRetries;
   st.musicStalls = s.musicStalls;
   st.refused = s.refused;
   return st;

@@ -100,7 +100,7 @@ class SoundDriver {
   static constexpr uint32_t kMono = 0x405;
   static constexpr uint32_t kStereo = 0x406;
   static constexpr uint32_t kMusicCheck = 0x407;
-  static constexpr uint32_t kVoiceReadCancel = 0x410;
+  static constexpr uint32_t kVoiceReadRetry = 0x410;
 
   // The driver's resources and pace.
   static constexpr uint32_t kSectorsPerBlank = 8;  // about 1 MB/s
@@ -194,7 +194,7 @@ class SoundDriver {
     bool stereo = true;
     bool pauseLowered = false;
     uint32_t musicChecks = 0;
-    uint32_t voiceReadsCancelled = 0;
+    uint32_t voiceReadRetries = 0;
     uint32_t musicStalls = 0;
     uint32_t refused = 0;
   };

@@ -276,13 +276,12 @@ TEST_F(SoundDriverTest, DataThatCannotBeReadFailsTheLoadAndSaysWhy) {
   EXPECT_EQ(d().Snapshot().loadedBank[0], 1);
 }
 
-TEST_F(SoundDriverTest, AVoiceIsReadThenPlaysForItsLengthAndAStuckReadCanBeCancelled) {
+TEST_F(SoundDriverTest, AVoiceIsReadThenPlaysForItsLengthAndAStuckReadStartsOver) {
   MemorySoundStorage storage;
-  tools::Pcm voice(1000, 100);  // 1000 samples at 8000 Hz
   storage.Add(kDataPath, tools::SoundDataWriter(8000)
                              .AddBank(0, {{1, tools::Pcm(10, 1), false, 0}})
-                             .AddVoice(3, voice)
-                             .AddVoice(4, voice)
+                             .AddVoice(3, tools::Pcm(1000, 100))     // 1000 samples at 8000 Hz
+                             .AddVoice(4, tools::Pcm(20480, 100))    // 20 sectors
                              .Build());
   Boot(&storage);
   Call(SoundDriver::kSet, {0x2003, 0, 0, 0});
@@ -303,16 +302,23 @@ TEST_F(SoundDriverTest, AVoiceIsReadThenPlaysForItsLengthAndAStuckReadCanBeCance
   }
   EXPECT_EQ(blanks, 8);
 
-  // Without the drive, a voice stays "being read" until the watchdog
-  // request cancels it.
-  Ask(SoundDriver::kSetCdAccess, {1});
+  // Without the drive a voice stays "being read"; the watchdog request
+  // starts a read that has not come through over. Voice 4 is 20 sectors: a
+  // blank of drive reads 8, and the retry reads all 20 again.
   Call(SoundDriver::kSet, {0x2004, 0, 2, 0});  // side 2: channel 1
+  Clock::SyncV();
+  EXPECT_EQ(Ask(SoundDriver::kSetCdAccess, {1}), 1u);
+  uint64_t sectors = storage.SectorsRead();
   for (int i = 0; i < 5; ++i) Clock::SyncV();
   EXPECT_EQ(Ask(SoundDriver::kVoiceRead, {1}), 1u);
-  Call(SoundDriver::kSet, {SoundDriver::kVoiceReadCancel, 0, 0, 0});
+  Call(SoundDriver::kSet, {SoundDriver::kVoiceReadRetry, 0, 0, 0});
+  EXPECT_EQ(Ask(SoundDriver::kVoiceRead, {-1}), 1u);
+  EXPECT_EQ(d().Snapshot().voiceReadRetries, 1u);
+  Ask(SoundDriver::kSetCdAccess, {0});
+  for (int i = 0; i < 3; ++i) Clock::SyncV();
   EXPECT_EQ(Ask(SoundDriver::kVoiceRead, {-1}), 0u);
-  EXPECT_EQ(Ask(SoundDriver::kVoiceBusy, {-1}), 0u);
-  EXPECT_EQ(d().Snapshot().voiceReadsCancelled, 1u);
+  EXPECT_EQ(Ask(SoundDriver::kVoiceBusy, {1}), 1u);
+  EXPECT_EQ(storage.SectorsRead() - sectors, 20u);
 }
 
 TEST_F(SoundDriverTest, MusicStreamsAheadOfPlayStallsWithoutTheDriveAndEndsOrLoops) {
