@@ -127,14 +127,13 @@ SoundBytes SampleSoundData() {
       s.pcm = Tone(kRate / 4 + 1000u * i, 40u + 8u * bank + 4u * i, 12000);
       sounds.push_back(std::move(s));
     }
-    if (bank == 0) {
-      SoundBankSound engine;
-      engine.number = 0x00F;
-      engine.pcm = Tone(kRate / 2, 96, 9000);
-      engine.loop = true;
-      engine.loopStart = 128;
-      sounds.push_back(std::move(engine));
-    }
+    // A loop: the boat engine in bank 0, a lake ambience in the others.
+    SoundBankSound loop;
+    loop.number = static_cast<uint16_t>(bank * 16 + 15);
+    loop.pcm = Tone(kRate / 2, 96u + 12u * bank, 9000);
+    loop.loop = true;
+    loop.loopStart = 128;
+    sounds.push_back(std::move(loop));
     w.AddBank(bank, sounds);
   }
   for (uint16_t v = 0; v < 8; ++v) w.AddVoice(v, Tone(kRate / 2 + 512u * v, 60u + 6u * v, 14000));

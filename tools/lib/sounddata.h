@@ -50,9 +50,10 @@ class SoundDataWriter {
 Pcm Tone(uint32_t samples, uint32_t period, int16_t amplitude);
 
 // The sample disc's sound data, at 22,050 Hz: banks 0 (resident: the sounds
-// the engine's first load brings in) to 5, each of a few short effects
-// numbered bank × 16 + i (bank 0 also holds the boat engine loop, sound
-// 0x00F); voices 0..7 of about half a second; music 0..3, a few seconds
+// the engine's first load brings in) to 5, each of four short effects
+// numbered bank × 16 + 0..3 and a looping sound bank × 16 + 15 (the boat
+// engine 0x00F in bank 0, a lake ambience for surround sources in the
+// others); voices 0..7 of about half a second; music 0..3, a few seconds
 // each, 0 and 1 looping. Its disc path is kSampleSoundDataPath.
 inline constexpr char kSampleSoundDataPath[] = "\\PIKRA\\SOUND\\SOUND.DAT";
 SoundBytes SampleSoundData();

@@ -576,6 +576,8 @@ struct SoundDriver::Impl {
       bool loop = (snd.flags & sd::kFlagLoop) != 0;
       uint32_t p = Wrap(e.pos + n, snd.samples, loop, snd.loopStart);
       if (p >= snd.samples) {
+        // A surround source whose sound has ended frees its place.
+        if (e.owner == Effect::kSurround) surround[e.ownerIndex] = Surround{};
         e = Effect{};
       } else {
         e.pos = p;
