@@ -1,11 +1,17 @@
 // Generates the sample disc image and the fuzz corpora from the format
-// writers in tools/lib.
+// writers in tools/lib. After writing the image it reads every file back and
+// compares it with what it wrote: straight from the image, and then through
+// the engine's own drive, archive directory and file layer.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "lib/gsfrontseeds.h"
+#include "lib/isobuilder.h"
+#include "lib/readback.h"
+#include "lib/sampledisc.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -16,13 +22,40 @@ int main(int argc, char** argv) {
   app.add_option("--corpus", corpus, "write fuzz seed corpora into this directory instead");
   app.add_flag("--quiet", quiet, "no progress output");
   CLI11_PARSE(app, argc, argv);
-  if (!corpus.empty()) {
-    if (!tools::WriteDmaChainSeeds(corpus)) {
-      std::fprintf(stderr, "mkdisc: cannot write the DMA chain seeds under %s\n", corpus.c_str());
+
+  std::string error;
+  try {
+    if (!corpus.empty()) {
+      if (!tools::WriteSeedCorpora(corpus, &error)) {
+        std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+        return 1;
+      }
+      if (!tools::WriteDmaChainSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the DMA chain seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());
+      return 0;
+    }
+    std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
+    tools::IsoBuilder iso;
+    for (const tools::DiscFile& f : files) iso.AddFile(f.path, f.data);
+    if (!iso.Write(out, &error)) {
+      std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
       return 1;
     }
-    return 0;
+    if (!tools::ReadBackImage(out, files, &error)) {
+      std::fprintf(stderr, "mkdisc: read-back failed: %s\n", error.c_str());
+      return 1;
+    }
+    if (!tools::ReadBackThroughEngine(out, files, tools::SampleArchiveFiles(), &error)) {
+      std::fprintf(stderr, "mkdisc: read-back through the engine failed: %s\n", error.c_str());
+      return 1;
+    }
+    if (!quiet) std::printf("mkdisc: wrote %s (%zu files, read back and verified)\n", out.c_str(), files.size());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkdisc: %s\n", e.what());
+    return 1;
   }
-  if (!quiet) std::printf("mkdisc: no formats to write yet\n");
   return 0;
 }

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "sound/src/sdinterface.h"
+#include "system/cdvd.h"
+#include "system/semaphore.h"
 
 int Sound::s_nVoiceReadWaitTime = 0;
 int Sound::s_nBGMReadWaitTime = 0;
@@ -12,8 +14,14 @@ int Sound::SdInterfaceInit() {
   // A failed bind is not papered over: no hooks, and the caller sees -1
   // with the interface down.
   if (!SdIsInterfaceReady()) return result;
+  SdSetEnterHookFunction(&EnterCDVDAccessSection);
+  SdSetLeaveHookFunction(&LeaveCDVDAccessSection);
   return result;
 }
+
+bool EnterCDVDAccessSection() { return Cdvd::InstanceCDVDSemaphore()->Lock(false); }
+
+bool LeaveCDVDAccessSection() { return Cdvd::InstanceCDVDSemaphore()->Unlock(); }
 
 int Sound::SdSet(int id) { return ::SdSet(id); }
 int Sound::SdSetEx(int id, uint16_t a, uint16_t b, uint16_t c) { return ::SdSetEx(id, a, b, c); }

@@ -13,6 +13,7 @@
 #include "platform/sound/sounddriver.h"
 #include "platform/sound/soundstorage.h"
 #include "sound/src/sdinterface.h"
+#include "system/cdvd.h"
 
 namespace sound_testing {
 
@@ -26,6 +27,7 @@ class SoundFixture : public ::testing::Test {
   void SetUp() override {
     platform::Kernel::Reset();
     platform::Clock::Reset();
+    Cdvd::ResetCDVDSemaphore();  // the drive lock the hand-over hooks take
     SdInterfaceExit();
     Driver().Reset();
     m_storage = std::make_unique<platform::MemorySoundStorage>();

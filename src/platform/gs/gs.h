@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform::gs {
@@ -89,15 +90,60 @@ class Gs final : public GsPort {
   const uint8_t* LocalMemory() const;
 
   // The picture the display circuits would show now, read through PMODE,
-  // DISPFB1/2, DISPLAY1/2 and SMODE2 as the hardware does.
+  // DISPFB1/2, DISPLAY1/2 and SMODE2 as the hardware does. One picture pixel
+  // is one frame-buffer pixel: a 640 x 448 buffer read in FIELD mode
+  // (SMODE2 INT 1, FFMD 0, DH 447) gives 640 x 448, a 640 x 224 buffer read
+  // in FRAME mode (INT 1, FFMD 1, DH 447: every line shown in both fields)
+  // gives 640 x 224. See docs/gs.md.
   Picture Display() const;
 
- private:
+  // A vertical blank: flips the CSR field bit and raises its VSINT event.
+  void VerticalBlank();
+
+  // Bad register values and transfers are clamped, cut or ignored, never
+  // fatal; each one is counted here and the last is described.
+  uint64_t FaultCount() const;
+  const std::string& LastFault() const;
+
+  // The chip's state, opaque outside its own sources.
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> m_impl;
 };
 
 // The one chip of the running program.
 Gs& TheGs();
+
+// Writes a picture as an 8-bit RGBA PNG; false (with nothing left behind but
+// possibly a partial file) when the file cannot be written.
+bool WritePng(const Picture& picture, const std::string& path);
+// Reads any PNG into 8-bit RGBA; false when the file is missing or bad.
+bool ReadPng(const std::string& path, Picture* picture);
+
+// A window that shows pictures, over SDL2. Nothing is opened until Open is
+// called: the program is headless by default.
+class Window {
+ public:
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens a window of the given size; false (with a message in Error())
+  // when no display is available.
+  bool Open(const std::string& title, int width, int height);
+  bool IsOpen() const;
+  // Shows a picture scaled to the window; false when the window is closed.
+  bool Present(const Picture& picture);
+  // Handles pending window events; false once the user has closed it.
+  bool PumpEvents();
+  void Close();
+  const std::string& Error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
 
 }  // namespace platform::gs

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/clock.h"
+#include "platform/sound/discstorage.h"
 #include "platform/sound/soundoutput.h"
 
 namespace platform {
@@ -617,7 +618,9 @@ void ClockHook(uint64_t blank, void* ctx) {
 
 }  // namespace
 
-SoundDriver::SoundDriver() : m_impl(std::make_unique<Impl>()) { m_impl->record = &m_record; }
+SoundDriver::SoundDriver() : m_impl(std::make_unique<Impl>()), m_storage(&DiscSoundStorage::Instance()) {
+  m_impl->record = &m_record;
+}
 SoundDriver::~SoundDriver() = default;
 
 SoundDriver& SoundDriver::Instance() {
@@ -630,7 +633,7 @@ void SoundDriver::Reset() {
   m_impl = std::make_unique<Impl>();
   m_impl->record = &m_record;
   m_record.Clear();
-  m_storage = nullptr;
+  m_storage = &DiscSoundStorage::Instance();
   m_started = false;
   m_rpcInitialised = false;
   m_hooked = false;

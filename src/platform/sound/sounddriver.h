@@ -150,7 +150,7 @@ class SoundDriver {
 
   // ---- the drive
   // Where the driver reads its data (not owned; null: no drive). The
-  // default is the platform's disc drive.
+  // default is the platform's disc drive (DiscSoundStorage).
   void SetStorage(SoundStorage* storage) { m_storage = storage; }
   SoundStorage* Storage() const { return m_storage; }
 
@@ -208,7 +208,7 @@ class SoundDriver {
   std::unique_ptr<Impl> m_impl;
 
   SoundRecord m_record;
-  SoundStorage* m_storage = nullptr;
+  SoundStorage* m_storage;
   bool m_started = false;
   bool m_rpcInitialised = false;
   bool m_hooked = false;

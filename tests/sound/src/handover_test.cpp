@@ -26,7 +26,7 @@ bool Leave() {
   return g_lock->Unlock();
 }
 
-class HandOverTest : public SoundFixture {
+class HandOverHooksTest : public SoundFixture {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
@@ -54,7 +54,7 @@ class HandOverTest : public SoundFixture {
   std::unique_ptr<Semaphore> m_lock;
 };
 
-TEST_F(HandOverTest, TheDriverStreamsUnderTheDriveLockAndGivesItBack) {
+TEST_F(HandOverHooksTest, TheDriverStreamsUnderTheDriveLockAndGivesItBack) {
   ASSERT_LT(StartUp(), 100u);
   SdSetEnterHookFunction(&Enter);
   SdSetLeaveHookFunction(&Leave);
@@ -110,7 +110,7 @@ TEST_F(HandOverTest, TheDriverStreamsUnderTheDriveLockAndGivesItBack) {
   EXPECT_TRUE(LockFree());
 }
 
-TEST_F(HandOverTest, WithoutHooksTheDriveIsLentAndTakenBackAllTheSame) {
+TEST_F(HandOverHooksTest, WithoutHooksTheDriveIsLentAndTakenBackAllTheSame) {
   ASSERT_LT(StartUp(), 100u);
   SdAccessCDVDFunction();
   SdSet(0x2003);  // a voice: read from the drive
@@ -126,7 +126,7 @@ TEST_F(HandOverTest, WithoutHooksTheDriveIsLentAndTakenBackAllTheSame) {
   EXPECT_EQ(SdVoiceBusyCheck(), 1);
 }
 
-TEST_F(HandOverTest, BeforeInitialisationTheStepDoesNothing) {
+TEST_F(HandOverHooksTest, BeforeInitialisationTheStepDoesNothing) {
   SdSetEnterHookFunction(&Enter);
   for (int i = 0; i < 3; ++i) SdAccessCDVDFunction();
   EXPECT_EQ(Calls(), 0u);

@@ -1,0 +1,60 @@
+// Feeds the graphics chip arbitrary register writes, image data and display
+// reads: nothing may crash, read or write outside local memory, or hang.
+//
+// Input: records of one op byte and its operands.
+//   0x00-0x7F  general-purpose register op, then 8 value bytes
+//   0x80       n (1 byte), then n 64-bit words of image data
+//   0x81       n (1 byte): read n words of a local-to-host transfer
+//   0x82       register index (1 byte, into the privileged list), 8 value bytes
+//   0x83       read the display picture (once per input)
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/gs/gs.h"
+
+using namespace platform::gs;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static Gs gs;
+  gs.Reset();
+  static const uint32_t kPriv[] = {PMODE,    SMODE2,   DISPFB1, DISPLAY1, DISPFB2,
+                                   DISPLAY2, BGCOLOR,  CSR,     IMR,      SIGLBLID};
+  std::size_t i = 0;
+  bool displayed = false;
+  auto u64at = [&](std::size_t at) {
+    uint64_t v = 0;
+    std::memcpy(&v, data + at, 8);
+    return v;
+  };
+  while (i < size) {
+    uint8_t op = data[i++];
+    if (op < 0x80) {
+      if (i + 8 > size) break;
+      gs.WriteRegister(op, u64at(i));
+      i += 8;
+    } else if (op == 0x80) {
+      if (i >= size) break;
+      std::size_t n = data[i++];
+      std::vector<uint64_t> words;
+      for (std::size_t k = 0; k < n && i + 8 <= size; ++k, i += 8) words.push_back(u64at(i));
+      gs.WriteImageData(words.data(), words.size());
+    } else if (op == 0x81) {
+      if (i >= size) break;
+      std::vector<uint64_t> out(data[i++]);
+      gs.ReadImageData(out.data(), out.size());
+    } else if (op == 0x82) {
+      if (i + 9 > size) break;
+      uint32_t reg = kPriv[data[i] % (sizeof kPriv / sizeof kPriv[0])];
+      gs.WritePrivileged(reg, u64at(i + 1));
+      i += 9;
+    } else if (op == 0x83 && !displayed) {
+      displayed = true;
+      Picture p = gs.Display();
+      if (p.rgba.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4)
+        __builtin_trap();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,373 @@
+#include "platform/card/card.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxDepth = 4;
+
+bool ValidComponent(const std::string& s) {
+  if (s.empty() || s.size() > Card::kMaxNameLength || s[0] == '.') return false;
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x21 || u > 0x7E || c == '/' || c == '\\' || c == '*' || c == '?') return false;
+  }
+  return true;
+}
+
+bool Match(const char* pat, const char* s) {
+  while (*pat != '\0') {
+    if (*pat == '*') {
+      ++pat;
+      for (const char* t = s;; ++t) {
+        if (Match(pat, t)) return true;
+        if (*t == '\0') return false;
+      }
+    }
+    if (*s == '\0' || (*pat != '?' && *pat != *s)) return false;
+    ++pat;
+    ++s;
+  }
+  return *s == '\0';
+}
+
+bool IsDir(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SyncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+int ReadWhole(const std::string& path, std::vector<std::uint8_t>* out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? CardError(CardStatus::NotFound) : CardError(CardStatus::Io);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return CardError(CardStatus::NotFound);
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > Card::kCapacity) {
+    ::close(fd);
+    return CardError(CardStatus::Io);
+  }
+  out->resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out->size()) {
+    const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != out->size()) return CardError(CardStatus::Io);
+  return 0;
+}
+
+}  // namespace
+
+const char* CardStatusText(int result) {
+  if (result >= 0) return "ok";
+  switch (static_cast<CardStatus>(-result)) {
+    case CardStatus::Ok: return "ok";
+    case CardStatus::NoCard: return "no card";
+    case CardStatus::NotFound: return "not found";
+    case CardStatus::Exists: return "already exists";
+    case CardStatus::BadName: return "invalid name";
+    case CardStatus::BadMode: return "invalid open mode";
+    case CardStatus::NotOpen: return "file not open";
+    case CardStatus::TooManyOpen: return "too many open files";
+    case CardStatus::NoSpace: return "card full";
+    case CardStatus::Io: return "host input/output error";
+    case CardStatus::NotDir: return "not a directory";
+  }
+  return "unknown card error";
+}
+
+bool SplitCardPath(const char* path, std::string* parts, int maxParts, int* count) {
+  *count = 0;
+  if (path == nullptr) return false;
+  const char* p = path;
+  if (*p == '/') ++p;
+  while (*p != '\0') {
+    const char* slash = std::strchr(p, '/');
+    const std::size_t len = slash != nullptr ? static_cast<std::size_t>(slash - p) : std::strlen(p);
+    if (*count >= maxParts || len > Card::kMaxNameLength) return false;
+    std::string part(p, len);
+    if (!ValidComponent(part)) return false;
+    parts[(*count)++] = std::move(part);
+    p += len;
+    if (*p == '/') ++p;
+  }
+  return *count > 0;
+}
+
+struct HostCard::OpenFile {
+  std::string hostPath;
+  std::vector<std::uint8_t> data;
+  std::size_t position = 0;
+  int mode = 0;
+  bool dirty = false;
+};
+
+HostCard::HostCard(std::string directory) : m_directory(std::move(directory)) {
+  for (OpenFile*& f : m_files) f = nullptr;
+}
+
+HostCard::~HostCard() {
+  // Unclosed files are dropped uncommitted, as a pulled card would leave them.
+  for (OpenFile*& f : m_files) {
+    delete f;
+    f = nullptr;
+  }
+}
+
+int HostCard::Type() { return IsDir(m_directory) ? kTypeCard : kTypeNone; }
+
+int HostCard::HostPath(const char* path, std::string* out) const {
+  std::string parts[kMaxDepth];
+  int n = 0;
+  if (!SplitCardPath(path, parts, kMaxDepth, &n)) return CardError(CardStatus::BadName);
+  *out = m_directory;
+  for (int i = 0; i < n; ++i) *out += "/" + parts[i];
+  return 0;
+}
+
+HostCard::OpenFile* HostCard::Handle(int handle) {
+  if (handle < 0 || handle >= kMaxOpen) return nullptr;
+  return m_files[handle];
+}
+
+int HostCard::List(const char* pattern, CardEntry* out, int max) {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  if (pattern == nullptr || max < 0) return CardError(CardStatus::BadName);
+  // Split off the last component, which may hold wildcards.
+  const char* lastSlash = std::strrchr(pattern, '/');
+  const std::string dirPart =
+      lastSlash != nullptr ? std::string(pattern, static_cast<std::size_t>(lastSlash - pattern)) : std::string();
+  const char* name = lastSlash != nullptr ? lastSlash + 1 : pattern;
+  const std::string namePat = *name != '\0' ? std::string(name) : std::string(1, '*');
+  if (namePat.size() > kMaxNameLength) return CardError(CardStatus::BadName);
+  std::string dir = m_directory;
+  if (!dirPart.empty()) {
+    const int r = HostPath(dirPart.c_str(), &dir);
+    if (r < 0) return r;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;  // ".", ".." and uncommitted temporaries
+    if (std::strlen(e->d_name) > kMaxNameLength || !Match(namePat.c_str(), e->d_name)) continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());  // a stable answer whatever the host's order
+  int n = 0;
+  for (const std::string& name : names) {
+    if (n >= max) break;
+    struct stat st {};
+    const std::string full = dir + "/" + name;
+    if (::stat(full.c_str(), &st) != 0) continue;
+    CardEntry& ce = out[n++];
+    std::memset(&ce, 0, sizeof ce);
+    std::memcpy(ce.m_szName, name.c_str(), name.size());
+    ce.m_bDirectory = S_ISDIR(st.st_mode);
+    ce.m_nSize = ce.m_bDirectory ? 0u : static_cast<std::uint32_t>(st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : st.st_size);
+  }
+  return n;
+}
+
+int HostCard::MakeDir(const char* path) {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  std::string host;
+  if (const int r = HostPath(path, &host); r < 0) return r;
+  if (::mkdir(host.c_str(), 0755) == 0) {
+    SyncDir(host.substr(0, host.rfind('/')));
+    return 0;
+  }
+  if (errno == EEXIST) return IsDir(host) ? CardError(CardStatus::Exists) : CardError(CardStatus::NotDir);
+  if (errno == ENOENT) return CardError(CardStatus::NotFound);
+  if (errno == ENOTDIR) return CardError(CardStatus::NotDir);
+  return CardError(CardStatus::Io);
+}
+
+int HostCard::Open(const char* path, int mode) {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  if ((mode & (kModeRead | kModeWrite)) == 0) return CardError(CardStatus::BadMode);
+  std::string host;
+  if (const int r = HostPath(path, &host); r < 0) return r;
+  int slot = -1;
+  for (int i = 0; i < kMaxOpen; ++i) {
+    if (m_files[i] == nullptr) {
+      slot = i;
+      break;
+    }
+  }
+  if (slot < 0) return CardError(CardStatus::TooManyOpen);
+  auto* f = new OpenFile;
+  f->hostPath = host;
+  f->mode = mode;
+  const int r = ReadWhole(host, &f->data);
+  if (r == CardError(CardStatus::NotFound) && (mode & kModeCreate) != 0 && (mode & kModeWrite) != 0 &&
+      IsDir(host.substr(0, host.rfind('/'))) && !IsDir(host)) {
+    f->data.clear();
+    f->dirty = true;  // the file comes into being at close even if nothing is written
+  } else if (r < 0) {
+    delete f;
+    return r;
+  }
+  m_files[slot] = f;
+  return slot;
+}
+
+int HostCard::Seek(int handle, int offset, int origin) {
+  OpenFile* f = Handle(handle);
+  if (f == nullptr) return CardError(CardStatus::NotOpen);
+  std::int64_t base = 0;
+  if (origin == 1) {
+    base = static_cast<std::int64_t>(f->position);
+  } else if (origin == 2) {
+    base = static_cast<std::int64_t>(f->data.size());
+  } else if (origin != 0) {
+    return CardError(CardStatus::BadMode);
+  }
+  const std::int64_t pos = base + offset;
+  if (pos < 0 || pos > static_cast<std::int64_t>(kCapacity)) return CardError(CardStatus::NoSpace);
+  f->position = static_cast<std::size_t>(pos);
+  return static_cast<int>(pos);
+}
+
+int HostCard::Read(int handle, void* buffer, int size) {
+  OpenFile* f = Handle(handle);
+  if (f == nullptr) return CardError(CardStatus::NotOpen);
+  if ((f->mode & kModeRead) == 0) return CardError(CardStatus::BadMode);
+  if (size < 0 || buffer == nullptr) return CardError(CardStatus::BadMode);
+  if (f->position >= f->data.size()) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(size), f->data.size() - f->position);
+  std::memcpy(buffer, f->data.data() + f->position, n);
+  f->position += n;
+  return static_cast<int>(n);
+}
+
+int HostCard::Write(int handle, const void* buffer, int size) {
+  OpenFile* f = Handle(handle);
+  if (f == nullptr) return CardError(CardStatus::NotOpen);
+  if ((f->mode & kModeWrite) == 0) return CardError(CardStatus::BadMode);
+  if (size < 0 || (buffer == nullptr && size > 0)) return CardError(CardStatus::BadMode);
+  if (f->position + static_cast<std::size_t>(size) > kCapacity) return CardError(CardStatus::NoSpace);
+  if (f->data.size() < f->position + static_cast<std::size_t>(size)) {
+    f->data.resize(f->position + static_cast<std::size_t>(size), 0);
+  }
+  if (size > 0) std::memcpy(f->data.data() + f->position, buffer, static_cast<std::size_t>(size));
+  f->position += static_cast<std::size_t>(size);
+  f->dirty = true;
+  return size;
+}
+
+int HostCard::Close(int handle) {
+  OpenFile* f = Handle(handle);
+  if (f == nullptr) return CardError(CardStatus::NotOpen);
+  m_files[handle] = nullptr;
+  int r = 0;
+  if (f->dirty) {
+    r = Type() == kTypeCard ? Commit(f->hostPath, f->data.data(), f->data.size()) : CardError(CardStatus::NoCard);
+  }
+  delete f;
+  return r;
+}
+
+int HostCard::Abandon(int handle) {
+  OpenFile* f = Handle(handle);
+  if (f == nullptr) return CardError(CardStatus::NotOpen);
+  m_files[handle] = nullptr;
+  delete f;
+  return 0;
+}
+
+int HostCard::Delete(const char* path) {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  std::string host;
+  if (const int r = HostPath(path, &host); r < 0) return r;
+  const int r = IsDir(host) ? ::rmdir(host.c_str()) : ::unlink(host.c_str());
+  if (r != 0) return errno == ENOENT ? CardError(CardStatus::NotFound) : CardError(CardStatus::Io);
+  SyncDir(host.substr(0, host.rfind('/')));
+  return 0;
+}
+
+int HostCard::WriteFile(const char* path, const void* data, std::uint32_t size) {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  if (size > kCapacity) return CardError(CardStatus::NoSpace);
+  std::string host;
+  if (const int r = HostPath(path, &host); r < 0) return r;
+  if (!IsDir(host.substr(0, host.rfind('/')))) return CardError(CardStatus::NotFound);
+  if (IsDir(host)) return CardError(CardStatus::Exists);
+  return Commit(host, static_cast<const std::uint8_t*>(data), size);
+}
+
+int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std::size_t size) {
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string dir = hostPath.substr(0, slash);
+  const std::string tmp = dir + "/." + hostPath.substr(slash + 1) + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return CardError(CardStatus::Io);
+  if (!WriteAll(fd, data, size)) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return CardError(CardStatus::Io);
+  }
+  if (m_crash == CrashPoint::AfterTempWrite) {
+    ::close(fd);
+    m_crash = CrashPoint::None;
+    return CardError(CardStatus::Io);
+  }
+  if (::fsync(fd) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return CardError(CardStatus::Io);
+  }
+  ::close(fd);
+  if (m_crash == CrashPoint::AfterTempSync) {
+    m_crash = CrashPoint::None;
+    return CardError(CardStatus::Io);
+  }
+  if (::rename(tmp.c_str(), hostPath.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return CardError(CardStatus::Io);
+  }
+  if (m_crash == CrashPoint::AfterRename) {
+    m_crash = CrashPoint::None;
+    return CardError(CardStatus::Io);
+  }
+  if (!SyncDir(dir)) return CardError(CardStatus::Io);
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+#pragma once
+// The memory card stand-in. Each card is a directory on the host; a missing
+// directory means no card in the slot. Files are read and written through
+// handles like the console card library's, and every change to a file is
+// committed atomically when it is closed: the new contents go to a
+// temporary file that is synced and renamed over the old one, and the
+// directory is synced after, so a crash at any point leaves either the old
+// file or the new one, never a mixture.
+//
+// All calls are synchronous; the engine's command queue calls them from its
+// poll, so no thread is involved. Results follow the card library's habit:
+// a value >= 0 is success (a count, a position, a handle), a negative value
+// is -CardStatus.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class CardStatus : int {
+  Ok = 0,
+  NoCard = 1,       // the card's directory is missing
+  NotFound = 2,     // no such file or directory
+  Exists = 3,       // the directory or file is already there
+  BadName = 4,      // not a valid card path
+  BadMode = 5,      // an open mode without read or write
+  NotOpen = 6,      // the handle is not open
+  TooManyOpen = 7,  // all handles are in use
+  NoSpace = 8,      // the card's capacity would be exceeded
+  Io = 9,           // the host refused a read, write, sync or rename
+  NotDir = 10,      // a file stands where a directory is needed
+};
+
+constexpr int CardError(CardStatus s) { return -static_cast<int>(s); }
+const char* CardStatusText(int result);
+
+struct CardEntry {
+  char m_szName[32];  // at most 31 characters and a zero
+  std::uint32_t m_nSize;
+  bool m_bDirectory;
+};
+
+class Card {
+ public:
+  static constexpr int kTypeNone = 0;
+  static constexpr int kTypeCard = 2;  // the console's own memory card kind
+  static constexpr int kModeRead = 1;
+  static constexpr int kModeWrite = 2;
+  static constexpr int kModeCreate = 0x200;
+  static constexpr int kMaxOpen = 4;
+  static constexpr std::size_t kMaxNameLength = 31;
+  static constexpr std::uint32_t kCapacity = 8u * 1024u * 1024u;
+  // Where the engine and the tools look for card 0 unless told otherwise.
+  static constexpr const char* kDefaultDirectory = "out/card0";
+
+  virtual ~Card() = default;
+
+  // kTypeCard when a card is present, kTypeNone otherwise.
+  virtual int Type() = 0;
+  // Entries of the directory named by the pattern's leading components whose
+  // names match its last component ('*' any run, '?' one character); at most
+  // max entries are stored and their number is returned. A missing
+  // directory gives 0.
+  virtual int List(const char* pattern, CardEntry* out, int max) = 0;
+  virtual int MakeDir(const char* path) = 0;
+  // Returns a handle. kModeCreate makes a missing file; an existing file is
+  // kept as it is.
+  virtual int Open(const char* path, int mode) = 0;
+  // origin 0 from the start, 1 from the position, 2 from the end; returns the
+  // new position.
+  virtual int Seek(int handle, int offset, int origin) = 0;
+  // The bytes read, fewer at the end of the file.
+  virtual int Read(int handle, void* buffer, int size) = 0;
+  virtual int Write(int handle, const void* buffer, int size) = 0;
+  // Commits a written file; the handle is released whatever the outcome.
+  virtual int Close(int handle) = 0;
+  // Releases the handle and drops every change made through it: the file
+  // stays as it was before the open.
+  virtual int Abandon(int handle) = 0;
+  virtual int Delete(const char* path) = 0;
+  // Replaces or makes a whole file in one atomic commit.
+  virtual int WriteFile(const char* path, const void* data, std::uint32_t size) = 0;
+};
+
+// Checks a card path ("/DIR/FILE" or "DIR/FILE") and splits it into its
+// components; false for an empty, overlong or unsafe name. The names may not
+// start with '.', which keeps temporary files out of every listing.
+bool SplitCardPath(const char* path, std::string* parts, int maxParts, int* count);
+
+class HostCard final : public Card {
+ public:
+  explicit HostCard(std::string directory);
+  ~HostCard() override;
+
+  int Type() override;
+  int List(const char* pattern, CardEntry* out, int max) override;
+  int MakeDir(const char* path) override;
+  int Open(const char* path, int mode) override;
+  int Seek(int handle, int offset, int origin) override;
+  int Read(int handle, void* buffer, int size) override;
+  int Write(int handle, const void* buffer, int size) override;
+  int Close(int handle) override;
+  int Abandon(int handle) override;
+  int Delete(const char* path) override;
+  int WriteFile(const char* path, const void* data, std::uint32_t size) override;
+
+  const std::string& Directory() const { return m_directory; }
+
+  // For tests of the commit: stop the next commit at a stage as a crash
+  // would, leaving whatever is on disk at that moment, and report Io.
+  enum class CrashPoint { None, AfterTempWrite, AfterTempSync, AfterRename };
+  void SimulateCrash(CrashPoint point) { m_crash = point; }
+
+ private:
+  struct OpenFile;
+  int HostPath(const char* path, std::string* out) const;
+  int Commit(const std::string& hostPath, const std::uint8_t* data, std::size_t size);
+  OpenFile* Handle(int handle);
+
+  std::string m_directory;
+  OpenFile* m_files[kMaxOpen];
+  CrashPoint m_crash = CrashPoint::None;
+};
+
+}  // namespace platform

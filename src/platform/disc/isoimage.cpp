@@ -1,0 +1,174 @@
+// The real disc: an ISO 9660 image file read with libiso9660. The directory
+// tree is walked once when the image is opened and kept as the entry table,
+// so a search never touches the image again; sector reads go through the
+// library's seek-and-read.
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/disc/discimage.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxDepth = 8;
+
+// libcdio reports oddities of an image on stderr; we keep the last one
+// instead and add it to our own message when opening fails.
+std::string& LibraryMessage() {
+  static std::string message;
+  return message;
+}
+
+void KeepLibraryMessage(cdio_log_level_t level, const char* message) {
+  if (level >= CDIO_LOG_WARN && message != nullptr) LibraryMessage() = message;
+}
+
+struct QuietLibrary {
+  cdio_log_handler_t previous;
+  QuietLibrary() : previous(cdio_log_set_handler(KeepLibraryMessage)) { LibraryMessage().clear(); }
+  ~QuietLibrary() { cdio_log_set_handler(previous); }
+  QuietLibrary(const QuietLibrary&) = delete;
+  QuietLibrary& operator=(const QuietLibrary&) = delete;
+  std::string Detail() const { return LibraryMessage().empty() ? "" : " [" + LibraryMessage() + "]"; }
+};
+constexpr std::size_t kMaxEntries = 65536;
+
+class IsoImage : public DiscImage {
+ public:
+  IsoImage(iso9660_t* iso, uint32_t sectors, std::string origin) : m_iso(iso), m_sectors(sectors) {
+    SetOrigin(std::move(origin));
+  }
+  ~IsoImage() override { iso9660_close(m_iso); }
+  IsoImage(const IsoImage&) = delete;
+  IsoImage& operator=(const IsoImage&) = delete;
+
+  uint32_t NumSectors() const override { return m_sectors; }
+
+  bool ReadSectors(uint32_t lsn, uint32_t count, uint8_t* out) override {
+    if (lsn > m_sectors || count > m_sectors - lsn) return false;
+    if (count == 0) return true;
+    long want = static_cast<long>(count) * static_cast<long>(kSectorSize);
+    long got = iso9660_iso_seek_read(m_iso, out, static_cast<lsn_t>(lsn), count);
+    return got == want;
+  }
+
+  // Walks the tree below `dir` (an ISO path with '/' separators).
+  bool Walk(const std::string& isoDir, const std::string& discDir, int depth, std::string* error) {
+    if (depth > kMaxDepth) {
+      *error = "directory tree deeper than " + std::to_string(kMaxDepth) + " levels at " + discDir;
+      return false;
+    }
+    CdioList_t* list = iso9660_ifs_readdir(m_iso, isoDir.c_str());
+    if (list == nullptr) {
+      *error = "cannot read directory " + (discDir.empty() ? std::string("\\") : discDir);
+      return false;
+    }
+    struct Child {
+      std::string name;
+      uint32_t lsn, size;
+      bool dir;
+    };
+    std::vector<Child> children;
+    for (CdioListNode_t* n = _cdio_list_begin(list); n != nullptr; n = _cdio_list_node_next(n)) {
+      auto* st = static_cast<iso9660_stat_t*>(_cdio_list_node_data(n));
+      if (st == nullptr) continue;
+      std::string name = st->filename;
+      if (name == "." || name == ".." || name.empty()) continue;
+      children.push_back(Child{name, static_cast<uint32_t>(st->lsn), st->size, st->type == iso9660_stat_s::_STAT_DIR});
+    }
+    iso9660_filelist_free(list);
+
+    for (const Child& c : children) {
+      if (Entries().size() >= kMaxEntries) {
+        *error = "more than " + std::to_string(kMaxEntries) + " entries";
+        return false;
+      }
+      Entry e;
+      e.path = discDir + "\\" + c.name;
+      e.lsn = c.lsn;
+      e.size = c.size;
+      e.directory = c.dir;
+      if (!c.dir) {
+        std::string norm;
+        if (!NormalizeDiscPath(e.path, &norm)) {
+          *error = "malformed file name \"" + e.path + "\"";
+          return false;
+        }
+        e.path = norm;
+      }
+      if (!AddEntry(e, error)) return false;
+      if (c.dir) {
+        // A directory that points back at one we are inside is a loop.
+        for (uint32_t seen : m_dirStack) {
+          if (seen == c.lsn) {
+            *error = "directory " + e.path + " loops back to an enclosing directory";
+            return false;
+          }
+        }
+        m_dirStack.push_back(c.lsn);
+        bool ok = Walk(isoDir + c.name + "/", e.path, depth + 1, error);
+        m_dirStack.pop_back();
+        if (!ok) return false;
+      }
+    }
+    return true;
+  }
+
+  void Done() { FinishEntries(); }
+
+ private:
+  iso9660_t* m_iso;
+  uint32_t m_sectors;
+  std::vector<uint32_t> m_dirStack;
+};
+
+}  // namespace
+
+std::unique_ptr<DiscImage> OpenIsoImage(const std::string& path, std::string* error) {
+  std::string dummy;
+  if (error == nullptr) error = &dummy;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = path + ": no such image file";
+    return nullptr;
+  }
+  uint64_t fileSectors = static_cast<uint64_t>(st.st_size) / DiscImage::kSectorSize;
+  if (fileSectors < 17) {
+    *error = path + ": too short for an ISO 9660 image (" + std::to_string(st.st_size) + " bytes)";
+    return nullptr;
+  }
+  QuietLibrary quiet;
+  iso9660_t* iso = iso9660_open(path.c_str());
+  if (iso == nullptr) {
+    *error = path + ": not an ISO 9660 image (no primary volume descriptor)" + quiet.Detail();
+    return nullptr;
+  }
+  // The volume's own size must not promise more than the file holds.
+  iso9660_pvd_t pvd;
+  std::memset(&pvd, 0, sizeof pvd);
+  if (!iso9660_ifs_read_pvd(iso, &pvd)) {
+    iso9660_close(iso);
+    *error = path + ": unreadable primary volume descriptor" + quiet.Detail();
+    return nullptr;
+  }
+  int space = iso9660_get_pvd_space_size(&pvd);
+  if (space <= 0 || static_cast<uint64_t>(space) > fileSectors) {
+    iso9660_close(iso);
+    *error = path + ": the volume claims " + std::to_string(space) + " sectors but the file holds " +
+             std::to_string(fileSectors);
+    return nullptr;
+  }
+  auto image = std::make_unique<IsoImage>(iso, static_cast<uint32_t>(space), path);
+  std::string why;
+  if (!image->Walk("/", "", 0, &why)) {
+    *error = path + ": " + why + quiet.Detail();
+    return nullptr;
+  }
+  image->Done();
+  return image;
+}
+
+}  // namespace platform

@@ -1,0 +1,540 @@
+// The graphics chip: register file, vertex queue, image transfers and the
+// colour look-up table. Drawing is in raster.cpp, display output in
+// display.cpp.
+#include <cstring>
+
+#include "platform/gs/gsimpl.h"
+
+namespace platform::gs {
+namespace {
+
+float FloatBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+bool IsIndexed(uint32_t psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+
+// CSR: revision and id of the chip as read back, FIFO empty.
+constexpr uint64_t kCsrConstant = (uint64_t{0x55} << 24) | (uint64_t{0x1B} << 16) | (1u << 14);
+constexpr uint64_t kCsrEvents = 0x1F;  // SIGNAL, FINISH, HSINT, VSINT, EDWINT
+constexpr uint64_t kCsrField = 1u << 13;
+
+}  // namespace
+
+void Gs::Impl::Fault(const char* what) {
+  ++faults;
+  lastFault = what;
+}
+
+void Gs::Impl::MarkAll() {
+  ++writeClock;
+  for (uint64_t& g : pageGen) g = writeClock;
+}
+
+void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
+                        uint32_t w, uint32_t h) {
+  if (w == 0 || h == 0) return;
+  if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, mark everything
+    MarkAll();
+    return;
+  }
+  uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  uint32_t base = (bp & 0x3FFF) / 32;
+  for (uint32_t py = y >> f.pageHeightShift; py <= (y + h - 1) >> f.pageHeightShift; ++py)
+    for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px) {
+      MarkPage(base + py * perRow + px);
+      MarkPage(base + py * perRow + px + 1);
+    }
+}
+
+void Gs::Impl::ResetState() {
+  std::memset(mem.get(), 0, kMemoryWords * sizeof(uint32_t));
+  for (Context& c : ctx) c = Context{};
+  std::memset(regs, 0, sizeof regs);
+  prim = st = uv = fog = 0;
+  rgbaq = uint64_t{0x3F800000} << 32;  // Q = 1.0
+  regs[RGBAQ] = rgbaq;
+  prmodecont = 1;
+  regs[PRMODECONT] = 1;
+  prmode = texclut = scanmsk = texa = fogcol = dimx = dthe = colclamp = pabe = 0;
+  bitbltbuf = trxpos = trxreg = 0;
+  trxdir = 3;
+  pmode = smode1 = smode2 = srfsh = synch1 = synch2 = syncv = 0;
+  dispfb[0] = dispfb[1] = display[0] = display[1] = 0;
+  extbuf = extdata = extwrite = bgcolor = 0;
+  csr = imr = busdir = siglblid = 0;
+  cur = Vertex{};
+  queued = stripCount = 0;
+  std::memset(clut, 0, sizeof clut);
+  cbp0 = cbp1 = 0;
+  ++clutVersion;
+  xfer = Transfer{};
+  faults = 0;
+  lastFault.clear();
+  MarkAll();
+}
+
+// TEX0 (or TEX2, which only carries the CLUT fields and PSM) and the CLUT
+// load it may trigger.
+void Gs::Impl::WriteTex0(int c, uint64_t value, bool onlyClutFields) {
+  uint64_t v = value;
+  if (onlyClutFields) {
+    const uint64_t keep = (uint64_t{0x3F} << 20) | (~uint64_t{0} << 37);
+    v = (ctx[c].tex0 & ~keep) | (value & keep);
+  }
+  ctx[c].tex0 = v;
+  LoadClut(v);
+}
+
+void Gs::Impl::LoadClut(uint64_t tex0) {
+  uint32_t psm = Bits(tex0, 20, 6);
+  if (!IsIndexed(psm)) return;
+  uint32_t cbp = Bits(tex0, 37, 14);
+  uint32_t cld = Bits(tex0, 61, 3);
+  switch (cld) {
+    case 0: return;
+    case 1: break;
+    case 2: cbp0 = cbp; break;
+    case 3: cbp1 = cbp; break;
+    case 4:
+      if (cbp == cbp0) return;
+      cbp0 = cbp;
+      break;
+    case 5:
+      if (cbp == cbp1) return;
+      cbp1 = cbp;
+      break;
+    default:
+      Fault("TEX0 CLD 6 or 7 is reserved: no CLUT load");
+      return;
+  }
+  uint32_t cpsm = Bits(tex0, 51, 4);
+  const PsmInfo* cf = FindPsm(cpsm);
+  if (cf == nullptr || !(cpsm == PSMCT32 || cpsm == PSMCT16 || cpsm == PSMCT16S)) {
+    Fault("TEX0 CPSM is not CT32, CT16 or CT16S: no CLUT load");
+    return;
+  }
+  bool csm2 = Bits(tex0, 55, 1) != 0;
+  uint32_t csa = Bits(tex0, 56, 5);
+  uint32_t entries = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
+  uint32_t cbw = Bits(texclut, 0, 6), cou = Bits(texclut, 6, 6), cov = Bits(texclut, 12, 10);
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint32_t x, y, bw;
+    if (csm2) {
+      // CSM2: one row of entries at (COU * 16, COV) of a buffer CBW wide.
+      x = cou * 16 + i;
+      y = cov;
+      bw = cbw;
+    } else if (entries == 16) {
+      // CSM1, 16 entries: an 8 x 2 rectangle.
+      x = i % 8;
+      y = i / 8;
+      bw = 1;
+    } else {
+      // CSM1, 256 entries: a 16 x 16 rectangle in which entry bits 3 and 4
+      // trade places (rows hold entries 0-7 and 16-23, then 8-15 and 24-31).
+      uint32_t p = (i & ~0x18u) | ((i & 0x08u) << 1) | ((i & 0x10u) >> 1);
+      x = p % 16;
+      y = p / 16;
+      bw = 1;
+    }
+    uint32_t value = ReadPixel(mem.get(), *cf, cbp, bw, x, y);
+    if (cpsm == PSMCT32) {
+      uint32_t slot = ((csa & 15) * 16 + i) & 255;
+      clut[slot] = static_cast<uint16_t>(value);
+      clut[256 + slot] = static_cast<uint16_t>(value >> 16);
+    } else {
+      clut[(csa * 16 + i) & 511] = static_cast<uint16_t>(value);
+    }
+  }
+  ++clutVersion;
+}
+
+void Gs::Impl::StartTransfer() {
+  xfer = Transfer{};
+  uint32_t dir = Bits(trxdir, 0, 2);
+  if (dir == 3) return;
+  if (dir == 2) {
+    LocalToLocal();
+    return;
+  }
+  bool toLocal = dir == 0;
+  uint32_t psm = toLocal ? Bits(bitbltbuf, 56, 6) : Bits(bitbltbuf, 24, 6);
+  const PsmInfo* f = FindPsm(psm);
+  if (f == nullptr) {
+    Fault("BITBLTBUF pixel storage mode unknown: transfer ignored");
+    return;
+  }
+  xfer.dir = static_cast<int>(dir);
+  xfer.psm = f;
+  xfer.bp = toLocal ? Bits(bitbltbuf, 32, 14) : Bits(bitbltbuf, 0, 14);
+  xfer.bw = toLocal ? Bits(bitbltbuf, 48, 6) : Bits(bitbltbuf, 16, 6);
+  xfer.sx = toLocal ? Bits(trxpos, 32, 11) : Bits(trxpos, 0, 11);
+  xfer.sy = toLocal ? Bits(trxpos, 48, 11) : Bits(trxpos, 16, 11);
+  xfer.w = Bits(trxreg, 0, 12);
+  xfer.h = Bits(trxreg, 32, 12);
+  if (xfer.w == 0) xfer.h = 0;
+  if (toLocal) MarkRect(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
+}
+
+// Copies a rectangle inside local memory. The direction bits of TRXPOS say
+// which corner is copied first, so overlapping copies come out as asked.
+void Gs::Impl::LocalToLocal() {
+  const PsmInfo* sf = FindPsm(Bits(bitbltbuf, 24, 6));
+  const PsmInfo* df = FindPsm(Bits(bitbltbuf, 56, 6));
+  if (sf == nullptr || df == nullptr) {
+    Fault("BITBLTBUF pixel storage mode unknown: copy ignored");
+    return;
+  }
+  uint32_t sbp = Bits(bitbltbuf, 0, 14), sbw = Bits(bitbltbuf, 16, 6);
+  uint32_t dbp = Bits(bitbltbuf, 32, 14), dbw = Bits(bitbltbuf, 48, 6);
+  uint32_t ssx = Bits(trxpos, 0, 11), ssy = Bits(trxpos, 16, 11);
+  uint32_t dsx = Bits(trxpos, 32, 11), dsy = Bits(trxpos, 48, 11);
+  uint32_t dirBits = Bits(trxpos, 59, 2);
+  uint32_t w = Bits(trxreg, 0, 12), h = Bits(trxreg, 32, 12);
+  MarkRect(*df, dbp, dbw, dsx, dsy, w, h);
+  bool cut = false;
+  for (uint32_t j = 0; j < h; ++j) {
+    uint32_t y = (dirBits & 1) ? h - 1 - j : j;
+    for (uint32_t i = 0; i < w; ++i) {
+      uint32_t x = (dirBits & 2) ? w - 1 - i : i;
+      uint32_t v = ReadPixel(mem.get(), *sf, sbp, sbw, ssx + x, ssy + y);
+      if (!WritePixel(mem.get(), *df, dbp, dbw, dsx + x, dsy + y, v)) cut = true;
+    }
+  }
+  if (cut) Fault("local-to-local copy leaves local memory: cut at its end");
+}
+
+void Gs::Impl::Kick(bool draw) {
+  Vertex v = cur;
+  switch (Bits(prim, 0, 3)) {
+    case 0:  // point
+      if (draw) DrawPrimitive(&v, 1);
+      break;
+    case 1:  // line
+    case 6:  // sprite
+      queue[queued++] = v;
+      if (queued == 2) {
+        if (draw) DrawPrimitive(queue, 2);
+        queued = 0;
+      }
+      break;
+    case 2:  // line strip
+      if (queued == 0) {
+        queue[0] = v;
+        queued = 1;
+      } else {
+        queue[1] = v;
+        if (draw) DrawPrimitive(queue, 2);
+        queue[0] = v;
+      }
+      break;
+    case 3:  // triangle
+      queue[queued++] = v;
+      if (queued == 3) {
+        if (draw) DrawPrimitive(queue, 3);
+        queued = 0;
+      }
+      break;
+    case 4:  // triangle strip
+      if (queued < 2) {
+        queue[queued++] = v;
+      } else {
+        queue[2] = v;
+        if (draw) DrawPrimitive(queue, 3);
+        queue[0] = queue[1];
+        queue[1] = v;
+      }
+      break;
+    case 5:  // triangle fan
+      if (queued < 2) {
+        queue[queued++] = v;
+      } else {
+        queue[2] = v;
+        if (draw) DrawPrimitive(queue, 3);
+        queue[1] = v;
+      }
+      break;
+    default:
+      Fault("PRIM 7 is reserved: vertex ignored");
+      break;
+  }
+}
+
+Gs::Gs() : m_impl(std::make_unique<Impl>()) {}
+Gs::~Gs() = default;
+
+void Gs::Reset() { m_impl->ResetState(); }
+
+void Gs::WriteRegister(uint8_t reg, uint64_t value) {
+  Impl& s = *m_impl;
+  s.regs[reg] = value;
+  switch (reg) {
+    case PRIM:
+      s.prim = value;
+      s.queued = 0;
+      break;
+    case RGBAQ:
+      s.rgbaq = value;
+      s.cur.r = static_cast<uint8_t>(Bits(value, 0, 8));
+      s.cur.g = static_cast<uint8_t>(Bits(value, 8, 8));
+      s.cur.b = static_cast<uint8_t>(Bits(value, 16, 8));
+      s.cur.a = static_cast<uint8_t>(Bits(value, 24, 8));
+      s.cur.q = FloatBits(Bits(value, 32, 32));
+      break;
+    case ST:
+      s.st = value;
+      s.cur.s = FloatBits(Bits(value, 0, 32));
+      s.cur.t = FloatBits(Bits(value, 32, 32));
+      break;
+    case UV:
+      s.uv = value;
+      s.cur.u = Bits(value, 0, 14);
+      s.cur.v = Bits(value, 16, 14);
+      break;
+    case XYZF2:
+    case XYZF3:
+      s.cur.x = static_cast<int32_t>(Bits(value, 0, 16));
+      s.cur.y = static_cast<int32_t>(Bits(value, 16, 16));
+      s.cur.z = Bits(value, 32, 24);
+      s.cur.f = static_cast<uint8_t>(Bits(value, 56, 8));
+      s.Kick(reg == XYZF2);
+      break;
+    case XYZ2:
+    case XYZ3:
+      s.cur.x = static_cast<int32_t>(Bits(value, 0, 16));
+      s.cur.y = static_cast<int32_t>(Bits(value, 16, 16));
+      s.cur.z = Bits(value, 32, 32);
+      s.Kick(reg == XYZ2);
+      break;
+    case FOG:
+      s.fog = value;
+      s.cur.f = static_cast<uint8_t>(Bits(value, 56, 8));
+      break;
+    case TEX0_1: s.WriteTex0(0, value, false); break;
+    case TEX0_2: s.WriteTex0(1, value, false); break;
+    case TEX2_1: s.WriteTex0(0, value, true); break;
+    case TEX2_2: s.WriteTex0(1, value, true); break;
+    case CLAMP_1: s.ctx[0].clamp = value; break;
+    case CLAMP_2: s.ctx[1].clamp = value; break;
+    case TEX1_1: s.ctx[0].tex1 = value; break;
+    case TEX1_2: s.ctx[1].tex1 = value; break;
+    case XYOFFSET_1: s.ctx[0].xyoffset = value; break;
+    case XYOFFSET_2: s.ctx[1].xyoffset = value; break;
+    case PRMODECONT: s.prmodecont = value; break;
+    case PRMODE: s.prmode = value; break;
+    case TEXCLUT: s.texclut = value; break;
+    case SCANMSK: s.scanmsk = value; break;
+    case MIPTBP1_1: s.ctx[0].miptbp1 = value; break;
+    case MIPTBP1_2: s.ctx[1].miptbp1 = value; break;
+    case MIPTBP2_1: s.ctx[0].miptbp2 = value; break;
+    case MIPTBP2_2: s.ctx[1].miptbp2 = value; break;
+    case TEXA: s.texa = value; break;
+    case FOGCOL: s.fogcol = value; break;
+    case TEXFLUSH: break;  // textures are always read from local memory
+    case SCISSOR_1: s.ctx[0].scissor = value; break;
+    case SCISSOR_2: s.ctx[1].scissor = value; break;
+    case ALPHA_1: s.ctx[0].alpha = value; break;
+    case ALPHA_2: s.ctx[1].alpha = value; break;
+    case DIMX: s.dimx = value; break;
+    case DTHE: s.dthe = value; break;
+    case COLCLAMP: s.colclamp = value; break;
+    case TEST_1: s.ctx[0].test = value; break;
+    case TEST_2: s.ctx[1].test = value; break;
+    case PABE: s.pabe = value; break;
+    case FBA_1: s.ctx[0].fba = value; break;
+    case FBA_2: s.ctx[1].fba = value; break;
+    case FRAME_1: s.ctx[0].frame = value; break;
+    case FRAME_2: s.ctx[1].frame = value; break;
+    case ZBUF_1: s.ctx[0].zbuf = value; break;
+    case ZBUF_2: s.ctx[1].zbuf = value; break;
+    case BITBLTBUF: s.bitbltbuf = value; break;
+    case TRXPOS: s.trxpos = value; break;
+    case TRXREG: s.trxreg = value; break;
+    case TRXDIR:
+      s.trxdir = value;
+      s.StartTransfer();
+      break;
+    case HWREG: WriteImageData(&value, 1); break;
+    case SIGNAL: {
+      uint32_t id = Bits(value, 0, 32), mask = Bits(value, 32, 32);
+      uint32_t old = Bits(s.siglblid, 0, 32);
+      s.siglblid = (s.siglblid & ~uint64_t{0xFFFFFFFF}) | ((old & ~mask) | (id & mask));
+      s.csr |= 1;
+      break;
+    }
+    case FINISH: s.csr |= 2; break;
+    case LABEL: {
+      uint32_t id = Bits(value, 0, 32), mask = Bits(value, 32, 32);
+      uint32_t old = Bits(s.siglblid, 32, 32);
+      s.siglblid = (s.siglblid & 0xFFFFFFFFu) | (uint64_t{(old & ~mask) | (id & mask)} << 32);
+      break;
+    }
+    default:
+      s.Fault("write to an unknown general-purpose register ignored");
+      break;
+  }
+}
+
+uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }
+
+void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
+  Impl& s = *m_impl;
+  Impl::Transfer& t = s.xfer;
+  if (t.dir != 0 || t.Done()) {
+    if (count64 != 0) s.Fault("image data without an open host-to-local transfer ignored");
+    return;
+  }
+  const PsmInfo& f = *t.psm;
+  s.MarkRect(f, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
+  const unsigned hostBits = f.hostBits;
+  const uint32_t pixelMask = hostBits == 32 ? 0xFFFFFFFFu : ((1u << hostBits) - 1);
+  bool cut = false;
+  std::size_t i = 0;
+  for (; i < count64 && !t.Done(); ++i) {
+    uint64_t word = data[i];
+    unsigned used = 0;
+    while (used < 64 && !t.Done()) {
+      // Take as many bits as the pending pixel still needs.
+      unsigned need = hostBits - t.nbits;
+      unsigned take = need < 64 - used ? need : 64 - used;
+      uint64_t chunk = (word >> used) & ((uint64_t{1} << take) - 1);
+      t.bits |= chunk << t.nbits;
+      t.nbits += take;
+      used += take;
+      if (t.nbits == hostBits) {
+        uint32_t pixel = static_cast<uint32_t>(t.bits) & pixelMask;
+        t.bits = 0;
+        t.nbits = 0;
+        if (!WritePixel(s.mem.get(), f, t.bp, t.bw, t.sx + t.x, t.sy + t.y, pixel)) cut = true;
+        if (++t.x == t.w) {
+          t.x = 0;
+          ++t.y;
+        }
+      }
+    }
+  }
+  if (cut) s.Fault("host-to-local transfer leaves local memory: cut at its end");
+  if (i < count64) s.Fault("image data beyond the end of the transfer ignored");
+}
+
+std::size_t Gs::ReadImageData(uint64_t* out, std::size_t count64) {
+  Impl& s = *m_impl;
+  Impl::Transfer& t = s.xfer;
+  if (t.dir != 1) return 0;
+  const PsmInfo& f = *t.psm;
+  const unsigned hostBits = f.hostBits;
+  std::size_t produced = 0;
+  while (produced < count64 && (!t.Done() || t.nbits > 0)) {
+    while (t.nbits < 64 && !t.Done()) {
+      uint64_t pixel = ReadPixel(s.mem.get(), f, t.bp, t.bw, t.sx + t.x, t.sy + t.y);
+      if (++t.x == t.w) {
+        t.x = 0;
+        ++t.y;
+      }
+      // A pixel may straddle two output words: `bits` holds at most 63
+      // pending bits, the overflow goes to the next word.
+      unsigned room = 64 - t.nbits;
+      t.bits |= pixel << t.nbits;
+      if (hostBits > room) {
+        out[produced++] = t.bits;
+        t.bits = pixel >> room;
+        t.nbits = hostBits - room;
+        if (produced == count64) return produced;
+      } else {
+        t.nbits += hostBits;
+      }
+    }
+    out[produced++] = t.bits;  // a full word, or the zero-padded last one
+    t.bits = 0;
+    t.nbits = 0;
+  }
+  if (t.Done() && t.nbits == 0) t.dir = 3;
+  return produced;
+}
+
+void Gs::WritePrivileged(uint32_t reg, uint64_t value) {
+  Impl& s = *m_impl;
+  switch (reg) {
+    case PMODE: s.pmode = value; break;
+    case SMODE1: s.smode1 = value; break;
+    case SMODE2: s.smode2 = value; break;
+    case SRFSH: s.srfsh = value; break;
+    case SYNCH1: s.synch1 = value; break;
+    case SYNCH2: s.synch2 = value; break;
+    case SYNCV: s.syncv = value; break;
+    case DISPFB1: s.dispfb[0] = value; break;
+    case DISPLAY1: s.display[0] = value; break;
+    case DISPFB2: s.dispfb[1] = value; break;
+    case DISPLAY2: s.display[1] = value; break;
+    case EXTBUF: s.extbuf = value; break;
+    case EXTDATA: s.extdata = value; break;
+    case EXTWRITE: s.extwrite = value; break;
+    case BGCOLOR: s.bgcolor = value; break;
+    case CSR:
+      // Writing 1 to an event bit clears it; RESET resets the chip's
+      // drawing state (not local memory or the display registers).
+      s.csr &= ~(value & kCsrEvents);
+      if (value & (1u << 9)) {
+        s.queued = 0;
+        s.xfer = Impl::Transfer{};
+      }
+      break;
+    case IMR: s.imr = value; break;
+    case BUSDIR: s.busdir = value; break;
+    case SIGLBLID: s.siglblid = value; break;
+    default: s.Fault("write to an unknown privileged register ignored"); break;
+  }
+}
+
+uint64_t Gs::ReadPrivileged(uint32_t reg) const {
+  const Impl& s = *m_impl;
+  switch (reg) {
+    case PMODE: return s.pmode;
+    case SMODE1: return s.smode1;
+    case SMODE2: return s.smode2;
+    case SRFSH: return s.srfsh;
+    case SYNCH1: return s.synch1;
+    case SYNCH2: return s.synch2;
+    case SYNCV: return s.syncv;
+    case DISPFB1: return s.dispfb[0];
+    case DISPLAY1: return s.display[0];
+    case DISPFB2: return s.dispfb[1];
+    case DISPLAY2: return s.display[1];
+    case EXTBUF: return s.extbuf;
+    case EXTDATA: return s.extdata;
+    case EXTWRITE: return s.extwrite;
+    case BGCOLOR: return s.bgcolor;
+    case CSR: return (s.csr & (kCsrEvents | kCsrField)) | kCsrConstant;
+    case IMR: return s.imr;
+    case BUSDIR: return s.busdir;
+    case SIGLBLID: return s.siglblid;
+    default: return 0;
+  }
+}
+
+void Gs::VerticalBlank() {
+  m_impl->csr ^= kCsrField;
+  m_impl->csr |= 8;  // VSINT
+}
+
+uint64_t Gs::FaultCount() const { return m_impl->faults; }
+const std::string& Gs::LastFault() const { return m_impl->lastFault; }
+
+// Whoever takes the writable pointer may change anything.
+uint8_t* Gs::LocalMemory() {
+  m_impl->MarkAll();
+  return reinterpret_cast<uint8_t*>(m_impl->mem.get());
+}
+const uint8_t* Gs::LocalMemory() const { return reinterpret_cast<const uint8_t*>(m_impl->mem.get()); }
+
+Gs& TheGs() {
+  static Gs gs;
+  return gs;
+}
+
+}  // namespace platform::gs

@@ -1,0 +1,110 @@
+#pragma once
+// The chip's state, shared by its sources (gs.cpp: registers, transfers and
+// CLUT; raster.cpp: drawing; display.cpp: display output). Not for users.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gs/gs.h"
+#include "platform/gs/gsmem.h"
+
+namespace platform::gs {
+
+// Bits [lo, lo + n) of a register value.
+constexpr uint32_t Bits(uint64_t v, unsigned lo, unsigned n) {
+  return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << n) - 1));
+}
+
+struct Vertex {
+  int32_t x = 0, y = 0;  // 12.4 primitive coordinates as written
+  uint32_t z = 0;
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  float q = 1.0f;
+  float s = 0.0f, t = 0.0f;
+  uint32_t u = 0, v = 0;  // 10.4 texel coordinates
+  uint8_t f = 0;
+};
+
+// The registers of one drawing context.
+struct Context {
+  uint64_t xyoffset = 0, tex0 = 0, tex1 = 0, clamp = 0, miptbp1 = 0, miptbp2 = 0;
+  uint64_t scissor = 0, alpha = 0, test = 0, fba = 0, frame = 0, zbuf = 0;
+};
+
+struct RasterCache;
+
+struct Gs::Impl {
+  Impl();
+  ~Impl();
+
+  std::unique_ptr<uint32_t[]> mem;  // kMemoryWords words
+
+  // General-purpose registers.
+  Context ctx[2];
+  uint64_t regs[256] = {};  // last value written, for ReadRegister
+  uint64_t prim = 0, rgbaq = 0, st = 0, uv = 0, fog = 0;
+  uint64_t prmodecont = 1, prmode = 0, texclut = 0, scanmsk = 0, texa = 0, fogcol = 0;
+  uint64_t dimx = 0, dthe = 0, colclamp = 0, pabe = 0;
+  uint64_t bitbltbuf = 0, trxpos = 0, trxreg = 0, trxdir = 3;
+
+  // Privileged registers.
+  uint64_t pmode = 0, smode1 = 0, smode2 = 0, srfsh = 0, synch1 = 0, synch2 = 0, syncv = 0;
+  uint64_t dispfb[2] = {}, display[2] = {};
+  uint64_t extbuf = 0, extdata = 0, extwrite = 0, bgcolor = 0;
+  uint64_t csr = 0, imr = 0, busdir = 0, siglblid = 0;
+
+  // Vertex queue of the primitive being drawn.
+  Vertex cur;          // attributes of the next vertex (RGBAQ, ST, UV, FOG)
+  Vertex queue[3];
+  int queued = 0;      // vertices held in `queue`
+  int stripCount = 0;  // vertices since PRIM, for strips and fans
+
+  // Colour look-up table buffer: 512 halves. A 32-bit entry i keeps its
+  // low half at i and its high half at 256 + i.
+  uint16_t clut[512] = {};
+  uint32_t cbp0 = 0, cbp1 = 0;
+  uint32_t clutVersion = 0;  // counts loads, so drawing set-ups know when to rebuild
+
+  std::unique_ptr<RasterCache> raster;  // drawing set-up kept between primitives
+
+  // The open transfer.
+  struct Transfer {
+    int dir = 3;  // 0 host to local, 1 local to host, 3 none
+    const PsmInfo* psm = nullptr;
+    uint32_t bp = 0, bw = 0, sx = 0, sy = 0, w = 0, h = 0;
+    uint32_t x = 0, y = 0;  // next pixel, relative to the rectangle
+    uint64_t bits = 0;      // pending bits of a partial pixel (host side)
+    unsigned nbits = 0;
+    bool Done() const { return y >= h; }
+  } xfer;
+
+  uint64_t faults = 0;
+  std::string lastFault;
+
+  // Write generation of each of the 512 pages: the decoded-texture cache
+  // keeps a picture of a texture only while none of its pages was written.
+  static constexpr uint32_t kPages = kMemoryWords / kPageWords;
+  uint64_t writeClock = 1;
+  uint64_t pageGen[kPages] = {};
+  void MarkPage(uint32_t page) { pageGen[page % kPages] = ++writeClock; }
+  void MarkAll();
+  // Marks the pages under a rectangle of a buffer (and the page after each,
+  // since a buffer may start inside a page).
+  void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                uint32_t h);
+
+  void Fault(const char* what);
+  void ResetState();
+
+  // gs.cpp
+  void WriteTex0(int c, uint64_t value, bool onlyClutFields);
+  void LoadClut(uint64_t tex0);
+  void StartTransfer();
+  void LocalToLocal();
+  void Kick(bool draw);
+
+  // raster.cpp
+  void DrawPrimitive(const Vertex* v, int count);
+};
+
+}  // namespace platform::gs

@@ -1,0 +1,106 @@
+#include "stage/union/classes/chunkload.h"
+
+#include "platform/fatal.h"
+
+ChunkLoad::ChunkLoad() { ClearChunkData(); }
+
+ChunkLoad::~ChunkLoad() {
+  if (m_lpChunkFile != nullptr) {
+    ChunkFile::Destroy(m_lpChunkFile);
+    m_lpChunkFile = nullptr;
+    m_lpLinkFile = nullptr;
+    ClearChunkData();
+  }
+}
+
+bool ChunkLoad::Destroy(ChunkLoad* load) {
+  delete load;
+  return true;
+}
+
+void ChunkLoad::SetChunkLoadInfo(const char* lpszChunkFileName, int nNumChunkData, const CHUNKLABEL* lpChunkLabel) {
+  if (nNumChunkData < 0 || lpChunkLabel == nullptr) nNumChunkData = 0;
+  m_nNumChunkData = nNumChunkData;
+  m_lpChunkLabel = lpChunkLabel;
+  m_lpszChunkFileName = lpszChunkFileName;
+  for (int i = 0; i < nNumChunkData; ++i) {
+    if (!m_alpszChunkLabelName.push_back(lpChunkLabel[i].m_lpszLabelName)) {
+      platform::Fatal("engine heap exhausted: no room for the labels of chunk file \"%s\"",
+                      lpszChunkFileName != nullptr ? lpszChunkFileName : "");
+    }
+  }
+}
+
+void ChunkLoad::ClearChunkData() {
+  m_ChunkData.clear();
+  m_alpszChunkLabelName.clear();
+  m_nNumChunkData = 0;
+  m_lpszChunkFileName = nullptr;
+}
+
+void ChunkLoad::LoadFailed(const ChunkFile* file) const {
+  char why[256];
+  file->DescribeError(why, sizeof why);
+  platform::Fatal("chunk file cannot be loaded: %s", why);
+}
+
+bool ChunkLoad::LoadChunkData() {
+  if (m_nStep == CL_STEP_INIT) {
+    m_lpChunkFile = ChunkFile::Create(m_lpszChunkFileName, ChunkFile::READMODE_HEAP);
+    m_lpLinkFile = m_lpChunkFile;
+    m_lpChunkFile->Read(nullptr);
+    m_nStep = CL_STEP_LOAD;
+  }
+  return StepLoad(m_lpChunkFile);
+}
+
+bool ChunkLoad::StepLoad(ChunkFile* file) {
+  switch (m_nStep) {
+    case CL_STEP_INIT:
+      return false;
+    case CL_STEP_LOAD:
+      file->Update();
+      if (file->IsError()) LoadFailed(file);
+      if (!file->IsReadEnd()) return false;
+      m_nStep = CL_STEP_LINK;
+      [[fallthrough]];
+    case CL_STEP_LINK:
+      LinkChunkData();
+      m_nStep = CL_STEP_END;
+      [[fallthrough]];
+    case CL_STEP_END:
+    case CL_STEP_MAX:
+      break;
+  }
+  return true;
+}
+
+void ChunkLoad::LinkChunkData() {
+  if (m_lpLinkFile == nullptr || m_lpLinkFile->GetChunk() == nullptr) return;
+  Chunk* chunk = m_lpLinkFile->GetChunk();
+  m_ChunkData.clear();
+  for (uint32_t i = 0; i < m_alpszChunkLabelName.size(); ++i) {
+    Chunk::ChunkBlock block;
+    void* data = chunk->Query(m_alpszChunkLabelName[i], &block) ? block.m_lpbyData : nullptr;
+    if (!m_ChunkData.push_back(data)) {
+      platform::Fatal("engine heap exhausted: no room for the labels of chunk file \"%s\"",
+                      m_lpLinkFile->GetFileName());
+    }
+  }
+}
+
+void* ChunkLoad::GetChunkData(uint32_t i) const { return i < m_ChunkData.size() ? m_ChunkData[i] : nullptr; }
+
+TEXTUREIMAGEHEADER* ChunkLoad::GetTextureImageHeader(uint32_t i) const {
+  return static_cast<TEXTUREIMAGEHEADER*>(GetChunkData(i));
+}
+
+TEXTUREIMAGEHEADER* ChunkLoad::GetPaletteImageHeader(uint32_t i) const {
+  return static_cast<TEXTUREIMAGEHEADER*>(GetChunkData(i));
+}
+
+MESHHEADER* ChunkLoad::GetMeshHeader(uint32_t i) const { return static_cast<MESHHEADER*>(GetChunkData(i)); }
+
+JOINTINFO* ChunkLoad::GetJointInfo(uint32_t i) const { return static_cast<JOINTINFO*>(GetChunkData(i)); }
+
+MOTION_DATA* ChunkLoad::GetMotionData(uint32_t i) const { return static_cast<MOTION_DATA*>(GetChunkData(i)); }

@@ -1,0 +1,99 @@
+#pragma once
+// A chunk file held in memory: a 16-byte file tag ("CHK "), named blocks
+// each with a 16-byte tag (name[8], total, data size) followed by their data,
+// and the closing block "CHUNKEND". The image is used in place: the block
+// list only records where each block's data starts.
+//
+// The walk is bounded by the image's size: every tag must fit, every block's
+// total must be at least its 16-byte tag, a multiple of 16 (so data read in
+// place stays 16-byte aligned) and end inside the image, and its data must
+// fit inside its block; the end tag must be reached. An image that breaks
+// any of these yields no blocks at all and names the fault.
+#include <cstddef>
+#include <cstdint>
+
+#include "system/heap.h"
+#include "system/templatelib/list.h"
+
+enum CHUNK_ERROR : uint8_t {
+  CE_NONE = 0,
+  CE_SHORT,             // smaller than the file tag
+  CE_BAD_TAG,           // the file tag is not "CHK "
+  CE_NO_END,            // the image ends before a "CHUNKEND" tag
+  CE_TOTAL_TOO_SMALL,   // a block total below the 16-byte tag (0 included)
+  CE_TOTAL_MISALIGNED,  // a block total that is not a multiple of 16
+  CE_TOTAL_PAST_END,    // a block that ends past the image
+  CE_SIZE_PAST_BLOCK,   // a data size larger than its block
+  CE_NO_IMAGE,          // no image at all
+};
+
+class Chunk : public HeapObject {
+ public:
+  static constexpr uint32_t kFileTagSize = 16;
+  static constexpr uint32_t kBlockTagSize = 16;
+  static constexpr uint32_t kBlockAlign = 16;
+
+  struct ChunkBlock {
+    char m_sz8Cc[9];     // the name with a terminating zero
+    uint32_t m_nTotalSize;
+    uint32_t m_nSize;
+    uint8_t* m_lpbyData;  // the data, in the image
+  };
+
+  // The outcome of a walk.
+  struct WalkResult {
+    CHUNK_ERROR error = CE_NONE;
+    uint32_t offset = 0;  // the tag at fault (or the end of the image)
+    uint32_t value = 0;   // the offending field
+    uint32_t blocks = 0;  // blocks before "CHUNKEND" (or before the fault)
+  };
+  using BlockVisitor = bool (*)(void* context, const ChunkBlock& block, uint32_t tagOffset);
+  // Walks `size` bytes at `image` without allocating, calling `visit` (may
+  // be null) for every block; a visitor returning false stops the walk
+  // (still a success). Never reads outside [image, image + size).
+  static WalkResult Walk(uint8_t* image, uint32_t size, BlockVisitor visit, void* context);
+  // A message naming the fault, e.g. "block 3 (\"MESH\") at offset 0x120:
+  // total 0 is smaller than its 16-byte tag".
+  static void DescribeError(const WalkResult& r, const uint8_t* image, uint32_t size, char* out, std::size_t outSize);
+
+  // Parses `size` bytes at `image`.
+  Chunk(uint8_t* image, uint32_t size);
+  virtual ~Chunk() = default;
+  Chunk(const Chunk&) = delete;
+  Chunk& operator=(const Chunk&) = delete;
+
+  // Parses the image; false (and no blocks) when it is not a whole, sound
+  // chunk file.
+  bool Analize();
+  // With `first` the enumeration restarts at the first block. True when no
+  // block is left (`out` untouched); otherwise copies the current block,
+  // moves on and returns false.
+  bool EnumChunkBlock(bool first, ChunkBlock* out);
+  // The first block named exactly `name`; false when there is none (`out`
+  // untouched).
+  bool Query(const char* name, ChunkBlock* out);
+
+  bool IsValid() const { return m_result.error == CE_NONE; }
+  const WalkResult& GetResult() const { return m_result; }
+  void DescribeError(char* out, std::size_t outSize) const;
+  uint8_t* GetImage() const { return m_lpbyChunk; }
+  uint32_t GetImageSize() const { return m_nImageSize; }
+  uint32_t GetNumBlocks();
+  uint32_t GetAlignSize() const { return m_nAlignSize; }
+  uint32_t GetTotalSize() const { return m_nTotalSize; }
+
+ private:
+  static bool Append(void* context, const ChunkBlock& block, uint32_t tagOffset);
+
+  uint8_t* m_lpbyChunk;
+  uint32_t m_nAlignSize = 0;
+  uint32_t m_nFileTagSize = 0;
+  uint32_t m_nChunkTagSize = 0;
+  uint32_t m_nChunkEndTagSize = 0;
+  uint32_t m_nTotalSize = 0;
+  orvane::list<ChunkBlock> m_blockList;
+  orvane::list<ChunkBlock>::iterator m_enumIterator;
+  bool m_bEnumStarted = false;
+  uint32_t m_nImageSize;
+  WalkResult m_result;
+};

@@ -1,0 +1,240 @@
+// Display output, PNG files, the window, and whole pictures against golden
+// PNGs (regenerate with GS_UPDATE_GOLDEN=1; compared by pixels).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_test_util.h"
+
+namespace {
+
+using namespace platform::gs;
+using namespace gstest;
+
+uint32_t At(const Picture& p, int x, int y) {
+  const uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+  return q[0] | q[1] << 8 | q[2] << 16 | uint32_t{q[3]} << 24;
+}
+
+void FieldMode448(Gs& gs, u64 psm) {
+  gs.WritePrivileged(SMODE2, 1);  // interlaced, FIELD: fields take alternate lines
+  gs.WritePrivileged(PMODE, 0x02);
+  gs.WritePrivileged(DISPFB2, DispFb(0, 10, psm));
+  gs.WritePrivileged(DISPLAY2, Display(636, 50, 3, 0, 2559, 447));
+}
+
+TEST(GsDisplay, ReadCircuitsShowTheBufferAsTheModeSays) {
+  struct Case {
+    const char* name;
+    u64 smode2, psm;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"640x448 field mode", 1, PSMCT32, 640, 448},
+      {"640x224 frame mode: each line in both fields", 3, PSMCT32, 640, 224},
+      {"non-interlaced", 0, PSMCT32, 640, 448},
+      {"16-bit buffer", 1, PSMCT16, 640, 448},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gs gs;
+    FieldMode448(gs, c.psm);
+    gs.WritePrivileged(SMODE2, c.smode2);
+    if (c.psm == PSMCT32) {
+      Poke(gs, PSMCT32, 0, 10, 0, 0, 0x00112233);
+      Poke(gs, PSMCT32, 0, 10, 639, 223, 0x00445566);
+      Poke(gs, PSMCT32, 0, 10, 5, 1, 0x80ABCDEF);
+    } else {
+      Poke(gs, PSMCT16, 0, 10, 0, 0, 0x801F);  // red 31 -> 248
+      Poke(gs, PSMCT16, 0, 10, 639, 223, 0x7C00);
+      Poke(gs, PSMCT16, 0, 10, 5, 1, 0x03E0);
+    }
+    Picture p = gs.Display();
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    if (c.psm == PSMCT32) {
+      EXPECT_EQ(At(p, 0, 0), 0xFF112233u);
+      EXPECT_EQ(At(p, 639, 223), 0xFF445566u);
+      EXPECT_EQ(At(p, 5, 1), 0xFFABCDEFu);
+    } else {
+      EXPECT_EQ(At(p, 0, 0), 0xFF0000F8u);
+      EXPECT_EQ(At(p, 639, 223), 0xFFF80000u);
+      EXPECT_EQ(At(p, 5, 1), 0xFF00F800u);
+    }
+    EXPECT_EQ(At(p, 1, 0), 0xFF000000u);
+  }
+}
+
+TEST(GsDisplay, MergeCircuitBlendsAndPlaces) {
+  Gs gs;
+  FieldMode448(gs, PSMCT32);
+  Poke(gs, PSMCT32, 0, 10, 7, 10, 200);
+  Poke(gs, PSMCT32, 0, 10, 7, 11, 100);
+  // The 448-line flicker filter: both circuits on one buffer, circuit 1 one
+  // raster lower, blended by ALP 0x7F: line L = (L * 127 + (L + 1) * 128) / 255.
+  gs.WritePrivileged(PMODE, 0x7F23);
+  gs.WritePrivileged(DISPFB1, DispFb(0, 10, PSMCT32));
+  gs.WritePrivileged(DISPLAY1, Display(636, 51, 3, 0, 2559, 447));
+  gs.WritePrivileged(DISPLAY2, Display(636, 50, 3, 0, 2559, 447));
+  Picture p = gs.Display();
+  ASSERT_EQ(p.height, 448);
+  EXPECT_EQ(At(p, 7, 9) & 0xFF, 100u);   // (0 * 127 + 200 * 128 + 127) / 255
+  EXPECT_EQ(At(p, 7, 10) & 0xFF, 150u);  // (200 * 127 + 100 * 128 + 127) / 255
+  EXPECT_EQ(At(p, 7, 11) & 0xFF, 50u);   // (100 * 127 + 0 + 127) / 255
+
+  // Circuit 1 alone over the background colour; its buffer offset.
+  gs.WritePrivileged(PMODE, 0x80A1);  // EN1, MMOD, SLBG, ALP 0x80
+  gs.WritePrivileged(BGCOLOR, 0x0000FF);
+  gs.WritePrivileged(DISPFB1, DispFb(0, 10, PSMCT32, 7, 10));
+  gs.WritePrivileged(DISPLAY1, Display(636, 50, 3, 0, 2559, 447));
+  p = gs.Display();
+  EXPECT_EQ(At(p, 0, 0), 0xFF0000E3u);  // (200 * 128 + 255 * 127 + 127) / 255 = 227.9
+  EXPECT_EQ(At(p, 0, 1), 0xFF0000B1u);  // (100 * 128 + 255 * 127 + 127) / 255 = 177.7
+  // No circuit on: the background colour over circuit 2's area.
+  gs.WritePrivileged(PMODE, 0);
+  p = gs.Display();
+  EXPECT_EQ(p.width, 640);
+  EXPECT_EQ(At(p, 7, 10), 0xFF0000FFu);
+}
+
+// A whole scene through registers only: Gouraud triangles, a bilinear
+// checker sprite with alpha blending, fog and a depth-tested overlap.
+void DrawScene(Gs& gs, u64 fpsm) {
+  gs.WriteRegister(FRAME_1, Frame(0, 10, fpsm));
+  gs.WriteRegister(ZBUF_1, Zbuf(0x100, PSMZ24, 0));
+  gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+  gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+  gs.WriteRegister(COLCLAMP, 1);
+  gs.WriteRegister(PRIM, Prim(6));
+  gs.WriteRegister(RGBAQ, Rgbaq(20, 30, 60, 0x80));
+  gs.WriteRegister(XYZ2, Xyz(Sx(0), Sy(0), 0));
+  gs.WriteRegister(XYZ2, Xyz(Sx(640), Sy(224), 0));
+  gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 2));
+  gs.WriteRegister(PRIM, Prim(4, 1));
+  auto v = [&](double x, double y, u64 r, u64 g, u64 b, u64 z) {
+    gs.WriteRegister(RGBAQ, Rgbaq(r, g, b, 0x80));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y), z));
+  };
+  v(40, 20, 255, 0, 0, 100);
+  v(300, 10, 0, 255, 0, 100);
+  v(60, 200, 0, 0, 255, 100);
+  v(280, 210, 255, 255, 0, 300);
+  gs.WriteRegister(PRIM, Prim(3, 1));
+  v(200, 40, 255, 255, 255, 200);
+  v(400, 120, 40, 40, 40, 200);
+  v(150, 180, 128, 0, 128, 200);
+  std::vector<uint32_t> check(16 * 16);
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 16; ++x)
+      check[y * 16 + x] = ((x / 4 + y / 4) % 2) ? 0x80F0F0F0u : 0x80202080u;
+  Upload(gs, 0x3000, 1, PSMCT32, 0, 0, 16, 16, check.data(), check.size() * 4);
+  gs.WriteRegister(TEX0_1, Tex0(0x3000, 1, PSMCT32, 4, 4, 1, 0));
+  gs.WriteRegister(TEX1_1, Tex1(1, 0, 1, 0, 0, 0));
+  gs.WriteRegister(CLAMP_1, Clamp(0, 0));
+  gs.WriteRegister(ALPHA_1, Alpha(0, 1, 2, 1, 0x60));
+  gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+  gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 1, 1));
+  gs.WriteRegister(RGBAQ, Rgbaq(128, 128, 128, 128));
+  gs.WriteRegister(UV, Uv(0, 0));
+  gs.WriteRegister(XYZ2, Xyz(Sx(330) - 8, Sy(30) - 8, 0));
+  gs.WriteRegister(UV, Uv(16 * 32, 16 * 24));
+  gs.WriteRegister(XYZ2, Xyz(Sx(610) - 8, Sy(200) - 8, 0));
+  gs.WriteRegister(FOGCOL, 0x808080);
+  gs.WriteRegister(PRIM, Prim(3, 1, 0, 1));
+  gs.WriteRegister(RGBAQ, Rgbaq(255, 128, 0, 0x80));
+  gs.WriteRegister(XYZF2, Xyzf(Sx(450), Sy(150), 0, 255));
+  gs.WriteRegister(XYZF2, Xyzf(Sx(630), Sy(150), 0, 0));
+  gs.WriteRegister(XYZF2, Xyzf(Sx(540), Sy(220), 0, 128));
+}
+
+void CheckGolden(const Picture& p, const std::string& name) {
+  std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/data/gs/" + name;
+  if (std::getenv("GS_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(WritePng(p, path));
+  }
+  Picture golden;
+  ASSERT_TRUE(ReadPng(path, &golden)) << path << " (GS_UPDATE_GOLDEN=1 writes it)";
+  ASSERT_EQ(golden.width, p.width);
+  ASSERT_EQ(golden.height, p.height);
+  std::size_t diff = 0;
+  for (std::size_t i = 0; i < p.rgba.size(); ++i) diff += golden.rgba[i] != p.rgba[i];
+  EXPECT_EQ(diff, 0u) << name;
+}
+
+TEST(GsDisplay, GoldenScenes) {
+  {
+    Gs gs;
+    DrawScene(gs, PSMCT32);
+    gs.WritePrivileged(SMODE2, 3);
+    gs.WritePrivileged(PMODE, 0x02);
+    gs.WritePrivileged(DISPFB2, DispFb(0, 10, PSMCT32));
+    gs.WritePrivileged(DISPLAY2, Display(636, 50, 3, 0, 2559, 447));
+    Picture p = gs.Display();
+    ASSERT_EQ(p.height, 224);
+    // Key pixels by hand: the background and the top-left of the checker.
+    EXPECT_EQ(At(p, 5, 5), 0xFF3C1E14u);
+    // The checker's first pixel samples at u 0, v 1 (12.4): bilinear taps
+    // texels -1 and 0 (REPEAT: 15 and 0) at 8/16 each across and 7/16, 9/16
+    // down; two are dark (128, 32, 32) and two light (240, 240, 240), so
+    // (184, 136, 136). Blended by FIX 0x60 over (20, 30, 60):
+    // ((184 - 20) * 96 >> 7) + 20 = 143, ((136 - 30) * 96 >> 7) + 30 = 109,
+    // ((136 - 60) * 96 >> 7) + 60 = 117.
+    EXPECT_EQ(At(p, 330, 30), 0xFF756D8Fu);
+    CheckGolden(p, "scene_640x224_ct32.png");
+  }
+  {
+    Gs gs;
+    DrawScene(gs, PSMCT16S);
+    FieldMode448(gs, PSMCT16S);
+    gs.WritePrivileged(DISPLAY2, Display(636, 50, 3, 0, 2559, 223));
+    Picture p = gs.Display();
+    ASSERT_EQ(p.height, 224);
+    CheckGolden(p, "scene_640x224_ct16s.png");
+  }
+}
+
+TEST(GsDisplay, PngRoundTripAndBadFiles) {
+  Picture p;
+  p.width = 3;
+  p.height = 2;
+  for (int i = 0; i < 24; ++i) p.rgba.push_back(static_cast<uint8_t>(i * 11));
+  std::string path = std::string(ENGINE_BINARY_DIR) + "/gs_png_roundtrip.png";
+  ASSERT_TRUE(WritePng(p, path));
+  Picture back;
+  ASSERT_TRUE(ReadPng(path, &back));
+  EXPECT_EQ(back.width, 3);
+  EXPECT_EQ(back.height, 2);
+  EXPECT_EQ(back.rgba, p.rgba);
+  EXPECT_FALSE(ReadPng(path + ".missing", &back));
+  Picture bad = p;
+  bad.rgba.pop_back();
+  EXPECT_FALSE(WritePng(bad, path));
+  EXPECT_FALSE(WritePng(p, "/nonexistent-dir/x.png"));
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("\x89PNG\r\n\x1a\n garbage", f);
+  std::fclose(f);
+  EXPECT_FALSE(ReadPng(path, &back));
+}
+
+TEST(GsDisplay, WindowPresentsOnlyWhenOpened) {
+  Window w;
+  EXPECT_FALSE(w.IsOpen());
+  Picture p;
+  p.width = 2;
+  p.height = 2;
+  p.rgba.assign(16, 255);
+  EXPECT_FALSE(w.Present(p));  // headless until asked
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (!w.Open("gs test", 64, 32)) GTEST_SKIP() << "no SDL video: " << w.Error();
+  EXPECT_TRUE(w.Present(p));
+  EXPECT_TRUE(w.PumpEvents());
+  w.Close();
+  EXPECT_FALSE(w.IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,575 @@
+// Drawing: small register sequences checked at chosen pixels against values
+// worked out by hand from the chip's formulas (colours with 128 = 1.0 and
+// >> 7, fog (F C + (255 - F) FOGCOL) >> 8, 12.4 coordinates, sample points
+// at whole pixels, top-left edges in).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_test_util.h"
+
+namespace {
+
+using namespace platform::gs;
+using namespace gstest;
+
+constexpr uint32_t kZbp = 0x100;         // depth buffer page
+constexpr uint32_t kZBlock = kZbp * 32;  // ... in blocks
+constexpr u64 kTex = 0x3000;             // textures from this block on
+constexpr u64 kClut = 0x3800;
+
+struct Expect {
+  uint32_t x, y, value;
+  uint32_t psm = PSMCT32;
+  uint32_t bp = 0, bw = 10;
+};
+Expect Z24(uint32_t x, uint32_t y, uint32_t z) { return {x, y, z, PSMZ24, kZBlock, 10}; }
+
+struct Case {
+  const char* name;
+  std::function<void(Gs&)> draw;
+  std::vector<Expect> expect;
+};
+
+void Common(Gs& gs) {
+  gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+  gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 1));
+  gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+  gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+  gs.WriteRegister(COLCLAMP, 1);
+  gs.WriteRegister(TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
+}
+
+void Sprite(Gs& gs, double x0, double y0, double x1, double y1, u64 rgba, u64 z = 0) {
+  gs.WriteRegister(RGBAQ, rgba);
+  gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0), z));
+  gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1), z));
+}
+
+void UvSprite(Gs& gs, double x0, double y0, u64 u0, u64 v0, double x1, double y1, u64 u1, u64 v1,
+              u64 rgba = Rgbaq(128, 128, 128, 128)) {
+  gs.WriteRegister(RGBAQ, rgba);
+  gs.WriteRegister(UV, Uv(u0, v0));
+  gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0)));
+  gs.WriteRegister(UV, Uv(u1, v1));
+  gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1)));
+}
+
+void Vert(Gs& gs, double x, double y, u64 rgba, u64 z = 0) {
+  gs.WriteRegister(RGBAQ, rgba);
+  gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y), z));
+}
+
+void Tex32(Gs& gs, u64 tbp, u64 w, u64 h, const std::vector<uint32_t>& px) {
+  Upload(gs, tbp, 1, PSMCT32, 0, 0, w, h, px.data(), px.size() * 4);
+}
+
+constexpr uint32_t C(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return r | g << 8 | b << 16 | a << 24;
+}
+
+// Destination for the blending and test cases: (100, 100, 100, 0x80), z 5.
+void Backdrop(Gs& gs, double x0, double y0, double x1, double y1) {
+  gs.WriteRegister(PRIM, Prim(6));
+  gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
+  Sprite(gs, x0, y0, x1, y1, Rgbaq(100, 100, 100, 0x80), 5);
+  gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 1));
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> c;
+  c.push_back({"flat sprites, whole and half-pixel corners",
+               [](Gs& gs) {
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 2, 3, 6, 5, Rgbaq(10, 20, 30, 40));
+                 Sprite(gs, 1.5, 9.5, 5.5, 11.5, Rgbaq(10, 20, 30, 40));
+               },
+               {{2, 3, 0x281E140A}, {5, 4, 0x281E140A}, {6, 4, 0}, {5, 5, 0}, {1, 3, 0},
+                {2, 10, 0x281E140A}, {5, 11, 0x281E140A}, {6, 11, 0}, {2, 12, 0}, {2, 9, 0}}});
+  c.push_back({"16-bit frames keep 5 bits and the alpha MSB",
+               [](Gs& gs) {
+                 gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT16));
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 2, 3, 3, 4, Rgbaq(255, 128, 8, 0x80));
+                 gs.WriteRegister(FRAME_1, Frame(40, 10, PSMCT16S));
+                 Sprite(gs, 2, 3, 3, 4, Rgbaq(255, 128, 8, 0x7F));
+               },
+               {{2, 3, 0x861F, PSMCT16, 0, 10}, {2, 3, 0x061F, PSMCT16S, 40 * 32, 10}}});
+  c.push_back({"24-bit frames keep the top byte",
+               [](Gs& gs) {
+                 Poke(gs, PSMCT32, 0, 10, 2, 3, 0xFF000000);
+                 gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT24));
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 2, 3, 3, 4, Rgbaq(1, 2, 3, 4));
+               },
+               {{2, 3, 0xFF030201}}});
+  auto gouraud = [](bool iip, bool swapWinding) {
+    return [=](Gs& gs) {
+      gs.WriteRegister(PRIM, Prim(3, iip));
+      Vert(gs, 0, 0, Rgbaq(0, 0, 50, 128));
+      if (swapWinding) {
+        Vert(gs, 0, 16, Rgbaq(0, 160, 50, 128));
+        Vert(gs, 16, 0, Rgbaq(160, 0, 50, 128));
+      } else {
+        Vert(gs, 16, 0, Rgbaq(160, 0, 50, 128));
+        Vert(gs, 0, 16, Rgbaq(0, 160, 50, 128));
+      }
+    };
+  };
+  // R = 10 x, G = 10 y; the hypotenuse x + y = 16 is a right edge: out.
+  c.push_back({"Gouraud triangle with its top-left rule", gouraud(true, false),
+               {{4, 2, C(40, 20, 50, 128)}, {7, 8, C(70, 80, 50, 128)}, {15, 0, C(150, 0, 50, 128)},
+                {0, 15, C(0, 150, 50, 128)}, {8, 8, 0}, {16, 0, 0}, {0, 16, 0}}});
+  c.push_back({"flat triangle takes its last vertex", gouraud(false, false),
+               {{4, 2, C(0, 160, 50, 128)}, {15, 0, C(0, 160, 50, 128)}}});
+  c.push_back({"flat triangle, other winding, still its last vertex", gouraud(false, true),
+               {{4, 2, C(160, 0, 50, 128)}, {0, 15, C(160, 0, 50, 128)}}});
+  c.push_back({"strip and fan cover their quads once; XYZ3 does not draw",
+               [](Gs& gs) {
+                 gs.WriteRegister(PRIM, Prim(4));
+                 u64 col = Rgbaq(9, 9, 9, 9);
+                 Vert(gs, 0, 0, col);
+                 Vert(gs, 8, 0, col);
+                 Vert(gs, 0, 8, col);
+                 Vert(gs, 8, 8, col);
+                 gs.WriteRegister(PRIM, Prim(5));
+                 Vert(gs, 0, 20, col);
+                 Vert(gs, 8, 20, col);
+                 Vert(gs, 8, 28, col);
+                 Vert(gs, 0, 28, col);
+                 gs.WriteRegister(PRIM, Prim(3));
+                 Vert(gs, 20, 0, col);
+                 Vert(gs, 28, 0, col);
+                 gs.WriteRegister(XYZ3, Xyz(Sx(20), Sy(8)));
+               },
+               {{0, 0, 0x09090909}, {7, 7, 0x09090909}, {7, 0, 0x09090909}, {0, 7, 0x09090909},
+                {8, 8, 0}, {8, 0, 0}, {0, 20, 0x09090909}, {7, 27, 0x09090909}, {8, 27, 0},
+                {20, 0, 0}, {21, 1, 0}}});
+  c.push_back({"points and lines (last pixel of a line left out)",
+               [](Gs& gs) {
+                 u64 col = Rgbaq(1, 1, 1, 1);
+                 gs.WriteRegister(PRIM, Prim(0));
+                 Vert(gs, 3, 30, col);
+                 gs.WriteRegister(PRIM, Prim(1));
+                 Vert(gs, 0, 32, col);
+                 Vert(gs, 4, 32, col);
+                 gs.WriteRegister(PRIM, Prim(2));
+                 Vert(gs, 0, 34, col);
+                 Vert(gs, 3, 34, col);
+                 Vert(gs, 3, 37, col);
+               },
+               {{3, 30, 0x01010101}, {2, 30, 0}, {0, 32, 0x01010101}, {3, 32, 0x01010101},
+                {4, 32, 0}, {2, 34, 0x01010101}, {3, 34, 0x01010101}, {3, 36, 0x01010101},
+                {3, 37, 0}}});
+  c.push_back({"scissor and scan mask",
+               [](Gs& gs) {
+                 gs.WriteRegister(SCISSOR_1, Scissor(5, 7, 40, 41));
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 0, 38, 20, 50, Rgbaq(7, 7, 7, 7));
+                 gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+                 gs.WriteRegister(SCANMSK, 2);  // even rows not drawn
+                 Sprite(gs, 0, 44, 1, 48, Rgbaq(7, 7, 7, 7));
+                 gs.WriteRegister(SCANMSK, 0);
+               },
+               {{5, 40, 0x07070707}, {7, 41, 0x07070707}, {4, 40, 0}, {8, 40, 0}, {5, 39, 0},
+                {5, 42, 0}, {0, 44, 0}, {0, 45, 0x07070707}, {0, 46, 0}, {0, 47, 0x07070707}}});
+  c.push_back({"PRMODE gives the attributes when PRMODECONT is 0",
+               [](Gs& gs) {
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 0, 190, 1, 191, Rgbaq(100, 100, 100, 0x80));
+                 gs.WriteRegister(ALPHA_1, Alpha(0, 1, 2, 1, 0x40));
+                 gs.WriteRegister(PRMODECONT, 0);
+                 gs.WriteRegister(PRMODE, Prim(0, 0, 0, 0, 1));  // blending on
+                 gs.WriteRegister(PRIM, Prim(6));               // type only
+                 Sprite(gs, 0, 190, 1, 191, Rgbaq(200, 100, 0, 64));
+                 gs.WriteRegister(PRMODECONT, 1);
+               },
+               {{0, 190, 0x40326496}}});
+  c.push_back({"second context has its own frame, offset and scissor",
+               [](Gs& gs) {
+                 gs.WriteRegister(FRAME_2, Frame(100, 1, PSMCT32));
+                 gs.WriteRegister(XYOFFSET_2, 0);
+                 gs.WriteRegister(SCISSOR_2, Scissor(0, 63, 0, 31));
+                 gs.WriteRegister(TEST_2, Test(0, 0, 0, 0, 0, 0, 1, 1));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 0, 0, 1));
+                 gs.WriteRegister(RGBAQ, Rgbaq(5, 6, 7, 8));
+                 gs.WriteRegister(XYZ2, Xyz(16, 16));
+                 gs.WriteRegister(XYZ2, Xyz(48, 48));
+               },
+               {{1, 1, 0x08070605, PSMCT32, 3200, 1}, {2, 2, 0x08070605, PSMCT32, 3200, 1},
+                {3, 3, 0, PSMCT32, 3200, 1}, {1, 1, 0}}});
+
+  // Textures.
+  c.push_back({"nearest texels on a UV sprite, decal",
+               [](Gs& gs) {
+                 std::vector<uint32_t> t(16);
+                 for (uint32_t j = 0; j < 4; ++j)
+                   for (uint32_t i = 0; i < 4; ++i) t[j * 4 + i] = C(i * 10, j * 10, 0, 0x80);
+                 Tex32(gs, kTex, 4, 4, t);
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 2, 2, 1, 1));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 UvSprite(gs, 10, 50, 0, 0, 14, 54, 64, 64);
+               },
+               {{10, 50, C(0, 0, 0, 0x80)}, {13, 52, C(30, 20, 0, 0x80)}, {11, 53, C(10, 30, 0, 0x80)},
+                {14, 50, 0}}});
+  c.push_back({"texture functions and TCC",
+               [](Gs& gs) {
+                 Tex32(gs, kTex, 1, 1, {0x403264C8});  // (200, 100, 50, 0x40)
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 const u64 fn[5][2] = {{1, 0}, {0, 0}, {1, 2}, {1, 3}, {0, 2}};
+                 for (int i = 0; i < 5; ++i) {
+                   gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 0, 0, fn[i][0], fn[i][1]));
+                   UvSprite(gs, i, 60, 8, 8, i + 1, 61, 8, 8, Rgbaq(64, 128, 255, 128));
+                 }
+               },
+               {{0, 60, 0x40636464}, {1, 60, 0x80636464}, {2, 60, 0xC0E3E4E4},
+                {3, 60, 0x40E3E4E4}, {4, 60, 0x80E3E4E4}}});
+  c.push_back({"TEXA expands 24- and 16-bit texels",
+               [](Gs& gs) {
+                 uint8_t t24[6] = {0, 0, 0, 0x56, 0x34, 0x12};
+                 Upload(gs, kTex, 1, PSMCT24, 0, 0, 2, 1, t24, 6);
+                 uint16_t t16[4] = {0x801F, 0x0000, 0x001F, 0x8000};
+                 Upload(gs, kTex + 0x40, 1, PSMCT16, 0, 0, 4, 1, t16, 8);
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 gs.WriteRegister(TEXA, Texa(0x30, 1, 0x70));
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT24, 1, 0, 1, 1));
+                 UvSprite(gs, 0, 70, 0, 0, 2, 71, 32, 16);
+                 gs.WriteRegister(TEX0_1, Tex0(kTex + 0x40, 1, PSMCT16, 2, 0, 1, 1));
+                 UvSprite(gs, 0, 72, 0, 0, 4, 73, 64, 16);
+                 gs.WriteRegister(TEXA, Texa(0x30, 0, 0x70));
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT24, 1, 0, 1, 1));
+                 UvSprite(gs, 0, 74, 0, 0, 2, 75, 32, 16);
+               },
+               {{0, 70, 0}, {1, 70, 0x30123456}, {0, 72, 0x700000F8}, {1, 72, 0},
+                {2, 72, 0x300000F8}, {3, 72, 0x70000000}, {0, 74, 0x30000000}}});
+  c.push_back({"8-bit texels through a 256-entry CSM1 palette",
+               [](Gs& gs) {
+                 // CSM1 keeps entry bits 3 and 4 swapped: entry 20 at (12, 0), 8 at (0, 1).
+                 Poke(gs, PSMCT32, kClut, 1, 12, 0, 0x80112233);
+                 Poke(gs, PSMCT32, kClut, 1, 0, 1, 0x80445566);
+                 Poke(gs, PSMCT32, kClut, 1, 0, 0, 0x80010203);
+                 uint8_t idx[4] = {20, 8, 0, 20};
+                 Upload(gs, kTex, 2, PSMT8, 0, 0, 4, 1, idx, 4);
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT8, 2, 0, 1, 1, kClut, PSMCT32, 0, 0, 1));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 UvSprite(gs, 0, 80, 0, 0, 4, 81, 64, 16);
+               },
+               {{0, 80, 0x80112233}, {1, 80, 0x80445566}, {2, 80, 0x80010203}, {3, 80, 0x80112233}}});
+  c.push_back({"4-bit texels through a 16-bit palette at an entry offset",
+               [](Gs& gs) {
+                 Poke(gs, PSMCT16, kClut, 1, 3, 0, 0x801F);
+                 Poke(gs, PSMCT16, kClut, 1, 1, 1, 0x03E0);
+                 uint8_t idx = 0x93;  // texel 0 = 3, texel 1 = 9
+                 Upload(gs, kTex, 2, PSMT4, 0, 0, 2, 1, &idx, 1);
+                 gs.WriteRegister(TEXA, Texa(0x20, 0, 0x80));
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT4, 1, 0, 1, 1, kClut, PSMCT16, 0, 2, 1));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 UvSprite(gs, 0, 82, 0, 0, 2, 83, 32, 16);
+               },
+               {{0, 82, 0x800000F8}, {1, 82, 0x2000F800}}});
+  auto ramp = [](Gs& gs) { Tex32(gs, kTex, 4, 1, {C(0, 0, 0, 128), C(64, 0, 0, 128), C(128, 0, 0, 128), C(192, 0, 0, 128)}); };
+  c.push_back({"bilinear between texel centres, nearest for comparison",
+               [ramp](Gs& gs) {
+                 ramp(gs);
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 2, 0, 1, 1));
+                 gs.WriteRegister(CLAMP_1, Clamp(1, 1));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 gs.WriteRegister(TEX1_1, Tex1(1, 0, 1, 0, 0, 0));
+                 UvSprite(gs, 20, 90, 16, 8, 24, 91, 80, 8);
+                 UvSprite(gs, 20, 91, 20, 8, 21, 92, 36, 8);  // u 1.25: 3/4 texel 0, 1/4 texel 1
+                 gs.WriteRegister(TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
+                 UvSprite(gs, 20, 92, 16, 8, 24, 93, 80, 8);
+               },
+               {{20, 90, C(32, 0, 0, 128)}, {21, 90, C(96, 0, 0, 128)}, {22, 90, C(160, 0, 0, 128)},
+                {23, 90, C(192, 0, 0, 128)}, {20, 91, C(48, 0, 0, 128)}, {20, 92, C(64, 0, 0, 128)},
+                {23, 92, C(192, 0, 0, 128)}}});
+  c.push_back({"wrap modes: repeat, clamp, region clamp, region repeat",
+               [](Gs& gs) {
+                 std::vector<uint32_t> t(8);
+                 for (uint32_t i = 0; i < 8; ++i) t[i] = C(i * 10, 0, 0, 128);
+                 Tex32(gs, kTex, 8, 1, t);
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 3, 0, 1, 1));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 const u64 clamps[4] = {Clamp(0, 0), Clamp(1, 0), Clamp(2, 0, 2, 3), Clamp(3, 0, 1, 4)};
+                 for (int m = 0; m < 4; ++m) {
+                   gs.WriteRegister(CLAMP_1, clamps[m]);
+                   u64 u0 = m < 2 ? 128 : 0;  // the first two start 8 texels right
+                   UvSprite(gs, 0, 100 + m, u0 + 8, 8, 8, 101 + m, u0 + 136, 8);
+                 }
+               },
+               {{1, 100, C(10, 0, 0, 128)}, {7, 100, C(70, 0, 0, 128)}, {1, 101, C(70, 0, 0, 128)},
+                {0, 102, C(20, 0, 0, 128)}, {2, 102, C(20, 0, 0, 128)}, {3, 102, C(30, 0, 0, 128)},
+                {6, 102, C(30, 0, 0, 128)}, {0, 103, C(40, 0, 0, 128)}, {1, 103, C(50, 0, 0, 128)},
+                {6, 103, C(40, 0, 0, 128)}}});
+  c.push_back({"perspective-correct STQ on a triangle",
+               [](Gs& gs) {
+                 std::vector<uint32_t> t(16);
+                 for (uint32_t i = 0; i < 16; ++i) t[i] = C(i * 10, 0, 0, 0x33);
+                 Tex32(gs, kTex, 16, 1, t);
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 4, 0, 0, 1));
+                 gs.WriteRegister(PRIM, Prim(3, 0, 1));
+                 // S/Q runs 0 -> 1 from x = 0 to 16 with Q 1 -> 2.
+                 gs.WriteRegister(ST, St(0, 0));
+                 Vert(gs, 0, 110, Rgbaq(0, 0, 0, 128, 1.0f));
+                 gs.WriteRegister(ST, St(2, 0));
+                 Vert(gs, 16, 110, Rgbaq(0, 0, 0, 128, 2.0f));
+                 gs.WriteRegister(ST, St(0, 0));
+                 Vert(gs, 0, 126, Rgbaq(0, 0, 0, 128, 1.0f));
+               },
+               // (8, 110): S 1, Q 1.5: u = 16 / 1.5 = 10.67 -> texel 10 (8 if affine).
+               // (4, 110): S 0.5, Q 1.25: u = 6.4 -> texel 6.
+               {{8, 110, C(100, 0, 0, 128)}, {4, 110, C(60, 0, 0, 128)}, {0, 110, C(0, 0, 0, 128)}}});
+  c.push_back({"mip levels from K, and from Q",
+               [](Gs& gs) {
+                 Tex32(gs, kTex, 2, 2, {C(0x11, 0, 0, 128), C(0x11, 0, 0, 128), C(0x11, 0, 0, 128), C(0x11, 0, 0, 128)});
+                 Tex32(gs, kTex + 0x40, 1, 1, {C(0x22, 0, 0, 128)});
+                 gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 1, 1, 1, 1));
+                 gs.WriteRegister(MIPTBP1_1, (kTex + 0x40) | u64{1} << 14);
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+                 const u64 tex1[4] = {Tex1(1, 1, 0, 2, 0, 16), Tex1(1, 1, 0, 2, 0, 0xFF0),
+                                      Tex1(1, 1, 0, 2, 0, 6), Tex1(1, 1, 0, 3, 0, 8)};
+                 for (int i = 0; i < 4; ++i) {
+                   gs.WriteRegister(TEX1_1, tex1[i]);
+                   UvSprite(gs, i, 120, 8, 8, i + 1, 121, 8, 8);
+                 }
+                 // LOD = log2(1 / Q) with Q 0.5: level 1.
+                 gs.WriteRegister(TEX1_1, Tex1(0, 1, 0, 2, 0, 0));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 1));
+                 gs.WriteRegister(RGBAQ, Rgbaq(128, 128, 128, 128, 0.5f));
+                 gs.WriteRegister(ST, St(0.125f, 0.125f));
+                 gs.WriteRegister(XYZ2, Xyz(Sx(5), Sy(120)));
+                 gs.WriteRegister(XYZ2, Xyz(Sx(6), Sy(121)));
+               },
+               {{0, 120, C(0x22, 0, 0, 128)}, {1, 120, C(0x11, 0, 0, 128)}, {2, 120, C(0x11, 0, 0, 128)},
+                {3, 120, C(0x19, 0, 0, 128)}, {5, 120, C(0x22, 0, 0, 128)}}});
+  c.push_back({"fog towards FOGCOL",
+               [](Gs& gs) {
+                 gs.WriteRegister(FOGCOL, 0x0000FF);
+                 gs.WriteRegister(PRIM, Prim(6, 0, 0, 1));
+                 gs.WriteRegister(RGBAQ, Rgbaq(100, 100, 100, 128));
+                 gs.WriteRegister(XYZF2, Xyzf(Sx(0), Sy(130), 0, 0x40));
+                 gs.WriteRegister(XYZF2, Xyzf(Sx(1), Sy(131), 0, 0x40));
+                 gs.WriteRegister(XYZF2, Xyzf(Sx(1), Sy(130), 0, 0xFF));
+                 gs.WriteRegister(XYZF2, Xyzf(Sx(2), Sy(131), 0, 0xFF));
+               },
+               {{0, 130, 0x801919D7}, {1, 130, 0x80636363}}});
+
+  // Blending: source (200, 100, 0, 64) over (100, 100, 100, 0x80).
+  c.push_back({"alpha blending equations, FIX, clamp and wrap, PABE, FBA",
+               [](Gs& gs) {
+                 Backdrop(gs, 0, 140, 12, 141);
+                 struct B { u64 alpha; u64 rgba; u64 colclamp, pabe, fba; };
+                 const B blends[] = {
+                     {Alpha(0, 1, 0, 1, 0), Rgbaq(200, 100, 0, 64), 1, 0, 0},     // (Cs-Cd)As+Cd
+                     {Alpha(0, 1, 2, 1, 0x40), Rgbaq(200, 100, 0, 64), 1, 0, 0},  // FIX
+                     {Alpha(0, 1, 1, 1, 0), Rgbaq(200, 100, 0, 64), 1, 0, 0},     // Ad = 128
+                     {Alpha(0, 2, 2, 1, 0x80), Rgbaq(200, 100, 0, 64), 1, 0, 0},  // add, clamp
+                     {Alpha(0, 2, 2, 1, 0x80), Rgbaq(200, 100, 0, 64), 0, 0, 0},  // add, wrap
+                     {Alpha(2, 0, 2, 1, 0x80), Rgbaq(200, 100, 0, 64), 1, 0, 0},  // subtract
+                     {Alpha(2, 0, 2, 1, 0x80), Rgbaq(200, 100, 0, 64), 0, 0, 0},  // ... wrap
+                     {Alpha(0, 1, 2, 1, 65), Rgbaq(0, 100, 0, 64), 1, 0, 0},      // floor of -50.8
+                     {Alpha(0, 1, 2, 1, 0x40), Rgbaq(200, 100, 0, 64), 1, 1, 0},  // PABE, MSB 0
+                     {Alpha(0, 1, 2, 1, 0x40), Rgbaq(200, 100, 0, 0x80), 1, 1, 0},  // PABE, MSB 1
+                     {Alpha(0, 1, 2, 1, 0x40), Rgbaq(200, 100, 0, 64), 1, 0, 1},  // FBA
+                 };
+                 gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+                 for (int i = 0; i < 11; ++i) {
+                   gs.WriteRegister(ALPHA_1, blends[i].alpha);
+                   gs.WriteRegister(COLCLAMP, blends[i].colclamp);
+                   gs.WriteRegister(PABE, blends[i].pabe);
+                   gs.WriteRegister(FBA_1, blends[i].fba);
+                   Sprite(gs, i, 140, i + 1, 141, blends[i].rgba);
+                 }
+               },
+               {{0, 140, 0x40326496}, {1, 140, 0x40326496}, {2, 140, 0x400064C8},
+                {3, 140, 0x4064C8FF}, {4, 140, 0x4064C82C}, {5, 140, 0x40640000},
+                {6, 140, 0x4064009C}, {7, 140, 0x40316431}, {8, 140, 0x400064C8},
+                {9, 140, 0x80326496}, {10, 140, 0xC0326496}, {11, 140, 0x80646464}}});
+  c.push_back({"blending into a 16-bit frame",
+               [](Gs& gs) {
+                 gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT16));
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 0, 142, 1, 143, Rgbaq(96, 96, 96, 0x80));
+                 gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+                 gs.WriteRegister(ALPHA_1, Alpha(0, 1, 2, 1, 0x40));
+                 Sprite(gs, 0, 142, 1, 143, Rgbaq(200, 104, 0, 64));
+               },
+               {{0, 142, 0x1992, PSMCT16, 0, 10}}});
+  c.push_back({"alpha test and its fail modes",
+               [](Gs& gs) {
+                 Backdrop(gs, 0, 150, 5, 151);
+                 gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
+                 gs.WriteRegister(PRIM, Prim(6));
+                 for (u64 afail = 0; afail < 4; ++afail) {
+                   gs.WriteRegister(TEST_1, Test(1, 5, 0x50, afail, 0, 0, 1, 1));  // GEQUAL 0x50: fails
+                   Sprite(gs, afail, 150, afail + 1, 151, Rgbaq(200, 100, 0, 64), 9);
+                 }
+                 gs.WriteRegister(TEST_1, Test(1, 2, 0x50, 0, 0, 0, 1, 1));  // LESS: passes
+                 Sprite(gs, 4, 150, 5, 151, Rgbaq(200, 100, 0, 64), 9);
+               },
+               {{0, 150, 0x80646464}, Z24(0, 150, 5), {1, 150, 0x400064C8}, Z24(1, 150, 5),
+                {2, 150, 0x80646464}, Z24(2, 150, 9), {3, 150, 0x800064C8}, Z24(3, 150, 5),
+                {4, 150, 0x400064C8}, Z24(4, 150, 9)}});
+  c.push_back({"depth test, depth mask and depth range",
+               [](Gs& gs) {
+                 gs.WriteRegister(PRIM, Prim(6));
+                 gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
+                 Sprite(gs, 0, 160, 6, 161, Rgbaq(1, 1, 1, 1), 1000);
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 2));  // GEQUAL
+                 Sprite(gs, 0, 160, 1, 161, Rgbaq(2, 2, 2, 2), 999);
+                 Sprite(gs, 1, 160, 2, 161, Rgbaq(2, 2, 2, 2), 1000);
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 3));  // GREATER
+                 Sprite(gs, 2, 160, 3, 161, Rgbaq(2, 2, 2, 2), 1000);
+                 gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 1));
+                 Sprite(gs, 3, 160, 4, 161, Rgbaq(2, 2, 2, 2), 1001);
+                 gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+                 Sprite(gs, 4, 160, 5, 161, Rgbaq(2, 2, 2, 2), 0x12345678);
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 0));  // NEVER
+                 Sprite(gs, 5, 160, 6, 161, Rgbaq(2, 2, 2, 2), 5000);
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+                 gs.WriteRegister(ZBUF_1, Zbuf(0x180, PSMZ16, 0));  // 16 bits: clamped
+                 Sprite(gs, 6, 160, 7, 161, Rgbaq(2, 2, 2, 2), 0x12345);
+                 Sprite(gs, 7, 160, 8, 161, Rgbaq(2, 2, 2, 2), 0x1234);
+                 gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
+                 // Depth interpolated over a triangle: z = 100 x.
+                 gs.WriteRegister(PRIM, Prim(3));
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+                 Vert(gs, 0, 170, Rgbaq(3, 3, 3, 3), 0);
+                 Vert(gs, 16, 170, Rgbaq(3, 3, 3, 3), 1600);
+                 Vert(gs, 0, 186, Rgbaq(3, 3, 3, 3), 0);
+               },
+               {{0, 160, 0x01010101}, Z24(0, 160, 1000), {1, 160, 0x02020202}, {2, 160, 0x01010101},
+                {3, 160, 0x02020202}, Z24(3, 160, 1000), Z24(4, 160, 0xFFFFFF),
+                {5, 160, 0x01010101}, Z24(5, 160, 1000), Z24(4, 172, 400), Z24(15, 170, 1500),
+                {6, 160, 0xFFFF, PSMZ16, 0x180 * 32, 10}, {7, 160, 0x1234, PSMZ16, 0x180 * 32, 10}}});
+  c.push_back({"destination alpha test and frame mask",
+               [](Gs& gs) {
+                 gs.WriteRegister(PRIM, Prim(6));
+                 Sprite(gs, 0, 180, 2, 181, Rgbaq(1, 1, 1, 0x80));
+                 Sprite(gs, 2, 180, 4, 181, Rgbaq(1, 1, 1, 0x00));
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 1, 0, 1, 1));  // draw where bit 31 = 0
+                 Sprite(gs, 0, 180, 1, 181, Rgbaq(9, 9, 9, 9));
+                 Sprite(gs, 2, 180, 3, 181, Rgbaq(9, 9, 9, 9));
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 1, 1, 1, 1));  // where it is 1
+                 Sprite(gs, 1, 180, 2, 181, Rgbaq(9, 9, 9, 9));
+                 Sprite(gs, 3, 180, 4, 181, Rgbaq(9, 9, 9, 9));
+                 gs.WriteRegister(TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 1));
+                 Poke(gs, PSMCT32, 0, 10, 5, 180, 0x11223344);
+                 gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32, 0xFF00FF00));
+                 Sprite(gs, 5, 180, 6, 181, Rgbaq(0xC8, 0x64, 0, 0x40));
+               },
+               {{0, 180, 0x80010101}, {2, 180, 0x09090909}, {1, 180, 0x09090909},
+                {3, 180, 0x00010101}, {5, 180, 0x110033C8}}});
+  return c;
+}
+
+TEST(GsRaster, RegisterSequencesGiveHandWorkedPixels) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Gs gs;
+    Common(gs);
+    c.draw(gs);
+    for (const Expect& e : c.expect)
+      EXPECT_EQ(Pixel(gs, e.psm, e.bp, e.bw, e.x, e.y), e.value)
+          << std::hex << "at (" << std::dec << e.x << "," << e.y << ")";
+    EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+  }
+}
+
+TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
+  Gs gs;
+  Common(gs);
+  Poke(gs, PSMCT32, kClut, 1, 1, 0, 0x80000011);
+  uint8_t idx = 0x11;  // texels 0 and 1 both entry 1
+  Upload(gs, kTex, 2, PSMT4, 0, 0, 2, 1, &idx, 1);
+  gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+  auto draw = [&](u64 cld, double x) {
+    gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT4, 1, 0, 1, 1, kClut, PSMCT32, 0, 0, cld));
+    UvSprite(gs, x, 0, 8, 8, x + 1, 1, 8, 8);
+    return Pixel(gs, PSMCT32, 0, 10, static_cast<uint32_t>(x), 0);
+  };
+  EXPECT_EQ(draw(2, 0), 0x80000011u);  // load, CBP0 = CBP
+  Poke(gs, PSMCT32, kClut, 1, 1, 0, 0x80000022);
+  EXPECT_EQ(draw(0, 1), 0x80000011u);  // no load: the buffer keeps the old colour
+  EXPECT_EQ(draw(4, 2), 0x80000011u);  // CBP equals CBP0: no load
+  EXPECT_EQ(draw(1, 3), 0x80000022u);  // load
+  Poke(gs, PSMCT32, kClut, 1, 1, 0, 0x80000033);
+  EXPECT_EQ(draw(5, 4), 0x80000033u);  // CBP differs from CBP1 (0): load
+  // TEX2 changes only the CLUT fields and loads as TEX0 does.
+  Poke(gs, PSMCT32, kClut, 1, 1, 0, 0x80000044);
+  gs.WriteRegister(TEX2_1, Tex0(0, 0, PSMT4, 0, 0, 0, 0, kClut, PSMCT32, 0, 0, 1));
+  UvSprite(gs, 5, 0, 8, 8, 6, 1, 8, 8);
+  EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 5, 0), 0x80000044u);
+  // CSM2: a 16-bit palette in one row at (COU * 16, COV) of a CBW-wide buffer.
+  Poke(gs, PSMCT16, kClut, 2, 17, 2, 0x83E0);
+  gs.WriteRegister(TEXCLUT, 2 | 1 << 6 | 2 << 12);
+  gs.WriteRegister(TEXA, Texa(0, 0, 0x80));
+  gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT4, 1, 0, 1, 1, kClut, PSMCT16, 1, 0, 1));
+  UvSprite(gs, 6, 0, 8, 8, 7, 1, 8, 8);
+  EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 6, 0), 0x8000F800u);  // entry 1: green 31, alpha TA1
+}
+
+TEST(GsRegisters, EventsLabelsAndReadBack) {
+  Gs gs;
+  gs.WriteRegister(SIGNAL, 0x0000FFFF000000ABull);  // ID 0xAB under mask 0xFFFF
+  gs.WriteRegister(FINISH, 0);
+  gs.WriteRegister(LABEL, 0xFFFFFFFF12345678ull);
+  uint64_t csr = gs.ReadPrivileged(CSR);
+  EXPECT_EQ(csr & 3, 3u);  // SIGNAL and FINISH events
+  EXPECT_EQ(gs.ReadPrivileged(SIGLBLID), 0x12345678000000ABull);
+  gs.WritePrivileged(CSR, 1);  // writing 1 clears the SIGNAL event only
+  EXPECT_EQ(gs.ReadPrivileged(CSR) & 3, 2u);
+  uint64_t field = gs.ReadPrivileged(CSR) & (1u << 13);
+  gs.VerticalBlank();
+  EXPECT_NE(gs.ReadPrivileged(CSR) & (1u << 13), field);
+  EXPECT_EQ(gs.ReadPrivileged(CSR) & 8, 8u);  // VSINT
+  gs.WriteRegister(SCISSOR_1, 0x123);
+  EXPECT_EQ(gs.ReadRegister(SCISSOR_1), 0x123u);
+  gs.WritePrivileged(DISPFB2, 0x77);
+  EXPECT_EQ(gs.ReadPrivileged(DISPFB2), 0x77u);
+  gs.Reset();
+  EXPECT_EQ(gs.ReadRegister(SCISSOR_1), 0u);
+  EXPECT_EQ(gs.ReadPrivileged(SIGLBLID), 0u);
+}
+
+TEST(GsRaster, BadStateNeverCrashes) {
+  Gs gs;
+  Common(gs);
+  // A frame in an indexed mode, reserved primitives and selectors, huge
+  // and NaN texture coordinates, a frame at the very end of memory.
+  gs.WriteRegister(FRAME_1, Frame(0, 10, PSMT8));
+  gs.WriteRegister(PRIM, Prim(6));
+  Sprite(gs, 0, 0, 4, 4, Rgbaq(1, 1, 1, 1));
+  EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 0, 0), 0u);
+  EXPECT_GE(gs.FaultCount(), 1u);
+  gs.WriteRegister(FRAME_1, Frame(511, 63, PSMCT32));
+  gs.WriteRegister(PRIM, Prim(7));
+  Vert(gs, 0, 0, Rgbaq(1, 1, 1, 1));
+  gs.WriteRegister(PRIM, Prim(3, 1, 1));
+  gs.WriteRegister(TEX0_1, Tex0(0x3FFF, 63, PSMT8, 15, 15, 1, 0, 0x3FFF, 0xF, 1, 31, 7));
+  gs.WriteRegister(TEX1_1, Tex1(0, 7, 1, 7, 3, 0x7FF));
+  gs.WriteRegister(CLAMP_1, Clamp(3, 2, 0x3FF, 0, 0x3FF, 0));
+  gs.WriteRegister(ALPHA_1, Alpha(3, 3, 3, 3, 0xFF));
+  gs.WriteRegister(ST, St(std::nanf(""), 1e30f));
+  Vert(gs, -2000, -2000, Rgbaq(255, 255, 255, 255, 0.0f), 0xFFFFFFFF);
+  gs.WriteRegister(ST, St(-1e30f, 3.0f));
+  Vert(gs, 2000, 0, Rgbaq(0, 0, 0, 0, -1.0f), 0);
+  gs.WriteRegister(ST, St(1.0f, std::nanf("")));
+  Vert(gs, 0, 2000, Rgbaq(9, 9, 9, 9, 1e-30f), 7);
+  // Slivers and degenerate primitives.
+  gs.WriteRegister(PRIM, Prim(3, 1));
+  gs.WriteRegister(XYZ2, Xyz(0, 0, 0));
+  gs.WriteRegister(XYZ2, Xyz(0xFFFF, 1, 0xFFFFFFFF));
+  gs.WriteRegister(XYZ2, Xyz(0xFFFF, 0, 0));
+  gs.WriteRegister(PRIM, Prim(6));
+  gs.WriteRegister(XYZ2, Xyz(5, 5));
+  gs.WriteRegister(XYZ2, Xyz(5, 5));
+  EXPECT_GT(gs.FaultCount(), 1u);
+}
+
+}  // namespace

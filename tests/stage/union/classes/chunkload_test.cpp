@@ -1,0 +1,218 @@
+// The chunk loaders scene code uses, and the shared chunk blocks that outlive
+// every stage.
+#include "stage/union/classes/chunkload.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "stage/union/classes/chunkload2.h"
+#include "stage/union/classes/unionchunkload.h"
+#include "system/disc_fixture.h"
+#include "system/sysfile.h"
+#include "system/unionresource.h"
+
+namespace {
+
+using platform::Disc;
+using testing_support::DiscFixture;
+using testing_support::Pattern;
+using tools::Bytes;
+
+// Block data that names itself, so a test can tell which block it got.
+Bytes Named(const char* name, std::size_t size) {
+  Bytes b(size, 0);
+  std::memcpy(b.data(), name, std::strlen(name));
+  return b;
+}
+
+std::string NameAt(const void* data) { return data == nullptr ? "(null)" : static_cast<const char*>(data); }
+
+class ChunkLoadTest : public DiscFixture {
+ protected:
+  template <class Loader, class Step>
+  static int LoadFrames(Loader* load, Step step) {
+    for (int frame = 0; frame < 10000; ++frame) {
+      if (step(load)) return frame + 1;
+      CdvdFile::Drive();
+    }
+    return -1;
+  }
+  Bytes m_lure = tools::ChunkWriter()
+                     .Add("TEX1", Named("TEX1", 64))
+                     .Add("TEX5", Named("TEX5", 64))
+                     .Add("PAL5", Named("PAL5", 32))
+                     .Add("LURMESH", Named("LURMESH", 128))
+                     .Build();
+};
+
+TEST_F(ChunkLoadTest, LabelsResolveInTheirOwnOrderAndMissingOnesAreNull) {
+  InsertDiscWithArchive({{"LURJPOP.CHK", m_lure}});
+  static const CHUNKLABEL labels[] = {
+      {"TEX5", CT_TEX}, {"PAL5", CT_PAL}, {"TEX1", CT_TEX}, {"NOSUCH", CT_MESH}, {"LURMESH", CT_MESH}, {"TOOLONGNAME", CT_BIN}};
+  ChunkLoad* load = new ChunkLoad();
+  load->SetChunkLoadInfo("LURJPOP.CHK", 6, labels);
+  EXPECT_EQ(load->GetChunkData(0), nullptr);  // nothing linked yet
+  ASSERT_GT(LoadFrames(load, [](ChunkLoad* l) { return l->LoadChunkData(); }), 1);
+  EXPECT_EQ(load->GetStep(), CL_STEP_END);
+  EXPECT_EQ(NameAt(load->GetPaletteImageHeader(1)), "PAL5");
+  EXPECT_EQ(NameAt(load->GetTextureImageHeader(0)), "TEX5");
+  EXPECT_EQ(NameAt(load->GetTextureImageHeader(2)), "TEX1");
+  EXPECT_EQ(load->GetMeshHeader(3), nullptr);  // missing label: null, not TEX1's data
+  EXPECT_EQ(NameAt(load->GetMeshHeader(4)), "LURMESH");
+  EXPECT_EQ(load->GetChunkData(5), nullptr);
+  EXPECT_EQ(load->GetJointInfo(6), nullptr);  // past the label list
+  EXPECT_EQ(load->GetMotionData(0xFFFFFFFF), nullptr);
+
+  // Once linked, further calls answer at once without touching the file.
+  uint32_t reads = Disc::Instance().GetStats().readsAccepted;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(load->LoadChunkData());
+  EXPECT_EQ(Disc::Instance().GetStats().readsAccepted, reads);
+  EXPECT_TRUE(ChunkLoad::Destroy(load));
+  EXPECT_TRUE(ChunkLoad::Destroy(nullptr));
+}
+
+TEST_F(ChunkLoadTest, TheInterleavedLoaderUsesItsOwnOrTheCallersBuffer) {
+  InsertDiscWithArchive({{"LURJPOP.CHK", m_lure}});
+  static const CHUNKLABEL labels[] = {{"LURMESH", CT_MESH}, {"PAL5", CT_PAL}};
+  ChunkLoad2* own = ChunkLoad2::Create();
+  own->SetChunkLoadInfo("LURJPOP.CHK", 2, labels);
+  ASSERT_GT(LoadFrames(own, [](ChunkLoad2* l) { return l->LoadChunkData(); }), 0);
+  EXPECT_EQ(NameAt(own->GetMeshHeader(0)), "LURMESH");
+
+  std::vector<uint8_t> buffer(2048 + 2047 + 64);
+  ChunkLoad2* given = ChunkLoad2::Create();
+  given->SetChunkLoadInfo("LURJPOP.CHK", 2, labels);
+  ASSERT_GT(LoadFrames(given, [&](ChunkLoad2* l) { return l->LoadChunkData(buffer.data()); }), 0);
+  auto* pal = static_cast<uint8_t*>(static_cast<void*>(given->GetPaletteImageHeader(1)));
+  EXPECT_EQ(NameAt(pal), "PAL5");
+  EXPECT_GE(pal, buffer.data());
+  EXPECT_LT(pal, buffer.data() + buffer.size());
+  EXPECT_TRUE(ChunkLoad2::Destroy(given));
+  EXPECT_TRUE(ChunkLoad2::Destroy(own));
+}
+
+TEST_F(ChunkLoadTest, AFileThatCannotBeLoadedStopsWithItsName) {
+  Bytes broken = m_lure;
+  broken.resize(broken.size() - 16);  // no end tag
+  InsertDiscWithArchive({{"BROKEN.CHK", broken}});
+  static const CHUNKLABEL labels[] = {{"TEX1", CT_TEX}};
+  EXPECT_DEATH(
+      {
+        ChunkLoad* load = new ChunkLoad();
+        load->SetChunkLoadInfo("MISSING.CHK", 1, labels);
+        LoadFrames(load, [](ChunkLoad* l) { return l->LoadChunkData(); });
+      },
+      "chunk file cannot be loaded: \"MISSING.CHK\": not found");
+  EXPECT_DEATH(
+      {
+        ChunkLoad2* load = ChunkLoad2::Create();
+        load->SetChunkLoadInfo("BROKEN.CHK", 1, labels);
+        LoadFrames(load, [](ChunkLoad2* l) { return l->LoadChunkData(); });
+      },
+      "\"BROKEN.CHK\": no \"CHUNKEND\" tag");
+}
+
+class UnionChunkTest : public DiscFixture {
+ protected:
+  void SetUp() override {
+    DiscFixture::SetUp();
+    UnionResource::Instance()->Reset();
+    UnionChunkLoad::Instance()->Reset();
+  }
+  void TearDown() override {
+    UnionResource::Instance()->Reset();
+    UnionChunkLoad::Instance()->Reset();
+    DiscFixture::TearDown();
+  }
+};
+
+TEST_F(UnionChunkTest, ReservationsFollowEachOtherOn32ByteBoundaries) {
+  UnionResource* res = UnionResource::Instance();
+  uint8_t* top = res->GetTopOfResource();
+  EXPECT_EQ(res->ReserveResource(100), top);
+  EXPECT_EQ(res->ReserveResource(33), top + 128);
+  EXPECT_EQ(res->ReserveResource(64), top + 192);
+  EXPECT_EQ(res->GetUsedSize(), 256u);
+  EXPECT_EQ(res->ReserveResource(1), nullptr);  // a fourth block
+  EXPECT_EQ(res->GetNumResourceBlock(), 3);
+
+  res->Reset();
+  EXPECT_EQ(res->ReserveResource(-1), nullptr);
+  EXPECT_EQ(res->ReserveResource(524289), nullptr);
+  EXPECT_EQ(res->ReserveResource(524288 - 31), top);
+  EXPECT_EQ(res->ReserveResource(32), nullptr);  // the area is full
+  EXPECT_EQ(res->ReserveResource(0), top + 524288);
+  EXPECT_EQ(res->GetNumResourceBlock(), 2);
+}
+
+TEST_F(UnionChunkTest, SharedBlocksAreIndexedByKindAndOutliveTheHeap) {
+  // The shared-data stage's work: each kind's file into its block, in order.
+  std::vector<tools::BinderFile> files;
+  for (int k = 0; k < 3; ++k) files.push_back({tools::kSharedChunks[k].fileName, tools::SharedChunkFile(k)});
+  InsertDiscWithArchive(files);
+  UnionResource* res = UnionResource::Instance();
+  UnionChunkLoad* ucl = UnionChunkLoad::Instance();
+  std::vector<std::vector<std::string>> names(3);
+  std::vector<std::vector<CHUNKLABEL>> labels(3);
+  for (int k = 0; k < 3; ++k) {
+    SysFile* f = SysFile::Open(tools::kSharedChunks[k].fileName);
+    ASSERT_NE(f, nullptr);
+    DriveUntil([&] { return f->IsOpenEnd(); });
+    uint8_t* block = res->ReserveResource(static_cast<int>(f->GetFileSize()));
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(f->Read(block));
+    DriveUntil([&] { return f->IsReadEnd(); });
+    SysFile::Close(f);
+    int count = k == 0 ? 5 : 2;
+    for (int i = 0; i < count; ++i) names[static_cast<std::size_t>(k)].push_back(tools::SharedLabel(k, i * 2));
+    names[static_cast<std::size_t>(k)].push_back("ABSENT");
+    for (const auto& n : names[static_cast<std::size_t>(k)]) labels[static_cast<std::size_t>(k)].push_back({n.c_str(), CT_TEX});
+    auto kind = static_cast<UnionChunkLoad::UNIONCHUNKKIND>(k);
+    ASSERT_TRUE(ucl->SetChunkLoadInfo(kind, static_cast<int>(labels[static_cast<std::size_t>(k)].size()),
+                                      labels[static_cast<std::size_t>(k)].data()));
+  }
+  EXPECT_EQ(ucl->GetRunStart(UnionChunkLoad::UCK_COMMON), 0);
+  EXPECT_EQ(ucl->GetRunStart(UnionChunkLoad::UCK_SIGNBOARD), 6);  // after 5 common labels and the absent one
+  EXPECT_EQ(ucl->GetRunStart(UnionChunkLoad::UCK_LANGUAGE), 9);
+
+  auto check = [&] {
+    for (int k = 0; k < 3; ++k) {
+      auto kind = static_cast<UnionChunkLoad::UNIONCHUNKKIND>(k);
+      const auto& n = names[static_cast<std::size_t>(k)];
+      for (std::size_t i = 0; i + 1 < n.size(); ++i) {
+        auto* data = static_cast<const char*>(ucl->GetChunkData(kind, static_cast<uint32_t>(i)));
+        ASSERT_NE(data, nullptr) << n[i];
+        EXPECT_EQ(std::memcmp(data, "PLHD", 4), 0);
+        EXPECT_EQ(std::string(data + 4, strnlen(data + 4, 8)), n[i]);
+      }
+      EXPECT_EQ(ucl->GetChunkData(kind, static_cast<uint32_t>(n.size() - 1)), nullptr);  // the absent label
+      EXPECT_EQ(ucl->GetTextureImageHeader(kind, static_cast<uint32_t>(n.size())), nullptr);  // past the run
+    }
+  };
+  check();
+  // A stage ends: files closed, the heap emptied. The shared blocks stay.
+  CdvdFile::CloseAll();
+  Heap::Clear();
+  check();
+  EXPECT_EQ(ucl->GetChunkData(UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND, 0), nullptr);
+  EXPECT_EQ(res->Query("UC000", 3), nullptr);
+  EXPECT_EQ(res->Query(nullptr, 0), nullptr);
+}
+
+TEST_F(UnionChunkTest, TheTableRefusesWhatItCannotHold) {
+  UnionChunkLoad* ucl = UnionChunkLoad::Instance();
+  std::vector<CHUNKLABEL> labels(999, CHUNKLABEL{"X", CT_BIN});
+  EXPECT_FALSE(ucl->SetChunkLoadInfo(UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND, 1, labels.data()));
+  EXPECT_FALSE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, -1, labels.data()));
+  EXPECT_FALSE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, 1, nullptr));
+  ASSERT_TRUE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, 998, labels.data()));
+  EXPECT_FALSE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_SIGNBOARD, 2, labels.data()));
+  EXPECT_EQ(ucl->GetRunStart(UnionChunkLoad::UCK_SIGNBOARD), -1);  // nothing recorded
+  EXPECT_TRUE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_SIGNBOARD, 1, labels.data()));
+  EXPECT_EQ(ucl->GetChunkDataBufferIndex(), 999);
+  EXPECT_EQ(ucl->GetChunkData(UnionChunkLoad::UCK_COMMON, 997), nullptr);  // no resource block: null data
+  EXPECT_EQ(ucl->GetNumChunkData(UnionChunkLoad::UCK_COMMON), 998);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The format writers, checked byte by byte against layouts worked out by
+// hand, and the sample disc as the generator writes and reads it back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lib/binderwriter.h"
+#include "lib/chunkwriter.h"
+#include "lib/isobuilder.h"
+#include "lib/placeholders.h"
+#include "lib/readback.h"
+#include "lib/sampledisc.h"
+#include "platform/disc/discimage.h"
+#include "platform/disc/tempdir.h"
+
+namespace {
+
+using tools::Bytes;
+using tools::GetU32;
+
+std::string Text(const Bytes& b, std::size_t off, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(b.data() + off), strnlen(reinterpret_cast<const char*>(b.data() + off), n));
+}
+
+TEST(ChunkWriter, LaysOutTagsBlocksAndTheEnd) {
+  Bytes data(40);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+  tools::ChunkWriter w;
+  w.Add("NOVTEX08", data).Add("MESH", Bytes(16, 9));
+  Bytes f = w.Build();
+  // 16 tag + (16 + 40 -> 64) + (16 + 16 = 32) + 16 end = 128 bytes.
+  ASSERT_EQ(f.size(), 128u);
+  EXPECT_EQ(std::memcmp(f.data(), "CHK ", 4), 0);
+  EXPECT_EQ(GetU32(f, 4), 16u);
+  EXPECT_EQ(f[8], 16);
+  EXPECT_EQ(f[9], 16);
+  EXPECT_EQ(f[10], 16);
+  EXPECT_EQ(GetU32(f, 12), 128u);
+  EXPECT_EQ(std::memcmp(f.data() + 16, "NOVTEX08", 8), 0);
+  EXPECT_EQ(GetU32(f, 24), 64u);
+  EXPECT_EQ(GetU32(f, 28), 40u);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), f.begin() + 32));
+  EXPECT_EQ(Text(f, 80, 8), "MESH");
+  EXPECT_EQ(f[84], 0);  // zero-padded name
+  EXPECT_EQ(GetU32(f, 88), 32u);
+  EXPECT_EQ(GetU32(f, 92), 16u);
+  EXPECT_EQ(std::memcmp(f.data() + 112, "CHUNKEND", 8), 0);
+  EXPECT_EQ(w.TagOffset(1), 80u);
+
+  tools::ChunkWriter wide(64);
+  Bytes g = wide.Add("A", Bytes(1)).Build();
+  EXPECT_EQ(GetU32(g, 16 + 8), 64u);  // 16 + 1 rounded to the 64-byte alignment
+  EXPECT_EQ(g.size(), 16u + 64 + 16);
+
+  EXPECT_THROW(w.Add("", {}), std::invalid_argument);
+  EXPECT_THROW(w.Add("NINECHARS", {}), std::invalid_argument);
+  EXPECT_THROW(w.Add("CHUNKEND", {}), std::invalid_argument);
+  EXPECT_THROW(tools::ChunkWriter(8), std::invalid_argument);
+}
+
+TEST(BinderWriter, PutsTheDirectoryAndFilesOnSectors) {
+  std::vector<tools::BinderFile> files;
+  for (int i = 0; i < 7; ++i) files.push_back({"F" + std::to_string(i) + ".BIN", Bytes(static_cast<std::size_t>(i) * 1000, static_cast<uint8_t>(i))});
+  std::vector<tools::BinderEntryLayout> layout;
+  Bytes a = tools::WriteBinder(files, &layout);
+  // 16 + 7 * 268 = 1892 bytes: one header sector.
+  EXPECT_EQ(std::memcmp(a.data(), "BNDR", 4), 0);
+  EXPECT_EQ(GetU32(a, 4), 2048u);
+  EXPECT_EQ(GetU32(a, 8), 1u);
+  EXPECT_EQ(GetU32(a, 12), 7u);
+  // Sizes 0, 1000, 2000, 3000, 4000, 5000, 6000 take 0, 1, 1, 2, 2, 3, 3 sectors.
+  const uint32_t wantSector[7] = {1, 1, 2, 3, 5, 7, 10};
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::size_t e = tools::BinderEntryOffset(i);
+    EXPECT_EQ(Text(a, e, 256), files[i].name);
+    EXPECT_EQ(GetU32(a, e + 256), wantSector[i]) << i;
+    EXPECT_EQ(GetU32(a, e + 260), i * 1000);
+    EXPECT_EQ(GetU32(a, e + 264), tools::SectorsFor(i * 1000) * 2048);
+    EXPECT_EQ(layout[i].sectorOffset, wantSector[i]);
+    EXPECT_TRUE(std::equal(files[i].data.begin(), files[i].data.end(), a.begin() + std::ptrdiff_t{wantSector[i]} * 2048));
+  }
+  EXPECT_EQ(a.size(), 13u * 2048);
+
+  files.push_back({"EIGHTH.BIN", Bytes(1)});
+  Bytes b = tools::WriteBinder(files);
+  EXPECT_EQ(GetU32(b, 8), 2u);  // 16 + 8 * 268 = 2160 bytes
+  std::vector<tools::BinderFile> many(370, tools::BinderFile{"X", {}});
+  EXPECT_EQ(GetU32(tools::WriteBinder(many), 8), 49u);  // the largest directory needs 49 sectors
+  many.push_back({"X", {}});
+  EXPECT_THROW(tools::WriteBinder(many), std::invalid_argument);
+  EXPECT_NO_THROW(tools::WriteBinder({{"FIFTEEN_CHARS.X", {}}}));
+  EXPECT_THROW(tools::WriteBinder({{"SIXTEEN_CHARS.XY", {}}}), std::invalid_argument);
+}
+
+TEST(Placeholders, HeadersNameWhatTheyStandFor) {
+  Bytes m = tools::ModulePlaceholder("PADMAN.IRX", tools::kModuleKindModule);
+  EXPECT_EQ(m.size(), 64u);
+  EXPECT_EQ(Text(m, 0, 4), "MODL");
+  EXPECT_EQ(GetU32(m, 8), 1u);
+  EXPECT_EQ(Text(m, 16, 32), "PADMAN.IRX");
+
+  struct Case {
+    int number;
+    uint32_t address;
+    const char* name;
+  } cases[] = {{1, 0x1D04980, "FISHING.OVL"}, {14, 0x1D04980, "WTANK.OVL"}, {15, 0x1D67700, "TOURNAME.OVL"},
+               {17, 0x1D67700, "UNION2D.OVL"}};
+  for (const Case& c : cases) {
+    Bytes o = tools::OverlayPlaceholder(c.number);
+    ASSERT_EQ(o.size(), 64u);
+    EXPECT_EQ(Text(o, 0, 3), "OVL");
+    EXPECT_EQ(GetU32(o, 4), static_cast<uint32_t>(c.number));
+    EXPECT_EQ(GetU32(o, 8), c.address) << c.name;
+    EXPECT_EQ(GetU32(o, 12) + GetU32(o, 16) + GetU32(o, 20), 0u);
+    EXPECT_EQ(GetU32(o, 24), c.address + 64);
+    EXPECT_EQ(GetU32(o, 28), c.address + 64);
+    EXPECT_EQ(Text(o, 32, 32), c.name);
+  }
+  EXPECT_THROW(tools::OverlayPlaceholder(0), std::invalid_argument);
+  EXPECT_THROW(tools::OverlayPlaceholder(18), std::invalid_argument);
+  EXPECT_EQ(tools::IconPlaceholder("ICON_N.ICO").size(), 63912u);
+}
+
+TEST(SampleDisc, HasTheLayoutAndReadsBack) {
+  testing_support::TempDir tmp;
+  std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
+  tools::IsoBuilder iso;
+  for (const auto& f : files) iso.AddFile(f.path, f.data);
+  std::string image = tmp.Path("sample.iso"), error;
+  ASSERT_TRUE(iso.Write(image, &error)) << error;
+  ASSERT_TRUE(tools::ReadBackImage(image, files, &error)) << error;
+
+  auto disc = platform::OpenIsoImage(image, &error);
+  ASSERT_TRUE(disc) << error;
+  for (const char* path : {"\\PIKRA\\IOPRP255.IMG;1", "\\PIKRA\\MODULES\\LIBSD.IRX;1", "\\PIKRA\\MODULES\\SDRDRV.IRX;1",
+                           "\\PIKRA\\MODULES\\SIO2MAN.IRX;1", "\\PIKRA\\MODULES\\MTAPMAN.IRX;1",
+                           "\\PIKRA\\MODULES\\PADMAN.IRX;1", "\\PIKRA\\MODULES\\MCMAN.IRX;1",
+                           "\\PIKRA\\MODULES\\MCSERV.IRX;1", "\\PIKRA\\SOUND\\MAIN.IRX;1", "\\PIKRA\\DAVI.FBD;1"}) {
+    EXPECT_NE(disc->Find(path), nullptr) << path;
+  }
+  // The archive holds the seventeen overlays by name.
+  Bytes fbd;
+  ASSERT_TRUE(disc->ReadFile("\\PIKRA\\DAVI.FBD", &fbd));
+  uint32_t count = GetU32(fbd, 12);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < count; ++i) names.push_back(Text(fbd, tools::BinderEntryOffset(i), 16));
+  for (const auto& ovl : tools::kOverlays) {
+    EXPECT_NE(std::find(names.begin(), names.end(), ovl.fileName), names.end()) << ovl.fileName;
+  }
+
+  // The engine's own drive, archive directory and file layer find and read
+  // every file, and every archived chunk file parses.
+  std::vector<tools::BinderFile> archived = tools::SampleArchiveFiles();
+  ASSERT_TRUE(tools::ReadBackThroughEngine(image, files, archived, &error)) << error;
+
+  // A changed file is caught by both read-backs.
+  archived[20].data[40] ^= 1;
+  EXPECT_FALSE(tools::ReadBackThroughEngine(image, files, archived, &error));
+  EXPECT_EQ(error, archived[20].name + ": the file layer reads different bytes from the archive");
+  files[1].data[3] ^= 1;
+  EXPECT_FALSE(tools::ReadBackImage(image, files, &error));
+  EXPECT_NE(error.find("different bytes"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "lib/sampledisc.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/chunkwriter.h"
+#include "lib/placeholders.h"
+
+namespace tools {
+
+const char* const kSystemModules[7] = {"LIBSD.IRX",  "SDRDRV.IRX", "SIO2MAN.IRX", "MTAPMAN.IRX",
+                                       "PADMAN.IRX", "MCMAN.IRX",  "MCSERV.IRX"};
+
+const SharedChunkInfo kSharedChunks[3] = {
+    {"UNICOMMON.CHK", "UC", 101},
+    {"UNISIGN.CHK", "US", 8},
+    {"UNILANG.CHK", "UL", 8},
+};
+
+std::string SharedLabel(int kind, int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%03d", kSharedChunks[kind].labelPrefix, index);
+  return name;
+}
+
+namespace {
+
+// Placeholder block contents: a 16-byte record naming the block, so a test
+// can tell that a label led to the right block.
+Bytes PlaceholderBlock(const std::string& label, std::size_t size) {
+  Bytes b(size < 16 ? 16 : size, 0);
+  PutText(b, 0, "PLHD", 4);
+  PutText(b, 4, label, 8);
+  PutU32(b, 12, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+}  // namespace
+
+Bytes SharedChunkFile(int kind) {
+  ChunkWriter w(16);
+  for (int i = 0; i < kSharedChunks[kind].numLabels; ++i) {
+    std::string label = SharedLabel(kind, i);
+    w.Add(label, PlaceholderBlock(label, 16 + static_cast<std::size_t>(i % 4) * 16));
+  }
+  return w.Build();
+}
+
+Bytes LoadingScreenChunk(int n) {
+  ChunkWriter w(16);
+  w.Add("NLDTEX", PlaceholderBlock("NLDTEX", 256 + static_cast<std::size_t>(n) * 32));
+  w.Add("NLDPAL", PlaceholderBlock("NLDPAL", 64));
+  return w.Build();
+}
+
+std::vector<BinderFile> SampleArchiveFiles() {
+  std::vector<BinderFile> files;
+  for (int n = 1; n <= 17; ++n) files.push_back({kOverlays[n - 1].fileName, OverlayPlaceholder(n)});
+  for (int k = 0; k < 3; ++k) files.push_back({kSharedChunks[k].fileName, SharedChunkFile(k)});
+  for (int n = 1; n <= 5; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NLD%03dJ.CHK", n);
+    files.push_back({name, LoadingScreenChunk(n)});
+  }
+  for (const char* icon : {"ICON_N.ICO", "ICON_C.ICO", "ICON_D.ICO"}) files.push_back({icon, IconPlaceholder(icon)});
+  return files;
+}
+
+std::vector<DiscFile> SampleDiscFiles() {
+  std::vector<DiscFile> files;
+  files.push_back({"\\PIKRA\\IOPRP255.IMG", ModulePlaceholder("IOPRP255.IMG", kModuleKindProcessorImage)});
+  for (const char* m : kSystemModules) {
+    files.push_back({std::string("\\PIKRA\\MODULES\\") + m, ModulePlaceholder(m, kModuleKindModule)});
+  }
+  files.push_back({"\\PIKRA\\SOUND\\MAIN.IRX", ModulePlaceholder("MAIN.IRX", kModuleKindModule)});
+  files.push_back({"\\PIKRA\\SOUND\\SDDATA.BIN", SoundDataPlaceholder("SDDATA.BIN", 4096)});
+  files.push_back({"\\PIKRA\\DAVI.FBD", WriteBinder(SampleArchiveFiles())});
+  return files;
+}
+
+bool WriteSeedCorpora(const std::string& dir, std::string* error) {
+  namespace fs = std::filesystem;
+  auto put = [&](const std::string& target, const std::string& name, const Bytes& data) {
+    std::error_code ec;
+    fs::create_directories(fs::path(dir) / target, ec);
+    std::ofstream f(fs::path(dir) / target / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!f) {
+      if (error) *error = "cannot write " + (fs::path(dir) / target / name).string();
+      return false;
+    }
+    return true;
+  };
+  // The archive directory parser sees the archive's header sectors.
+  Bytes archive = WriteBinder(SampleArchiveFiles());
+  uint32_t headerSectors = GetU32(archive, 8);
+  Bytes header(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(headerSectors) * 2048);
+  if (!put("binder", "davi_fbd_header", header)) return false;
+  std::vector<BinderFile> small = {{"A.CHK", BytesOf("abc")}, {"B.OVL", Bytes(3000, 7)}};
+  Bytes two = WriteBinder(small);
+  two.resize(2048);
+  if (!put("binder", "two_files", two)) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (!put("chunk", kSharedChunks[k].fileName, SharedChunkFile(k))) return false;
+  }
+  if (!put("chunk", "NLD001J.CHK", LoadingScreenChunk(1))) return false;
+  if (!put("chunk", "one_block", ChunkWriter().Add("NOVTEX08", Bytes(40, 1)).Build())) return false;
+  return true;
+}
+
+}  // namespace tools

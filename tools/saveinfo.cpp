@@ -1,0 +1,142 @@
+// Inspects a save file: lists its slots with the state of their checksums
+// and the main fields of each sound slot, and says exactly what is wrong
+// with a damaged one. It reads the file only; nothing is repaired.
+//
+//   saveinfo [FILE] [--card DIR]          inspect a save file
+//   saveinfo --write-sample FILE [--slots N]   write N new-game slots
+//
+// Exit status: 0 every slot sound, 1 a slot is damaged, 2 the file cannot be read.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/card/card.h"
+#include "system_davi/gamework.h"
+#include "system_davi/savedata.h"
+
+namespace {
+
+const char* const kMonth[MONTH_KIND_MAX] = {"September", "October", "November", "March", "April",
+                                            "May",       "June",    "July",     "August"};
+const char* const kFish[FK_MAXNUM] = {"northern largemouth", "Florida largemouth", "smallmouth", "spotted",
+                                      "bluegill",            "rainbow trout",      "channel catfish"};
+
+void PrintSlot(const GameSaveTables& t, const SaveData::GameOptionData& o) {
+  const TournamentHomeData& h = t.m_home;
+  char name[10] = {};
+  std::memcpy(name, h.m_szPlayerName, 8);
+  std::printf("  money %u, year %u, month %s, player \"%s\", character %u%s\n", h.m_wMoney, h.m_ushYear,
+              kMonth[h.m_nMonth], name, h.m_nCharactor + 1u,
+              h.m_bIsTournamentNoPlay ? ", no tournament played yet" : "");
+  std::printf("  records:");
+  bool any = false;
+  for (int k = 0; k < FK_MAXNUM; ++k) {
+    const TournamentFishData& f = h.m_afishData[k];
+    if (f.m_wFishNum == 0) continue;
+    std::printf("%s %s %u (best %.1f g)", any ? ";" : "", kFish[k], f.m_wFishNum,
+                static_cast<double>(f.m_weightMax.GetBase()) / 10.0);
+    any = true;
+  }
+  std::printf("%s\n", any ? "" : " none");
+  const AnglerData& p = t.m_anglerTable.m_aAnglerData[ANGLER_PLAYER];
+  static const char* const kClass[4] = {"novice", "semi-pro", "pro", "no class"};
+  std::printf("  player class %s, %u points, %u fish this year\n", kClass[p.m_nAnglerClass & 3], p.m_ushPts,
+              p.m_ushFishNum);
+  int trophies = 0;
+  for (const TrophyData& tr : t.m_trophy.m_aTrophy) trophies += tr.m_ushVictoryNum > 0;
+  std::printf("  trophies %d of %d, water tank %u fish, %u kinds of lure owned\n", trophies, TOURNAMENT_KIND_MAX,
+              t.m_watertank.m_uchFishNum,
+              static_cast<unsigned>(t.m_tacklebox.m_byHardbaitNum + t.m_tacklebox.m_bySoftbaitNum));
+  std::printf("  options: music %u, announcer %u, effects %u, %s, %s, vibration %s, %s\n", o.m_byBgmVolume,
+              o.m_byAnnounceVolume, o.m_bySoundEffectVolume, o.m_nUnitType ? "imperial" : "metric",
+              o.m_nTemparatureType ? "Fahrenheit" : "Celsius", o.m_bVibration ? "on" : "off",
+              o.m_bStereo ? "stereo" : "mono");
+}
+
+int Inspect(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "saveinfo: cannot read %s\n", path.c_str());
+    return 2;
+  }
+  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t slots = (data.size() + SaveData::kSlotSize - 1) / SaveData::kSlotSize;
+  std::printf("save file %s: %zu bytes, %zu slot%s\n", path.c_str(), data.size(), slots, slots == 1 ? "" : "s");
+  if (data.empty()) {
+    std::printf("DAMAGED: the file is empty\n");
+    return 1;
+  }
+  static GameSaveTables tables;
+  int status = 0;
+  for (std::size_t i = 0; i < slots; ++i) {
+    const std::size_t at = i * SaveData::kSlotSize;
+    const std::size_t size = std::min(SaveData::kSlotSize, data.size() - at);
+    SaveData::GameOptionData options{};
+    SaveData::SlotReport r;
+    const SaveData::SLOT_STATE s = SaveData::InspectSlot(data.data() + at, size, &tables, &options, &r);
+    std::printf("slot %zu at byte %zu: ", i, at);
+    switch (s) {
+      case SaveData::SLOT_OK:
+        std::printf("ok, checksum 0x%08X\n", r.m_wStoredSum);
+        PrintSlot(tables, options);
+        break;
+      case SaveData::SLOT_TRUNCATED:
+        std::printf("DAMAGED: cut short, %zu of %zu bytes\n", size, SaveData::kSlotSize);
+        status = 1;
+        break;
+      case SaveData::SLOT_CHECKSUM:
+        std::printf("DAMAGED: checksum mismatch, stored 0x%08X, computed 0x%08X\n", r.m_wStoredSum,
+                    r.m_wComputedSum);
+        status = 1;
+        break;
+      case SaveData::SLOT_BAD_VALUE: {
+        char text[200];
+        r.m_error.Describe(text, sizeof text);
+        std::printf("DAMAGED: checksum correct, but %s\n", text);
+        status = 1;
+        break;
+      }
+    }
+  }
+  return status;
+}
+
+int WriteSample(const std::string& path, int slots) {
+  GameWork::Instance()->Reset();
+  SaveData* sd = SaveData::Instance();
+  sd->CompressPackData();
+  sd->CreateCheckSum();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < slots; ++i) {
+    out.write(reinterpret_cast<const char*>(&sd->m_gameSaveData), static_cast<std::streamsize>(SaveData::kSlotSize));
+  }
+  if (!out) {
+    std::fprintf(stderr, "saveinfo: cannot write %s\n", path.c_str());
+    return 2;
+  }
+  std::printf("wrote %d new-game slot%s to %s\n", slots, slots == 1 ? "" : "s", path.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Lists the slots of a save file and says what is wrong with a damaged one"};
+  std::string file;
+  std::string card = platform::Card::kDefaultDirectory;
+  std::string sample;
+  int slots = 1;
+  app.add_option("file", file, "save file (default: the save file on the card)");
+  app.add_option("--card", card, "card directory holding the save")->capture_default_str();
+  app.add_option("--write-sample", sample, "write a save file of new-game slots instead");
+  app.add_option("--slots", slots, "slots to write with --write-sample")->check(CLI::Range(1, 64));
+  CLI11_PARSE(app, argc, argv);
+  if (!sample.empty()) return WriteSample(sample, slots);
+  if (file.empty()) file = card + SaveData::kSaveFile;
+  return Inspect(file);
+}
