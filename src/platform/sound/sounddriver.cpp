@@ -641,16 +641,25 @@ void SoundDriver::Reset() {
   m_registerBinds = kDefaultRegisterBinds;
   m_bindsSinceStart = 0;
   m_failBinds = 0;
+  m_generation = 0;
   m_last = LastCall{};
 }
 
 void SoundDriver::Start() {
   m_started = true;
+  ++m_generation;
   m_bindsSinceStart = 0;
   if (!m_hooked) {
     Clock::AddBlankHook(&ClockHook, this);
     m_hooked = true;
   }
+}
+
+void SoundDriver::Stop() {
+  m_started = false;
+  m_bindsSinceStart = 0;
+  m_impl->Clear();
+  m_impl->initialised = false;
 }
 
 int SoundDriver::InitRpc() {
@@ -673,6 +682,7 @@ int SoundDriver::Bind(RpcClient* client, uint32_t server) {
     return kOk;
   }
   client->server = server;
+  client->generation = m_generation;
   return kOk;
 }
 
@@ -746,7 +756,9 @@ int SoundDriver::Call(const RpcClient& client, uint32_t function, std::span<cons
                       std::span<uint8_t> receive) {
   m_last = LastCall{function, send.size(), receive.size(), kOk};
   if (!m_rpcInitialised) return m_last.result = kNotInitialised;
-  if (!m_started || client.server != kServerId) return m_last.result = kNotBound;
+  if (!m_started || client.server != kServerId || client.generation != m_generation) {
+    return m_last.result = kNotBound;
+  }
   uint64_t blank = Clock::Blanks();
   const FunctionInfo* f = FindFunction(function);
   if (f == nullptr) {

@@ -33,7 +33,8 @@ class SoundOutput;
 
 // The remote-call client record the engine binds.
 struct RpcClient {
-  uint32_t server = 0;  // the server bound to, 0 while unknown
+  uint32_t server = 0;      // the server bound to, 0 while unknown
+  uint32_t generation = 0;  // which start of the module it was bound to
 };
 
 class SoundDriver {
@@ -130,6 +131,9 @@ class SoundDriver {
   // The module was loaded and started (start-up's load of MAIN.IRX). Hooks
   // the driver onto the clock's blanks.
   void Start();
+  // The module is gone (the processor was rebooted): its server and all its
+  // state with it; clients must bind again after the next Start.
+  void Stop();
   bool IsStarted() const { return m_started; }
   // Binds after Start before the server is known (tests of the bind loop).
   void SetRegisterBinds(uint32_t n) { m_registerBinds = n; }
@@ -216,6 +220,7 @@ class SoundDriver {
   uint32_t m_registerBinds = kDefaultRegisterBinds;
   uint32_t m_bindsSinceStart = 0;
   uint32_t m_failBinds = 0;
+  uint32_t m_generation = 0;  // counts the module's starts
   LastCall m_last;
 };
 

@@ -150,6 +150,19 @@ TEST_F(SoundDriverTest, OnlyABoundClientReachesTheDriverOnceItsServerIsRegistere
   EXPECT_EQ(d().Bind(&client, SoundDriver::kServerId), SoundDriver::kBindFailed);
   EXPECT_EQ(client.server, SoundDriver::kServerId);  // a failed bind leaves the record alone
   EXPECT_EQ(d().Record().Calls(), 0u);
+
+  // A reboot takes the module and its server away: the old binding reaches
+  // nothing, not even the module started again, until it binds anew.
+  EXPECT_EQ(Call(SoundDriver::kInit), 0);
+  d().Stop();
+  EXPECT_EQ(Call(SoundDriver::kInit), SoundDriver::kNotBound);
+  d().Start();
+  d().SetRegisterBinds(0);
+  EXPECT_EQ(Call(SoundDriver::kInit), SoundDriver::kNotBound);
+  EXPECT_FALSE(d().Snapshot().initialised);
+  EXPECT_EQ(d().Bind(&client, SoundDriver::kServerId), 0);
+  EXPECT_EQ(Call(SoundDriver::kInit), 0);
+  EXPECT_EQ(d().Record().Calls(), 2u);
 }
 
 TEST_F(SoundDriverTest, MessagesAndRepliesOfTheWrongSizeAndUnknownCodesAreRefusedAndRecorded) {
