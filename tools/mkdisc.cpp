@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/extraseeds.h"
+#include "lib/gfxsamples.h"
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
@@ -32,6 +34,11 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteDmaChainSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the DMA chain seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteGfxSeeds(corpus) || !tools::WriteSaveSlotSeeds(corpus) ||
+          !tools::WritePadScriptSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

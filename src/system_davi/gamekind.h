@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "system/controllerinterface.h"  // CONID, the controller ids
+
 enum GAMEMODE : std::uint8_t {
   NOFISHING_MODE = 0,
   TOURNAMENT_MODE = 1,
@@ -81,9 +83,6 @@ enum CHARACTOR_KIND : std::uint8_t {
   MAX_NUM_CHARACTOR = 5,
 };
 
-// The controller ids. They belong to the controller layer; they are declared
-// here until that layer exists, and move there with their values unchanged.
-enum CONID : std::uint8_t { CONID_PLAYER1 = 0, CONID_PLAYER2 = 1, MAX_NUM_CONID = 2, CONID_COM = 3 };
 
 enum FISHING_RULE : std::uint8_t {
   BEST_WEIGHT = 0,

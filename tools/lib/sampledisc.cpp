@@ -1,5 +1,8 @@
 #include "lib/sampledisc.h"
 
+#include "lib/gfxsamples.h"
+#include "lib/icons.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +66,8 @@ std::vector<BinderFile> SampleArchiveFiles() {
     std::snprintf(name, sizeof name, "NLD%03dJ.CHK", n);
     files.push_back({name, LoadingScreenChunk(n)});
   }
-  for (const char* icon : {"ICON_N.ICO", "ICON_C.ICO", "ICON_D.ICO"}) files.push_back({icon, IconPlaceholder(icon)});
+  for (const IconFile& icon : MakeIconFiles()) files.push_back({icon.name, icon.bytes});
+  AddGfxSampleFiles(files);
   return files;
 }
 

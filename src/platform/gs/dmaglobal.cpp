@@ -3,10 +3,15 @@
 // chip.
 #include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
+#include "platform/gs/vuprograms/meshprograms.h"
 
 namespace platform::gs {
 
 Dma& TheDma() {
+  // The program's front end runs the mesh programs the program packets
+  // upload, so they are registered before its first send.
+  static const bool programs = (RegisterMeshPrograms(), true);
+  (void)programs;
   static Dma dma(TheGs());
   return dma;
 }

@@ -21,7 +21,7 @@ using platform::SoundDriver;
 using testing_support::DiscFixture;
 using testing_support::Pattern;
 
-class HandOverTest : public DiscFixture {
+class DriveHandOverTest : public DiscFixture {
  protected:
   void SetUp() override {
     DiscFixture::SetUp();
@@ -59,7 +59,7 @@ class HandOverTest : public DiscFixture {
   }
 };
 
-TEST_F(HandOverTest, TheDriverGetsTheDriveOnlyWhenNoFileHoldsIt) {
+TEST_F(DriveHandOverTest, TheDriverGetsTheDriveOnlyWhenNoFileHoldsIt) {
   tools::Bytes big = Pattern(600 * 2048, 3);
   InsertDisc({{"\\PIKRA\\BIG.BIN", big}, {tools::kSampleSoundDataPath, tools::SampleSoundData()}});
   StartSound();
@@ -122,7 +122,7 @@ TEST_F(HandOverTest, TheDriverGetsTheDriveOnlyWhenNoFileHoldsIt) {
   EXPECT_EQ(SoundDriver::Instance().Snapshot().refused, 0u);
 }
 
-TEST_F(HandOverTest, BeforeTheInterfaceIsUpTheHandOverDoesNothing) {
+TEST_F(DriveHandOverTest, BeforeTheInterfaceIsUpTheHandOverDoesNothing) {
   SdSetEnterHookFunction(&EnterCDVDAccessSection);
   SdSetLeaveHookFunction(&LeaveCDVDAccessSection);
   for (int i = 0; i < 3; ++i) SdAccessCDVDFunction();
@@ -130,7 +130,7 @@ TEST_F(HandOverTest, BeforeTheInterfaceIsUpTheHandOverDoesNothing) {
   EXPECT_TRUE(DriveLockFree());
 }
 
-TEST_F(HandOverTest, AFailedBindInstallsNoHooks) {
+TEST_F(DriveHandOverTest, AFailedBindInstallsNoHooks) {
   SoundDriver::Instance().FailBinds(1);
   testing::internal::CaptureStdout();
   EXPECT_EQ(Sound::SdInterfaceInit(), -1);

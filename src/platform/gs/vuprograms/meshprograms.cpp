@@ -1,0 +1,651 @@
+#include "platform/gs/vuprograms/meshprograms.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gs/dmastatus.h"
+#include "platform/gs/microprogram_ids.h"
+#include "platform/gs/vu1.h"
+#include "platform/gs/vuprograms/meshdata.h"
+
+namespace platform::gs {
+namespace vuprograms {
+namespace {
+
+using namespace meshdata;
+
+// ---- log ------------------------------------------------------------------
+enum LogKind : int { kLogMissing = 0, kLogBadBatch, kLogBadStage, kNumLogKinds };
+std::array<std::array<bool, kNumLogKinds>, kNumMeshPrograms + 1> g_logged{};
+
+const char* PacketName(const Variant& v) {
+  return v.index >= 0 ? kMeshPrograms[v.index].packet : "(no packet)";
+}
+
+void LogOnce(const Variant& v, LogKind kind, const char* what) {
+  const int slot = v.index >= 0 ? v.index : kNumMeshPrograms;
+  if (g_logged[slot][kind]) return;
+  g_logged[slot][kind] = true;
+  FrontEndLog("micro program %s (format 0x%x): %s", PacketName(v), v.format, what);
+}
+
+// ---- arithmetic -------------------------------------------------------------
+struct Mat4 {
+  float m[4][4];
+};
+
+Mat4 LoadMatrix(const Vu1& vu, uint32_t addr) {
+  Mat4 r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) r.m[i][j] = vu.ReadF(addr + i, j);
+  }
+  return r;
+}
+
+// Row vectors: v * (a * b) = (v * a) * b.
+Mat4 Mul(const Mat4& a, const Mat4& b) {
+  Mat4 r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                  a.m[i][3] * b.m[3][j];
+    }
+  }
+  return r;
+}
+
+void ApplyPoint(const Mat4& m, float x, float y, float z, float out[4]) {
+  for (int j = 0; j < 4; ++j) out[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
+}
+
+void ApplyDirection(const Mat4& m, const float in[3], float out[3]) {
+  for (int j = 0; j < 3; ++j) out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j];
+}
+
+void Normalize(float v[3]) {
+  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (len > 0.0f && std::isfinite(len)) {
+    for (int i = 0; i < 3; ++i) v[i] /= len;
+  }
+}
+
+// Float to unsigned with saturation, as the unit's conversions: NaN gives 0.
+uint32_t Saturate(float v, double max) {
+  const double d = v;
+  if (!(d > 0.0)) return 0;
+  if (d >= max) return static_cast<uint32_t>(max);
+  return static_cast<uint32_t>(d);  // truncation toward zero
+}
+
+// ---- batch state ----------------------------------------------------------------
+constexpr uint32_t kMaxTags = 32;
+constexpr uint32_t kMaxVertices = kBatchBufferQwords;
+constexpr int kUvScroll = 4;
+constexpr int kUvEnv = 5;
+
+struct Tag {
+  uint32_t addr = 0;  // VU1 address of the tag
+  GifTag tag;
+  uint32_t nreg = 0;
+  uint32_t nloop = 0;
+  uint32_t primType = kPrimTriStrip;
+  uint32_t first = 0;  // index of its first vertex in the batch
+  int slotSt = -1, slotRgba = -1, slotXyz = -1, slotAd = -1, slotNop = -1;
+  uint32_t xyzDesc = kRegXyzf2Desc;
+};
+
+struct Vertex {
+  float mx, my, mz;   // model position
+  float sx, sy, sz;   // GS position
+  float q;            // 1 / |w|
+  float uv[6][2];     // layers 0-3, scroll, environment
+  uint32_t rgba[4];
+  uint32_t fog;
+  bool out;           // outside the guard band or the depth range
+  bool kickBack;      // the primitive this vertex kicks faces away
+  bool kickFront;
+  bool kickOut;       // the primitive this vertex kicks has a vertex out
+};
+
+struct Ad {
+  uint64_t value;
+  uint64_t reg;
+};
+
+struct Pass {
+  int uv = 0;                // 0-3 layer, kUvScroll, kUvEnv
+  bool blend = false;
+  bool cullBack = false;
+  bool cullFront = false;
+  bool materialColour = false;
+  int numRegs = 0;
+  Ad regs[3] = {};
+  int stage = -1;            // kick this material stage's commands first
+};
+
+Ad AdFrom(const Vu1& vu, uint32_t addr) {
+  const uint32_t* q = vu.Qword(addr);
+  return Ad{uint64_t{q[0]} | uint64_t{q[1]} << 32, uint64_t{q[2] & 0xFF}};
+}
+
+void KickRegisters(Vu1& vu, const Ad* regs, int n) {
+  if (n <= 0) return;
+  GifTag t;
+  t.lo = uint64_t(n) | uint64_t{1} << 15 | uint64_t{1} << 60;
+  t.hi = kRegAdDesc;
+  StoreGifTag(vu.Qword(kWorkArea), t);
+  for (int i = 0; i < n; ++i) {
+    uint32_t* q = vu.Qword(kWorkArea + 1 + static_cast<uint32_t>(i));
+    q[0] = static_cast<uint32_t>(regs[i].value);
+    q[1] = static_cast<uint32_t>(regs[i].value >> 32);
+    q[2] = static_cast<uint32_t>(regs[i].reg);
+    q[3] = 0;
+  }
+  vu.Kick(kWorkArea);
+}
+
+// The vertices of the primitive that vertex k of a run kicks, or 0 when it
+// kicks none.
+int PrimitiveOf(uint32_t type, uint32_t k, uint32_t v[3]) {
+  switch (type) {
+    case kPrimPoint:
+      v[0] = k;
+      return 1;
+    case kPrimLine:
+    case kPrimSprite:
+      if (k % 2 == 0) return 0;
+      v[0] = k - 1;
+      v[1] = k;
+      return 2;
+    case kPrimLineStrip:
+      if (k == 0) return 0;
+      v[0] = k - 1;
+      v[1] = k;
+      return 2;
+    case kPrimTriangle:
+      if (k % 3 != 2) return 0;
+      v[0] = k - 2;
+      v[1] = k - 1;
+      v[2] = k;
+      return 3;
+    case kPrimTriStrip:
+      if (k < 2) return 0;
+      // Every second triangle of a strip is wound the other way round.
+      v[0] = (k % 2 == 0) ? k - 2 : k - 1;
+      v[1] = (k % 2 == 0) ? k - 1 : k - 2;
+      v[2] = k;
+      return 3;
+    case kPrimTriFan:
+      if (k < 2) return 0;
+      v[0] = 0;
+      v[1] = k - 1;
+      v[2] = k;
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// Reads the GIF tags of the batch at TOP. False for a batch that does not
+// fit the buffer, has no EOP within it, is not PACKED or has no position
+// slot.
+bool ParseBatch(const Vu1& vu, std::array<Tag, kMaxTags>& tags, uint32_t& numTags,
+                uint32_t& numVertices) {
+  const uint32_t top = vu.Top();
+  uint32_t pos = 0;
+  numTags = 0;
+  numVertices = 0;
+  for (;;) {
+    if (pos >= kBatchBufferQwords || numTags == kMaxTags) return false;
+    Tag t;
+    t.addr = top + pos;
+    t.tag = LoadGifTag(vu.Qword(t.addr));
+    if (t.tag.flg() != 0) return false;
+    t.nreg = t.tag.nreg();
+    t.nloop = t.tag.nloop();
+    const uint32_t span = 1 + t.nloop * t.nreg;
+    if (span > kBatchBufferQwords - pos) return false;
+    for (uint32_t r = 0; r < t.nreg; ++r) {
+      const uint32_t d = t.tag.reg(r);
+      const int slot = static_cast<int>(r);
+      if (d == kRegStDesc && t.slotSt < 0) t.slotSt = slot;
+      if (d == kRegRgbaqDesc && t.slotRgba < 0) t.slotRgba = slot;
+      if ((d == kRegXyzf2Desc || d == kRegXyz2Desc || d == 0xC || d == 0xD) && t.slotXyz < 0) {
+        t.slotXyz = slot;
+        t.xyzDesc = d;
+      }
+      if (d == kRegAdDesc && t.slotAd < 0) t.slotAd = slot;
+      if (d == kRegNopDesc && t.slotNop < 0) t.slotNop = slot;
+    }
+    if (t.nloop > 0 && t.slotXyz < 0) return false;
+    t.primType = t.tag.pre() ? (t.tag.prim() & 7) : kPrimTriStrip;
+    t.first = numVertices;
+    numVertices += t.nloop;
+    tags[numTags++] = t;
+    pos += span;
+    if (t.tag.eop()) return true;
+  }
+}
+
+struct Frame {
+  Mat4 modelView;
+  Mat4 toScreen;     // model to GS space
+  Mat4 canonical;    // view to canonical space
+  Mat4 stencil;
+  Mat4 normal;       // model normal to view space (rows 0-2)
+  float ambient[3];
+  float lightColour[4][3];
+  float lightDir[3][4];  // transposed, as uploaded
+  float material[4];
+  float texOffset[2];
+  float scroll[2];
+  float stencilLight[3];
+  bool fog = false;
+  float fogLow = 0, fogHigh = 0, fogA = 0, fogB = 0;
+};
+
+void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
+  f.modelView = LoadMatrix(vu, kModelView);
+  f.toScreen = Mul(f.modelView, LoadMatrix(vu, kScreenMatrix));
+  f.canonical = LoadMatrix(vu, kCanonicalMatrix);
+  f.normal = f.modelView;
+  if (!v.normalizeNormals && !v.shadowVolume) {
+    // Undo the frame's scale: normal * inverse scale * model-view.
+    float inv[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) inv[i][j] = vu.ReadF(kInverseScale + i, j);
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        f.normal.m[i][j] = inv[i][0] * f.modelView.m[0][j] + inv[i][1] * f.modelView.m[1][j] +
+                         inv[i][2] * f.modelView.m[2][j];
+      }
+    }
+  }
+  for (int c = 0; c < 3; ++c) f.ambient[c] = vu.ReadF(kLights, c);
+  for (int l = 0; l < 4; ++l) {
+    for (int c = 0; c < 3; ++c) f.lightColour[l][c] = vu.ReadF(kLights + 1 + l, c);
+  }
+  for (int a = 0; a < 3; ++a) {
+    for (int l = 0; l < 4; ++l) f.lightDir[a][l] = vu.ReadF(kLights + 5 + a, l);
+  }
+  for (int c = 0; c < 4; ++c) f.material[c] = vu.ReadF(kMaterialColour, c);
+  f.texOffset[0] = vu.ReadF(kTextureOffset, 0);
+  f.texOffset[1] = vu.ReadF(kTextureOffset, 1);
+  f.scroll[0] = vu.ReadF(kScroll, 0);
+  f.scroll[1] = vu.ReadF(kScroll, 2);
+  if (v.shadowVolume) {
+    f.stencil = LoadMatrix(vu, kStencilMatrix);
+    for (int i = 0; i < 3; ++i) f.stencilLight[i] = vu.ReadF(kStencilLight, i);
+  }
+  // The first-kick fragment clears the fog block for every mesh; only a fog
+  // mesh sets it. An all-zero block is "no fog".
+  bool any = false;
+  for (uint32_t q = 0; q < 2; ++q) {
+    for (int l = 0; l < 4; ++l) any = any || vu.ReadU32(kFog + q, l) != 0;
+  }
+  f.fog = any && !v.noFog && !v.shadowVolume;
+  f.fogLow = vu.ReadF(kFog, 0);
+  f.fogHigh = vu.ReadF(kFog, 1);
+  f.fogA = vu.ReadF(kFog, 3);
+  f.fogB = vu.ReadF(kFog + 1, 3);
+}
+
+void Colour(const Variant& v, const Frame& f, const float n[3], const uint32_t vc[4],
+            uint32_t out[4]) {
+  if (v.shadowVolume) {
+    // The shadow material uploads its colour unscaled (0..255).
+    for (int c = 0; c < 4; ++c) out[c] = Saturate(f.material[c], 255.0);
+    return;
+  }
+  float light[3] = {128.0f, 128.0f, 128.0f};
+  if (v.lit) {
+    float in[4];
+    for (int l = 0; l < 4; ++l) {
+      const float d = n[0] * f.lightDir[0][l] + n[1] * f.lightDir[1][l] + n[2] * f.lightDir[2][l];
+      // The light shines along its direction: a face turned towards it has
+      // a normal against it.
+      in[l] = d < 0.0f ? -d : 0.0f;
+    }
+    for (int c = 0; c < 3; ++c) {
+      light[c] = f.ambient[c] + in[0] * f.lightColour[0][c] + in[1] * f.lightColour[1][c] +
+                 in[2] * f.lightColour[2][c] + in[3] * f.lightColour[3][c];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    float value = f.material[c] * (c < 3 ? light[c] : 128.0f);
+    if (v.vertexColour) value = value * static_cast<float>(vc[c]) / 128.0f;
+    out[c] = Saturate(value, 255.0);
+  }
+}
+
+void WriteXyz(uint32_t* q, uint32_t desc, const Vertex& vx, bool adc) {
+  q[0] = Saturate(vx.sx * 16.0f, 65535.0);
+  q[1] = Saturate(vx.sy * 16.0f, 65535.0);
+  if (desc == kRegXyzf2Desc || desc == 0xC) {
+    q[2] = Saturate(vx.sz, 16777215.0) << 4;
+    q[3] = vx.fog << 4 | uint32_t{adc} << 15;
+  } else {
+    q[2] = Saturate(vx.sz, 4294967295.0);
+    q[3] = uint32_t{adc} << 15;
+  }
+}
+
+void WriteFloat(uint32_t* q, int lane, float f) { std::memcpy(&q[lane], &f, 4); }
+
+void RunBatch(const Variant& v, Vu1& vu) {
+  std::array<Tag, kMaxTags> tags;
+  uint32_t numTags = 0;
+  uint32_t numVertices = 0;
+  if (!ParseBatch(vu, tags, numTags, numVertices)) {
+    LogOnce(v, kLogBadBatch, "a batch that is not a PACKED GIF packet inside its buffer: not drawn");
+    return;
+  }
+  Frame f;
+  LoadFrame(v, vu, f);
+  static thread_local std::array<Vertex, kMaxVertices> verts;
+
+  // Inputs and everything that does not depend on the pass.
+  for (uint32_t ti = 0; ti < numTags; ++ti) {
+    const Tag& t = tags[ti];
+    for (uint32_t i = 0; i < t.nloop; ++i) {
+      Vertex& vx = verts[t.first + i];
+      const uint32_t base = t.addr + 1 + i * t.nreg;
+      const uint32_t xyz = base + static_cast<uint32_t>(t.slotXyz);
+      vx.mx = vu.ReadF(xyz, 0);
+      vx.my = vu.ReadF(xyz, 1);
+      vx.mz = vu.ReadF(xyz, 2);
+      float s = 0.0f, tt = 0.0f;
+      if (t.slotSt >= 0) {
+        s = vu.ReadF(base + static_cast<uint32_t>(t.slotSt), 0);
+        tt = vu.ReadF(base + static_cast<uint32_t>(t.slotSt), 1);
+      }
+      float extra[4] = {0, 0, 0, 0};
+      if (t.slotNop >= 0) {
+        for (int l = 0; l < 4; ++l) extra[l] = vu.ReadF(base + static_cast<uint32_t>(t.slotNop), l);
+      }
+      uint32_t vc[4] = {128, 128, 128, 128};
+      float n[3] = {0, 0, 0};
+      if (t.slotRgba >= 0) {
+        const uint32_t a = base + static_cast<uint32_t>(t.slotRgba);
+        if (v.vertexColour) {
+          for (int c = 0; c < 4; ++c) vc[c] = vu.ReadU32(a, c) & 0xFF;
+        } else {
+          for (int c = 0; c < 3; ++c) n[c] = vu.ReadF(a, c);
+        }
+      }
+      if (v.vertexColour && (v.lit || v.envStage >= 0) && t.slotNop >= 0) {
+        for (int c = 0; c < 3; ++c) n[c] = extra[c];
+      }
+
+      float view[4];
+      ApplyPoint(f.modelView, vx.mx, vx.my, vx.mz, view);
+      float nv[3];
+      ApplyDirection(f.normal, n, nv);
+      if (v.normalizeNormals) Normalize(nv);
+
+      float scr[4];
+      bool extruded = false;
+      if (v.shadowVolume) {
+        const float d =
+            nv[0] * f.stencilLight[0] + nv[1] * f.stencilLight[1] + nv[2] * f.stencilLight[2];
+        extruded = d > 0.0f;  // faces away from the light: pushed along it
+      }
+      ApplyPoint(extruded ? f.stencil : f.toScreen, vx.mx, vx.my, vx.mz, scr);
+      const float w = scr[3];
+      const float inv = 1.0f / w;
+      vx.sx = scr[0] * inv;
+      vx.sy = scr[1] * inv;
+      vx.sz = scr[2] * inv;
+      vx.q = std::fabs(inv);
+
+      if (v.clip) {
+        float c[4];
+        ApplyPoint(f.canonical, view[0], view[1], view[2], c);
+        // In front of the camera (w < 0), between the near plane (canonical
+        // depth 0) and the far one (1), inside the 4096-pixel GS space.
+        const bool in = c[3] < 0.0f && c[2] <= 0.0f && c[2] >= c[3] && vx.sx >= 0.0f &&
+                        vx.sx < 4096.0f && vx.sy >= 0.0f && vx.sy < 4096.0f;
+        vx.out = !in;
+      } else {
+        vx.out = false;
+      }
+
+      if (f.fog) {
+        float fog = f.fogA * view[2] + f.fogB;
+        fog = fog < f.fogLow ? f.fogLow : fog;
+        fog = fog > f.fogHigh ? f.fogHigh : fog;
+        vx.fog = Saturate(fog, 255.0);
+      } else {
+        vx.fog = 255;
+      }
+
+      Colour(v, f, nv, vc, vx.rgba);
+
+      vx.uv[0][0] = s + f.texOffset[0];
+      vx.uv[0][1] = tt + f.texOffset[1];
+      vx.uv[1][0] = extra[0] + f.texOffset[0];
+      vx.uv[1][1] = extra[1] + f.texOffset[1];
+      vx.uv[2][0] = extra[2] + f.texOffset[0];
+      vx.uv[2][1] = extra[3] + f.texOffset[1];
+      vx.uv[3][0] = vx.uv[0][0];
+      vx.uv[3][1] = vx.uv[0][1];
+      vx.uv[kUvScroll][0] = (vx.mx + f.scroll[0]) / kScrollPeriod;
+      vx.uv[kUvScroll][1] = (vx.mz + f.scroll[1]) / kScrollPeriod;
+      float en[3] = {nv[0], nv[1], nv[2]};
+      Normalize(en);
+      vx.uv[kUvEnv][0] = 0.5f + 0.5f * en[0];
+      vx.uv[kUvEnv][1] = 0.5f - 0.5f * en[1];
+    }
+    // Facing and clipping of each primitive, recorded on its kicking vertex.
+    for (uint32_t k = 0; k < t.nloop; ++k) {
+      Vertex& kv = verts[t.first + k];
+      kv.kickBack = kv.kickFront = kv.kickOut = false;
+      uint32_t p[3];
+      const int n = PrimitiveOf(t.primType, k, p);
+      for (int j = 0; j < n; ++j) kv.kickOut = kv.kickOut || verts[t.first + p[j]].out;
+      if (n == 3) {
+        const Vertex& a = verts[t.first + p[0]];
+        const Vertex& b = verts[t.first + p[1]];
+        const Vertex& c = verts[t.first + p[2]];
+        // GS y grows downwards: a face wound counter-clockwise as the viewer
+        // sees it has a negative cross product here.
+        const float cross = (b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx);
+        kv.kickBack = cross > 0.0f;
+        kv.kickFront = cross < 0.0f;
+      }
+    }
+  }
+
+  // The passes of this batch.
+  std::array<Pass, 5> passes;
+  int numPasses = 0;
+  const GifTag& first = tags[0].tag;
+  if (v.shadowVolume) {
+    if (v.shadowFront) {
+      Pass p;
+      p.cullBack = true;
+      p.numRegs = 1;
+      p.regs[0] = AdFrom(vu, kShadowAlphaFront);
+      passes[numPasses++] = p;
+    }
+    if (v.shadowBack) {
+      Pass p;
+      p.cullFront = true;
+      p.numRegs = 1;
+      p.regs[0] = AdFrom(vu, kShadowAlphaBack);
+      passes[numPasses++] = p;
+    }
+  } else if (v.cascade) {
+    const uint32_t pass = first.pass();
+    Pass p;
+    p.cullBack = v.cullBack;
+    p.cullFront = v.cullFront;
+    if (pass == 0) {
+      passes[numPasses++] = p;
+    } else {
+      const int stage = static_cast<int>(pass) - 1;
+      const GifTag st = LoadGifTag(vu.Qword(kStageCommands[stage]));
+      if (st.flg() != 0 || !st.eop() || st.nloop() * st.nreg() > kStageCommandQwords - 1) {
+        LogOnce(v, kLogBadStage, "material stage commands that are not one PACKED packet of 8: stage not drawn");
+      } else {
+        vu.Kick(kStageCommands[stage]);
+        if (st.nloop() > 0) {  // an empty stage draws nothing
+          p.blend = true;
+          p.uv = v.envStage == stage ? kUvEnv : 0;
+          p.materialColour = v.stageMaterialColour;
+          passes[numPasses++] = p;
+        }
+      }
+    }
+  } else if (v.lakeBottom || v.multiTexture) {
+    const uint32_t maxLayers = v.lakeBottom ? kMaxTexturePasses - 1 : kMaxTexturePasses;
+    uint32_t layers = v.multiTexture ? first.layers() : 1;
+    layers = layers > maxLayers ? maxLayers : layers;
+    const uint32_t total = layers + (v.lakeBottom ? 1 : 0);
+    // The lake bed's blend is the material's, handed over in the tag's
+    // upper REGS word; the fixed factor is the material's alpha.
+    const uint64_t alpha = uint64_t{first.regsHigh() & 0xFF} |
+                           uint64_t{Saturate(f.material[3] * 128.0f, 255.0)} << 32;
+    for (uint32_t k = 0; k < total; ++k) {
+      Pass p;
+      p.cullBack = v.cullBack;
+      p.cullFront = v.cullFront;
+      p.uv = (v.lakeBottom && k == layers) ? kUvScroll : static_cast<int>(k);
+      p.blend = k > 0;
+      if (total > 1) p.regs[p.numRegs++] = AdFrom(vu, kTex0Pairs + k);
+      if (v.lakeBottom) p.regs[p.numRegs++] = Ad{alpha, 0x42};
+      if (v.clampAddr != 0) p.regs[p.numRegs++] = AdFrom(vu, v.clampAddr);
+      passes[numPasses++] = p;
+    }
+  } else {
+    Pass p;
+    p.cullBack = v.cullBack;
+    p.cullFront = v.cullFront;
+    passes[numPasses++] = p;
+  }
+
+  for (int pi = 0; pi < numPasses; ++pi) {
+    const Pass& p = passes[pi];
+    KickRegisters(vu, p.regs, p.numRegs);
+    uint32_t materialRgba[4] = {0, 0, 0, 0};
+    if (p.materialColour) {
+      for (int c = 0; c < 4; ++c) materialRgba[c] = Saturate(f.material[c] * 128.0f, 255.0);
+    }
+    for (uint32_t ti = 0; ti < numTags; ++ti) {
+      const Tag& t = tags[ti];
+      GifTag out = t.tag;
+      uint32_t prim = t.tag.prim();
+      if (f.fog) prim |= kPrimFge;
+      if (p.blend) prim |= kPrimAbe;
+      out.setPrim(prim);
+      StoreGifTag(vu.Qword(t.addr), out);
+      for (uint32_t i = 0; i < t.nloop; ++i) {
+        const Vertex& vx = verts[t.first + i];
+        const uint32_t base = t.addr + 1 + i * t.nreg;
+        const bool adc = vx.kickOut || (p.cullBack && vx.kickBack) || (p.cullFront && vx.kickFront);
+        WriteXyz(vu.Qword(base + static_cast<uint32_t>(t.slotXyz)), t.xyzDesc, vx, adc);
+        if (t.slotRgba >= 0) {
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
+          std::memcpy(q, p.materialColour ? materialRgba : vx.rgba, 16);
+        }
+        if (t.slotSt >= 0) {
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
+          WriteFloat(q, 0, vx.uv[p.uv][0] * vx.q);
+          WriteFloat(q, 1, vx.uv[p.uv][1] * vx.q);
+          WriteFloat(q, 2, vx.q);
+          q[3] = 0;
+        }
+        if (t.slotAd >= 0) {
+          // The pass state went in its own packet; the slot flushes nothing
+          // the GS holds.
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotAd));
+          q[0] = q[1] = q[3] = 0;
+          q[2] = 0x3F;  // TEXFLUSH
+        }
+      }
+    }
+    vu.Kick(tags[0].addr);
+  }
+}
+
+}  // namespace
+
+Variant VariantOf(uint32_t format) {
+  Variant v;
+  v.format = format;
+  v.index = MeshProgramIndex(format);
+  if (v.index < 0) return v;
+  const uint32_t f = format;
+  switch (f) {
+    case 0x80:
+    case 0x100:
+    case 0x400:
+      v.covered = true;
+      v.shadowVolume = true;
+      v.shadowFront = f != 0x100;
+      v.shadowBack = f != 0x80;
+      return v;
+    case 0x200:
+    case 0x1000:
+    case 0x1002:
+    case 0x2000:
+    case 0x4000:
+    case 0x4002:
+    case 0x4006:
+    case 0x80002:
+    case 0x88000:
+    case 0x400000:
+      return v;  // flat shadow, alternative lighting, light map, refraction, water
+    default:
+      break;
+  }
+  if ((f & 0x800) != 0) return v;  // vertex weights
+  v.covered = true;
+  if (f == 0x4000000) {  // lines in vertex colour
+    v.vertexColour = true;
+    return v;
+  }
+  v.lit = (f & 0x2) == 0;
+  v.vertexColour = (f & 0x4) != 0;
+  v.clip = (f & 0x8) != 0;
+  v.cullBack = (f & 0x10) != 0;
+  v.cullFront = (f & 0x20) != 0;
+  v.noFog = (f & 0x40) != 0;
+  v.multiTexture = (f & 0x1) != 0;
+  v.normalizeNormals = (f & 0x100000) != 0;
+  v.cascade = (f & (0x8000 | 0x10000 | 0x20000 | 0x40000)) != 0;
+  if ((f & 0x10000) != 0) v.envStage = 0;
+  if ((f & 0x20000) != 0) v.envStage = 1;
+  if ((f & 0x40000) != 0) v.envStage = 2;
+  v.stageMaterialColour = (f & 0x2000000) != 0;
+  v.lakeBottom = (f & 0x800000) != 0;
+  if ((f & 0x1000000) != 0) v.clampAddr = v.lakeBottom ? kLakeClamp : kScroll;
+  return v;
+}
+
+uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry) {
+  if (!variant.covered) {
+    LogOnce(variant, kLogMissing, "no program yet: nothing drawn");
+    return 1;
+  }
+  if (entry != 0) RunBatch(variant, vu);
+  return 1;
+}
+
+void ResetMeshProgramLog() {
+  for (auto& row : g_logged) row.fill(false);
+}
+
+}  // namespace vuprograms
+
+void RegisterMeshPrograms() {
+  for (int i = 0; i < kNumMeshPrograms; ++i) {
+    const vuprograms::Variant v = vuprograms::VariantOf(kMeshPrograms[i].format);
+    RegisterMicroProgram(kMeshProgramIdBase + static_cast<uint32_t>(i),
+                         [v](Vu1& vu, uint32_t entry) { return vuprograms::RunMeshProgram(v, vu, entry); });
+  }
+}
+
+}  // namespace platform::gs

@@ -1,0 +1,3 @@
+#include "camera.h"
+
+Camera* Camera::m_lpRootCamera = nullptr;

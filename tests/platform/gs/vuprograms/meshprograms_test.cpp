@@ -1,0 +1,572 @@
+// The mesh micro programs run through the real packet front end (DMA walker,
+// VIF1, VU1, GIF) on hand-built VU1 memory; what reaches the GS is checked
+// against values worked out here.
+#include "platform/gs/vuprograms/meshprograms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "lib/gfxsamples.h"
+#include "lib/meshrun.h"
+#include "lib/ps2mesh.h"
+#include "platform/gs/dmastatus.h"
+#include "platform/gs/gsfront_testutil.h"
+#include "platform/gs/vu1.h"
+#include "platform/gs/vuprograms/meshdata.h"
+
+namespace {
+
+namespace gs = platform::gs;
+namespace md = platform::gs::meshdata;
+using gsfront_test::RecordingPort;
+using gsfront_test::RegWrite;
+using tools::MeshVertex;
+
+std::vector<std::string> g_log;
+void CaptureLog(const char* line) { g_log.emplace_back(line); }
+
+struct Out {
+  uint32_t prim;
+  uint32_t r, g, b, a;
+  float s, t, q;
+  uint32_t x, y, z, f;
+  bool adc;
+};
+
+// The vertices the GS received, with the PRIM and colour in force at each.
+std::vector<Out> Vertices(const std::vector<RegWrite>& regs) {
+  std::vector<Out> out;
+  uint32_t prim = 0;
+  uint64_t rgbaq = 0, st = 0;
+  for (const RegWrite& w : regs) {
+    if (w.reg == gs::PRIM) prim = static_cast<uint32_t>(w.value);
+    if (w.reg == gs::RGBAQ) rgbaq = w.value;
+    if (w.reg == gs::ST) st = w.value;
+    if (w.reg == gs::XYZF2 || w.reg == gs::XYZF3) {
+      Out o;
+      o.prim = prim;
+      o.r = rgbaq & 0xFF;
+      o.g = (rgbaq >> 8) & 0xFF;
+      o.b = (rgbaq >> 16) & 0xFF;
+      o.a = (rgbaq >> 24) & 0xFF;
+      const uint32_t s = static_cast<uint32_t>(st), t = static_cast<uint32_t>(st >> 32),
+                     q = static_cast<uint32_t>(rgbaq >> 32);
+      std::memcpy(&o.s, &s, 4);
+      std::memcpy(&o.t, &t, 4);
+      std::memcpy(&o.q, &q, 4);
+      o.x = w.value & 0xFFFF;
+      o.y = (w.value >> 16) & 0xFFFF;
+      o.z = (w.value >> 32) & 0xFFFFFF;
+      o.f = static_cast<uint32_t>(w.value >> 56);
+      o.adc = w.reg == gs::XYZF3;
+      out.push_back(o);
+    }
+  }
+  return out;
+}
+
+// Register writes other than vertex data, in order.
+std::vector<RegWrite> StateWrites(const std::vector<RegWrite>& regs) {
+  std::vector<RegWrite> out;
+  for (const RegWrite& w : regs) {
+    if (w.reg != gs::PRIM && w.reg != gs::RGBAQ && w.reg != gs::ST && w.reg != gs::XYZF2 &&
+        w.reg != gs::XYZF3 && w.reg != gs::TEXFLUSH) {
+      out.push_back(w);
+    }
+  }
+  return out;
+}
+
+using M4 = double[4][4];
+
+void Identity(M4 m) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+}
+
+void Mul(const M4 a, const M4 b, M4 r) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      r[i][j] = 0;
+      for (int k = 0; k < 4; ++k) r[i][j] += a[i][k] * b[k][j];
+    }
+}
+
+void Store(gs::Vu1& vu, uint32_t addr, const M4 m) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) vu.WriteF(addr + i, j, static_cast<float>(m[i][j]));
+}
+
+void StoreQ(gs::Vu1& vu, uint32_t addr, float x, float y, float z, float w) {
+  vu.WriteF(addr, 0, x);
+  vu.WriteF(addr, 1, y);
+  vu.WriteF(addr, 2, z);
+  vu.WriteF(addr, 3, w);
+}
+
+void StoreAd(gs::Vu1& vu, uint32_t addr, uint64_t value, uint32_t reg) {
+  uint32_t* q = vu.Qword(addr);
+  q[0] = static_cast<uint32_t>(value);
+  q[1] = static_cast<uint32_t>(value >> 32);
+  q[2] = reg;
+  q[3] = 0;
+}
+
+constexpr double kNear = -1.0;
+constexpr double kMinZ = 15938355.0;
+constexpr double kDist = 553.18;
+
+class MeshProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    m_oldSink = gs::SetFrontEndLogSink(CaptureLog);
+    gs::vuprograms::ResetMeshProgramLog();
+    // Camera: the identity view; a 640x448 projection at screen distance
+    // kDist with a 24-bit depth buffer (canonical then viewport matrix).
+    Identity(m_mv);
+    M4 canon, view;
+    Identity(canon);
+    canon[0][0] = -2.0 * kDist / 640.0;
+    canon[1][1] = -2.0 * kDist / 448.0;
+    canon[2][2] = 65536.0 / (65536.0 + kNear);
+    canon[2][3] = 1.0;
+    canon[3][2] = -kNear * canon[2][2];
+    canon[3][3] = 0.0;
+    Identity(view);
+    view[0][0] = 320.0;
+    view[1][1] = -224.0;
+    view[2][2] = 1.0 - kMinZ;
+    view[3][0] = 2048.0;
+    view[3][1] = 2048.0;
+    view[3][2] = kMinZ;
+    std::memcpy(m_canon, canon, sizeof canon);
+    Mul(canon, view, m_screen);
+    gs::Vu1& vu = m_run.vu();
+    Store(vu, md::kModelView, m_mv);
+    Store(vu, md::kScreenMatrix, m_screen);
+    Store(vu, md::kCanonicalMatrix, m_canon);
+    for (int i = 0; i < 3; ++i) StoreQ(vu, md::kInverseScale + i, i == 0, i == 1, i == 2, 0);
+    StoreQ(vu, md::kMaterialColour, 1, 1, 1, 1);
+  }
+  void TearDown() override { gs::SetFrontEndLogSink(m_oldSink); }
+
+  // The GS position of a model-space point, worked out in double.
+  void Expect(const Out& o, const double p[3], const char* what) const {
+    double v[4], c[4];
+    for (int j = 0; j < 4; ++j) v[j] = p[0] * m_mv[0][j] + p[1] * m_mv[1][j] + p[2] * m_mv[2][j] + m_mv[3][j];
+    for (int j = 0; j < 4; ++j) c[j] = v[0] * m_screen[0][j] + v[1] * m_screen[1][j] + v[2] * m_screen[2][j] + v[3] * m_screen[3][j];
+    EXPECT_NEAR(o.x, std::trunc(c[0] / c[3] * 16.0), 1.0) << what;
+    EXPECT_NEAR(o.y, std::trunc(c[1] / c[3] * 16.0), 1.0) << what;
+    EXPECT_NEAR(o.z, std::trunc(c[2] / c[3]), 4.0) << what;
+  }
+
+  gs::DmaResult Draw(const tools::MeshModel& m, const tools::FogBlock* fog = nullptr) {
+    m_port.regs.clear();
+    return m_run.Draw(m.format, tools::WritePs2Mesh(m), fog);
+  }
+
+  RecordingPort m_port;
+  tools::MeshRun m_run{m_port};
+  M4 m_mv, m_canon, m_screen;
+  gs::FrontEndLogSink m_oldSink = nullptr;
+};
+
+MeshVertex V(double x, double y, double z, float s = 0, float t = 0) {
+  MeshVertex v;
+  v.pos[0] = static_cast<float>(x);
+  v.pos[1] = static_cast<float>(y);
+  v.pos[2] = static_cast<float>(z);
+  v.uv[0] = s;
+  v.uv[1] = t;
+  return v;
+}
+
+tools::MeshModel Model(uint32_t format, std::vector<MeshVertex> run, uint32_t prim = md::kPrimTriangle,
+                       bool textured = true) {
+  tools::MeshModel m;
+  m.fileName = "test";
+  m.format = format;
+  m.prim = prim;
+  m.textured = textured;
+  m.runs.push_back(std::move(run));
+  return m;
+}
+
+TEST_F(MeshProgramsTest, LitTexturedVerticesAreProjectedLitAndCapped) {
+  gs::Vu1& vu = m_run.vu();
+  // Ambient 32; light 0 (128, 64, 0) shining straight into the screen;
+  // light 1 white from behind the faces (no effect); light 2 (0, 0, 100)
+  // at 0.8 of full strength; light 3 off.
+  StoreQ(vu, md::kLights + 0, 32, 32, 32, 0);
+  StoreQ(vu, md::kLights + 1, 128, 64, 0, 0);
+  StoreQ(vu, md::kLights + 2, 255, 255, 255, 0);
+  StoreQ(vu, md::kLights + 3, 0, 0, 100, 0);
+  StoreQ(vu, md::kLights + 4, 0, 0, 0, 0);
+  StoreQ(vu, md::kLights + 5, 0, 0, 0.6f, 0);      // x of the four directions
+  StoreQ(vu, md::kLights + 6, 0, 0, 0, 0);         // y
+  StoreQ(vu, md::kLights + 7, -1, 1, -0.8f, 0);    // z
+  StoreQ(vu, md::kTextureOffset, 0.5f, 0, 0, 0);
+  m_mv[3][0] = 1.0;  // the model sits 1 right of and 10 in front of the camera
+  m_mv[3][2] = -10.0;
+  Store(vu, md::kModelView, m_mv);
+
+  const double pts[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1.5, 0}};
+  std::vector<MeshVertex> tri;
+  for (const auto& p : pts) tri.push_back(V(p[0], p[1], p[2], 0.25f, 0.75f));
+  ASSERT_TRUE(Draw(Model(0x0, tri)).ok());
+  std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    Expect(out[i], pts[i], "vertex");
+    EXPECT_EQ(out[i].r, 160u);
+    EXPECT_EQ(out[i].g, 96u);
+    EXPECT_EQ(out[i].b, 112u);
+    EXPECT_EQ(out[i].a, 128u);
+    EXPECT_NEAR(out[i].q, 0.1f, 1e-6);
+    EXPECT_NEAR(out[i].s / out[i].q, 0.75f, 1e-5);
+    EXPECT_NEAR(out[i].t / out[i].q, 0.75f, 1e-5);
+    EXPECT_FALSE(out[i].adc);
+    EXPECT_EQ(out[i].prim & 0x7, md::kPrimTriangle);
+    EXPECT_EQ(out[i].prim & md::kPrimFge, 0u);  // no fog block: no fog
+  }
+  // A material twice as bright: red caps at 255.
+  StoreQ(vu, md::kMaterialColour, 2, 2, 2, 1);
+  ASSERT_TRUE(Draw(Model(0x0, tri)).ok());
+  out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].r, 255u);
+  EXPECT_EQ(out[0].g, 192u);
+  EXPECT_EQ(out[0].b, 224u);
+
+  // Unlit (0x2): the material colour alone; vertex colour (0x6): times it.
+  StoreQ(vu, md::kMaterialColour, 1.0f, 0.5f, 2.0f, 1.0f);
+  ASSERT_TRUE(Draw(Model(0x2, tri)).ok());
+  out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].r, 128u);
+  EXPECT_EQ(out[0].g, 64u);
+  EXPECT_EQ(out[0].b, 255u);
+  EXPECT_EQ(out[0].a, 128u);
+  for (MeshVertex& v : tri) {
+    v.rgba[0] = 200;
+    v.rgba[1] = 100;
+    v.rgba[2] = 50;
+    v.rgba[3] = 64;
+  }
+  ASSERT_TRUE(Draw(Model(0x6, tri)).ok());
+  out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[2].r, 200u);
+  EXPECT_EQ(out[2].g, 50u);
+  EXPECT_EQ(out[2].b, 100u);
+  EXPECT_EQ(out[2].a, 64u);
+}
+
+TEST_F(MeshProgramsTest, ScaledFramesLightThroughTheInverseScale) {
+  gs::Vu1& vu = m_run.vu();
+  StoreQ(vu, md::kLights + 1, 100, 100, 100, 0);
+  StoreQ(vu, md::kLights + 7, -1, 0, 0, 0);
+  // The frame is scaled by 3: the model-view rows are 3 long, the inverse
+  // scale 1/3. A normal of length 1 must light as length 1.
+  for (int i = 0; i < 3; ++i) m_mv[i][i] = 3.0;
+  m_mv[3][2] = -20.0;
+  Store(vu, md::kModelView, m_mv);
+  for (int i = 0; i < 3; ++i) StoreQ(vu, md::kInverseScale + i, i == 0 ? 1 / 3.f : 0, i == 1 ? 1 / 3.f : 0, i == 2 ? 1 / 3.f : 0, 0);
+  std::vector<MeshVertex> tri = {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)};
+  for (uint32_t format : {0x0u, 0x100000u}) {
+    ASSERT_TRUE(Draw(Model(format, tri)).ok());
+    const std::vector<Out> out = Vertices(m_port.regs);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_NEAR(out[0].r, 100.0, 1.0) << std::hex << format;
+  }
+}
+
+TEST_F(MeshProgramsTest, CullingAndClippingSetAdcOnTheKicksThatMustNotDraw) {
+  // Four triangles 10 in front of the camera: A wound counter-clockwise as
+  // the viewer sees it (front), B clockwise (back), C front but reaching
+  // past the guard band, D front with a corner nearer than the near plane.
+  const std::vector<MeshVertex> tris = {
+      V(0, 0, -10), V(1, 0, -10), V(0, 1, -10),       // A
+      V(0, 0, -10), V(0, 1, -10), V(1, 0, -10),       // B
+      V(0, 0, -10), V(100, 0, -10), V(0, 1, -10),     // C
+      V(0, 0, -10), V(1, 0, -10), V(0, 0.05, -0.5),   // D
+  };
+  struct Case {
+    uint32_t format;
+    bool adc[4];  // per triangle A..D
+  } cases[] = {
+      {0x6, {false, false, false, false}},   // no culling, no clipping
+      {0x16, {false, true, false, false}},   // back faces
+      {0x26, {true, false, true, true}},     // front faces
+      {0xE, {false, false, true, true}},     // clipping
+      {0x1E, {false, true, true, true}},     // both
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Draw(Model(c.format, tris, md::kPrimTriangle, false)).ok());
+    const std::vector<Out> out = Vertices(m_port.regs);
+    ASSERT_EQ(out.size(), 12u);
+    for (int t = 0; t < 4; ++t) {
+      EXPECT_FALSE(out[3 * t].adc || out[3 * t + 1].adc) << "only kicks carry ADC";
+      EXPECT_EQ(out[3 * t + 2].adc, c.adc[t]) << "format 0x" << std::hex << c.format << " triangle " << t;
+    }
+  }
+  // In a strip, a vertex out of range takes the three triangles it is part of.
+  std::vector<MeshVertex> strip;
+  for (int i = 0; i < 7; ++i) strip.push_back(V(i / 2, i % 2, i == 3 ? 5.0 : -10.0));  // 3 is behind the camera
+  ASSERT_TRUE(Draw(Model(0x8, strip, md::kPrimTriStrip, false)).ok());
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 7u);
+  const bool want[7] = {false, false, false, true, true, true, false};
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(out[k].adc, want[k]) << "strip vertex " << k;
+}
+
+TEST_F(MeshProgramsTest, FogFollowsTheFogBlockAndOnlyWhenOneIsSet) {
+  // The fog mesh defaults: 255 at depth -20, 0 at -200.
+  tools::FogBlock fog{0.0f, 255.0f, static_cast<float>(255.0 / 180.0), static_cast<float>(255.0 * 200.0 / 180.0)};
+  const std::vector<MeshVertex> tri = {V(0, 0, -20), V(40, 0, -200), V(0, 5, -110)};
+  ASSERT_TRUE(Draw(Model(0x2, tri), &fog).ok());
+  std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_NEAR(out[0].f, 255.0, 1.0);
+  EXPECT_NEAR(out[1].f, 0.0, 1.0);
+  EXPECT_NEAR(out[2].f, 127.0, 1.0);
+  for (const Out& o : out) EXPECT_NE(o.prim & md::kPrimFge, 0u);
+  // Clamped to the block's low/high pair.
+  fog.low = 100.0f;
+  fog.high = 200.0f;
+  ASSERT_TRUE(Draw(Model(0x2, tri), &fog).ok());
+  out = Vertices(m_port.regs);
+  EXPECT_EQ(out[0].f, 200u);
+  EXPECT_EQ(out[1].f, 100u);
+  // The no-fog format ignores a fog block.
+  ASSERT_TRUE(Draw(Model(0x5E, tri, md::kPrimTriangle, false), &fog).ok());
+  for (const Out& o : Vertices(m_port.regs)) EXPECT_EQ(o.prim & md::kPrimFge, 0u);
+}
+
+TEST_F(MeshProgramsTest, MultiTextureDrawsOnePassPerLayerWithItsRegisters) {
+  gs::Vu1& vu = m_run.vu();
+  StoreAd(vu, md::kTex0Pairs + 0, 0x1111, gs::TEX0_1);
+  StoreAd(vu, md::kTex0Pairs + 1, 0x2222, gs::TEX0_1);
+  vu.WriteU32(md::kScroll, 0, 5);  // what LakeMultiTexFogMesh unpacks: (W, 0, 8, 0)
+  vu.WriteU32(md::kScroll, 1, 0);
+  vu.WriteU32(md::kScroll, 2, gs::CLAMP_1);
+  vu.WriteU32(md::kScroll, 3, 0);
+  std::vector<MeshVertex> tri = {V(0, 0, -10, 0.1f, 0.2f), V(1, 0, -10, 0.3f, 0.4f), V(0, 1, -10, 0.5f, 0.6f)};
+  for (int i = 0; i < 3; ++i) {
+    tri[i].uv2[0] = 2.0f + static_cast<float>(i);
+    tri[i].uv2[1] = 3.0f;
+  }
+  tools::MeshModel m = Model(0x1000009, tri);
+  m.layers = 2;
+  ASSERT_TRUE(Draw(m).ok());
+  const std::vector<RegWrite> state = StateWrites(m_port.regs);
+  const std::vector<RegWrite> want = {
+      {gs::TEX0_1, 0x1111}, {gs::CLAMP_1, 5}, {gs::TEX0_1, 0x2222}, {gs::CLAMP_1, 5}};
+  EXPECT_EQ(state, want);
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(out[i].prim & md::kPrimAbe, 0u);
+    EXPECT_NEAR(out[i].s / out[i].q, tri[i].uv[0], 1e-5);
+    EXPECT_NE(out[3 + i].prim & md::kPrimAbe, 0u) << "later layers blend over the first";
+    EXPECT_NEAR(out[3 + i].s / out[3 + i].q, 2.0f + static_cast<float>(i), 1e-5);
+    EXPECT_NEAR(out[3 + i].t / out[3 + i].q, 3.0f, 1e-5);
+    EXPECT_EQ(out[3 + i].x, out[i].x);
+  }
+  // One layer: no pass registers beyond the clamp, one pass.
+  m.layers = 1;
+  ASSERT_TRUE(Draw(m).ok());
+  EXPECT_EQ(Vertices(m_port.regs).size(), 3u);
+  EXPECT_EQ(StateWrites(m_port.regs), (std::vector<RegWrite>{{gs::CLAMP_1, 5}}));
+}
+
+TEST_F(MeshProgramsTest, LakeBedDrawsTheScrolledSecondPassWithTheMaterialBlend) {
+  gs::Vu1& vu = m_run.vu();
+  StoreAd(vu, md::kTex0Pairs + 0, 0xAAAA, gs::TEX0_1);
+  StoreAd(vu, md::kTex0Pairs + 1, 0xBBBB, gs::TEX0_1);
+  StoreQ(vu, md::kScroll, 10.0f, 0.0f, -20.0f, 0.0f);
+  StoreQ(vu, md::kMaterialColour, 1, 1, 1, 0.5f);
+  m_mv[3][1] = -5.0;
+  m_mv[3][2] = -30.0;
+  Store(vu, md::kModelView, m_mv);
+  std::vector<MeshVertex> strip = {V(0, 0, 0), V(0, 0, -4), V(6, 0, 0), V(6, 0, -4)};
+  for (MeshVertex& v : strip) v.rgba[0] = 64;
+  tools::MeshModel m = Model(0x80000E, strip, md::kPrimTriStrip);
+  std::vector<uint8_t> block = tools::WritePs2Mesh(m);
+  // The lake-bed mesh hands the material's blend to the program in the
+  // tags' upper register word, as its construction does.
+  ASSERT_EQ(md::WalkModelGifTags(block.data() + 96, block.size() - 96, [](uint8_t* tag) {
+              const uint32_t alpha = 0x44;
+              std::memcpy(tag + 12, &alpha, 4);
+            }),
+            md::WalkStatus::kOk);
+  m_port.regs.clear();
+  ASSERT_TRUE(m_run.Draw(m.format, block).ok());
+  const uint64_t alpha = 0x44 | uint64_t{64} << 32;
+  const std::vector<RegWrite> want = {
+      {gs::TEX0_1, 0xAAAA}, {gs::ALPHA_1, alpha}, {gs::TEX0_1, 0xBBBB}, {gs::ALPHA_1, alpha}};
+  EXPECT_EQ(StateWrites(m_port.regs), want);
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 8u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(out[i].r, 64u);  // vertex colour, unlit
+    EXPECT_NE(out[4 + i].prim & md::kPrimAbe, 0u);
+    EXPECT_NEAR(out[4 + i].s / out[4 + i].q, (strip[i].pos[0] + 10.0) / 128.0, 1e-5);
+    EXPECT_NEAR(out[4 + i].t / out[4 + i].q, (strip[i].pos[2] - 20.0) / 128.0, 1e-5);
+    const double p[3] = {strip[i].pos[0], strip[i].pos[1], strip[i].pos[2]};
+    Expect(out[4 + i], p, "scroll pass");
+  }
+}
+
+TEST_F(MeshProgramsTest, CascadeStagesKickTheirCommandsAndEnvironmentMap) {
+  gs::Vu1& vu = m_run.vu();
+  StoreQ(vu, md::kLights, 128, 128, 128, 0);
+  // Stage 0: ALPHA_1 and TEX0_1; stage 1 empty; stage 2 unset (no pass).
+  const md::GifTag st0 = {uint64_t{2} | uint64_t{1} << 15 | uint64_t{1} << 60, 0xE};
+  md::StoreGifTag(vu.Qword(md::kStageCommands[0]), st0);
+  StoreAd(vu, md::kStageCommands[0] + 1, 0x48, gs::ALPHA_1);
+  StoreAd(vu, md::kStageCommands[0] + 2, 0x3333, gs::TEX0_1);
+  const md::GifTag empty = {uint64_t{1} << 15 | uint64_t{1} << 60, 0xF};
+  md::StoreGifTag(vu.Qword(md::kStageCommands[1]), empty);
+  // A face turned 60 degrees about y: its view normal is (sin, 0, cos).
+  const double a = std::numbers::pi / 3;
+  std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
+  for (MeshVertex& v : tri) {
+    v.normal[0] = static_cast<float>(std::sin(a));
+    v.normal[1] = 0;
+    v.normal[2] = static_cast<float>(std::cos(a));
+  }
+  tools::MeshModel m = Model(0x10000, tri);
+  m.cascadePasses = 3;
+  ASSERT_TRUE(Draw(m).ok());
+  const std::vector<RegWrite> want = {{gs::ALPHA_1, 0x48}, {gs::TEX0_1, 0x3333}};
+  EXPECT_EQ(StateWrites(m_port.regs), want);
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 6u) << "base pass and stage 0; the empty stage draws nothing";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(out[i].s / out[i].q, 0.0, 1e-5);
+    EXPECT_NE(out[3 + i].prim & md::kPrimAbe, 0u);
+    EXPECT_NEAR(out[3 + i].s / out[3 + i].q, 0.5 + 0.5 * std::sin(a), 1e-5);
+    EXPECT_NEAR(out[3 + i].t / out[3 + i].q, 0.5, 1e-5);
+  }
+}
+
+TEST_F(MeshProgramsTest, ShadowVolumeBlendsFromItsOwnQuadwordsAndLeavesTheCanonicalMatrix) {
+  gs::Vu1& vu = m_run.vu();
+  const uint64_t add = 0x68 | uint64_t{0x80} << 32, sub = 0x62 | uint64_t{0x80} << 32;
+  StoreAd(vu, md::kShadowAlphaFront, add, gs::ALPHA_1);
+  StoreAd(vu, md::kShadowAlphaBack, sub, gs::ALPHA_1);
+  StoreQ(vu, md::kMaterialColour, 10, 20, 30, 40);  // unscaled for shadows
+  StoreQ(vu, md::kStencilLight, 0, 0, -1, 0);
+  // The extruded vertices go through a stencil matrix that also moves them
+  // 100 pixels right (x + 100 w before the divide by w).
+  M4 st;
+  std::memcpy(st, m_screen, sizeof st);
+  for (int i = 0; i < 4; ++i) st[i][0] += 100.0 * m_screen[i][3];
+  Store(vu, md::kStencilMatrix, m_screen);
+  uint32_t canon[16];
+  std::memcpy(canon, vu.Qword(md::kCanonicalMatrix), sizeof canon);
+
+  // A front face whose normal looks at the viewer (lit side) and a front
+  // face whose normal looks away (extruded).
+  std::vector<MeshVertex> tris = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10),
+                                  V(0, 0, -10), V(0, 1, -10), V(1, 0, -10)};
+  for (int i = 0; i < 6; ++i) {
+    tris[i].normal[2] = i < 3 ? 1.0f : -1.0f;
+  }
+  for (uint32_t format : {0x400u, 0x80u, 0x100u}) {
+    ASSERT_TRUE(Draw(Model(format, tris, md::kPrimTriangle, false)).ok());
+    std::vector<RegWrite> want;
+    if (format != 0x100) want.push_back({gs::ALPHA_1, add});
+    if (format != 0x80) want.push_back({gs::ALPHA_1, sub});
+    EXPECT_EQ(StateWrites(m_port.regs), want) << std::hex << format;
+    const std::vector<Out> out = Vertices(m_port.regs);
+    ASSERT_EQ(out.size(), 6u * want.size());
+    EXPECT_EQ(out[0].r, 10u);
+    EXPECT_EQ(out[0].a, 40u);
+    // Triangle 0 faces the viewer, triangle 1 (wound the other way) away.
+    if (format == 0x400) {
+      EXPECT_FALSE(out[2].adc);
+      EXPECT_TRUE(out[5].adc);
+      EXPECT_TRUE(out[8].adc);
+      EXPECT_FALSE(out[11].adc);
+    }
+  }
+  EXPECT_EQ(std::memcmp(canon, vu.Qword(md::kCanonicalMatrix), sizeof canon), 0);
+
+  // Extrusion: the stencil matrix moves the vertices whose normals face
+  // along the light.
+  Store(vu, md::kStencilMatrix, st);
+  ASSERT_TRUE(Draw(Model(0x80, tris, md::kPrimTriangle, false)).ok());
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_NEAR(out[3].x, out[0].x + 16.0 * 100, 1.0) << "extruded";
+  const double p[3] = {0, 0, -10};
+  Expect(out[0], p, "lit side unmoved");
+}
+
+TEST_F(MeshProgramsTest, BatchesSplitAndDoubleBufferWithoutLosingTriangles) {
+  tools::MeshModel m = Model(0x80000E, {}, md::kPrimTriStrip);
+  m.runs = tools::GridStrips(3, 12.0f);  // 3 strips of 8 vertices
+  m.runs.push_back({});
+  for (int i = 0; i < 50; ++i) m.runs.back().push_back(V(i / 2, 0, -(i % 2) - 10.0));
+  m.maxBatchVertices = 16;
+  m_mv[3][2] = -40;
+  Store(m_run.vu(), md::kModelView, m_mv);
+  ASSERT_TRUE(Draw(m).ok());
+  const std::vector<Out> out = Vertices(m_port.regs);
+  // Strips of 8 fit one batch; the strip of 50 goes as 16 + 16 + 16 + 8
+  // vertices (each batch repeats the last two of the one before). Two passes.
+  EXPECT_EQ(out.size(), 2u * (3 * 8 + 56));
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
+  const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(Draw(Model(0x800, tri)).ok());
+    EXPECT_TRUE(Vertices(m_port.regs).empty());
+  }
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_NE(g_log[0].find("weightplain_packet"), std::string::npos) << g_log[0];
+
+  // A GIF tag without EOP whose loop count runs past the batch buffer.
+  g_log.clear();
+  std::vector<uint8_t> broken = tools::BreakPs2Mesh(tools::WritePs2Mesh(Model(0x2, tri)), tools::MeshFault::kGifPastBlock);
+  for (int round = 0; round < 2; ++round) {
+    m_port.regs.clear();
+    ASSERT_TRUE(m_run.Draw(0x2, broken).ok());
+    EXPECT_TRUE(Vertices(m_port.regs).empty());
+  }
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_NE(g_log[0].find("opt2_packet"), std::string::npos) << g_log[0];
+}
+
+TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
+  gs::Vu1& vu = m_run.vu();
+  m_mv[3][2] = -60.0;
+  Store(vu, md::kModelView, m_mv);
+  StoreQ(vu, md::kLights, 64, 64, 64, 0);
+  const md::GifTag empty = {uint64_t{1} << 15 | uint64_t{1} << 60, 0xF};
+  for (uint32_t a : md::kStageCommands) md::StoreGifTag(vu.Qword(a), empty);
+  StoreAd(vu, md::kShadowAlphaFront, 0x68, gs::ALPHA_1);
+  StoreAd(vu, md::kShadowAlphaBack, 0x62, gs::ALPHA_1);
+  const std::vector<tools::GfxBlock> blocks = tools::SampleMeshBlocks();
+  const std::vector<tools::GfxSampleMesh> formats = tools::SampleMeshFormats();
+  ASSERT_EQ(blocks.size(), formats.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    m_port.regs.clear();
+    const gs::DmaResult r = m_run.Draw(formats[i].format, blocks[i].data);
+    EXPECT_TRUE(r.ok()) << blocks[i].label << ": " << r.message;
+    EXPECT_FALSE(Vertices(m_port.regs).empty()) << blocks[i].label;
+  }
+  EXPECT_TRUE(g_log.empty()) << g_log.front();
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The boot screen: its picture, drawn by its own list through the front end
+// and the chip, against a golden image; and what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gsheap.h"
+#include "heap.h"
+#include "platform/gs/dma.h"
+#include "platform/gs/gs.h"
+#include "scratchpad.h"
+#include "system_davi/startupwindow.h"
+#include "textureimage.h"
+
+namespace {
+
+const std::string kGolden = std::string(ENGINE_SOURCE_DIR) + "/tests/data/gfx/bootscreen.png";
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb At(const platform::gs::Picture& pic, int x, int y) {
+  const uint8_t* p = &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+// A 16-bit frame buffer keeps 5 bits a channel: the display shows c & 0xF8.
+Rgb Stored(int r, int g, int b) { return {r & 0xF8, g & 0xF8, b & 0xF8}; }
+
+void ExpectColour(const platform::gs::Picture& pic, int x, int y, Rgb want) {
+  Rgb got = At(pic, x, y);
+  EXPECT_EQ(got.r, want.r) << "at " << x << "," << y;
+  EXPECT_EQ(got.g, want.g) << "at " << x << "," << y;
+  EXPECT_EQ(got.b, want.b) << "at " << x << "," << y;
+}
+
+TEST(StartUpWindow, ShowsTheLoadingStripInTheLowerRight) {
+  const std::size_t heapBefore = Heap::InUse();
+  DrawStartUpWindow();
+  EXPECT_TRUE(platform::gs::TheDma().LastResult().ok()) << platform::gs::TheDma().LastResult().message;
+  platform::gs::Picture pic = platform::gs::TheGs().Display();
+  ASSERT_EQ(pic.width, 640);
+  ASSERT_EQ(pic.height, 448);
+
+  // Worked from the strip's design: its top-left texel (border, light) at
+  // screen pixel (352, 392), one texel per pixel, 256 x 16; black around.
+  ExpectColour(pic, 352, 392, Stored(150, 176, 226));
+  ExpectColour(pic, 607, 407, Stored(8, 12, 30));   // bottom-right border, dark
+  ExpectColour(pic, 353, 393, Stored(12, 20, 52));  // background, top shade
+  ExpectColour(pic, 351, 392, {0, 0, 0});
+  ExpectColour(pic, 608, 400, {0, 0, 0});
+  ExpectColour(pic, 400, 391, {0, 0, 0});
+  ExpectColour(pic, 400, 408, {0, 0, 0});
+  // The N of "NOW" starts at texel (12, 4): the top of its left stem in
+  // white, the gap beside it in the background's second shade (row 4), and
+  // the stem's shadow one texel down and right below the glyph.
+  ExpectColour(pic, 352 + 12, 392 + 4, Stored(250, 250, 250));
+  ExpectColour(pic, 352 + 13, 392 + 4, Stored(14, 24, 60));
+  ExpectColour(pic, 352 + 13, 392 + 11, Stored(2, 4, 14));
+  // The first progress block.
+  ExpectColour(pic, 352 + 150, 392 + 5, Stored(200, 110, 20));
+
+  platform::gs::Picture golden;
+  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(platform::gs::WritePng(pic, kGolden));
+  }
+  ASSERT_TRUE(platform::gs::ReadPng(kGolden, &golden)) << kGolden;
+  ASSERT_EQ(golden.width, pic.width);
+  ASSERT_EQ(golden.height, pic.height);
+  EXPECT_TRUE(golden.rgba == pic.rgba) << "the boot screen differs from " << kGolden;
+
+  // Everything it used is released: the packet buffer, the texture and both
+  // images, the texture cache and the scratchpad builder.
+  EXPECT_EQ(Heap::InUse(), heapBefore);
+  EXPECT_EQ(tex_nowloading()->m_nRefCount, 0);
+  EXPECT_EQ(pal_nowloading()->m_nRefCount, 0);
+  EXPECT_EQ(TextureImage::GetTMemGSHeap(), nullptr);
+  EXPECT_EQ(GSHeap::GetTotalHeapSize(), 0u);
+  EXPECT_EQ(GetSPR(), nullptr);
+}
+
+}  // namespace
