@@ -14,6 +14,7 @@
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
+#include "lib/sounddata.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       if (!tools::WriteGfxSeeds(corpus) || !tools::WriteSaveSlotSeeds(corpus) ||
-          !tools::WritePadScriptSeeds(corpus)) {
+          !tools::WritePadScriptSeeds(corpus) || !tools::WriteSoundDataSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }
