@@ -5,6 +5,7 @@
 
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
+#include "platform/sound/sounddriver.h"
 
 namespace platform {
 namespace {
@@ -69,7 +70,11 @@ int CheckFile(const char* path, uint32_t kind, const char* what) {
 
 int Iop::Reboot(const char* path) {
   IopState& s = State();
-  // A reboot that fails leaves the processor without its modules either way.
+  // A reboot that fails leaves the processor without its modules either way;
+  // the sound driver goes with them.
+  if (SoundDriver::Instance().IsStarted()) {
+    SoundDriver::Instance().Stop();
+  }
   s.modules.clear();
   s.rebooted = false;
   s.image.clear();
@@ -97,6 +102,11 @@ int Iop::LoadModule(const char* path) {
   }
   s.modules.push_back(LeafName(path));
   s.lastError.clear();
+  // The game's sound driver is a module of its own: loading it starts the
+  // driver stand-in, which then registers its remote-call server.
+  if (s.modules.back() == kSoundDriverModule) {
+    SoundDriver::Instance().Start();
+  }
   return static_cast<int>(s.modules.size()) - 1;
 }
 

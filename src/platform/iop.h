@@ -7,6 +7,8 @@
 // kept for the caller's message. What the modules stand for (pads, card,
 // sound driver) lives in the platform's other stand-ins; the record of what
 // was loaded lets them, and tests, check that start-up brought them up.
+// Loading the sound driver's module starts the sound driver stand-in
+// (platform::SoundDriver), and a reboot stops it.
 //
 // The processor reads the disc by itself, so these reads go straight to the
 // medium and never disturb the drive's command state.
@@ -44,6 +46,9 @@ class Iop {
 
   // Back to power-on: not rebooted, nothing loaded.
   static void Reset();
+
+  // The module whose load starts the sound driver.
+  static constexpr const char* kSoundDriverModule = "MAIN.IRX";
 
   // The placeholder header (docs/disc.md).
   static constexpr uint32_t kHeaderSize = 64;

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "lib/placeholders.h"
+#include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
+#include "platform/sound/sounddriver.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ tools::Bytes Module(const char* name) {
 class IopTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::Clock::Reset();
+    platform::SoundDriver::Instance().Reset();
     Iop::Reset();
     Disc::Instance().Reset();
     m_image = std::make_unique<platform::MemoryDiscImage>();
@@ -60,6 +64,8 @@ class IopTest : public ::testing::Test {
     Disc::Instance().Insert(std::move(m_image));
   }
   void TearDown() override {
+    platform::Clock::Reset();
+    platform::SoundDriver::Instance().Reset();
     Iop::Reset();
     Disc::Instance().Reset();
   }
@@ -81,6 +87,8 @@ TEST_F(IopTest, RebootsThenLoadsTheEightModulesInOrder) {
   EXPECT_EQ(Iop::Image(), "IOPRP255.IMG");
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(Iop::LoadModule(kModulePaths[i]), i) << kModulePaths[i];
+    // The sound driver starts with its own module, not before.
+    EXPECT_EQ(platform::SoundDriver::Instance().IsStarted(), i >= 2) << i;
   }
   const std::vector<std::string> want = {"LIBSD.IRX",   "SDRDRV.IRX", "MAIN.IRX",  "SIO2MAN.IRX",
                                          "MTAPMAN.IRX", "PADMAN.IRX", "MCMAN.IRX", "MCSERV.IRX"};
@@ -91,9 +99,11 @@ TEST_F(IopTest, RebootsThenLoadsTheEightModulesInOrder) {
   // The path forms the drive accepts: no prefix, no version.
   EXPECT_GE(Iop::LoadModule("\\PIKRA\\MODULES\\PADMAN.IRX"), 0);
 
-  // A reboot starts the processor afresh: every module is gone.
+  // A reboot starts the processor afresh: every module is gone, the sound
+  // driver with them.
   ASSERT_EQ(Iop::Reboot(kImage), 1);
   EXPECT_TRUE(Iop::LoadedModules().empty());
+  EXPECT_FALSE(platform::SoundDriver::Instance().IsStarted());
   EXPECT_FALSE(Iop::IsModuleLoaded("MAIN.IRX"));
 }
 
