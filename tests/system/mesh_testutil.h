@@ -40,8 +40,8 @@ class ArenaBlock {
 
 // The per-stage state of the renderer: video-memory heap, texture cache,
 // the shared lists.
-inline void StageStart() {
-  GSHeap::Init(0x69000);
+inline void StageStart(unsigned int gsHeapStart = 0x69000) {
+  GSHeap::Init(gsHeapStart);
   Texture::Init();
   MultiTexture::Init();
   TextureImage::Init();
