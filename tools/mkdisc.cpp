@@ -15,6 +15,7 @@
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
+#include "lib/sounddata.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
-          !tools::WriteSaveSlotSeeds(corpus) ||
-          !tools::WritePadScriptSeeds(corpus)) {
+          !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
+          !tools::WriteSoundDataSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }
