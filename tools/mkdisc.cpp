@@ -10,6 +10,7 @@
 
 #include "lib/extraseeds.h"
 #include "lib/gfxsamples.h"
+#include "lib/meshheaderseeds.h"
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkdisc: cannot write the DMA chain seeds under %s\n", corpus.c_str());
         return 1;
       }
-      if (!tools::WriteGfxSeeds(corpus) || !tools::WriteSaveSlotSeeds(corpus) ||
-          !tools::WritePadScriptSeeds(corpus) || !tools::WriteSoundDataSeeds(corpus)) {
+      if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
+          !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
+          !tools::WriteSoundDataSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }
