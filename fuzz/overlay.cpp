@@ -2,11 +2,11 @@
 // for either region: the size check before the read and the header check
 // after it. An accepted image must lie inside its region with its
 // initialiser table inside the image.
+#include "stage/overlay.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "stage/overlay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

@@ -1,27 +1,200 @@
-// The engine executable. Until the start-up sequence is wired in, it runs a
-// self-check of the platform layer and reports it in one summary line.
+// The engine executable: boots the engine from a disc image and runs its
+// stage sequence headless, from the shared-data loading stage until the
+// stage sequence ends or the frame budget is spent, then prints one summary
+// line that two runs can be compared by.
 #include <CLI/CLI.hpp>
-
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/arena.h"
-#include "system/syslocale.h"
+#include "platform/disc/disc.h"
+#include "platform/disc/discimage.h"
+#include "platform/gs/engine_gs.h"
+#include "platform/gs/gs.h"
+#include "platform/pads/pads.h"
+#include "platform/sound/sounddriver.h"
+#include "platform/timer.h"
+#include "stage/stage/stage.h"
+#include "system/core.h"
+#include "system/displaylist.h"
+#include "system/heap.h"
+#include "system/stagemanager.h"
+
+namespace {
+
+// The run's output hash: a 64-bit multiply-xor hash taken over 8-byte
+// little-endian words (the tail bytes one by one), fast enough to take every
+// presented picture whole.
+class OutputHash {
+ public:
+  void Add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      Mix(w);
+    }
+    for (; i < n; ++i) {
+      Mix(p[i]);
+    }
+  }
+  template <class T>
+  void AddValue(T v) {
+    Add(&v, sizeof v);
+  }
+  uint64_t Value() const { return m_h; }
+
+ private:
+  void Mix(uint64_t w) {
+    m_h = (m_h ^ w) * 0x9E3779B97F4A7C15ull;
+    m_h ^= m_h >> 32;
+  }
+  uint64_t m_h = 0xCBF29CE484222325ull;
+};
+
+struct Run {
+  uint32_t frames = 0;
+  uint32_t pngEvery = 0;
+  std::string out;
+  bool quiet = false;
+  uint32_t progressEvery = 100;
+  std::vector<STAGE_NO> stages;
+  OutputHash hash;
+  uint32_t pictures = 0;
+  uint32_t pngsWritten = 0;
+  bool pngFailed = false;
+};
+
+Run g_run;
+
+// A presented picture: into the hash, and every K-th to a PNG file. The
+// picture shown is presented whenever the engine flips or waits a blank
+// after drawing (the boot screen waits blanks before any flip).
+void Present() {
+  const uint32_t index = g_run.pictures;
+  const platform::gs::Picture picture = platform::gs::TheGs().Display();
+  g_run.hash.AddValue(picture.width);
+  g_run.hash.AddValue(picture.height);
+  g_run.hash.Add(picture.rgba.data(), picture.rgba.size());
+  ++g_run.pictures;
+  if (g_run.pngEvery != 0 && index % g_run.pngEvery == 0 && !g_run.pngFailed) {
+    char name[64];
+    std::snprintf(name, sizeof name, "picture%06u.png", index);
+    const std::string path = (std::filesystem::path(g_run.out) / name).string();
+    if (platform::gs::WritePng(picture, path)) {
+      ++g_run.pngsWritten;
+    } else {
+      std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n", path.c_str());
+      g_run.pngFailed = true;
+    }
+  }
+}
+
+void OnVSync() { Present(); }
+
+void OnFrame(uint32_t frame, void*) {
+  Present();
+  if (!g_run.quiet && g_run.progressEvery != 0 && frame % g_run.progressEvery == 0) {
+    std::fprintf(stderr, "engine: frame %u of %u, stage %s\n", frame, g_run.frames,
+                 StageName(Stage::GetStageNo()));
+  }
+  if (frame >= g_run.frames) {
+    StageManager::Instance()->RequestExit();
+  }
+}
+
+void OnStageEnter(STAGE_NO stageNo, void*) { g_run.stages.push_back(stageNo); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Lake fishing engine: boots from a disc image and runs its stage loop headless"};
+  CLI::App app{
+      "Lake fishing engine: boots from a disc image and runs its stage sequence headless.\n"
+      "At the end it prints one summary line: the frames run, the stages entered in order,\n"
+      "the heap's high-water mark, the pictures shown and a hash of those pictures and of\n"
+      "the sound driver's command record, so that runs can be compared:\n"
+      "  frames N stages A,B,... heap-high-water BYTES pictures P hash HEX16\n"
+      "Exit status: 0 done, 2 bad input files, 3 a fatal stop (the message says why)."};
   std::string disc = "out/sample.iso";
-  std::string out = "out/frames";
-  bool quiet = false;
-  app.add_option("--disc", disc, "disc image to boot from");
-  app.add_option("--out", out, "directory for PNG frames");
-  app.add_flag("--quiet", quiet, "print only the summary line");
+  uint32_t seed = 0;
+  bool haveSeed = false;
+  g_run.frames = 900;
+  g_run.out = "out/frames";
+  g_run.pngEvery = 0;
+  app.add_option("--disc", disc, "disc image to boot from (ISO 9660 file or host directory)")
+      ->capture_default_str();
+  app.add_option("--frames", g_run.frames,
+                 "pictures to run at most; the run ends earlier when the stage sequence ends")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 100000000u));
+  app.add_option("--seed", seed,
+                 "value of the hardware timer that seeds the random generator "
+                 "(default: the virtual clock's)")
+      ->each([&](const std::string&) { haveSeed = true; });
+  app.add_option("--out", g_run.out, "directory for PNG frames")->capture_default_str();
+  app.add_option("--png-every", g_run.pngEvery,
+                 "write every K-th presented picture to --out as pictureNNNNNN.png (0: none)")
+      ->capture_default_str();
+  app.add_option("--progress-every", g_run.progressEvery,
+                 "print a progress line every N pictures (0: never)")
+      ->capture_default_str();
+  std::string pads;
+  app.add_option("--pads", pads,
+                 "pad script: per blank, what each port's pad does (docs/pads.md); "
+                 "without one both ports hold an idle analog pad");
+  std::string soundLog;
+  app.add_option("--sound-log", soundLog, "write the sound driver's command record to this file");
+  app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
 
-  void* probe = platform::Arena::Reserve("self-check", 64, 64);
-  bool ok = platform::Arena::FromAddr32(platform::Arena::Addr32(probe), 64) == probe &&
-            SysLocale::Instance()->GetLocaleType() == LCT_JPN;
-  std::printf("engine self-check: %s (arena %zu MB)\n", ok ? "ok" : "FAILED",
-              platform::Arena::kSize >> 20);
-  return ok ? 0 : 1;
+  std::string error;
+  std::unique_ptr<platform::DiscImage> image = platform::OpenDiscImage(disc, &error);
+  if (!image) {
+    std::fprintf(stderr, "engine: cannot open the disc image %s: %s\n", disc.c_str(),
+                 error.c_str());
+    return 2;
+  }
+  platform::Disc::Instance().Insert(std::move(image));
+  if (!pads.empty() && !platform::Pads::Instance().LoadScript(pads, &error)) {
+    std::fprintf(stderr, "engine: %s\n", error.c_str());
+    return 2;
+  }
+  if (haveSeed) {
+    platform::SetHardwareTimer(seed);
+  }
+  if (g_run.pngEvery != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(g_run.out, ec);
+    if (ec) {
+      std::fprintf(stderr, "engine: cannot create %s: %s\n", g_run.out.c_str(),
+                   ec.message().c_str());
+      return 2;
+    }
+  }
+
+  StageManager::Instance()->SetEnterHook(OnStageEnter, nullptr);
+  SetFrameHook(OnFrame, nullptr);
+  platform::gs::SetVSyncHook(OnVSync);
+  RunEngine();
+
+  // The sound driver's command record is part of what the run shows.
+  g_run.hash.AddValue(platform::SoundLogHash());
+  if (!soundLog.empty() && !platform::WriteSoundLog(soundLog)) {
+    std::fprintf(stderr, "engine: cannot write the sound record to %s\n", soundLog.c_str());
+  }
+
+  std::string stages;
+  for (STAGE_NO s : g_run.stages) {
+    if (!stages.empty()) stages += ',';
+    stages += StageName(s);
+  }
+  std::printf("frames %u stages %s heap-high-water %zu pictures %u hash %016" PRIx64 "\n",
+              GetFrameCount(), stages.c_str(), Heap::HighWater(), g_run.pictures,
+              g_run.hash.Value());
+  return 0;
 }

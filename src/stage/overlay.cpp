@@ -16,12 +16,12 @@ const uint32_t kOverlayGroupSizes[kNumGroups] = {
 };
 
 const uint8_t LINKSEGMENT_PS2_OVERLAYINFO_BLOCK[kNumOverlays] = {1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                                  1, 1, 1, 1, 1, 2, 2, 2};
+                                                                 1, 1, 1, 1, 1, 2, 2, 2};
 
 const char* const LINKSEGMENT_PS2_OVERLAYINFO_FILENAME[kNumOverlays] = {
-    "FISHING.OVL",  "BAGPTGET.OVL", "COMING.OVL",   "CHARASEL.OVL", "GAMEMENU.OVL", "HOME.OVL",
-    "ITEMGET.OVL",  "LOGO.OVL",     "SAVEAQUA.OVL", "TITLE.OVL",    "TNMRANK.OVL",  "TNMINTRO.OVL",
-    "UNICL.OVL",    "WTANK.OVL",    "TOURNAME.OVL", "OPENING.OVL",  "UNION2D.OVL",
+    "FISHING.OVL", "BAGPTGET.OVL", "COMING.OVL",   "CHARASEL.OVL", "GAMEMENU.OVL", "HOME.OVL",
+    "ITEMGET.OVL", "LOGO.OVL",     "SAVEAQUA.OVL", "TITLE.OVL",    "TNMRANK.OVL",  "TNMINTRO.OVL",
+    "UNICL.OVL",   "WTANK.OVL",    "TOURNAME.OVL", "OPENING.OVL",  "UNION2D.OVL",
 };
 
 static_assert(0x01D04980 + 0x00062D80 == 0x01D67700, "group 2 starts right after group 1");

@@ -2,19 +2,54 @@
 
 #include <cstddef>
 
+#include "camera.h"
+#include "cdvd.h"
+#include "cdvdfile.h"
+#include "controller.h"
+#include "controllerinterface.h"
+#include "displaylist.h"
+#include "filebinder.h"
+#include "filebindermanager.h"
+#include "gsheap.h"
+#include "hostfile.h"
+#include "immediateframe.h"
+#include "interrupt.h"
+#include "mesh.h"
+#include "meshframe.h"
+#include "platform/arena.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
+#include "platform/gs/engine_gs.h"
+#include "platform/iop.h"
 #include "platform/kernel.h"
-#include "system/controller.h"
-#include "system/displaylist.h"
-#include "system/interrupt.h"
+#include "platform/timer.h"
+#include "process.h"
+#include "random.h"
+#include "scratchpad.h"
+#include "sound.h"
+#include "sound/src/sdinterface.h"
+#include "stage/union/process/getzbufproc.h"
+#include "stagemanager.h"
+#include "system_davi/controllerex.h"
+#include "system_davi/savedata.h"
+#include "system_davi/startupwindow.h"
+#include "system_davi/systemwork.h"
+#include "texture.h"
+#include "textureimage.h"
+#include "uprogrampacket.h"
+#include "viewport.h"
+#include "vu0micro.h"
 
 using platform::Kernel;
 
 DisplayList* lpDL = nullptr;
+ScratchPad* lpSPR = nullptr;
+ControllerEx* lpController = nullptr;
 int nFlipPage = 0;
 bool bFlipEnable = false;
 bool s_bFlipEnable = false;
+bool bActive = false;
+bool bPauseSystem = false;
 int s_VblankCounter = 2;
 int nSemaID = -255;
 int nControllerTh = -255;
@@ -24,6 +59,19 @@ namespace {
 constexpr int kMainThreadPriority = 20;
 constexpr int kVblankJobPriority = 10;
 constexpr int kVblankCounterMax = 255;
+
+const char* const kIopImage = "cdrom0:\\PIKRA\\IOPRP255.IMG;1";
+const char* const kModules[] = {
+    "cdrom0:\\PIKRA\\MODULES\\LIBSD.IRX;1",   "cdrom0:\\PIKRA\\MODULES\\SDRDRV.IRX;1",
+    "cdrom0:\\PIKRA\\SOUND\\MAIN.IRX;1",      "cdrom0:\\PIKRA\\MODULES\\SIO2MAN.IRX;1",
+    "cdrom0:\\PIKRA\\MODULES\\MTAPMAN.IRX;1", "cdrom0:\\PIKRA\\MODULES\\PADMAN.IRX;1",
+    "cdrom0:\\PIKRA\\MODULES\\MCMAN.IRX;1",   "cdrom0:\\PIKRA\\MODULES\\MCSERV.IRX;1",
+};
+
+uint32_t s_nFrameCount = 0;
+uint32_t s_nIdleStepCount = 0;
+FrameHook s_frameHook = nullptr;
+void* s_frameHookCtx = nullptr;
 
 // The job thread's stack, as the kernel asks for one; its steps actually run
 // on the game thread's stack.
@@ -59,6 +107,280 @@ void VblankJobThread() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the run
+
+int RunEngine() {
+  DrawStartUpWindow();
+  StartupSystem();
+  Application();
+  ShutdownSystem();
+  return 0;
+}
+
+void StartupSystem() {
+  Cdvd::Init();
+  // The console retries a refused reboot for ever; a reboot refused this
+  // often will not succeed (the image is missing or is not one).
+  int tries = 0;
+  while (platform::Iop::Reboot(kIopImage) == 0) {
+    if (++tries >= kIopRebootTries) {
+      platform::Fatal("cannot reboot the input/output processor after %d tries: %s", tries,
+                      platform::Iop::LastError().c_str());
+    }
+  }
+  tries = 0;
+  while (platform::Iop::Sync() == 0) {
+    if (++tries >= kIopRebootTries) {
+      platform::Fatal("the input/output processor did not come back after its reboot");
+    }
+  }
+  Cdvd::Init();
+  LoadModules();
+}
+
+void LoadModules() {
+  for (const char* path : kModules) {
+    int tries = 0;
+    while (platform::Iop::LoadModule(path) < 0) {
+      if (++tries >= kModuleLoadTries) {
+        platform::Fatal("cannot load module %s after %d tries: %s", path, tries,
+                        platform::Iop::LastError().c_str());
+      }
+    }
+  }
+}
+
+void ShutdownSystem() {
+  Cdvd::Exit();
+  SdInterfaceExit();
+}
+
+void Application() {
+  InitApplication();
+  InitGraphics();
+  InitSound();
+  InitPeriferal();
+  StageManager::Instance()->Manage();
+  ExitPeriferal();
+  ExitSound();
+  ExitGraphics();
+  ExitApplication();
+}
+
+void InitApplication() {
+  DevInit();
+  InitInterrupt();
+  InitSystemCount();
+  InitDMA();
+  CreateVblankJobThread();
+  Vu0Micro::Init();
+  static DisplayList s_displayList;
+  static ScratchPad s_scratchPad;
+  lpDL = &s_displayList;
+  lpSPR = &s_scratchPad;
+  FileBinder::InitResource();
+  CdvdFile::InitResource();
+  FileBinderManager::Instance()->Initialize();
+  HostFile::InitResource();
+  InitRand();
+}
+
+void ExitApplication() {
+  HostFile::ClearResource();
+  FileBinderManager::Instance()->Finalize();
+  CdvdFile::ClearResource();
+  FileBinder::ClearResource();
+  lpSPR = nullptr;
+  lpDL = nullptr;
+  Vu0Micro::Exit();
+}
+
+void InitGraphics() {
+  GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
+  GraphSetting::SetDBClearColor(0, 0, 0);
+  GraphSetting::ClearFrameBuffer();
+}
+
+void ExitGraphics() {}
+
+void InitSound() {
+  Sound::SdInterfaceInit();
+  Sound::SdSetCDMode();
+  Sound::SdSetCDHostIo("\\PIKRA\\SOUND");
+  Sound::SdMakeCDPos();
+  Sound::SdFirstLoad();
+  // One blank, then a poll per blank; a load that fails or never ends stops
+  // the program with a message.
+  Sound::WaitFirstLoad();
+}
+
+void ExitSound() {}
+
+void InitPeriferal() {
+  InitController();
+  lpController = GetController(CONID_PLAYER1);
+  lpController->Open(0, 0);
+  SetPlayerController();
+  InitSaveData();
+}
+
+void ExitPeriferal() {
+  if (lpController != nullptr) {
+    lpController->Close();
+  }
+  ExitController();
+  lpController = nullptr;
+}
+
+// ---------------------------------------------------------------- per stage
+
+// Steps of the stage start that belong to renderer pieces not built yet
+// (surfaces and surface frames, movie, frame-buffer and multiple texture
+// images, the accumulation buffer, filters and fades) join InitGame and
+// ExitGame at their places with those pieces.
+void InitGame(bool bUseAccumlationBuffer, SCREENMODE nScreenMode) {
+  (void)bUseAccumlationBuffer;
+  if (GraphSetting::GetScreenMode() != nScreenMode) {
+    GraphSetting::SetScreenMode(nScreenMode);
+  }
+  GSHeap::Init(GraphSetting::GetGSHeapStartAddr(nScreenMode));
+  Camera::Init();
+  Process::Init();
+  Mesh::Init();
+  MeshFrame::Reserve(4096);
+  ImmediateFrame::Reserve(128);
+  Texture::Init();
+  TextureImage::Init();
+  TextureImage::ReserveTMem(4, 0x8000);
+  MultiTexture::Init();
+  CreateSysFont();
+  StopVibrationAll();
+  nFlipPage = 0;
+  bFlipEnable = true;
+  bActive = true;
+}
+
+void ExitGame() {
+  Process::ShutDown();
+  Process::Clear();
+  ImmediateFrame::Release();
+  MeshFrame::Release();
+  Mesh::Exit();
+  Camera::Exit();
+  DestroySysFont();
+  TextureImage::ReleaseTMem();
+}
+
+// ---------------------------------------------------------------- the frame
+
+bool MainLoop() {
+  UpdateSaveData();
+  if (!IsSystemPaused()) {
+    Process::TranslateMessage();
+  }
+  SystemWork::Instance()->Update();
+  lpDL->Open();
+  Draw();
+  SendDebugInfoToDisplayList();
+  lpDL->Close();
+  DrawDebugCommand();
+  DrawDebugInfo();
+  // The stand-in runs every sent list to completion when it is sent, so the
+  // graphics path is idle here.
+  ScreenShot();
+  HandOverFrame();
+  ++s_nFrameCount;
+  if (s_frameHook != nullptr) {
+    s_frameHook(s_nFrameCount, s_frameHookCtx);
+  }
+  return bActive;
+}
+
+void Draw() {
+  orvane::array<Camera*, 256> cameras;
+  for (Camera* c = Camera::EnumCamera(true); c != nullptr; c = Camera::EnumCamera(false)) {
+    if (!c->m_bEnabled) {
+      continue;
+    }
+    c->Update();
+    c->m_mfVector.m_nNumElement = 0;
+    c->m_sfVector.m_nNumElement = 0;
+    cameras.push_back(c);
+  }
+  MeshFrame::EntryAllOnCamera(&cameras);
+  for (uint32_t i = 0; i < cameras.m_nNumElement; ++i) {
+    Camera* c = cameras[i];
+    c->m_lpViewPort->FillScissorDL();
+    if (c->m_bClearZBuf) {
+      GraphSetting::ClearZBuffer();
+    }
+    if (c->m_lpClipRegion != nullptr) {
+      c->m_lpClipRegion->FillClipRegionDL(c->m_lpViewPort);
+    }
+    c->m_lpViewPort->FillScreenMatrix(c->m_lpClipRegion);
+    c->FillCameraMatrix();
+    c->m_light.FillDisplayList();
+    c->m_lpViewPort->FillCanonicalMatrix(c->m_lpClipRegion);
+    c->m_lpViewPort->FillViewPortMatrix();
+    for (uint32_t k = 0; k < c->m_mfVector.m_nNumElement; ++k) {
+      MeshFrame* f = c->m_mfVector[k];
+      if (f != nullptr) {
+        f->m_lpViewingCamera = c;
+        f->FillDisplayList();
+      }
+    }
+  }
+  GraphSetting::FillScissorDL(
+      0, 0, static_cast<unsigned short>(systemMetrics.m_nMetrics[SystemMetrics::kWidth] - 1),
+      static_cast<unsigned short>(systemMetrics.m_nMetrics[SystemMetrics::kHeight] - 1));
+}
+
+void Idle() {
+  ++s_nIdleStepCount;
+  Cdvd::Instance()->PollingStatus();
+  Cdvd::Instance()->PollingDiskType();
+  SdAccessCDVDFunction();
+  CdvdFile::Drive();
+}
+
+void Leave() { bActive = false; }
+
+bool IsSystemPaused() { return bPauseSystem; }
+
+int GetCurrentPage() { return nFlipPage; }
+
+DisplayList* GetDL() { return lpDL; }
+
+ScratchPad* GetSPR() { return lpSPR; }
+
+void SetSPR(ScratchPad* lpScratchPad) { lpSPR = lpScratchPad; }
+
+void ScreenShot() { ZCapture(); }
+
+// ---------------------------------------------------------------- DMA, counter
+
+void DevInit() {}
+
+void InitDMA() {
+  // The VU1 memory map, sent on the VIF1 channel; the stand-in runs the
+  // chain to its end before the send returns.
+  platform::gs::SendDmaChain(1, platform::Arena::Addr32(InitVuMap()));
+}
+
+void WaitDMA() {}
+
+unsigned short GetSystemCount() { return platform::ReadHardwareTimer(); }
+
+void InitSystemCount() {}
+
+void DrawDebugInfo() {}
+void DrawDebugCommand() {}
+void SendDebugInfoToDisplayList() {}
+void CreateSysFont() {}
+void DestroySysFont() {}
+
+// ---------------------------------------------------------------- vblank side
 
 void CreateVblankJobThread() {
   ChangeMainPrioroty(kMainThreadPriority);
@@ -101,18 +423,16 @@ void ReleaseSemaphore() {
 }
 
 void Flip() {
-  // The double-buffer swap and the drawing offset of the next page go
-  // through the screen-mode settings once they exist; until then a flip
-  // only turns the page.
+  GraphSetting::DBuff* db = GraphSetting::GetDB();
+  if (!GraphSetting::IsScreenHighResolution()) {
+    platform::gs::SetHalfOffset(&db->Draw(nFlipPage), 2048, 2048, 1);
+  }
   if (bFlipEnable) {
     Kernel::WriteBackDataCache();
+    GraphSetting::SwapDBuff(db, static_cast<unsigned short>(nFlipPage));
     nFlipPage ^= 1;
   }
 }
-
-int GetCurrentPage() { return nFlipPage; }
-
-DisplayList* GetDL() { return lpDL; }
 
 void HandOverFrame() {
   WaitSemaphore();
@@ -124,4 +444,13 @@ void HandOverFrame() {
         return s_bFlipEnable;
       },
       "the vblank job thread to flip the finished frame");
+}
+
+uint32_t GetFrameCount() { return s_nFrameCount; }
+
+uint32_t GetIdleStepCount() { return s_nIdleStepCount; }
+
+void SetFrameHook(FrameHook hook, void* ctx) {
+  s_frameHook = hook;
+  s_frameHookCtx = ctx;
 }

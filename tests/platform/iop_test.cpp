@@ -116,7 +116,8 @@ TEST_F(IopTest, RefusesEveryWrongFileNamingItAndWhy) {
   };
   const Case cases[] = {
       {"cdrom0:\\PIKRA\\MODULES\\NONE.IRX;1", Iop::kNoFile, "no such file on the disc"},
-      {"cdrom0:\\PIKRA\\MODULES\\OTHER.IRX;1", Iop::kWrongModule, "stands for PADMAN.IRX, not OTHER.IRX"},
+      {"cdrom0:\\PIKRA\\MODULES\\OTHER.IRX;1", Iop::kWrongModule,
+       "stands for PADMAN.IRX, not OTHER.IRX"},
       {"cdrom0:\\PIKRA\\MODULES\\IMAGE.IRX;1", Iop::kNotAModule, "not a module"},
       {"cdrom0:\\PIKRA\\MODULES\\SHORT.IRX;1", Iop::kNotAModule, "not a module"},
       {"cdrom0:\\PIKRA\\MODULES\\MAGIC.IRX;1", Iop::kNotAModule, "not a module"},

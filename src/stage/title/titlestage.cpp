@@ -1,0 +1,26 @@
+#include "stage/title/titlestage.h"
+
+#include "stage/overlayregistry.h"
+#include "system/graphsetting.h"
+
+TitleStage::TitleStage() : Stage(TITLE_STAGE, true, false, SM_640x448_RGB32_Z16) {}
+
+TitleStage::~TitleStage() = default;
+
+bool TitleStage::PreEnter() {
+  GraphSetting::SetDBClearColor(0, 0, 0);
+  LoadOverlay(10);
+  return true;
+}
+
+bool TitleStage::Enter() {
+  if (!IsOverlayBlockReady()) {
+    return false;
+  }
+  Process* root = OverlayRegistry::CreateRootProcess(10);  // from "TITLE.OVL"
+  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
+  root->SetCreaterStage(this);
+  return true;
+}
+
+bool TitleStage::Leave() { return true; }

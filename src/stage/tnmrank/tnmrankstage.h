@@ -1,0 +1,13 @@
+#pragma once
+// The stage of TNMRANK_STAGE: screen mode SM_640x448_RGB32_Z16, the overlay "TNMRANK.OVL".
+#include "stage/stage/stage.h"
+#include "system/process.h"
+
+class TnmRankStage : public Stage {
+ public:
+  TnmRankStage();
+  ~TnmRankStage() override;
+  bool PreEnter() override;
+  bool Enter() override;
+  bool Leave() override;
+};

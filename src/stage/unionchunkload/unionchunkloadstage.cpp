@@ -1,0 +1,32 @@
+#include "stage/unionchunkload/unionchunkloadstage.h"
+
+#include "stage/overlayregistry.h"
+#include "system/graphsetting.h"
+#include "system_davi/gamework.h"
+#include "system_davi/systemwork.h"
+
+UnionChunkLoadStage::UnionChunkLoadStage()
+    : Stage(UNIONCHUNKLOAD_STAGE, true, false, SM_640x224_RGB32_Z24) {}
+
+UnionChunkLoadStage::~UnionChunkLoadStage() = default;
+
+bool UnionChunkLoadStage::PreEnter() {
+  // Both singletons exist before the first scene runs.
+  SystemWork::Instance();
+  GameWork::Instance();
+  GraphSetting::SetDBClearColor(0, 0, 0);
+  LoadOverlay(13);
+  return true;
+}
+
+bool UnionChunkLoadStage::Enter() {
+  if (!IsOverlayBlockReady()) {
+    return false;
+  }
+  Process* root = OverlayRegistry::CreateRootProcess(13);  // from "UNICL.OVL"
+  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
+  root->SetCreaterStage(this);
+  return true;
+}
+
+bool UnionChunkLoadStage::Leave() { return true; }

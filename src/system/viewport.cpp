@@ -1,0 +1,183 @@
+#include "viewport.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core.h"
+#include "dlptr.h"
+#include "graphsetting.h"
+#include "scratchpad.h"
+
+namespace {
+
+constexpr float kDefaultFovy = 0.7679449f;  // 44 degrees
+
+// float -> unsigned 16 bits by truncation, clamped so that no value is out
+// of the conversion's range.
+uint16_t TruncU16(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 65535.0f) return 0xFFFF;
+  return static_cast<uint16_t>(v);
+}
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// Builds one packet on the scratchpad and appends it to the display list.
+template <class Build>
+void AppendPacket(Build&& build) {
+  ScratchPad* spr = GetSPR();
+  DisplayList* dl = GetDL();
+  if (spr == nullptr || dl == nullptr) return;
+  spr->Open();
+  DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
+  build(p);
+  if (p.Overflowed()) return;
+  spr->SetCurrentPtr(p.Get());
+  spr->CopyToDL(dl);
+}
+
+void AddMatrix(DLPtr& p, const Matrix& m) {
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      p.Add32(FloatBits(m.m_element[row][col]));
+    }
+  }
+}
+
+void ScreenSize(int* w, int* h, int* zBits) {
+  *w = systemMetrics.m_nMetrics[SystemMetrics::kWidth];
+  *h = systemMetrics.m_nMetrics[SystemMetrics::kHeight];
+  *zBits = systemMetrics.m_nMetrics[SystemMetrics::kZBits];
+}
+
+}  // namespace
+
+ViewPort::ViewPort(float fProjCenterX, float fProjCenterY, float fLeftUpX, float fLeftUpY,
+                   float fRightDownX, float fRightDownY)
+    : m_fRadFovy(kDefaultFovy),
+      m_fProjCenterX(fProjCenterX),
+      m_fProjCenterY(fProjCenterY),
+      m_nScaX0(TruncU16(fLeftUpX)),
+      m_nScaY0(TruncU16(fLeftUpY)),
+      m_nScaX1(TruncU16(fRightDownX)),
+      m_nScaY1(TruncU16(fRightDownY)),
+      m_projScale(1, 1, 1, 1) {
+  m_fTanFovy = std::tan(0.5f * m_fRadFovy);
+  m_fScrDst = 0.5f * static_cast<float>(int{m_nScaY1} - int{m_nScaY0}) / m_fTanFovy;
+}
+
+ViewPort* ViewPort::Create(float fProjCenterX, float fProjCenterY, float fLeftUpX, float fLeftUpY,
+                           float fRightDownX, float fRightDownY) {
+  return new ViewPort(fProjCenterX, fProjCenterY, fLeftUpX, fLeftUpY, fRightDownX, fRightDownY);
+}
+
+bool ViewPort::Destroy(ViewPort* lpViewPort) {
+  delete lpViewPort;
+  return true;
+}
+
+float ViewPort::FullHeightDistance() const {
+  return m_fScrDst * 448.0f / static_cast<float>(int{m_nScaY1} - int{m_nScaY0});
+}
+
+float ViewPort::NearZ(const ClipRegion* lpClipRegion) const {
+  return lpClipRegion != nullptr ? lpClipRegion->m_fNearZ : -1.0f;
+}
+
+void ViewPort::FillScissorDL() {
+  int w, h, z;
+  ScreenSize(&w, &h, &z);
+  const float wr = static_cast<float>(w) / 640.0f;
+  const float hr = static_cast<float>(h) / 448.0f;
+  GraphSetting::FillScissorDL(TruncU16(m_nScaX0 * wr), TruncU16(m_nScaY0 * hr),
+                              TruncU16(m_nScaX1 * wr), TruncU16(m_nScaY1 * hr));
+}
+
+void ViewPort::CalculateScreenMatrix(ClipRegion* lpClipRegion) {
+  int w, h, z;
+  ScreenSize(&w, &h, &z);
+  m_scrMtx.CreateScreenMatrix(FullHeightDistance(), m_fProjCenterX, m_fProjCenterY,
+                              NearZ(lpClipRegion), m_nScaX0, m_nScaY0, m_nScaX1, m_nScaY1,
+                              &m_projScale, w, h, z);
+}
+
+void ViewPort::FillScreenMatrix(ClipRegion* lpClipRegion) {
+  CalculateScreenMatrix(lpClipRegion);
+  AppendPacket([&](DLPtr& p) {
+    p.Add32(0x10000006u);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0x6C0402F7u);
+    AddMatrix(p, m_scrMtx);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0x6C0103F7u);
+    p.Add32(FloatBits(0.0f));
+    p.Add32(FloatBits(0.0f));
+    p.Add32(FloatBits(0.0f));
+    p.Add32(FloatBits(m_fTanFovy));
+  });
+}
+
+void ViewPort::FillCanonicalMatrix(ClipRegion* lpClipRegion) {
+  m_canonicalMtx.CreateCanonicalMatrix(FullHeightDistance(), NearZ(lpClipRegion), m_nScaX0,
+                                       m_nScaY0, m_nScaX1, m_nScaY1, &m_projScale);
+  AppendPacket([&](DLPtr& p) {
+    p.Add32(0x10000004u);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0x6C0403FBu);
+    AddMatrix(p, m_canonicalMtx);
+  });
+}
+
+void ViewPort::FillViewPortMatrix() {
+  int w, h, z;
+  ScreenSize(&w, &h, &z);
+  m_viewPortMtx.CreateViewPortMatrix(m_fProjCenterX, m_fProjCenterY, m_nScaX0, m_nScaY0, m_nScaX1,
+                                     m_nScaY1, w, h, z);
+  AppendPacket([&](DLPtr& p) {
+    p.Add32(0x10000004u);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0x6C0403E4u);
+    AddMatrix(p, m_viewPortMtx);
+  });
+}
+
+bool ClipRegion::Destroy(ClipRegion* lpClipRegion) {
+  delete lpClipRegion;
+  return true;
+}
+
+void ClipRegion::FillClipRegionDL(ViewPort* lpViewPort) {
+  int w, h, z;
+  ScreenSize(&w, &h, &z);
+  const float wr = static_cast<float>(w) / 640.0f;
+  const float hr = static_cast<float>(h) / 448.0f;
+  const float cx = 2048.0f + (lpViewPort->m_fProjCenterX - 320.0f) * wr;
+  const float cy = 2048.0f + (lpViewPort->m_fProjCenterY - 224.0f) * hr;
+  AppendPacket([&](DLPtr& p) {
+    p.Add32(0x10000003u);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0x6C0103EFu);
+    p.Add32(FloatBits(cx));
+    p.Add32(FloatBits(cy));
+    p.Add32(FloatBits(1728.0f - m_fNearZ));
+    p.Add32(FloatBits(1728.0f));
+    p.Add32(0x11000000u);
+    p.Add32(0);
+    p.Add32(0);
+    p.Add32(0);
+  });
+}

@@ -1,0 +1,94 @@
+// The executable, run as a program on a generated disc: two runs with the
+// same seed give the same summary (and so the same hash of every picture),
+// the summary and the options say what they should, and a disc that cannot
+// be opened is refused.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "lib/hostdirwriter.h"
+#include "lib/sampledisc.h"
+#include "platform/disc/tempdir.h"
+#include "platform/gs/gs.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the engine executable with `args`; stdout, and its exit status.
+Result RunEngine(const std::string& args) {
+  const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine " + args + " 2>/dev/null";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class EngineAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(tools::WriteHostDir(m_dir.Path("disc"), tools::SampleDiscFiles(), &error)) << error;
+  }
+  std::string Disc() const { return "--disc " + m_dir.Path("disc"); }
+  testing_support::TempDir m_dir;
+};
+
+TEST_F(EngineAppTest, TwoRunsWithTheSameSeedGiveTheSameSummary) {
+  const Result a = RunEngine(Disc() + " --frames 60 --seed 7 --quiet");
+  const Result b = RunEngine(Disc() + " --frames 60 --seed 7 --quiet");
+  ASSERT_EQ(a.status, 0) << a.out;
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_EQ(a.out, b.out);
+  // 31 pictures of the first stand-in scene (its creation and 30 idles),
+  // then the budget ends the second stage.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(a.out, m,
+                               std::regex("frames 60 stages UNIONCHUNKLOAD,ITEMGET heap-high-water "
+                                          "([0-9]+) pictures ([0-9]+) hash ([0-9a-f]{16})\n")))
+      << a.out;
+  EXPECT_GT(std::stoul(m[1]), 0u);
+  // The boot screen's blanks, every flipped frame, and the blank each stage
+  // end waits.
+  EXPECT_GT(std::stoul(m[2]), 60u);
+}
+
+TEST_F(EngineAppTest, WritesEveryKthPictureAndDocumentsItsOptions) {
+  const std::string out = m_dir.Path("frames");
+  const Result r = RunEngine(Disc() + " --frames 20 --png-every 10 --out " + out + " --quiet");
+  ASSERT_EQ(r.status, 0) << r.out;
+  platform::gs::Picture boot, frame;
+  ASSERT_TRUE(platform::gs::ReadPng(out + "/picture000000.png", &boot));
+  ASSERT_TRUE(platform::gs::ReadPng(out + "/picture000020.png", &frame));
+  EXPECT_FALSE(std::filesystem::exists(out + "/picture000005.png"));
+  // The shared-data loading stage runs in the 640 x 224 mode.
+  EXPECT_EQ(frame.width, 640);
+  EXPECT_EQ(frame.height, 224);
+
+  const Result help = RunEngine("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"--disc", "--frames", "--seed", "--out", "--png-every", "--quiet", "--pads"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
+  EXPECT_EQ(RunEngine("--disc " + m_dir.Path("nothing-here.iso") + " --quiet").status, 2);
+  EXPECT_NE(RunEngine(Disc() + " --frames 0").status, 0);
+}
+
+}  // namespace

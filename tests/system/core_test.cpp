@@ -1,0 +1,222 @@
+// The program's spine, run whole: start-up from the disc, the stage sequence
+// of the default tour with every stage's overlays, one picture per Idle
+// handed over to the vblank side, the per-stage engine state rebuilt and
+// released, and everything emptied after each stage; and the start-up steps
+// that stop the program, naming what is missing, instead of retrying for
+// ever.
+#include "system/core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lib/placeholders.h"
+#include "platform/gs/engine_gs.h"
+#include "system/camera.h"
+#include "system/cdvdfile.h"
+#include "system/core_engine_test.h"
+#include "system/graphsetting.h"
+#include "system/gsheap.h"
+#include "system/immediateframe.h"
+#include "system/meshframe.h"
+#include "system/process.h"
+#include "system/textureimage.h"
+#include "system/viewport.h"
+
+namespace {
+
+using testing_support::PowerOn;
+using testing_support::SampleFilesWithout;
+
+// ---------------------------------------------------------------- whole runs
+
+struct RunLog {
+  std::string stages;
+  std::string problems;
+  uint32_t framesThisStage = 0;
+  uint64_t lastBlank = 0;
+  int lastPage = -1;
+};
+RunLog g_run;
+
+void Problem(const std::string& what) {
+  if (g_run.problems.size() < 2000) g_run.problems += what + "\n";
+}
+
+void OnEnter(STAGE_NO no, void*) {
+  if (!g_run.stages.empty()) g_run.stages += ",";
+  g_run.stages += StageName(no);
+  g_run.framesThisStage = 0;
+}
+
+void OnFrame(uint32_t, void*) {
+  const uint64_t blank = platform::Clock::Blanks();
+  // Within a stage a picture costs exactly two blanks, and each one is
+  // flipped (the page turns) before the next begins.
+  if (g_run.framesThisStage > 0) {
+    if (blank - g_run.lastBlank != 2)
+      Problem("a frame took " + std::to_string(blank - g_run.lastBlank) + " blanks");
+    if (nFlipPage == g_run.lastPage) Problem("a frame was not flipped");
+  }
+  if (s_bFlipEnable) Problem("the frame was handed back before its flip");
+  ++g_run.framesThisStage;
+  g_run.lastBlank = blank;
+  g_run.lastPage = nFlipPage;
+}
+
+void OnEnd(STAGE_NO no, void*) {
+  const std::string at = std::string(" after ") + StageName(no);
+  if (g_run.framesThisStage != 3) {
+    Problem(std::to_string(g_run.framesThisStage) + " frames" + at);
+  }
+  if (Heap::InUse() != 0)
+    Problem("the heap holds " + std::to_string(Heap::InUse()) + " bytes" + at);
+  if (GSHeap::GetHead()->GetNext() != GSHeap::GetHead())
+    Problem("video memory still handed out" + at);
+  if (CdvdFile::GetNumOpenedFiles() != 0) Problem("disc files left open" + at);
+  if (Process::GetRootProcess() != nullptr || Camera::m_lpRootCamera != nullptr ||
+      MeshFrame::GetRoot() != nullptr || ImmediateFrame::GetRoot() != nullptr) {
+    Problem("per-stage state left" + at);
+  }
+}
+
+// Runs the engine; exits 0 after reporting the run on stderr.
+[[noreturn]] void RunAndReport(const std::vector<tools::DiscFile>& files) {
+  PowerOn(files, 2);
+  g_run = RunLog{};
+  StageManager::Instance()->SetEnterHook(OnEnter, nullptr);
+  StageManager::Instance()->SetEndHook(OnEnd, nullptr);
+  SetFrameHook(OnFrame, nullptr);
+  RunEngine();
+  std::string counts;
+  for (int n = 1; n <= 17; ++n) counts += std::to_string(OverlayRegistry::ResetCount(n)) + " ";
+  std::fprintf(stderr, "stages %s\nframes %u\noverlay loads %s\nproblems:\n%s<end>\n",
+               g_run.stages.c_str(), GetFrameCount(), counts.c_str(), g_run.problems.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStage) {
+  // Three pictures a stage: the root's creation, then two idles, the last of
+  // which leaves the stage and is still drawn and flipped.
+  EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
+              "stages UNIONCHUNKLOAD,ITEMGET,BAGPTGET,COMINGSOON,TITLE,LOGO,MOVIE,TNMINTRO,"
+              "TOURNAMENT,WATERTANK,GAMEMENU,HOME,CHARACTORSELECT,OPENINGDEMO,TNMRANK,"
+              "SAVEAQUARIUM,DEBUGSELECT\n"
+              "frames 51\n"
+              // Fishing serves the tournament and the opening demo; the 2D
+              // overlay four stages; every scene overlay loads once.
+              "overlay loads 2 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 4 \n"
+              "problems:\n<end>");
+}
+
+// ---------------------------------------------------------------- start-up
+
+TEST(CoreStartupDeathTest, AMissingOrWrongFileStopsStartUpNamingIt) {
+  tools::Bytes wrongDriver = tools::ModulePlaceholder("PADMAN.IRX", tools::kModuleKindModule);
+  std::vector<tools::DiscFile> wrong = SampleFilesWithout("\\PIKRA\\SOUND\\MAIN.IRX");
+  wrong.push_back({"\\PIKRA\\SOUND\\MAIN.IRX", wrongDriver});
+  struct Case {
+    const char* what;
+    std::vector<tools::DiscFile> files;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no processor image", SampleFilesWithout("\\PIKRA\\IOPRP255.IMG"),
+       "cannot reboot the input/output processor after 8 tries: "
+       "cdrom0:\\\\PIKRA\\\\IOPRP255.IMG;1: no such file on the disc"},
+      {"the last module missing", SampleFilesWithout("\\PIKRA\\MODULES\\MCSERV.IRX"),
+       "cannot load module cdrom0:\\\\PIKRA\\\\MODULES\\\\MCSERV.IRX;1 after 8 tries: .*no such "
+       "file on the disc"},
+      {"the sound driver's file stands for another module", wrong,
+       "cannot load module cdrom0:\\\\PIKRA\\\\SOUND\\\\MAIN.IRX;1 after 8 tries: .*stands for "
+       "PADMAN.IRX, not MAIN.IRX"},
+      {"no archive", SampleFilesWithout("\\PIKRA\\DAVI.FBD"), "DAVI.FBD"},
+      {"no disc", {}, "IOPRP255.IMG;1: no such file on the disc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(RunAndReport(c.files), ::testing::ExitedWithCode(3), c.message) << c.what;
+  }
+}
+
+TEST(CoreStartupDeathTest, ASoundDriverThatNeverRegistersStopsStartUp) {
+  EXPECT_EXIT(
+      {
+        PowerOn(tools::SampleDiscFiles(), 2);
+        platform::SoundDriver::Instance().SetRegisterBinds(1000000);
+        RunEngine();
+      },
+      ::testing::ExitedWithCode(3), "sound driver did not register its server");
+}
+
+// ---------------------------------------------------------------- per stage
+
+// A process that records, when it is shut down and deleted, whether the
+// stage's frames and cameras still exist: processes go first.
+bool g_sawCamerasAtDestroy = false;
+bool g_sawFramesAtDelete = false;
+class WitnessProc : public Process {
+ public:
+  bool OnDestroy() override {
+    g_sawCamerasAtDestroy = Camera::m_lpRootCamera != nullptr;
+    return true;
+  }
+  ~WitnessProc() override {
+    g_sawFramesAtDelete = MeshFrame::GetRoot() != nullptr && ImmediateFrame::GetRoot() != nullptr;
+  }
+};
+
+TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
+  PowerOn(tools::SampleDiscFiles(), 2);
+  bActive = false;
+  bFlipEnable = false;
+  nFlipPage = 1;
+  InitGame(false, SM_512x448_RGB32_Z24);
+
+  EXPECT_EQ(GraphSetting::GetScreenMode(), SM_512x448_RGB32_Z24);
+  EXPECT_EQ(GSHeap::GetStartAddr(), GraphSetting::GetGSHeapStartAddr(SM_512x448_RGB32_Z24));
+  // The root camera on the default viewport, then the frame pools whose
+  // roots are entered on it.
+  ASSERT_NE(Camera::m_lpRootCamera, nullptr);
+  EXPECT_EQ(Camera::m_lpRootCamera->m_nID, Camera::kRootID);
+  ASSERT_NE(Camera::m_lpRootCamera->m_lpViewPort, nullptr);
+  EXPECT_NEAR(Camera::m_lpRootCamera->m_lpViewPort->m_fScrDst, 553.18f, 0.01f);
+  ASSERT_NE(MeshFrame::GetRoot(), nullptr);
+  EXPECT_EQ(MeshFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
+  EXPECT_EQ(MeshFrame::GetReserved(), 4096);
+  ASSERT_NE(ImmediateFrame::GetRoot(), nullptr);
+  EXPECT_EQ(ImmediateFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
+  EXPECT_EQ(ImmediateFrame::GetNumTotalResource(), 128);
+  ASSERT_NE(Process::GetRootProcess(), nullptr);
+  // The texture cache is the first block above the mode's buffers.
+  ASSERT_NE(GSHeap::GetHead()->GetNext(), GSHeap::GetHead());
+  EXPECT_EQ(GSHeap::GetHead()->GetNext()->GetAddr(), GSHeap::GetStartAddr());
+  EXPECT_TRUE(bActive);
+  EXPECT_TRUE(bFlipEnable);
+  EXPECT_EQ(nFlipPage, 0);
+
+  auto* witness = new WitnessProc;
+  witness->Create(nullptr, PRI_NORMAL, PP_TAIL);
+  Process::TranslateMessage();
+  ExitGame();
+  EXPECT_TRUE(g_sawCamerasAtDestroy);
+  EXPECT_TRUE(g_sawFramesAtDelete);
+  EXPECT_EQ(Process::GetRootProcess(), nullptr);
+  EXPECT_EQ(MeshFrame::GetRoot(), nullptr);
+  EXPECT_EQ(ImmediateFrame::GetRoot(), nullptr);
+  EXPECT_EQ(Camera::m_lpRootCamera, nullptr);
+  GSHeap::Clear();
+  Heap::Clear();
+}
+
+TEST(CoreStage, LeaveEndsTheFrameLoopOnlyAfterTheWholeFrame) {
+  bActive = true;
+  Leave();
+  EXPECT_FALSE(bActive);
+  EXPECT_FALSE(IsSystemPaused());
+}
+
+}  // namespace
