@@ -32,6 +32,7 @@
 #include "stagemanager.h"
 #include "system_davi/controllerex.h"
 #include "system_davi/savedata.h"
+#include "system_davi/soundex.h"
 #include "system_davi/startupwindow.h"
 #include "system_davi/systemwork.h"
 #include "texture.h"
@@ -66,6 +67,15 @@ const char* const kModules[] = {
     "cdrom0:\\PIKRA\\SOUND\\MAIN.IRX;1",      "cdrom0:\\PIKRA\\MODULES\\SIO2MAN.IRX;1",
     "cdrom0:\\PIKRA\\MODULES\\MTAPMAN.IRX;1", "cdrom0:\\PIKRA\\MODULES\\PADMAN.IRX;1",
     "cdrom0:\\PIKRA\\MODULES\\MCMAN.IRX;1",   "cdrom0:\\PIKRA\\MODULES\\MCSERV.IRX;1",
+};
+
+// Where the saved sound options go: the volume and output-mode requests.
+const SoundOptionPort kSoundOptionPort = {
+    [](int level) { SoundEx::SdSetVolumeModeBgm(level); },
+    [](int level) { SoundEx::SdSetVolumeModeSe(level); },
+    [](int level) { SoundEx::SdSetVolumeModeAnnounce(level); },
+    [](int id) { Sound::SdSet(id); },
+    [](int id, unsigned short a, unsigned short b, unsigned short c) { Sound::SdSetEx(id, a, b, c); },
 };
 
 uint32_t s_nFrameCount = 0;
@@ -213,6 +223,8 @@ void InitSound() {
   // One blank, then a poll per blank; a load that fails or never ends stops
   // the program with a message.
   Sound::WaitFirstLoad();
+  // The saved options reach the driver through the sound requests.
+  SystemWork::SetSoundOptionPort(&kSoundOptionPort);
 }
 
 void ExitSound() {}
