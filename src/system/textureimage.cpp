@@ -409,3 +409,27 @@ uint32_t* TextureImage::FillDisplayList(uint32_t* dl, uint16_t page) {
   p.AddQword(reg::DmaTag(0, reg::kCall, platform::Arena::Addr32(fragment)), 0);
   return p.Get();
 }
+
+uint32_t* TextureImage::FillMipTbpDL(uint32_t* dl, uint16_t page) const {
+  if (m_nMaxMipLevel == 0) return dl;
+  namespace gs = platform::gs;
+  const uint32_t base =
+      m_nTexAddress + uint32_t{page} * (m_bPalette ? kPalettePageWords : s_nwTMemPageSize);
+  uint64_t tbp[2] = {0, 0};
+  for (int level = 1; level <= m_nMaxMipLevel && level < GSHEAPINFO::kMaxLevels; ++level) {
+    const GSMIPINFO& m = m_gsHeapInfo.m_gsMipInfo[level];
+    const uint64_t entry = reg::Field((base + m.m_nOffsetAddress) / 64, 0, 14) |
+                           reg::Field(m.m_nGSWidth / 64, 14, 6);
+    tbp[(level - 1) / 3] |= entry << (20 * ((level - 1) % 3));
+  }
+  DLPtr p(dl);
+  p.OpenDmaTag(reg::kCnt);
+  p.OpenDirect();
+  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.AddAD(gs::MIPTBP1_1, tbp[0]);
+  p.AddAD(gs::MIPTBP2_1, tbp[1]);
+  p.CloseGifTag(true);
+  p.CloseDirect();
+  p.CloseDmaTag();
+  return p.Get();
+}

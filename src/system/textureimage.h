@@ -148,6 +148,11 @@ class TextureImage : public HeapObject {
                                    TEXTUREIMAGEHEADER* header);
   static void SetTMemCacheReservedID(uint16_t page, uint16_t numPage, uint32_t id);
 
+  // The packet that points MIPTBP1 and MIPTBP2 at the image's levels 1 to 6
+  // as placed at page; nothing (dl returned) for an image of one level.
+  // Returns the new end of dl.
+  uint32_t* FillMipTbpDL(uint32_t* dl, uint16_t page) const;
+
   void CreateDLBuffer(uint32_t words, uint16_t pages);
   void DestroyDLBuffer();
   void UpdateNumPage(bool bPalette);
