@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "surfaceframe_testutil.h"
@@ -301,7 +302,7 @@ TEST(SurfaceFramePacket, RotationDrawsAStripAndNegativeAnglesTurnTheOtherWay) {
     EXPECT_EQ(sprite2d::AdWrites(q, 3).back().value, 0x154u) << "a triangle strip";
     const std::vector<uint64_t> v = sprite2d::ReglistWords(q, 12);
     ASSERT_EQ(v.size(), 12u);
-    const double a = c.index * 2 * M_PI / 1024, cs = std::cos(a), sn = std::sin(a);
+    const double a = c.index * 2 * std::numbers::pi / 1024, cs = std::cos(a), sn = std::sin(a);
     const double ox[4] = {-32, 32, -32, 32}, oy[4] = {-16, -16, 16, 16};
     const uint64_t uv[4] = {0, 1024, 512u << 16, 1024 | (512u << 16)};
     for (int k = 0; k < 4; ++k) {
