@@ -72,6 +72,55 @@ inline tools::TexImage GradientImage(const std::string& name, uint16_t w, uint16
   return img;
 }
 
+// A 128 x 16 font of fourteen 8 x 12 glyph cells in a row: the digits, the
+// point, the bar, a plus and a colon, 5 x 7 pixels each at (1, 2) in its
+// cell, in (r, g, b) with full alpha; everything else is transparent black.
+inline tools::TexImage FontImage(uint8_t r = 255, uint8_t g = 230, uint8_t b = 120) {
+  static const char* const kGlyphs[14][7] = {
+      {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "},
+      {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "},
+      {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"},
+      {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "},
+      {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "},
+      {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "},
+      {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "},
+      {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "},
+      {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "},
+      {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "},
+      {"     ", "     ", "     ", "     ", "     ", "##   ", "##   "},
+      {"     ", "     ", "     ", "#####", "     ", "     ", "     "},
+      {"     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "},
+      {"     ", "##   ", "##   ", "     ", "##   ", "##   ", "     "},
+  };
+  tools::TexImage img;
+  img.fileName = "font";
+  img.psm = tools::kPsmCt32;
+  tools::TexLevel level;
+  level.width = 128;
+  level.height = 16;
+  level.pixels.assign(128 * 16 * 4, 0);
+  for (int code = 0; code < 14; ++code) {
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        if (kGlyphs[code][y][x] != '#') continue;
+        uint8_t* p = &level.pixels[((2 + y) * 128 + code * 8 + 1 + x) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = 0x80;
+      }
+    }
+  }
+  img.levels.push_back(std::move(level));
+  return img;
+}
+
+// Whether pixel (x, y) of glyph code's 5 x 7 bitmap is set.
+inline bool GlyphPixel(int code, int x, int y) {
+  tools::TexImage img = FontImage();
+  return img.levels[0].pixels[((2 + y) * 128 + code * 8 + 1 + x) * 4 + 3] != 0;
+}
+
 // A texture image, its texture and its surface, released in reverse.
 class SpriteTexture {
  public:
