@@ -325,9 +325,10 @@ uint32_t SurfaceFrame::TexelCoord(float texels) {
   return static_cast<uint32_t>(v);
 }
 
-uint32_t SurfaceFrame::ScreenCoord(float pixels) {
+uint32_t SurfaceFrame::ScreenCoord(float pixels) { return FixedCoord(pixels * 16.0f); }
+
+uint32_t SurfaceFrame::FixedCoord(float v) {
   // Off-screen corners clamp to the coordinate range instead of wrapping.
-  const float v = pixels * 16.0f;
   uint32_t c = 0;
   if (v >= 65535.0f) {
     c = 0xFFFF;
@@ -443,21 +444,9 @@ void SurfaceFrame::AddSpriteVertices(DLPtr& p, const SpritePlacement& at, const 
   vertex(right, bottom, rect.u1, rect.v1);
 }
 
-void SurfaceFrame::DoUpdateDL() {
-  TextureImage* image = GetSurfaceImage();
-  unsigned int* page = GetDLBuffer();
-  if (image == nullptr || page == nullptr) return;
-  Texture* texture = m_lpSurface->m_lpTexture;
-
-  const TexelRect rect = MakeTexelRect(u0, v0, u1, v1, m_nStatus, image);
-  const uint32_t depth = DepthValue(t.z);
-  const bool strip = !IsUnrotated(r.z);
+void SurfaceFrame::BeginSpritePacket(DLPtr& p, TextureImage* image, uint64_t prim) {
   const uint32_t mipLevel = (m_nStatus & kMipmap) != 0 ? image->GetMaxMipLevel() : 0;
-
-  ScratchPad* spr = GetSPR();
-  spr->Open();
-  DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
-  if ((m_nStatus & kMipmap) != 0 && texture->m_bMultiTexture == 0) {
+  if ((m_nStatus & kMipmap) != 0 && m_lpSurface->m_lpTexture->m_bMultiTexture == 0) {
     p.Set(image->FillMipTbpDL(p.Get(), 0));
   }
   p.OpenDmaTag(reg::kCnt);
@@ -474,16 +463,32 @@ void SurfaceFrame::DoUpdateDL() {
     p.AddAD(gs::PABE, 0);
     p.AddAD(gs::COLCLAMP, 1);
   }
-  p.AddAD(gs::PRIM, strip ? kPrimStrip : kPrimSprite);
+  p.AddAD(gs::PRIM, prim);
   p.CloseGifTag(false);
   p.OpenGifTag(3, reg::kReglist, 0, 0, kVertexRegs);
-  const uint64_t rgbaq = reg::Rgbaq(m_color.r, m_color.g, m_color.b, m_color.a, 0);
-  const SpritePlacement at{t.x, t.y, s.x, s.y, m_center.x, m_center.y, r.z};
-  AddSpriteVertices(p, at, rect, rgbaq, depth, strip);
+}
+
+void SurfaceFrame::EndSpritePacket(DLPtr& p) {
   p.CloseGifTag(true);
   p.CloseDirect();
   p.CloseDmaTag();
   p.OpenDmaTag(reg::kRet);
+  ScratchPad* spr = GetSPR();
   spr->SetCurrentPtr(p.Get());
-  spr->CopyTo(page, m_lpDLBuffer->GetWordSize() * 4);
+  spr->CopyTo(GetDLBuffer(), m_lpDLBuffer->GetWordSize() * 4);
+}
+
+void SurfaceFrame::DoUpdateDL() {
+  TextureImage* image = GetSurfaceImage();
+  if (image == nullptr || GetDLBuffer() == nullptr) return;
+  const TexelRect rect = MakeTexelRect(u0, v0, u1, v1, m_nStatus, image);
+  const bool strip = !IsUnrotated(r.z);
+  ScratchPad* spr = GetSPR();
+  spr->Open();
+  DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
+  BeginSpritePacket(p, image, strip ? kPrimStrip : kPrimSprite);
+  const uint64_t rgbaq = reg::Rgbaq(m_color.r, m_color.g, m_color.b, m_color.a, 0);
+  const SpritePlacement at{t.x, t.y, s.x, s.y, m_center.x, m_center.y, r.z};
+  AddSpriteVertices(p, at, rect, rgbaq, DepthValue(t.z), strip);
+  EndSpritePacket(p);
 }

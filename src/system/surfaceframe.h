@@ -170,6 +170,8 @@ class SurfaceFrame : public Frame {
   // A screen coordinate (pixels around the GS centre) as the packet takes
   // it: x 16, clamped to 0..0xFFFF, minus 8 modulo 2^16.
   static uint32_t ScreenCoord(float pixels);
+  // The same for a coordinate already in 12.4 (times 16).
+  static uint32_t FixedCoord(float fixed);
   // A texel coordinate times 16, clamped to 0..0xFFFF.
   static uint32_t TexelCoord(float texels);
   // The integer part of z, clamped to 0..0xFFFFFFFF.
@@ -209,4 +211,10 @@ class SurfaceFrame : public Frame {
   // The surface texture's level-0 image, or null when there is none to
   // draw from.
   TextureImage* GetSurfaceImage() const;
+  // The sprite packet around its vertices, on a scratchpad page: the mip
+  // block (status 0x100), the DMA and VIF framing, the render state (unless
+  // 0x40), PRIM, and the open REGLIST tag of RGBAQ, UV, XYZ2. The end
+  // closes it and copies it to the current page.
+  void BeginSpritePacket(DLPtr& p, TextureImage* image, uint64_t prim);
+  void EndSpritePacket(DLPtr& p);
 };

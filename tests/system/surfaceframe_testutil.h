@@ -192,6 +192,9 @@ class Stage2D {
   // Draws one picture with the cameras on the chip and returns what the
   // display shows (the buffer drawing environment 0 drew).
   platform::gs::Picture Draw(std::vector<Camera*> cameras) {
+    // Lists filled for packet checks were never sent: the texture cache
+    // must not believe their uploads happened.
+    TextureImage::InvalidateTMem();
     m_lists.dl().Open();
     Fill(std::move(cameras));
     m_lists.dl().Close();
