@@ -272,7 +272,9 @@ uint32_t PrimSurfaceFrame::FloatY(float fy) const {
   return Coord16(Trunc(16.0f * fy) + (2048 - int64_t{m_nScreenHeight} / 2) * 16);
 }
 
-uint64_t PrimSurfaceFrame::VertexAlpha(int nAlpha) const { return Channel(nAlpha * m_color.a / 128); }
+uint64_t PrimSurfaceFrame::VertexAlpha(int nAlpha) const {
+  return Channel(nAlpha * m_color.a / 128);
+}
 
 uint64_t PrimSurfaceFrame::PrimValue(const OBJECTTABLE& ot, uint64_t prim) const {
   return (ot.m_nStatus & kStatusAntialias) != 0 ? prim + 0x80 : prim;

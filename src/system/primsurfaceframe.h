@@ -63,7 +63,8 @@ class PrimSurfaceFrame : public SurfaceFrame {
   // One primitive slot.
   class OBJECTTABLE : public HeapObject {
    public:
-    OBJECTTABLE() : m_bEnable(1), m_nType(PT_NONE), m_nStatus(0), m_nZBuffer(0), m_VtxElm{}, m_pPtr(nullptr) {}
+    OBJECTTABLE()
+        : m_bEnable(1), m_nType(PT_NONE), m_nStatus(0), m_nZBuffer(0), m_VtxElm{}, m_pPtr(nullptr) {}
     virtual ~OBJECTTABLE() = default;
     OBJECTTABLE(const OBJECTTABLE&) = default;
     OBJECTTABLE& operator=(const OBJECTTABLE&) = default;

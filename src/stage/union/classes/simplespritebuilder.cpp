@@ -40,7 +40,9 @@ SurfaceFrame* SimpleSpriteBuilder::CreateSurfaceFrame(bool bTMem, Camera* pCamer
 }
 
 void SimpleSpriteBuilder::DestroyAllObject() {
-  for (unsigned int i = 0; i < m_pSurfaceFrameVect.size(); ++i) DestroyObject(m_pSurfaceFrameVect[i]);
+  for (unsigned int i = 0; i < m_pSurfaceFrameVect.size(); ++i) {
+    DestroyObject(m_pSurfaceFrameVect[i]);
+  }
   m_pSurfaceFrameVect.clear();
 }
 
