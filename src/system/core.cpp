@@ -30,6 +30,8 @@
 #include "sound/src/sdinterface.h"
 #include "stage/union/process/getzbufproc.h"
 #include "stagemanager.h"
+#include "surface.h"
+#include "surfaceframe.h"
 #include "system_davi/controllerex.h"
 #include "system_davi/savedata.h"
 #include "system_davi/soundex.h"
@@ -75,7 +77,9 @@ const SoundOptionPort kSoundOptionPort = {
     [](int level) { SoundEx::SdSetVolumeModeSe(level); },
     [](int level) { SoundEx::SdSetVolumeModeAnnounce(level); },
     [](int id) { Sound::SdSet(id); },
-    [](int id, unsigned short a, unsigned short b, unsigned short c) { Sound::SdSetEx(id, a, b, c); },
+    [](int id, unsigned short a, unsigned short b, unsigned short c) {
+      Sound::SdSetEx(id, a, b, c);
+    },
 };
 
 uint32_t s_nFrameCount = 0;
@@ -248,9 +252,9 @@ void ExitPeriferal() {
 // ---------------------------------------------------------------- per stage
 
 // Steps of the stage start that belong to renderer pieces not built yet
-// (surfaces and surface frames, movie, frame-buffer and multiple texture
-// images, the accumulation buffer, filters and fades) join InitGame and
-// ExitGame at their places with those pieces.
+// (movie, frame-buffer and multiple texture images, the accumulation
+// buffer, filters and fades) join InitGame and ExitGame at their places
+// with those pieces.
 void InitGame(bool bUseAccumlationBuffer, SCREENMODE nScreenMode) {
   (void)bUseAccumlationBuffer;
   if (GraphSetting::GetScreenMode() != nScreenMode) {
@@ -260,7 +264,9 @@ void InitGame(bool bUseAccumlationBuffer, SCREENMODE nScreenMode) {
   Camera::Init();
   Process::Init();
   Mesh::Init();
+  Surface::Init();
   MeshFrame::Reserve(4096);
+  SurfaceFrame::Reserve(1024);
   ImmediateFrame::Reserve(128);
   Texture::Init();
   TextureImage::Init();
@@ -277,7 +283,9 @@ void ExitGame() {
   Process::ShutDown();
   Process::Clear();
   ImmediateFrame::Release();
+  SurfaceFrame::Release();
   MeshFrame::Release();
+  Surface::Exit();
   Mesh::Exit();
   Camera::Exit();
   DestroySysFont();
@@ -321,6 +329,7 @@ void Draw() {
     cameras.push_back(c);
   }
   MeshFrame::EntryAllOnCamera(&cameras);
+  SurfaceFrame::EntryAllOnCamera(&cameras);
   for (uint32_t i = 0; i < cameras.m_nNumElement; ++i) {
     Camera* c = cameras[i];
     c->m_lpViewPort->FillScissorDL();
@@ -339,6 +348,12 @@ void Draw() {
       MeshFrame* f = c->m_mfVector[k];
       if (f != nullptr) {
         f->m_lpViewingCamera = c;
+        f->FillDisplayList();
+      }
+    }
+    for (uint32_t k = 0; k < c->m_sfVector.m_nNumElement; ++k) {
+      SurfaceFrame* f = c->m_sfVector[k];
+      if (f != nullptr) {
         f->FillDisplayList();
       }
     }

@@ -19,6 +19,7 @@
 #include "system/meshframe.h"
 #include "system/scratchpad.h"
 #include "system/stagemanager.h"
+#include "system/surfaceframe.h"
 #include "system/viewport.h"
 
 namespace {
@@ -29,9 +30,7 @@ uint64_t Scissor(uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1) {
   return x0 | x1 << 16 | y0 << 32 | y1 << 48;
 }
 
-float Vu1F(uint32_t qaddr, int lane) {
-  return platform::gs::TheDma().vu1().ReadF(qaddr, lane);
-}
+float Vu1F(uint32_t qaddr, int lane) { return platform::gs::TheDma().vu1().ReadF(qaddr, lane); }
 
 class CoreDrawTest : public ::testing::Test {
  protected:
@@ -80,6 +79,11 @@ TEST_F(CoreDrawTest, EnabledCamerasFillTheirPartAndTheListEndsWithTheWholeScreen
   root->AddChild(f3);
   f3->AddChild(f4);
   f3->Enable(false);
+  // Surface frames: one on a, one on the disabled b.
+  SurfaceFrame* s1 =
+      SurfaceFrame::Create(a, nullptr, SurfaceFrame::PRI_NORMAL, SurfaceFrame::PP_TAIL);
+  SurfaceFrame* s2 =
+      SurfaceFrame::Create(b, nullptr, SurfaceFrame::PRI_NORMAL, SurfaceFrame::PP_TAIL);
   // What the disabled camera held from an earlier frame stays.
   b->m_mfVector.push_back(f2);
   a->m_mfVector.push_back(f3);
@@ -94,6 +98,10 @@ TEST_F(CoreDrawTest, EnabledCamerasFillTheirPartAndTheListEndsWithTheWholeScreen
   EXPECT_EQ(f2->m_lpViewingCamera, nullptr);
   ASSERT_EQ(b->m_mfVector.m_nNumElement, 1u);
   EXPECT_EQ(b->m_mfVector[0], f2);
+  ASSERT_EQ(a->m_sfVector.m_nNumElement, 1u);
+  EXPECT_EQ(a->m_sfVector[0], s1);
+  EXPECT_EQ(b->m_sfVector.m_nNumElement, 0u);
+  (void)s2;
 
   // The mesh programs' blocks, where the list put them: the tangent of half
   // the 44-degree field of view, and the clip block for a centred viewport

@@ -23,6 +23,7 @@
 #include "system/immediateframe.h"
 #include "system/meshframe.h"
 #include "system/process.h"
+#include "system/surfaceframe.h"
 #include "system/textureimage.h"
 #include "system/viewport.h"
 
@@ -78,7 +79,8 @@ void OnEnd(STAGE_NO no, void*) {
     Problem("video memory still handed out" + at);
   if (CdvdFile::GetNumOpenedFiles() != 0) Problem("disc files left open" + at);
   if (Process::GetRootProcess() != nullptr || Camera::m_lpRootCamera != nullptr ||
-      MeshFrame::GetRoot() != nullptr || ImmediateFrame::GetRoot() != nullptr) {
+      MeshFrame::GetRoot() != nullptr || SurfaceFrame::GetRoot() != nullptr ||
+      ImmediateFrame::GetRoot() != nullptr) {
     Problem("per-stage state left" + at);
   }
 }
@@ -187,6 +189,8 @@ TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
   ASSERT_NE(MeshFrame::GetRoot(), nullptr);
   EXPECT_EQ(MeshFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
   EXPECT_EQ(MeshFrame::GetReserved(), 4096);
+  ASSERT_NE(SurfaceFrame::GetRoot(), nullptr);
+  EXPECT_EQ(SurfaceFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
   ASSERT_NE(ImmediateFrame::GetRoot(), nullptr);
   EXPECT_EQ(ImmediateFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
   EXPECT_EQ(ImmediateFrame::GetNumTotalResource(), 128);
@@ -206,6 +210,7 @@ TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
   EXPECT_TRUE(g_sawFramesAtDelete);
   EXPECT_EQ(Process::GetRootProcess(), nullptr);
   EXPECT_EQ(MeshFrame::GetRoot(), nullptr);
+  EXPECT_EQ(SurfaceFrame::GetRoot(), nullptr);
   EXPECT_EQ(ImmediateFrame::GetRoot(), nullptr);
   EXPECT_EQ(Camera::m_lpRootCamera, nullptr);
   GSHeap::Clear();
