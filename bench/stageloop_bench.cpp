@@ -1,6 +1,7 @@
 // Frames per second of the headless stage loop: the whole engine booted from
-// the sample disc (in memory) running the default tour of stand-in scenes,
-// stage changes with their overlay loads included. The game needs 30
+// the sample disc (in memory) running the default tour of stand-in scenes
+// for 240 pictures (eight stages), stage changes with their overlay loads
+// included. The game needs 30
 // pictures per second; the "x30fps" counter says how many times that the
 // loop manages. One run takes the pictures alone (what a frame costs the
 // engine and the chip), the other also reads each presented picture out of
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kFrames = 400;
+constexpr int kFrames = 240;
 
 struct BenchRun {
   benchmark::State* state = nullptr;

@@ -101,7 +101,7 @@ void OnFrame(uint32_t frame, void*) {
   Present();
   if (!g_run.quiet && g_run.progressEvery != 0 && frame % g_run.progressEvery == 0) {
     std::fprintf(stderr, "engine: frame %u of %u, stage %s\n", frame, g_run.frames,
-                 StageName(Stage::GetStageNo()));
+                 g_run.stages.empty() ? "-" : StageName(g_run.stages.back()));
   }
   if (frame >= g_run.frames) {
     StageManager::Instance()->RequestExit();
