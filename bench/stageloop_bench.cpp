@@ -1,11 +1,11 @@
 // Frames per second of the headless stage loop: the whole engine booted from
 // the sample disc (in memory) running the default tour of stand-in scenes
 // for 240 pictures (eight stages), stage changes with their overlay loads
-// included. The game needs 30
-// pictures per second; the "x30fps" counter says how many times that the
-// loop manages. One run takes the pictures alone (what a frame costs the
-// engine and the chip), the other also reads each presented picture out of
-// the chip and hashes it, as the executable does.
+// included. The game needs 30 pictures per second; the "x30fps" counter
+// says how many times that the loop manages. One run takes the pictures
+// alone (what a frame costs the engine and the chip), the other also reads
+// each presented picture out of the chip and hashes it, as the executable
+// does.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
