@@ -175,6 +175,29 @@ TEST_F(StageOverlayTest, AWholeSectorReadNeverRunsPastTheRegion) {
   EXPECT_EQ(Heap::InUse(), heapBefore);
 }
 
+TEST_F(StageOverlayTest, AStageEndedMidLoadStopsItsReadBeforeFreeingItsBuffer) {
+  const tools::Bytes big = Overlay(12, kGroup1, 400000, 3936, kRegion1 - 404000, 1);
+  InsertOverlays({{12, big}});
+  const std::size_t heapBefore = Heap::InUse();
+  {
+    LoaderStage stage;
+    stage.LoadOverlay(12);
+    // The open ends at once (the archive knows the file); the first poll
+    // asks for the read into the staging block, which the drive takes a few
+    // steps later and fills over several polls.
+    EXPECT_FALSE(stage.IsOverlayBlockReady());
+    ASSERT_GE(DriveUntil([] { return platform::Disc::Instance().IsReading(); }, 100), 0);
+    EXPECT_GT(Heap::InUse(), heapBefore);
+    EXPECT_EQ(CdvdFile::GetNumOpenedFiles(), 1u);
+  }
+  EXPECT_EQ(CdvdFile::GetNumOpenedFiles(), 0u);
+  EXPECT_EQ(Heap::InUse(), heapBefore);
+  // Nothing is written any more (a write into the freed block would be
+  // caught by the sanitizer build's poisoning).
+  for (int i = 0; i < 1000; ++i) CdvdFile::Drive();
+  EXPECT_FALSE(platform::Disc::Instance().IsReading());
+}
+
 using StageOverlayDeathTest = StageOverlayTest;
 
 TEST_F(StageOverlayDeathTest, ABadOrMissingFileStopsNamingIt) {

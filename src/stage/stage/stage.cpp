@@ -60,8 +60,12 @@ Stage::Stage(STAGE_NO stageNo, bool bInvoke, bool bUseAccumlationBuffer, SCREENM
 }
 
 Stage::~Stage() {
-  // A load still under way ends with the stage: the manager closes every
-  // file after the stage, and the staging block goes with the heap.
+  // A load still under way ends with the stage: its read is stopped before
+  // the staging block it may be writing goes back to the heap.
+  if (m_lpOvlCdvdFile != nullptr) {
+    CdvdFile::Cancel(m_lpOvlCdvdFile);
+    m_lpOvlCdvdFile = nullptr;
+  }
   ReleaseStaging();
   if (m_bInvoke) {
     platform::gs::SyncV();
