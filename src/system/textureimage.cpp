@@ -216,6 +216,23 @@ void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, TEXTUREIMAGEHEADER* header, i
   info->m_nGSTotalSize = offset;
 }
 
+void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t height, uint8_t psm) {
+  *info = GSHEAPINFO();
+  GSMIPINFO& m = info->m_gsMipInfo[0];
+  m.m_nWidth = width;
+  m.m_nHeight = height;
+  m.m_psm = psm;
+  m.m_tw = GraphSetting::GetTWTH(width);
+  m.m_th = GraphSetting::GetTWTH(height);
+  m.m_bPsm32Mode = 0;
+  m.m_nTotalSize = 0;
+  m.m_nQwordTransSize = 0;
+  m.m_nGSSize = CalcGSSize(width, height, psm, 0);
+  m.m_nOffsetAddress = 0;
+  m.m_nGSWidth = GetGSAlignedWidth(width, height, psm, 0, &m.m_nGSHeight);
+  info->m_nGSTotalSize = m.m_nGSSize;
+}
+
 uint32_t* TextureImage::FillLoadImageDL(uint32_t* dl, uint32_t nTexAddress,
                                         const GSHEAPINFO* info, TEXTUREIMAGEHEADER* header) {
   namespace gs = platform::gs;
@@ -350,6 +367,48 @@ TextureImage::TextureImage(TEXTUREIMAGEHEADER* lpTIH, bool bTMem, int nTexAddres
     CreateDLBuffer(nDLSize, nNumDLBuffer);
   }
   UpdateNumPage(m_bPalette != 0);
+}
+
+TextureImage::TextureImage(uint16_t nWidth, uint16_t nHeight, uint8_t nPsm, bool bTMem,
+                           int nTexAddress, uint16_t nNumDLBuffer, uint32_t nDLSize)
+    : m_nRefCount(-1),
+      m_lpTIH(nullptr),
+      m_lpGSHeap(nullptr),
+      m_gsHeapInfo(),
+      m_nNumDLBuffer(0),
+      m_pDLBuffer(nullptr),
+      m_byFileTagSize(112),
+      m_byImageTagSize(16),
+      m_nID(0),
+      m_nMaxMipLevel(0),
+      m_bPalette(0),
+      m_nNumTexPage(0),
+      m_nTexAddress(static_cast<uint32_t>(nTexAddress)),
+      m_nTexSize(0),
+      m_nReservedGSSize(0),
+      m_bTMem(bTMem ? 1 : 0),
+      m_bFixTexAddress(nTexAddress != -1 ? 1 : 0),
+      m_bUpdateRequest(1),
+      m_bFixTransEnd(0) {
+  SetGSHeapInfo(&m_gsHeapInfo, nWidth, nHeight, nPsm);
+  const uint32_t total = m_gsHeapInfo.m_nGSTotalSize;
+  if (m_bTMem && !m_bFixTexAddress &&
+      (s_lpTMemGSHeap == nullptr || CeilDiv(total, s_nwTMemPageSize) > s_nNumTMemPage)) {
+    m_bTMem = 0;
+  }
+  if (m_bFixTexAddress) {
+    m_nReservedGSSize = total;
+  } else if (m_bTMem) {
+    m_nTexAddress = s_lpTMemGSHeap->GetAddr();
+    m_nReservedGSSize = static_cast<uint32_t>(s_lpTMemGSHeap->GetSize());
+  } else {
+    m_lpGSHeap = GSHeap::Alloc(static_cast<int>(total));
+    m_nTexAddress = m_lpGSHeap->GetAddr();
+    m_nReservedGSSize = static_cast<uint32_t>(m_lpGSHeap->GetSize());
+  }
+  m_nTexSize = total;
+  CreateDLBuffer(nDLSize, nNumDLBuffer);
+  UpdateNumPage(false);
 }
 
 TextureImage::~TextureImage() {

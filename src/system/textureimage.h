@@ -103,6 +103,13 @@ class TextureImage : public HeapObject {
 
   TextureImage(TEXTUREIMAGEHEADER* lpTIH, bool bTMem, int nTexAddress, uint16_t nNumDLBuffer,
                uint32_t nDLSize);
+  // A single-level image of a given size whose pixels are filled on the GS
+  // side (frame-buffer and movie images). It has no header (the subclass
+  // points m_lpTIH at one of its own) and no upload packets; with
+  // nNumDLBuffer pages it gets a packet buffer of nDLSize words a page,
+  // which the subclass fills.
+  TextureImage(uint16_t nWidth, uint16_t nHeight, uint8_t nPsm, bool bTMem, int nTexAddress,
+               uint16_t nNumDLBuffer, uint32_t nDLSize);
   virtual ~TextureImage();
   TextureImage(const TextureImage&) = delete;
   TextureImage& operator=(const TextureImage&) = delete;
@@ -142,6 +149,8 @@ class TextureImage : public HeapObject {
                                     uint16_t* alignedHeight);
   static uint32_t CalcGSSize(uint32_t width, uint32_t height, int psm, int level);
   static void SetGSHeapInfo(GSHEAPINFO* info, TEXTUREIMAGEHEADER* header, int maxMipLevel);
+  // One level of the given size (tw and th from GraphSetting::GetTWTH).
+  static void SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t height, uint8_t psm);
   // The upload packet of an image at GS word address nTexAddress; returns
   // the end of what it wrote.
   static uint32_t* FillLoadImageDL(uint32_t* dl, uint32_t nTexAddress, const GSHEAPINFO* info,
