@@ -227,9 +227,12 @@ void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t heig
   m.m_bPsm32Mode = 0;
   m.m_nTotalSize = 0;
   m.m_nQwordTransSize = 0;
-  m.m_nGSSize = CalcGSSize(width, height, psm, 0);
   m.m_nOffsetAddress = 0;
   m.m_nGSWidth = GetGSAlignedWidth(width, height, psm, 0, &m.m_nGSHeight);
+  // These images are drawn into as frame buffers, which fill whole pages:
+  // the size covers the page-rounded rectangle, so a capture never writes
+  // past the block.
+  m.m_nGSSize = CalcGSSize(m.m_nGSWidth, m.m_nGSHeight, psm, 0);
   info->m_nGSTotalSize = m.m_nGSSize;
 }
 
