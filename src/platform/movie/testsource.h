@@ -25,7 +25,7 @@ struct Rgba8 {
 
 class TestPictureSource final : public MovieSource {
  public:
-  static constexpr int kMaxSide = 4096;
+  static constexpr int kMaxSide = 1024;  // the largest texture side
   bool Decode(const uint8_t* coded, std::size_t size, DecodedPicture* out) override;
 };
 

@@ -95,7 +95,7 @@ TEST(Ipu, BadInputIsAFaultNeverAnOverrun) {
   std::vector<uint8_t> coded = platform::EncodeTestPicture(16, 16, 0);
   std::vector<uint8_t> wrongMagic = coded;
   wrongMagic[0] = 'X';
-  std::vector<uint8_t> huge = platform::EncodeTestPicture(5000, 16, 0);
+  std::vector<uint8_t> huge = platform::EncodeTestPicture(1040, 16, 0);
   auto withSize = [](uint32_t n, const std::vector<uint8_t>& b) {
     std::vector<uint8_t> s = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
                               static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
