@@ -26,7 +26,7 @@ struct Region {
 uint32_t Feed(const std::vector<uint8_t>& bytes) {
   uint8_t* r = Region::Get();
   std::memset(r, 0, 1 << 16);
-  std::memcpy(r + 4096, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(r + 4096, bytes.data(), bytes.size());
   const uint64_t ref = reg::DmaTag((bytes.size() + 15) / 16, reg::kRef,
                                    platform::Arena::Addr32(r + 4096));
   const uint64_t end = reg::DmaTag(0, reg::kEnd, 0);
