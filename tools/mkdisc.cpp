@@ -10,10 +10,12 @@
 
 #include "lib/extraseeds.h"
 #include "lib/gfxsamples.h"
+#include "lib/meshheaderseeds.h"
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
+#include "lib/sounddata.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -36,8 +38,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkdisc: cannot write the DMA chain seeds under %s\n", corpus.c_str());
         return 1;
       }
-      if (!tools::WriteGfxSeeds(corpus) || !tools::WriteSaveSlotSeeds(corpus) ||
-          !tools::WritePadScriptSeeds(corpus)) {
+      if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
+          !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
+          !tools::WriteSoundDataSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }

@@ -100,27 +100,121 @@ bool TextureImage::InsertList(TextureImage* image) {
   return true;
 }
 
+const char* TexCheckName(TexCheck check) {
+  switch (check) {
+    case TexCheck::kOk: return "ok";
+    case TexCheck::kShortBlock: return "block smaller than the header";
+    case TexCheck::kBadTagSizes: return "header or image tag size is not 112 and 16";
+    case TexCheck::kTooManyLevels: return "more than 7 mip levels";
+    case TexCheck::kTagPastBlock: return "a level's tag lies outside the block";
+    case TexCheck::kUnknownPsm: return "unknown pixel storage mode";
+    case TexCheck::kBadPsm32Mode: return "32-bit upload mode on a mode other than PSMT8/PSMT4";
+    case TexCheck::kBadDimensions: return "a level's width or height is 0 or above 1024";
+    case TexCheck::kBadLevelSize: return "a level's sizes disagree with its dimensions";
+    case TexCheck::kLevelPastBlock: return "a level's data runs past the end of the block";
+    case TexCheck::kBadLevelData: return "a level's DIRECT or GIF IMAGE tag disagrees with its size";
+    case TexCheck::kTooLarge: return "more video memory than the chip has";
+  }
+  return "?";
+}
+
+namespace {
+
+// Bits per pixel of the data a level carries to the chip (the host-to-local
+// transfer packs PSMT8H as 8 bits, the PSMT4H modes as 4, 24-bit modes as 3
+// bytes).
+uint32_t TransferBits(uint32_t psm) {
+  switch (psm) {
+    case reg::PSMT4: case reg::PSMT4HL: case reg::PSMT4HH: return 4;
+    case reg::PSMT8: case reg::PSMT8H: return 8;
+    case reg::PSMCT24: case reg::PSMZ24: return 24;
+    case reg::PSMCT16: case reg::PSMCT16S: case reg::PSMZ16: case reg::PSMZ16S: return 16;
+    case reg::PSMCT32: case reg::PSMZ32: return 32;
+    default: return 0;
+  }
+}
+
+// Walks the levels of an image with every read checked against the block.
+// On success *end is the byte offset just past the last level's data.
+TexCheck WalkImage(const TEXTUREIMAGEHEADER* header, std::size_t blockSize, std::size_t* end) {
+  if (header == nullptr || blockSize < sizeof(TEXTUREIMAGEHEADER)) return TexCheck::kShortBlock;
+  if (header->m_byFileTagSize != sizeof(TEXTUREIMAGEHEADER) ||
+      header->m_byImageTagSize != sizeof(ImageTag)) {
+    return TexCheck::kBadTagSizes;
+  }
+  if (header->m_nMaxMipLevel >= GSHEAPINFO::kMaxLevels) return TexCheck::kTooManyLevels;
+  const auto* base = reinterpret_cast<const std::byte*>(header);
+  std::size_t at = header->m_byFileTagSize;
+  uint64_t gsWords = 0;
+  for (int level = 0; level <= header->m_nMaxMipLevel; ++level) {
+    if (at > blockSize || blockSize - at < sizeof(ImageTag)) return TexCheck::kTagPastBlock;
+    ImageTag tag;
+    std::memcpy(&tag, base + at, sizeof tag);
+    const uint32_t bits = TransferBits(tag.m_psm);
+    if (bits == 0 || TextureImage::GetBitDepth(tag.m_psm) == 0) return TexCheck::kUnknownPsm;
+    if (tag.m_bPsm32Mode && tag.m_psm != reg::PSMT8 && tag.m_psm != reg::PSMT4) {
+      return TexCheck::kBadPsm32Mode;
+    }
+    if (tag.m_nWidth == 0 || tag.m_nHeight == 0 || tag.m_nWidth > 1024 || tag.m_nHeight > 1024) {
+      return TexCheck::kBadDimensions;
+    }
+    // The level carries exactly its pixels (rounded to whole quadwords)
+    // behind the 32 bytes of its VIF and GIF tags.
+    const uint64_t pixelBytes = (uint64_t{bits} * tag.m_nWidth * tag.m_nHeight + 7) / 8;
+    const uint64_t want = 32 + (pixelBytes + 15) / 16 * 16;
+    if (tag.m_nTotalSize != want || uint64_t{tag.m_nQwordTransSize} * 16 != want) {
+      return TexCheck::kBadLevelSize;
+    }
+    const std::size_t data = at + sizeof(ImageTag);
+    if (data > blockSize || blockSize - data < tag.m_nTotalSize) return TexCheck::kLevelPastBlock;
+    // The stored VIF DIRECT and GIF IMAGE tag must carry what the REF sends.
+    uint32_t direct;
+    uint64_t gif;
+    std::memcpy(&direct, base + data + 12, 4);
+    std::memcpy(&gif, base + data + 16, 8);
+    const uint32_t qwords = tag.m_nQwordTransSize;
+    if (direct != reg::Vif(reg::kVifDirect, 0, qwords - 1) || (gif & 0x7FFF) != qwords - 2 ||
+        ((gif >> 58) & 3) != reg::kImage) {
+      return TexCheck::kBadLevelData;
+    }
+    gsWords += TextureImage::CalcGSSize(tag.m_nWidth, tag.m_nHeight, tag.m_psm, level);
+    at = data + tag.m_nTotalSize;
+  }
+  if (gsWords > GSHeap::kMemoryWords) return TexCheck::kTooLarge;
+  *end = at;
+  return TexCheck::kOk;
+}
+
+}  // namespace
+
+TexCheck TextureImage::CheckHeader(const TEXTUREIMAGEHEADER* header, std::size_t blockSize) {
+  std::size_t end = 0;
+  return WalkImage(header, blockSize, &end);
+}
+
+std::size_t TextureImage::ImageBytes(const TEXTUREIMAGEHEADER* header, std::size_t blockSize) {
+  std::size_t end = 0;
+  return WalkImage(header, blockSize, &end) == TexCheck::kOk ? end : 0;
+}
+
 TextureImage* TextureImage::Create(TEXTUREIMAGEHEADER* header, bool bTMem, int nTexAddress) {
+  return Create(header, kUnknownBlockSize, bTMem, nTexAddress);
+}
+
+TextureImage* TextureImage::Create(TEXTUREIMAGEHEADER* header, std::size_t blockSize, bool bTMem,
+                                   int nTexAddress) {
   if (header == nullptr) return nullptr;
   if (TextureImageList* found = Find(header)) {
     ++found->m_lpTextureImage->m_nRefCount;
     return found->m_lpTextureImage;
   }
-  // The geometry table has seven levels, and a pixel format the chip does
-  // not know would reserve nothing while uploading everything.
-  if (header->m_nMaxMipLevel >= GSHEAPINFO::kMaxLevels) {
-    std::fprintf(stderr, "texture image \"%.80s\": %u mip levels, at most %d\n",
-                 header->m_szFileName, header->m_nMaxMipLevel + 1u, GSHEAPINFO::kMaxLevels);
+  const TexCheck check = CheckHeader(header, blockSize);
+  if (check != TexCheck::kOk) {
+    std::fprintf(stderr, "texture image \"%.*s\": %s\n",
+                 blockSize >= sizeof(TEXTUREIMAGEHEADER) ? 79 : 0,
+                 blockSize >= sizeof(TEXTUREIMAGEHEADER) ? header->m_szFileName : "",
+                 TexCheckName(check));
     return nullptr;
-  }
-  for (int level = 0; level <= header->m_nMaxMipLevel; ++level) {
-    const ImageTag* tag = GetImageTag(header, level);
-    if (GetBitDepth(tag->m_psm) == 0 || GetGSAlignedWidth(tag->m_nWidth, tag->m_nHeight,
-                                                          tag->m_psm, 0, nullptr) == 0) {
-      std::fprintf(stderr, "texture image \"%.80s\": unknown pixel format 0x%x\n",
-                   header->m_szFileName, tag->m_psm);
-      return nullptr;
-    }
   }
   auto* image = new TextureImage(header, bTMem, nTexAddress, 0, 0);
   image->m_nRefCount = 1;
@@ -194,6 +288,24 @@ uint32_t TextureImage::CalcGSSize(uint32_t width, uint32_t height, int psm, int 
   return words > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(words);
 }
 
+void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t height, uint8_t psm) {
+  *info = GSHEAPINFO();
+  GSMIPINFO& m = info->m_gsMipInfo[0];
+  m.m_nWidth = width;
+  m.m_nHeight = height;
+  m.m_psm = psm;
+  m.m_tw = GraphSetting::GetTWTH(width);
+  m.m_th = GraphSetting::GetTWTH(height);
+  m.m_bPsm32Mode = 0;
+  const uint64_t pixelBytes = uint64_t{static_cast<uint32_t>(GetBitDepth(psm))} * width * height / 8;
+  m.m_nTotalSize = static_cast<uint32_t>(32 + (pixelBytes + 15) / 16 * 16);
+  m.m_nQwordTransSize = static_cast<uint16_t>(m.m_nTotalSize / 16);
+  m.m_nGSSize = CalcGSSize(width, height, psm, 0);
+  m.m_nOffsetAddress = 0;
+  m.m_nGSWidth = GetGSAlignedWidth(width, height, psm, 0, &m.m_nGSHeight);
+  info->m_nGSTotalSize = m.m_nGSSize;
+}
+
 void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, TEXTUREIMAGEHEADER* header, int maxMipLevel) {
   uint32_t offset = 0;
   for (int level = 0; level <= maxMipLevel && level < GSHEAPINFO::kMaxLevels; ++level) {
@@ -214,26 +326,6 @@ void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, TEXTUREIMAGEHEADER* header, i
     offset += m.m_nGSSize;
   }
   info->m_nGSTotalSize = offset;
-}
-
-void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t height, uint8_t psm) {
-  *info = GSHEAPINFO();
-  GSMIPINFO& m = info->m_gsMipInfo[0];
-  m.m_nWidth = width;
-  m.m_nHeight = height;
-  m.m_psm = psm;
-  m.m_tw = GraphSetting::GetTWTH(width);
-  m.m_th = GraphSetting::GetTWTH(height);
-  m.m_bPsm32Mode = 0;
-  m.m_nTotalSize = 0;
-  m.m_nQwordTransSize = 0;
-  m.m_nOffsetAddress = 0;
-  m.m_nGSWidth = GetGSAlignedWidth(width, height, psm, 0, &m.m_nGSHeight);
-  // These images are drawn into as frame buffers, which fill whole pages:
-  // the size covers the page-rounded rectangle, so a capture never writes
-  // past the block.
-  m.m_nGSSize = CalcGSSize(m.m_nGSWidth, m.m_nGSHeight, psm, 0);
-  info->m_nGSTotalSize = m.m_nGSSize;
 }
 
 uint32_t* TextureImage::FillLoadImageDL(uint32_t* dl, uint32_t nTexAddress,
@@ -334,39 +426,19 @@ TextureImage::TextureImage(TEXTUREIMAGEHEADER* lpTIH, bool bTMem, int nTexAddres
                                                                   : GSHEAPINFO::kMaxLevels - 1;
   m_bPalette = lpTIH->m_bPalette;
   SetGSHeapInfo(&m_gsHeapInfo, lpTIH, m_nMaxMipLevel);
-  const uint32_t total = m_gsHeapInfo.m_nGSTotalSize;
+  Place();
 
-  if (m_bTMem && !m_bFixTexAddress) {
-    // An image larger than the whole cache cannot be cached.
-    const uint32_t pageWords = m_bPalette ? kPalettePageWords : s_nwTMemPageSize;
-    GSHeap* area = m_bPalette ? s_lpPalTMemGSHeap : s_lpTMemGSHeap;
-    if (area == nullptr || CeilDiv(total, pageWords) > s_nNumTMemPage) m_bTMem = 0;
-  }
-  if (m_bFixTexAddress) {
-    m_nReservedGSSize = total;
-  } else if (m_bTMem) {
-    GSHeap* area = m_bPalette ? s_lpPalTMemGSHeap : s_lpTMemGSHeap;
-    m_nTexAddress = area->GetAddr();
-    m_nReservedGSSize = static_cast<uint32_t>(area->GetSize());
-  } else {
-    m_lpGSHeap = GSHeap::Alloc(static_cast<int>(total));
-    m_nTexAddress = m_lpGSHeap->GetAddr();
-    m_nReservedGSSize = static_cast<uint32_t>(m_lpGSHeap->GetSize());
-  }
-  m_nTexSize = total;
-
-  if (GetTextureImage() == this) {
+  if (nNumDLBuffer == 0) {
     CreateDLBuffer((m_nMaxMipLevel + 1u) * 56 + 32, s_nNumTMemPage);
     for (uint16_t page = 0; page < s_nNumTMemPage; ++page) {
       ScratchPad* spr = GetSPR();
       spr->Open();
-      const uint32_t dst = m_nTexAddress + page * (m_bPalette ? kPalettePageWords : s_nwTMemPageSize);
-      DLPtr p(FillLoadImageDL(spr->GetCurrentPtr(), dst, &m_gsHeapInfo, m_lpTIH));
+      DLPtr p(FillLoadImageDL(spr->GetCurrentPtr(), GetPageAddress(page), &m_gsHeapInfo, m_lpTIH));
       p.OpenDmaTag(reg::kRet);
       spr->SetCurrentPtr(p.Get());
       spr->CopyTo(m_pDLBuffer->GetBuffer(page), m_pDLBuffer->GetPageBytes());
     }
-  } else if (nNumDLBuffer != 0) {
+  } else {
     CreateDLBuffer(nDLSize, nNumDLBuffer);
   }
   UpdateNumPage(m_bPalette != 0);
@@ -394,24 +466,75 @@ TextureImage::TextureImage(uint16_t nWidth, uint16_t nHeight, uint8_t nPsm, bool
       m_bUpdateRequest(1),
       m_bFixTransEnd(0) {
   SetGSHeapInfo(&m_gsHeapInfo, nWidth, nHeight, nPsm);
+  Place();
+  if (nNumDLBuffer != 0) CreateDLBuffer(nDLSize, nNumDLBuffer);
+  UpdateNumPage(false);
+}
+
+void TextureImage::Place() {
   const uint32_t total = m_gsHeapInfo.m_nGSTotalSize;
-  if (m_bTMem && !m_bFixTexAddress &&
-      (s_lpTMemGSHeap == nullptr || CeilDiv(total, s_nwTMemPageSize) > s_nNumTMemPage)) {
-    m_bTMem = 0;
+  if (m_bTMem && !m_bFixTexAddress) {
+    // An image larger than the whole cache cannot be cached.
+    const uint32_t pageWords = m_bPalette ? kPalettePageWords : s_nwTMemPageSize;
+    GSHeap* area = m_bPalette ? s_lpPalTMemGSHeap : s_lpTMemGSHeap;
+    if (area == nullptr || CeilDiv(total, pageWords) > s_nNumTMemPage) m_bTMem = 0;
   }
   if (m_bFixTexAddress) {
     m_nReservedGSSize = total;
   } else if (m_bTMem) {
-    m_nTexAddress = s_lpTMemGSHeap->GetAddr();
-    m_nReservedGSSize = static_cast<uint32_t>(s_lpTMemGSHeap->GetSize());
+    GSHeap* area = m_bPalette ? s_lpPalTMemGSHeap : s_lpTMemGSHeap;
+    m_nTexAddress = area->GetAddr();
+    m_nReservedGSSize = static_cast<uint32_t>(area->GetSize());
   } else {
     m_lpGSHeap = GSHeap::Alloc(static_cast<int>(total));
     m_nTexAddress = m_lpGSHeap->GetAddr();
     m_nReservedGSSize = static_cast<uint32_t>(m_lpGSHeap->GetSize());
   }
   m_nTexSize = total;
-  CreateDLBuffer(nDLSize, nNumDLBuffer);
-  UpdateNumPage(false);
+}
+
+uint32_t TextureImage::GetPageAddress(uint16_t page) const {
+  if (!m_bTMem) return m_nTexAddress;
+  return m_nTexAddress + uint32_t{page} * (m_bPalette ? kPalettePageWords : s_nwTMemPageSize);
+}
+
+namespace {
+
+// Three levels' TBP (14 bits) and TBW (6 bits) in the MIPTBP layout.
+uint64_t PackMipTbp(const GSHEAPINFO& info, int maxLevel, uint32_t base, int first) {
+  uint64_t v = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int level = first + i;
+    if (level > maxLevel || level >= GSHEAPINFO::kMaxLevels) break;
+    const GSMIPINFO& m = info.m_gsMipInfo[level];
+    v |= reg::Field((base + m.m_nOffsetAddress) / 64, 20 * i, 14) |
+         reg::Field(m.m_nGSWidth / 64, 20 * i + 14, 6);
+  }
+  return v;
+}
+
+}  // namespace
+
+uint64_t TextureImage::GetMipTbp1(uint16_t page) const {
+  return PackMipTbp(m_gsHeapInfo, m_nMaxMipLevel, GetPageAddress(page), 1);
+}
+
+uint64_t TextureImage::GetMipTbp2(uint16_t page) const {
+  return PackMipTbp(m_gsHeapInfo, m_nMaxMipLevel, GetPageAddress(page), 4);
+}
+
+uint32_t* TextureImage::FillMipTbpDL(uint32_t* dl, uint16_t page) {
+  if (m_nMaxMipLevel == 0 || dl == nullptr) return dl;
+  DLPtr p(dl);
+  p.OpenDmaTag(reg::kCnt);
+  p.OpenDirect();
+  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.AddAD(platform::gs::MIPTBP1_1, GetMipTbp1(page));
+  p.AddAD(platform::gs::MIPTBP2_1, GetMipTbp2(page));
+  p.CloseGifTag(true);
+  p.CloseDirect();
+  p.CloseDmaTag();
+  return p.Get();
 }
 
 TextureImage::~TextureImage() {

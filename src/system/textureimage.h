@@ -81,6 +81,23 @@ struct GSHEAPINFO {
 
 class TextureImage;
 
+// What a header check found. Anything but kOk means the image is not built.
+enum class TexCheck : uint8_t {
+  kOk,
+  kShortBlock,      // the block is smaller than the header
+  kBadTagSizes,     // header or image tag size not the format's 112 and 16
+  kTooManyLevels,   // highest mip level above 6 (the geometry table has 7)
+  kTagPastBlock,    // a level's tag lies outside the block
+  kUnknownPsm,      // a pixel storage mode the chip does not know
+  kBadPsm32Mode,    // the 32-bit upload mode on a mode other than PSMT8/PSMT4
+  kBadDimensions,   // a level of width or height 0 or above 1024
+  kBadLevelSize,    // a level's sizes disagree with its dimensions or each other
+  kLevelPastBlock,  // a level's data runs past the end of the block
+  kBadLevelData,    // the level data's DIRECT or GIF IMAGE tag disagrees with its size
+  kTooLarge,        // more video memory than the chip has
+};
+const char* TexCheckName(TexCheck check);
+
 // A node of a sharing bucket.
 class TextureImageList : public HeapObject {
  public:
@@ -101,13 +118,18 @@ class TextureImage : public HeapObject {
   static constexpr uint32_t kPalettePageWords = 0x800;
   static constexpr uint32_t kCacheContinued = 0xFFFFFFFFu;
 
+  // Block size of a header whose block is not known: only the image's own
+  // consistency is checked.
+  static constexpr std::size_t kUnknownBlockSize = ~std::size_t{0};
+
+  // Built from a header. With nNumDLBuffer 0 the image builds its own upload
+  // packets (one per cache page); a subclass that uploads by itself passes
+  // its page count and size and fills the buffer.
   TextureImage(TEXTUREIMAGEHEADER* lpTIH, bool bTMem, int nTexAddress, uint16_t nNumDLBuffer,
                uint32_t nDLSize);
-  // A single-level image of a given size whose pixels are filled on the GS
-  // side (frame-buffer and movie images). It has no header (the subclass
-  // points m_lpTIH at one of its own) and no upload packets; with
-  // nNumDLBuffer pages it gets a packet buffer of nDLSize words a page,
-  // which the subclass fills.
+  // A single-level image of a size, filled on the GS side (frame-buffer and
+  // movie images); its DLBuffer has nNumDLBuffer pages of nDLSize words when
+  // nNumDLBuffer is not 0, which the subclass fills.
   TextureImage(uint16_t nWidth, uint16_t nHeight, uint8_t nPsm, bool bTMem, int nTexAddress,
                uint16_t nNumDLBuffer, uint32_t nDLSize);
   virtual ~TextureImage();
@@ -134,10 +156,21 @@ class TextureImage : public HeapObject {
   static void ReleaseTMem();
   static void InvalidateTMem();
 
-  // The image shared for header, or a new one. Null (with a message) for a
-  // header the chip cannot take: more than 7 levels or an unknown pixel
-  // format.
+  // Checks a "PS2TEX" image of blockSize bytes (kUnknownBlockSize: the
+  // image's own consistency only). Reads nothing outside the block.
+  static TexCheck CheckHeader(const TEXTUREIMAGEHEADER* header,
+                              std::size_t blockSize = kUnknownBlockSize);
+  // Bytes the image occupies from its header to the end of its last level
+  // (0 when the check fails).
+  static std::size_t ImageBytes(const TEXTUREIMAGEHEADER* header,
+                                std::size_t blockSize = kUnknownBlockSize);
+
+  // The image shared for header, or a new one. Null (with a message naming
+  // the fault) for a header that fails CheckHeader. The form with the block
+  // size also checks that every level lies inside the block.
   static TextureImage* Create(TEXTUREIMAGEHEADER* header, bool bTMem, int nTexAddress);
+  static TextureImage* Create(TEXTUREIMAGEHEADER* header, std::size_t blockSize, bool bTMem,
+                              int nTexAddress);
   static bool Destroy(TextureImage* image);
   static TextureImageList* Find(TEXTUREIMAGEHEADER* header);
   static int GetTILIndex(const TEXTUREIMAGEHEADER* header);
@@ -149,14 +182,23 @@ class TextureImage : public HeapObject {
                                     uint16_t* alignedHeight);
   static uint32_t CalcGSSize(uint32_t width, uint32_t height, int psm, int level);
   static void SetGSHeapInfo(GSHEAPINFO* info, TEXTUREIMAGEHEADER* header, int maxMipLevel);
-  // One level of the given size (tw and th from GraphSetting::GetTWTH);
-  // its GS size covers the page-rounded rectangle.
   static void SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t height, uint8_t psm);
   // The upload packet of an image at GS word address nTexAddress; returns
   // the end of what it wrote.
   static uint32_t* FillLoadImageDL(uint32_t* dl, uint32_t nTexAddress, const GSHEAPINFO* info,
                                    TEXTUREIMAGEHEADER* header);
   static void SetTMemCacheReservedID(uint16_t page, uint16_t numPage, uint32_t id);
+
+  // The MIPTBP1/MIPTBP2 packet (a DMA CNT piece) of the image's levels 1 to
+  // 6 placed at cache page `page`; nothing when the image has no mip level.
+  // Returns the new end of dl (dl when nothing was written).
+  uint32_t* FillMipTbpDL(uint32_t* dl, uint16_t page);
+  // MIPTBP1 (levels 1-3) and MIPTBP2 (levels 4-6) values at page.
+  uint64_t GetMipTbp1(uint16_t page) const;
+  uint64_t GetMipTbp2(uint16_t page) const;
+  // GS word address of the image when it sits at cache page `page` (a
+  // resident image ignores the page).
+  uint32_t GetPageAddress(uint16_t page) const;
 
   void CreateDLBuffer(uint32_t words, uint16_t pages);
   void DestroyDLBuffer();
@@ -169,6 +211,9 @@ class TextureImage : public HeapObject {
   uint32_t GetTexSize() const { return m_nTexSize; }
   uint16_t GetNumTexPage() const { return m_nNumTexPage; }
   bool IsTMem() const { return m_bTMem != 0; }
+  bool IsFixTransEnd() const { return m_bFixTransEnd != 0; }
+  uint32_t GetID() const { return m_nID; }
+  uint32_t GetReservedGSSize() const { return m_nReservedGSSize; }
   bool IsPalette() const { return m_bPalette != 0; }
   uint8_t GetMaxMipLevel() const { return m_nMaxMipLevel; }
   DLBuffer* GetDLBuffer() const { return m_pDLBuffer; }
@@ -187,6 +232,11 @@ class TextureImage : public HeapObject {
   }
 
  protected:
+  // Takes the image's place in video memory: the fixed address, the cache
+  // area, or a block of its own (a cached image larger than the cache
+  // becomes resident).
+  void Place();
+
   int m_nRefCount;
   TEXTUREIMAGEHEADER* m_lpTIH;
   GSHeap* m_lpGSHeap;

@@ -6,6 +6,7 @@
 #include "dlptr.h"
 #include "platform/arena.h"
 #include "platform/gs/engine_gsreg.h"
+#include "platform/gs/microprogram_ids.h"
 #include "platform/gs/vu1.h"
 
 namespace reg = platform::gs::reg;
@@ -73,6 +74,23 @@ constexpr PacketEntry kTable[UProgramPacket::kNumPacket] = {
     {0x1000009, "multitexlightonclip_packet", 7, 0x310},
     {0x4000000, "linevtxcol_packet", 0, 0},
 };
+
+// The programs are registered under 0x100 + their index in the platform's
+// table: both tables must list the same formats in the same order.
+constexpr bool TablesAgree() {
+  if (UProgramPacket::kNumPacket != platform::gs::kNumMeshPrograms) return false;
+  if (UProgramPacket::kProgramIdBase != platform::gs::kMeshProgramIdBase) return false;
+  for (int i = 0; i < UProgramPacket::kNumPacket; ++i) {
+    if (kTable[i].format != platform::gs::kMeshPrograms[i].format) return false;
+    const char* a = kTable[i].name;
+    const char* b = platform::gs::kMeshPrograms[i].packet;
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    if (*a != *b) return false;
+  }
+  return true;
+}
+static_assert(TablesAgree(), "program table differs from platform/gs/microprogram_ids.h");
 
 int IndexOf(unsigned int format) {
   for (int i = 0; i < UProgramPacket::kNumPacket; ++i) {

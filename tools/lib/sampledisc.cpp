@@ -2,6 +2,7 @@
 
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
+#include "lib/sounddata.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -78,7 +79,7 @@ std::vector<DiscFile> SampleDiscFiles() {
     files.push_back({std::string("\\PIKRA\\MODULES\\") + m, ModulePlaceholder(m, kModuleKindModule)});
   }
   files.push_back({"\\PIKRA\\SOUND\\MAIN.IRX", ModulePlaceholder("MAIN.IRX", kModuleKindModule)});
-  files.push_back({"\\PIKRA\\SOUND\\SDDATA.BIN", SoundDataPlaceholder("SDDATA.BIN", 4096)});
+  files.push_back({kSampleSoundDataPath, SampleSoundData()});
   files.push_back({"\\PIKRA\\DAVI.FBD", WriteBinder(SampleArchiveFiles())});
   return files;
 }

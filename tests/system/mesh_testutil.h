@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the mesh, material and texture tests: a block copied into the
+// engine arena (DMA chains may only reference the arena), 16-byte aligned
+// as a loaded chunk holds it, and the fixture state the renderer needs.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "gsheap.h"
+#include "heap.h"
+#include "mesh.h"
+#include "texture.h"
+#include "textureimage.h"
+
+namespace meshtest {
+
+class ArenaBlock {
+ public:
+  explicit ArenaBlock(const std::vector<uint8_t>& bytes) : m_size(bytes.size()) {
+    m_raw = static_cast<std::byte*>(HeapObject::operator new[](bytes.size() + 32));
+    auto at = (reinterpret_cast<std::uintptr_t>(m_raw) + 15) & ~std::uintptr_t{15};
+    m_data = reinterpret_cast<uint8_t*>(at);
+    std::memcpy(m_data, bytes.data(), bytes.size());
+  }
+  ~ArenaBlock() { HeapObject::operator delete[](m_raw); }
+  ArenaBlock(const ArenaBlock&) = delete;
+  ArenaBlock& operator=(const ArenaBlock&) = delete;
+
+  uint8_t* data() const { return m_data; }
+  std::size_t size() const { return m_size; }
+  TEXTUREIMAGEHEADER* tex() const { return reinterpret_cast<TEXTUREIMAGEHEADER*>(m_data); }
+  MESHHEADER* mesh() const { return reinterpret_cast<MESHHEADER*>(m_data); }
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(m_data, m_data + m_size); }
+
+ private:
+  std::byte* m_raw;
+  uint8_t* m_data;
+  std::size_t m_size;
+};
+
+// The per-stage state of the renderer: video-memory heap, texture cache,
+// the shared lists.
+inline void StageStart(unsigned int gsHeapStart = 0x69000) {
+  GSHeap::Init(gsHeapStart);
+  Texture::Init();
+  MultiTexture::Init();
+  TextureImage::Init();
+  TextureImage::ReserveTMem(4, 0x8000);
+  Mesh::Init();
+}
+
+inline void StageEnd() {
+  Mesh::Exit();
+  TextureImage::ReleaseTMem();
+  GSHeap::Clear();
+}
+
+}  // namespace meshtest

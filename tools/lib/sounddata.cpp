@@ -1,0 +1,182 @@
+#include "lib/sounddata.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sound/sounddata.h"
+
+namespace tools {
+namespace {
+
+namespace sd = platform::sounddata;
+
+void Put16(SoundBytes& b, std::size_t off, uint16_t v) {
+  if (b.size() < off + 2) b.resize(off + 2, 0);
+  b[off] = static_cast<uint8_t>(v);
+  b[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(SoundBytes& b, std::size_t off, uint32_t v) {
+  if (b.size() < off + 4) b.resize(off + 4, 0);
+  for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PutText(SoundBytes& b, std::size_t off, const char* text) {
+  for (std::size_t i = 0; text[i] != '\0'; ++i) {
+    if (b.size() <= off + i) b.resize(off + i + 1, 0);
+    b[off + i] = static_cast<uint8_t>(text[i]);
+  }
+}
+
+SoundBytes PcmBytes(const Pcm& pcm) {
+  SoundBytes b(pcm.size() * 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i) Put16(b, 2 * i, static_cast<uint16_t>(pcm[i]));
+  return b;
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+}  // namespace
+
+SoundDataWriter& SoundDataWriter::AddBank(uint16_t number, const std::vector<SoundBankSound>& sounds) {
+  m_items.push_back({sd::kBank, number, sd::kNoLoop, BankImage(number, sounds)});
+  return *this;
+}
+
+SoundDataWriter& SoundDataWriter::AddVoice(uint16_t number, const Pcm& pcm) {
+  m_items.push_back({sd::kVoice, number, sd::kNoLoop, PcmBytes(pcm)});
+  return *this;
+}
+
+SoundDataWriter& SoundDataWriter::AddMusic(uint16_t number, const Pcm& pcm, uint32_t loopStart) {
+  m_items.push_back({sd::kMusic, number, loopStart, PcmBytes(pcm)});
+  return *this;
+}
+
+SoundBytes SoundDataWriter::BankImage(uint16_t number, const std::vector<SoundBankSound>& sounds) {
+  SoundBytes b;
+  PutText(b, 0, "BANK");
+  Put32(b, 4, number);
+  Put32(b, 8, static_cast<uint32_t>(sounds.size()));
+  std::size_t data = sd::kBankHeaderSize + sd::kBankSoundSize * sounds.size();
+  b.resize(data, 0);
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const SoundBankSound& s = sounds[i];
+    std::size_t at = sd::kBankHeaderSize + sd::kBankSoundSize * i;
+    Put16(b, at, s.number);
+    Put16(b, at + 2, s.loop ? sd::kFlagLoop : 0);
+    Put32(b, at + 4, static_cast<uint32_t>(b.size()));
+    Put32(b, at + 8, static_cast<uint32_t>(s.pcm.size()));
+    Put32(b, at + 12, s.loop ? s.loopStart : 0);
+    SoundBytes pcm = PcmBytes(s.pcm);
+    b.insert(b.end(), pcm.begin(), pcm.end());
+  }
+  Put32(b, 12, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+SoundBytes SoundDataWriter::Build() const {
+  std::size_t dirEnd = sd::DirectoryBytes(static_cast<uint32_t>(m_items.size()));
+  SoundBytes out(RoundUp(dirEnd, sd::kSectorSize), 0);
+  PutText(out, 0, "SDAT");
+  Put32(out, 4, sd::kVersion);
+  Put32(out, 8, m_rate);
+  Put32(out, 12, static_cast<uint32_t>(m_items.size()));
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
+    const Item& it = m_items[i];
+    std::size_t at = sd::kHeaderSize + sd::kEntrySize * i;
+    Put16(out, at, it.kind);
+    Put16(out, at + 2, it.number);
+    Put32(out, at + 4, static_cast<uint32_t>(out.size()));
+    Put32(out, at + 8, static_cast<uint32_t>(it.data.size()));
+    Put32(out, at + 12, it.loopStart);
+    out.insert(out.end(), it.data.begin(), it.data.end());
+    out.resize(RoundUp(out.size(), sd::kSectorSize), 0);
+  }
+  Put32(out, 16, static_cast<uint32_t>(out.size()));
+  return out;
+}
+
+Pcm Tone(uint32_t samples, uint32_t period, int16_t amplitude) {
+  Pcm pcm(samples);
+  if (period < 4) period = 4;
+  const int64_t quarter = period / 4;
+  for (uint32_t i = 0; i < samples; ++i) {
+    // Triangle: rises over the first half period, falls over the second.
+    int64_t phase = i % period;
+    int64_t tri = phase < period / 2 ? phase - quarter : (period - phase) - quarter;  // -q..+q
+    int64_t v = tri * amplitude / (quarter > 0 ? quarter : 1);
+    uint32_t edge = i < samples - 1 - i ? i : samples - 1 - i;
+    if (edge < 64) v = v * edge / 64;
+    if (v > 32767) v = 32767;
+    if (v < -32768) v = -32768;
+    pcm[i] = static_cast<int16_t>(v);
+  }
+  return pcm;
+}
+
+SoundBytes SampleSoundData() {
+  constexpr uint32_t kRate = 22050;
+  SoundDataWriter w(kRate);
+  for (uint16_t bank = 0; bank < 6; ++bank) {
+    std::vector<SoundBankSound> sounds;
+    for (uint16_t i = 0; i < 4; ++i) {
+      SoundBankSound s;
+      s.number = static_cast<uint16_t>(bank * 16 + i);
+      // A quarter of a second and up, a different pitch per sound.
+      s.pcm = Tone(kRate / 4 + 1000u * i, 40u + 8u * bank + 4u * i, 12000);
+      sounds.push_back(std::move(s));
+    }
+    // A loop: the boat engine in bank 0, a lake ambience in the others.
+    SoundBankSound loop;
+    loop.number = static_cast<uint16_t>(bank * 16 + 15);
+    loop.pcm = Tone(kRate / 2, 96u + 12u * bank, 9000);
+    loop.loop = true;
+    loop.loopStart = 128;
+    sounds.push_back(std::move(loop));
+    w.AddBank(bank, sounds);
+  }
+  for (uint16_t v = 0; v < 8; ++v) w.AddVoice(v, Tone(kRate / 2 + 512u * v, 60u + 6u * v, 14000));
+  for (uint16_t m = 0; m < 4; ++m) {
+    uint32_t samples = kRate * (3 + m);
+    w.AddMusic(m, Tone(samples, 100u + 20u * m, 8000), m < 2 ? kRate / 2 : sd::kNoLoop);
+  }
+  return w.Build();
+}
+
+std::vector<std::pair<std::string, SoundBytes>> SoundDataSeeds() {
+  std::vector<std::pair<std::string, SoundBytes>> seeds;
+  // The fuzz input is one byte selecting what to parse, then the bytes (see
+  // fuzz/sounddata.cpp): 0 the directory; 1 a bank image, after one byte
+  // giving the bank number its directory entry names.
+  auto with = [](std::initializer_list<uint8_t> prefix, const SoundBytes& body) {
+    SoundBytes b(prefix);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  SoundBytes sample = SampleSoundData();
+  uint32_t entries = static_cast<uint32_t>(sample[12] | sample[13] << 8);
+  SoundBytes directory(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(sd::DirectoryBytes(entries)));
+  seeds.emplace_back("sample_directory", with({0}, directory));
+  SoundBytes small = SoundDataWriter(8000).AddVoice(1, Tone(100, 10, 100)).Build();
+  seeds.emplace_back("one_voice", with({0}, SoundBytes(small.begin(), small.begin() + 80)));
+  SoundBankSound a{3, Tone(50, 8, 1000), false, 0};
+  SoundBankSound b{7, Tone(40, 8, 1000), true, 5};
+  seeds.emplace_back("bank", with({1, 2}, SoundDataWriter::BankImage(2, {a, b})));
+  return seeds;
+}
+
+bool WriteSoundDataSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::path(dir) / "sounddata";
+  fs::create_directories(base, ec);
+  for (const auto& [name, bytes] : SoundDataSeeds()) {
+    std::ofstream f(base / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) return false;
+  }
+  return true;
+}
+
+}  // namespace tools
