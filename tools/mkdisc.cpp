@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
           !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
-          !tools::WriteSoundDataSeeds(corpus)) {
+          !tools::WriteSoundDataSeeds(corpus) ||
+          !tools::WriteMovieDataSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }

@@ -300,9 +300,12 @@ void TextureImage::SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t heig
   const uint64_t pixelBytes = uint64_t{static_cast<uint32_t>(GetBitDepth(psm))} * width * height / 8;
   m.m_nTotalSize = static_cast<uint32_t>(32 + (pixelBytes + 15) / 16 * 16);
   m.m_nQwordTransSize = static_cast<uint16_t>(m.m_nTotalSize / 16);
-  m.m_nGSSize = CalcGSSize(width, height, psm, 0);
   m.m_nOffsetAddress = 0;
   m.m_nGSWidth = GetGSAlignedWidth(width, height, psm, 0, &m.m_nGSHeight);
+  // These images are drawn into as frame buffers (frame-buffer captures),
+  // which fill whole pages: the size covers the page-rounded rectangle, so
+  // a capture never writes past the block.
+  m.m_nGSSize = CalcGSSize(m.m_nGSWidth, m.m_nGSHeight, psm, 0);
   info->m_nGSTotalSize = m.m_nGSSize;
 }
 

@@ -182,6 +182,7 @@ class TextureImage : public HeapObject {
                                     uint16_t* alignedHeight);
   static uint32_t CalcGSSize(uint32_t width, uint32_t height, int psm, int level);
   static void SetGSHeapInfo(GSHEAPINFO* info, TEXTUREIMAGEHEADER* header, int maxMipLevel);
+  // One level of a size; its GS size covers the page-rounded rectangle.
   static void SetGSHeapInfo(GSHEAPINFO* info, uint16_t width, uint16_t height, uint8_t psm);
   // The upload packet of an image at GS word address nTexAddress; returns
   // the end of what it wrote.

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "platform/movie/testsource.h"
 #include "system_davi/gamework.h"
 #include "system_davi/savedata.h"
 
@@ -48,6 +50,13 @@ bool WriteSaveSlotSeeds(const std::string& dir) {
 
 bool WritePadScriptSeeds(const std::string& dir) {
   return Put(dir, "padscript", "two_players", kPadScript, sizeof kPadScript - 1);
+}
+
+bool WriteMovieDataSeeds(const std::string& dir) {
+  std::vector<uint8_t> one = platform::WriteTestMovie(16, 16, 1, 0);
+  std::vector<uint8_t> three = platform::WriteTestMovie(32, 16, 3, 0);
+  return Put(dir, "moviedata", "one_picture", one.data(), one.size()) &&
+         Put(dir, "moviedata", "three_pictures", three.data(), three.size());
 }
 
 }  // namespace tools

@@ -10,4 +10,7 @@ bool WriteSaveSlotSeeds(const std::string& dir);
 // dir/padscript/: a script using every kind of line.
 bool WritePadScriptSeeds(const std::string& dir);
 
+// dir/moviedata/: generated movies of one and three pictures.
+bool WriteMovieDataSeeds(const std::string& dir);
+
 }  // namespace tools
