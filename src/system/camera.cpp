@@ -1,5 +1,6 @@
 #include "camera.h"
 
+#include "offscreenrenderer.h"
 #include "viewport.h"
 
 Camera* Camera::m_lpRootCamera = nullptr;
@@ -38,6 +39,7 @@ Camera::Camera(const POINT3D& pos, const POINT3D& lookat, const POINT3D& up, Vie
 void Camera::Update() {}
 
 Camera::~Camera() {
+  delete m_lpOffScreenRenderer;
   if (s_lpEnumeratedCamera == this) {
     s_lpEnumeratedCamera = nullptr;
   }

@@ -83,7 +83,7 @@ class Camera : public HeapObject {
   CameraType m_ct = CT_ROTATE;
   Camera* m_lpNext = nullptr;
   Camera* m_lpPrev = nullptr;
-  OffScreenRenderer* m_lpOffScreenRenderer = nullptr;
+  OffScreenRenderer* m_lpOffScreenRenderer = nullptr;  // owned
   Light m_light;
 
   // The root camera of the stage; null outside a stage.

@@ -2,20 +2,27 @@
 
 #include <cstddef>
 
+#include "accumlationbuffer.h"
 #include "camera.h"
 #include "cdvd.h"
 #include "cdvdfile.h"
 #include "controller.h"
 #include "controllerinterface.h"
 #include "displaylist.h"
+#include "fadeinterface.h"
+#include "fbtextureimage.h"
 #include "filebinder.h"
 #include "filebindermanager.h"
+#include "filterinterface.h"
 #include "gsheap.h"
 #include "hostfile.h"
 #include "immediateframe.h"
 #include "interrupt.h"
 #include "mesh.h"
 #include "meshframe.h"
+#include "movietextureimage.h"
+#include "multipletextureimage.h"
+#include "offscreenrenderer.h"
 #include "platform/arena.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
@@ -28,6 +35,7 @@
 #include "scratchpad.h"
 #include "sound.h"
 #include "sound/src/sdinterface.h"
+#include "stage/union/classes/getpixel.h"
 #include "stage/union/process/getzbufproc.h"
 #include "stagemanager.h"
 #include "surface.h"
@@ -251,12 +259,7 @@ void ExitPeriferal() {
 
 // ---------------------------------------------------------------- per stage
 
-// Steps of the stage start that belong to renderer pieces not built yet
-// (movie, frame-buffer and multiple texture images, the accumulation
-// buffer, filters and fades) join InitGame and ExitGame at their places
-// with those pieces.
 void InitGame(bool bUseAccumlationBuffer, SCREENMODE nScreenMode) {
-  (void)bUseAccumlationBuffer;
   if (GraphSetting::GetScreenMode() != nScreenMode) {
     GraphSetting::SetScreenMode(nScreenMode);
   }
@@ -271,7 +274,24 @@ void InitGame(bool bUseAccumlationBuffer, SCREENMODE nScreenMode) {
   Texture::Init();
   TextureImage::Init();
   TextureImage::ReserveTMem(4, 0x8000);
+  MovieTextureImage::Init();
+  FBTextureImage::Init();
+  MultipleTextureImage::Reserve(0x8000);
   MultiTexture::Init();
+  AccumlationBuffer::Init();
+  const auto width = static_cast<unsigned short>(systemMetrics.m_nMetrics[SystemMetrics::kWidth]);
+  const auto height = static_cast<unsigned short>(systemMetrics.m_nMetrics[SystemMetrics::kHeight]);
+  if (bUseAccumlationBuffer) {
+    AccumlationBuffer::Instance()->Reserve(width, height, 2);
+  }
+  InitFilter(8, width, height, 2);
+  if (bUseAccumlationBuffer) {
+    EnableFilter(true);
+  }
+  // The fades' cross-fade images go through the texture cache's block.
+  GSHeap* cache = TextureImage::GetTMemGSHeap();
+  InitFade(16, static_cast<unsigned char>(systemMetrics.m_nMetrics[SystemMetrics::kFramePsm]),
+           cache->GetAddr(), static_cast<unsigned int>(cache->GetSize()));
   CreateSysFont();
   StopVibrationAll();
   nFlipPage = 0;
@@ -289,6 +309,11 @@ void ExitGame() {
   Mesh::Exit();
   Camera::Exit();
   DestroySysFont();
+  ExitFade();
+  ExitFilter();
+  AccumlationBuffer::Instance()->Release();
+  AccumlationBuffer::Exit();
+  MultipleTextureImage::Release();
   TextureImage::ReleaseTMem();
 }
 
@@ -302,12 +327,15 @@ bool MainLoop() {
   SystemWork::Instance()->Update();
   lpDL->Open();
   Draw();
+  MovieTextureImage::ExecMovie();
   SendDebugInfoToDisplayList();
   lpDL->Close();
   DrawDebugCommand();
   DrawDebugInfo();
-  // The stand-in runs every sent list to completion when it is sent, so the
-  // graphics path is idle here.
+  // The previous frame's transfers have drained (the stand-in runs every
+  // sent list to its end when it is sent, so this never waits).
+  while (platform::gs::SyncPath(0, 0) != 0) {
+  }
   ScreenShot();
   HandOverFrame();
   ++s_nFrameCount;
@@ -332,6 +360,9 @@ void Draw() {
   SurfaceFrame::EntryAllOnCamera(&cameras);
   for (uint32_t i = 0; i < cameras.m_nNumElement; ++i) {
     Camera* c = cameras[i];
+    if (c->m_lpOffScreenRenderer != nullptr) {
+      c->m_lpOffScreenRenderer->FillPreDisplayList();
+    }
     c->m_lpViewPort->FillScissorDL();
     if (c->m_bClearZBuf) {
       GraphSetting::ClearZBuffer();
@@ -356,6 +387,13 @@ void Draw() {
       if (f != nullptr) {
         f->FillDisplayList();
       }
+    }
+    // No filter is ever created, so the filter pass finds its table empty.
+    ExecFilter(c);
+    lpDL->SetCurrentPtr(ExecFade(lpDL->GetCurrentPtr(), c));
+    FBTextureImage::StoreFB(c);
+    if (c->m_lpOffScreenRenderer != nullptr) {
+      c->m_lpOffScreenRenderer->FillPostDisplayList();
     }
   }
   GraphSetting::FillScissorDL(
@@ -383,7 +421,10 @@ ScratchPad* GetSPR() { return lpSPR; }
 
 void SetSPR(ScratchPad* lpScratchPad) { lpSPR = lpScratchPad; }
 
-void ScreenShot() { ZCapture(); }
+void ScreenShot() {
+  ZCapture();
+  PixelCapture();
+}
 
 // ---------------------------------------------------------------- DMA, counter
 

@@ -13,6 +13,7 @@
 #include "system/camera.h"
 #include "system/core.h"
 #include "system/displaylist.h"
+#include "system/fadeinterface.h"
 #include "system/graphsetting.h"
 #include "system/gsheap.h"
 #include "system/heap.h"
@@ -130,6 +131,24 @@ TEST_F(CoreDrawTest, EnabledCamerasFillTheirPartAndTheListEndsWithTheWholeScreen
   ViewPort::Destroy(viewA);
   ViewPort::Destroy(viewB);
   ClipRegion::Destroy(clip);
+}
+
+TEST_F(CoreDrawTest, EachEnabledCameraRunsItsFadesOncePerPicture) {
+  ViewPort* view = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
+  Camera* a = Camera::CreateHandle(POINT3D(0, 0, 0, 1), FANGLE(0, 0, 0), view, nullptr);
+  Camera* b = Camera::CreateHandle(POINT3D(0, 0, 0, 1), FANGLE(0, 0, 0), view, nullptr);
+  b->m_bEnabled = 0;
+  const int fa = CreateMonoFade(a, 0, 0, 640, 448);
+  const int fb = CreateMonoFade(b, 0, 0, 640, 448);
+  ASSERT_TRUE(SetFade(fa, 0, 128, 4));
+  ASSERT_TRUE(SetFade(fb, 0, 128, 4));
+  // A fade of four frames shows its end alpha at its fifth run.
+  for (int i = 0; i < 5; ++i) DrawFrame();
+  EXPECT_EQ(GetFadeAlpha(fa), 128);
+  EXPECT_TRUE(IsExecFade(fb));
+  EXPECT_EQ(GetFadeAlpha(fb), 0);  // a disabled camera's fade does not run
+  DestroyFadeAll();
+  ViewPort::Destroy(view);
 }
 
 TEST_F(CoreDrawTest, TheCameraListHandsOutIdsAndEnumeratesAfterTheRoot) {

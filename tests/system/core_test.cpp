@@ -15,13 +15,17 @@
 
 #include "lib/placeholders.h"
 #include "platform/gs/engine_gs.h"
+#include "system/accumlationbuffer.h"
 #include "system/camera.h"
 #include "system/cdvdfile.h"
 #include "system/core_engine_test.h"
+#include "system/fadeinterface.h"
+#include "system/filterinterface.h"
 #include "system/graphsetting.h"
 #include "system/gsheap.h"
 #include "system/immediateframe.h"
 #include "system/meshframe.h"
+#include "system/multipletextureimage.h"
 #include "system/process.h"
 #include "system/surfaceframe.h"
 #include "system/textureimage.h"
@@ -195,9 +199,16 @@ TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
   EXPECT_EQ(ImmediateFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
   EXPECT_EQ(ImmediateFrame::GetNumTotalResource(), 128);
   ASSERT_NE(Process::GetRootProcess(), nullptr);
-  // The texture cache is the first block above the mode's buffers.
-  ASSERT_NE(GSHeap::GetHead()->GetNext(), GSHeap::GetHead());
-  EXPECT_EQ(GSHeap::GetHead()->GetNext()->GetAddr(), GSHeap::GetStartAddr());
+  // The texture cache is the first block above the mode's buffers, and the
+  // fades take that block for their images.
+  ASSERT_NE(TextureImage::GetTMemGSHeap(), nullptr);
+  EXPECT_EQ(TextureImage::GetTMemGSHeap()->GetAddr(), GSHeap::GetStartAddr());
+  EXPECT_NE(MultipleTextureImage::GetTexMultipleGSHeap(), nullptr);
+  EXPECT_EQ(GetMaxNumFade(), 16u);
+  EXPECT_EQ(GetMaxFilterNum(), 8u);
+  // Without the accumulation buffer the filters stay off.
+  EXPECT_EQ(AccumlationBuffer::Instance()->GetGSHeap(), nullptr);
+  EXPECT_FALSE(IsEnableFilter());
   EXPECT_TRUE(bActive);
   EXPECT_TRUE(bFlipEnable);
   EXPECT_EQ(nFlipPage, 0);
@@ -213,6 +224,20 @@ TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
   EXPECT_EQ(SurfaceFrame::GetRoot(), nullptr);
   EXPECT_EQ(ImmediateFrame::GetRoot(), nullptr);
   EXPECT_EQ(Camera::m_lpRootCamera, nullptr);
+  EXPECT_EQ(TextureImage::GetTMemGSHeap(), nullptr);
+  EXPECT_EQ(GetMaxNumFade(), 0u);
+  GSHeap::Clear();
+  Heap::Clear();
+
+  // A stage with the accumulation buffer: a screen-sized block and the
+  // filters on; both go at its end.
+  InitGame(true, SM_640x448_RGB32_Z16);
+  ASSERT_NE(AccumlationBuffer::Instance()->GetGSHeap(), nullptr);
+  EXPECT_EQ(AccumlationBuffer::Instance()->GetWidth(), 640);
+  EXPECT_EQ(AccumlationBuffer::Instance()->GetHeight(), 448);
+  EXPECT_TRUE(IsEnableFilter());
+  ExitGame();
+  EXPECT_EQ(AccumlationBuffer::Instance()->GetGSHeap(), nullptr);
   GSHeap::Clear();
   Heap::Clear();
 }
