@@ -76,6 +76,9 @@ Run g_run;
 // picture shown is presented whenever the engine flips or waits a blank
 // after drawing (the boot screen waits blanks before any flip).
 void Present() {
+  // Until the boot screen sets the display up, both read circuits are off
+  // and the screen shows nothing: there is no picture to present.
+  if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
   const uint32_t index = g_run.pictures;
   const platform::gs::Picture picture = platform::gs::TheGs().Display();
   g_run.hash.AddValue(picture.width);
