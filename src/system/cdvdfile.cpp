@@ -106,16 +106,24 @@ void CdvdFile::Fail(CDVDFILE_ERROR error) {
   m_state = CFS_ERROR;
 }
 
-bool CdvdFile::DriveIsReady() {
+bool CdvdFile::PollDriveReady(BLOCK_MODE mode, uint32_t* readySteps, bool* gaveUp) {
+  *gaveUp = false;
   Disc& disc = Disc::Instance();
-  if (disc.DiskReady(m_blockMode) != Disc::kNotReady) {
+  if (disc.DiskReady(mode) != Disc::kNotReady) {
     int status = disc.Status();
     if (status == Disc::kStatusStopped || status == Disc::kStatusPause) {
-      m_nReadySteps = 0;
+      *readySteps = 0;
       return true;
     }
   }
-  if (++m_nReadySteps >= kMaxReadySteps) Fail(CFE_NOT_READY);
+  *gaveUp = ++*readySteps >= kMaxReadySteps;
+  return false;
+}
+
+bool CdvdFile::DriveIsReady() {
+  bool gaveUp = false;
+  if (PollDriveReady(m_blockMode, &m_nReadySteps, &gaveUp)) return true;
+  if (gaveUp) Fail(CFE_NOT_READY);
   return false;
 }
 

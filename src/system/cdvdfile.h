@@ -64,6 +64,13 @@ class CdvdFile {
   // The open-file pool holds this many files with their list nodes.
   static constexpr uint32_t kMaxOpenFiles = 44;
 
+  // One poll of the drive before a search or a read, for the file requests
+  // and the archive alike: true when it is ready and idle (stopped or
+  // paused), which starts the count of `*readySteps` again; otherwise the
+  // poll is counted, and false comes with `*gaveUp` set once
+  // kMaxReadySteps polls have gone by.
+  static bool PollDriveReady(BLOCK_MODE mode, uint32_t* readySteps, bool* gaveUp);
+
   // Opens `name`; null when the name does not fit in 259 characters or the
   // file pool is full. An archived name is open at once (IsOpenEnd); any
   // other waits for Drive.

@@ -127,23 +127,27 @@ void ChunkFile::Parse() {
   m_nState = STATE_READ_END;
 }
 
-void ChunkFile::Update() {
+void ChunkFile::Update() { Step(false, false); }
+
+bool ChunkFile::DiscFailed() {
+  if (!m_lpSysFile->IsError()) return false;
+  m_nDiscError = m_lpSysFile->GetError();
+  Fail(ERROR_DISC);
+  return true;
+}
+
+void ChunkFile::Step(bool interleave, bool parseBeforeClose) {
   switch (m_nState) {
     case STATE_STOP:
     case STATE_READ_END:
     case STATE_ERROR:
       return;
     case STATE_OPEN:
-      Open(false);
+      Open(interleave);
       if (m_nState != STATE_OPENING) return;
       [[fallthrough]];
     case STATE_OPENING:
-      if (m_lpSysFile->IsError()) {
-        m_nDiscError = m_lpSysFile->GetError();
-        Fail(ERROR_DISC);
-        return;
-      }
-      if (!m_lpSysFile->IsOpenEnd()) return;
+      if (DiscFailed() || !m_lpSysFile->IsOpenEnd()) return;
       m_nFileSize = m_lpSysFile->GetFileSize();
       m_nImageSize = m_lpSysFile->GetByteSize();
       if (SetupBuffer()) m_nState = STATE_READ;
@@ -152,14 +156,14 @@ void ChunkFile::Update() {
       StartRead();
       [[fallthrough]];
     case STATE_READING:
-      if (m_lpSysFile->IsError()) {
-        m_nDiscError = m_lpSysFile->GetError();
-        Fail(ERROR_DISC);
-        return;
+      if (DiscFailed() || !m_lpSysFile->IsReadEnd()) return;
+      if (parseBeforeClose) {
+        Parse();
+        CloseFile();
+      } else {
+        CloseFile();
+        Parse();
       }
-      if (!m_lpSysFile->IsReadEnd()) return;
-      CloseFile();
-      Parse();
       return;
   }
 }

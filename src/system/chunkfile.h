@@ -78,6 +78,12 @@ class ChunkFile : public HeapObject {
   void StartRead();
   // The read has ended: parse the image (and keep its error).
   void Parse();
+  // One Update of either loader: `interleave` reads in pieces of
+  // kDivideNumSector sectors; `parseBeforeClose` parses the image before
+  // the file is let go (ChunkFile2's order) rather than after.
+  void Step(bool interleave, bool parseBeforeClose);
+  // Ends in ERROR_DISC (true) when the disc layer has failed the file.
+  bool DiscFailed();
   void CloseFile();
   void Fail(ERROR_KIND error);
   static bool Valid(const char* name);

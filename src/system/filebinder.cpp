@@ -252,15 +252,9 @@ void FileBinder::PostReadCommand(uint32_t lsn, uint32_t numSector, uint8_t* buff
 }
 
 bool FileBinder::DriveIsReady() {
-  Disc& disc = Disc::Instance();
-  if (disc.DiskReady(m_blockMode) != Disc::kNotReady) {
-    int status = disc.Status();
-    if (status == Disc::kStatusStopped || status == Disc::kStatusPause) {
-      m_nReadySteps = 0;
-      return true;
-    }
-  }
-  if (++m_nReadySteps >= kMaxReadySteps) Fail(BE_NOT_READY);
+  bool gaveUp = false;
+  if (CdvdFile::PollDriveReady(m_blockMode, &m_nReadySteps, &gaveUp)) return true;
+  if (gaveUp) Fail(BE_NOT_READY);
   return false;
 }
 

@@ -94,7 +94,7 @@ class FileBinder {
   static constexpr uint32_t kMaxHeaderSectors = 49;  // 16 + 370 * 268 bytes
   static constexpr uint32_t kMaxSearchTries = 3;
   static constexpr uint32_t kMaxReadTries = 3;
-  static constexpr uint32_t kMaxReadySteps = 600;
+  static constexpr uint32_t kMaxReadySteps = CdvdFile::kMaxReadySteps;  // the polls are shared
 
   // The result of checking a header and directory.
   struct ParseResult {

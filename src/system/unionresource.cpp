@@ -46,11 +46,14 @@ uint32_t UnionResource::GetResourceBlockSize(int n) const {
   return n >= 0 && n < m_nNumResourceBlock ? m_anResourceBlockSize[n] : 0;
 }
 
-void* UnionResource::Query(const char* labelName, int kind) {
+void* UnionResource::Query(const char* labelName, int kind, uint32_t* size) {
+  if (size != nullptr) *size = 0;
   uint8_t* block = GetResourceBlock(kind);
   if (block == nullptr || labelName == nullptr) return nullptr;
   Chunk chunk(block, m_anResourceBlockSize[kind]);
   ChunkCracker cracker(chunk);
   Chunk::ChunkBlock* found = cracker.Query(labelName);
-  return found != nullptr ? found->m_lpbyData : nullptr;
+  if (found == nullptr) return nullptr;
+  if (size != nullptr) *size = found->m_nSize;
+  return found->m_lpbyData;
 }

@@ -19,8 +19,9 @@ class UnionResource {
   uint8_t* ReserveResource(int size);
   // Parses block `kind` as a chunk file and returns the data of its block
   // named `labelName`; null for a missing label, a block not reserved, or a
-  // block that is not a sound chunk file.
-  void* Query(const char* labelName, int kind);
+  // block that is not a sound chunk file. With `size`, the data size of the
+  // block found is stored there (0 when none is).
+  void* Query(const char* labelName, int kind, uint32_t* size = nullptr);
 
   int GetNumResourceBlock() const { return m_nNumResourceBlock; }
   uint8_t* GetResourceBlock(int n) const;

@@ -99,8 +99,12 @@ LakeBottomFogMesh::LakeBottomFogMesh(MESHHEADER* lpMeshHeader, std::size_t block
   UnionChunkLoad* ucl = UnionChunkLoad::Instance();
   TEXTUREIMAGEHEADER* tm = ucl->GetTextureImageHeader(UnionChunkLoad::UCK_COMMON, kScrollTextureIndex);
   TEXTUREIMAGEHEADER* pm = ucl->GetPaletteImageHeader(UnionChunkLoad::UCK_COMMON, kScrollPaletteIndex);
-  m_pTm = tm != nullptr ? TextureImage::Create(tm, true, -1) : nullptr;
-  m_pPm = pm != nullptr ? TextureImage::Create(pm, true, -1) : nullptr;
+  // Made against their blocks' sizes, so a broken shared image is refused
+  // (null: the multi-texture skips the slot) instead of read past its block.
+  const uint32_t tmSize = ucl->GetChunkDataSize(UnionChunkLoad::UCK_COMMON, kScrollTextureIndex);
+  const uint32_t pmSize = ucl->GetChunkDataSize(UnionChunkLoad::UCK_COMMON, kScrollPaletteIndex);
+  m_pTm = tm != nullptr ? TextureImage::Create(tm, tmSize, true, -1) : nullptr;
+  m_pPm = pm != nullptr ? TextureImage::Create(pm, pmSize, true, -1) : nullptr;
 
   m_TexNum = n;
   m_pMultiTex = MultiTexture::Create(n + 1);

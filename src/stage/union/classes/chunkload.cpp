@@ -33,6 +33,7 @@ void ChunkLoad::SetChunkLoadInfo(const char* lpszChunkFileName, int nNumChunkDat
 
 void ChunkLoad::ClearChunkData() {
   m_ChunkData.clear();
+  m_ChunkDataSize.clear();
   m_alpszChunkLabelName.clear();
   m_nNumChunkData = 0;
   m_lpszChunkFileName = nullptr;
@@ -79,10 +80,12 @@ void ChunkLoad::LinkChunkData() {
   if (m_lpLinkFile == nullptr || m_lpLinkFile->GetChunk() == nullptr) return;
   Chunk* chunk = m_lpLinkFile->GetChunk();
   m_ChunkData.clear();
+  m_ChunkDataSize.clear();
   for (uint32_t i = 0; i < m_alpszChunkLabelName.size(); ++i) {
     Chunk::ChunkBlock block;
-    void* data = chunk->Query(m_alpszChunkLabelName[i], &block) ? block.m_lpbyData : nullptr;
-    if (!m_ChunkData.push_back(data)) {
+    const bool found = chunk->Query(m_alpszChunkLabelName[i], &block);
+    if (!m_ChunkData.push_back(found ? block.m_lpbyData : nullptr) ||
+        !m_ChunkDataSize.push_back(found ? block.m_nSize : 0)) {
       platform::Fatal("engine heap exhausted: no room for the labels of chunk file \"%s\"",
                       m_lpLinkFile->GetFileName());
     }
@@ -90,6 +93,10 @@ void ChunkLoad::LinkChunkData() {
 }
 
 void* ChunkLoad::GetChunkData(uint32_t i) const { return i < m_ChunkData.size() ? m_ChunkData[i] : nullptr; }
+
+uint32_t ChunkLoad::GetChunkDataSize(uint32_t i) const {
+  return i < m_ChunkDataSize.size() ? m_ChunkDataSize[i] : 0;
+}
 
 TEXTUREIMAGEHEADER* ChunkLoad::GetTextureImageHeader(uint32_t i) const {
   return static_cast<TEXTUREIMAGEHEADER*>(GetChunkData(i));

@@ -6,7 +6,9 @@
 // the addresses it hands out live as long as it does.
 //
 // A label the file lacks gives null (never another block's data), as does an
-// index past the label list. A file that cannot be loaded at all (missing,
+// index past the label list. Each entry's block size is kept beside it
+// (GetChunkDataSize): texture images and meshes made from the data are
+// given it, so a header whose sizes or offsets leave its block is refused. A file that cannot be loaded at all (missing,
 // unreadable, not a sound chunk file) stops the program with a message
 // naming the file and the fault: scene code has no way to go on without it.
 #include <cstdint>
@@ -76,6 +78,9 @@ class ChunkLoad : public HeapObject {
   MESHHEADER* GetMeshHeader(uint32_t i) const;
   JOINTINFO* GetJointInfo(uint32_t i) const;
   MOTION_DATA* GetMotionData(uint32_t i) const;
+  // Bytes of entry i's block data (from the address GetChunkData gives to the
+  // end of the block); 0 for a missing label or an index past the list.
+  uint32_t GetChunkDataSize(uint32_t i) const;
 
   CL_STEP GetStep() const { return m_nStep; }
   int GetNumChunkData() const { return m_nNumChunkData; }
@@ -89,6 +94,8 @@ class ChunkLoad : public HeapObject {
   ChunkFile* m_lpChunkFile = nullptr;
   const CHUNKLABEL* m_lpChunkLabel = nullptr;
   orvane::vector<void*> m_ChunkData;
+  // Ours: the data size of each entry's block, in the same order.
+  orvane::vector<uint32_t> m_ChunkDataSize;
   int m_nNumChunkData = 0;
   const char* m_lpszChunkFileName = nullptr;
   orvane::vector<const char*> m_alpszChunkLabelName;

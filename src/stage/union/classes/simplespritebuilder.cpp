@@ -20,11 +20,20 @@ SurfaceFrame* SimpleSpriteBuilder::CreateSurfaceFrame(Camera* pCamera,
 SurfaceFrame* SimpleSpriteBuilder::CreateSurfaceFrame(bool bTMem, Camera* pCamera,
                                                       TEXTUREIMAGEHEADER* pTexData,
                                                       TEXTUREIMAGEHEADER* pPalData) {
-  TextureImage* image = TextureImage::Create(pTexData, bTMem, -1);
+  return CreateSurfaceFrame(bTMem, pCamera, pTexData, TextureImage::kUnknownBlockSize, pPalData,
+                            TextureImage::kUnknownBlockSize);
+}
+
+SurfaceFrame* SimpleSpriteBuilder::CreateSurfaceFrame(bool bTMem, Camera* pCamera,
+                                                      TEXTUREIMAGEHEADER* pTexData,
+                                                      std::size_t texBlockSize,
+                                                      TEXTUREIMAGEHEADER* pPalData,
+                                                      std::size_t palBlockSize) {
+  TextureImage* image = TextureImage::Create(pTexData, texBlockSize, bTMem, -1);
   if (image == nullptr) return nullptr;
   TextureImage* palette = nullptr;
   if (pPalData != nullptr) {
-    palette = TextureImage::Create(pPalData, bTMem, -1);
+    palette = TextureImage::Create(pPalData, palBlockSize, bTMem, -1);
     if (palette == nullptr) {
       TextureImage::Destroy(image);
       return nullptr;

@@ -5,6 +5,8 @@
 // builder keeps every frame it made and releases each with what was made
 // for it, so the caller positions and shows the frame and never releases
 // any of it by itself.
+#include <cstddef>
+
 #include "system/heap.h"
 #include "system/templatelib/vector.h"
 
@@ -33,6 +35,12 @@ class SimpleSpriteBuilder : public HeapObject {
   // made, when an image cannot be made from its header.
   SurfaceFrame* CreateSurfaceFrame(bool bTMem, Camera* pCamera, TEXTUREIMAGEHEADER* pTexData,
                                    TEXTUREIMAGEHEADER* pPalData);
+  // The same with the sizes of the chunk blocks the headers lie in (a
+  // loader's GetChunkDataSize): an image whose levels leave its block is
+  // refused. The forms above check each image's own consistency only.
+  SurfaceFrame* CreateSurfaceFrame(bool bTMem, Camera* pCamera, TEXTUREIMAGEHEADER* pTexData,
+                                   std::size_t texBlockSize, TEXTUREIMAGEHEADER* pPalData,
+                                   std::size_t palBlockSize);
   void DestroyAllObject();
   // Releases one frame: its images, texture, surface and the frame with its
   // subtree. The frame stays in the list; DestroyAllObject empties it.

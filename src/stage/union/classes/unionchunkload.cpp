@@ -9,6 +9,7 @@ UnionChunkLoad* UnionChunkLoad::Instance() {
 
 void UnionChunkLoad::Reset() {
   for (void*& p : m_pChunkDataBuffer) p = nullptr;
+  for (uint32_t& n : m_anChunkDataSize) n = 0;
   m_nChunkDataBufferIndex = 0;
   for (int k = 0; k < MAX_NUM_UNIONCHUNKKIND; ++k) {
     m_apChunkData[k] = nullptr;
@@ -24,7 +25,9 @@ bool UnionChunkLoad::SetChunkLoadInfo(UNIONCHUNKKIND nResourceIndex, int nNumChu
   m_anNumChunkData[nResourceIndex] = nNumChunkData;
   UnionResource* resource = UnionResource::Instance();
   for (int i = 0; i < nNumChunkData; ++i) {
-    m_pChunkDataBuffer[m_nChunkDataBufferIndex++] = resource->Query(pChunkLabel[i].m_lpszLabelName, nResourceIndex);
+    m_pChunkDataBuffer[m_nChunkDataBufferIndex] =
+        resource->Query(pChunkLabel[i].m_lpszLabelName, nResourceIndex, &m_anChunkDataSize[m_nChunkDataBufferIndex]);
+    ++m_nChunkDataBufferIndex;
   }
   return true;
 }
@@ -38,6 +41,11 @@ void* UnionChunkLoad::GetChunkData(UNIONCHUNKKIND kind, uint32_t i) const {
   if (kind >= MAX_NUM_UNIONCHUNKKIND || m_apChunkData[kind] == nullptr) return nullptr;
   if (i >= static_cast<uint32_t>(m_anNumChunkData[kind])) return nullptr;
   return m_apChunkData[kind][i];
+}
+
+uint32_t UnionChunkLoad::GetChunkDataSize(UNIONCHUNKKIND kind, uint32_t i) const {
+  if (GetChunkData(kind, i) == nullptr) return 0;
+  return m_anChunkDataSize[m_apChunkData[kind] - m_pChunkDataBuffer + i];
 }
 
 TEXTUREIMAGEHEADER* UnionChunkLoad::GetTextureImageHeader(UNIONCHUNKKIND kind, uint32_t i) const {

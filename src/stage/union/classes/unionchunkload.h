@@ -37,6 +37,9 @@ class UnionChunkLoad {
   MESHHEADER* GetMeshHeader(UNIONCHUNKKIND kind, uint32_t i) const;
   JOINTINFO* GetJointInfo(UNIONCHUNKKIND kind, uint32_t i) const;
   MOTION_DATA* GetMotionData(UNIONCHUNKKIND kind, uint32_t i) const;
+  // Bytes of entry i's block data; 0 for a missing label or a bad index.
+  // Texture images and meshes made from the entry are given it.
+  uint32_t GetChunkDataSize(UNIONCHUNKKIND kind, uint32_t i) const;
 
   int GetNumChunkData(UNIONCHUNKKIND kind) const { return kind < MAX_NUM_UNIONCHUNKKIND ? m_anNumChunkData[kind] : 0; }
   int GetChunkDataBufferIndex() const { return m_nChunkDataBufferIndex; }
@@ -50,6 +53,8 @@ class UnionChunkLoad {
   UnionChunkLoad() { Reset(); }
 
   void* m_pChunkDataBuffer[kMaxChunkData];
+  // Ours: the data size of each entry's block, beside it.
+  uint32_t m_anChunkDataSize[kMaxChunkData];
   int m_nChunkDataBufferIndex;
   void** m_apChunkData[MAX_NUM_UNIONCHUNKKIND];
   int m_anNumChunkData[MAX_NUM_UNIONCHUNKKIND];
