@@ -1,7 +1,9 @@
 // The engine executable: boots the engine from a disc image and runs its
-// stage sequence headless, from the shared-data loading stage until the
-// stage sequence ends or the frame budget is spent, then prints one summary
-// line that two runs can be compared by.
+// stage sequence, from the shared-data loading stage until the stage
+// sequence ends or the frame budget is spent, then prints one summary line
+// that two runs can be compared by. Headless by default, on the virtual
+// clock, so that two runs give the same line; --window shows the pictures in
+// a window in real time, with keyboard and game-controller pads and sound.
 #include <CLI/CLI.hpp>
 #include <cinttypes>
 #include <cstdio>
@@ -11,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/card/card.h"
+#include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
+#include "platform/gs/window_session.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
 #include "platform/timer.h"
@@ -72,6 +77,21 @@ struct Run {
 
 Run g_run;
 
+// The window of a windowed run; null headless.
+platform::gs::WindowSession* g_window = nullptr;
+
+// Once per blank in a windowed run: the window's events reach the pads, and
+// a closed window (or Escape) ends the run as a spent frame budget does,
+// with the rest of the run no longer held to real time.
+void PumpWindow(uint64_t, void*) {
+  if (g_window == nullptr || g_window->QuitRequested()) return;
+  if (!g_window->Pump()) {
+    if (!g_run.quiet) std::fprintf(stderr, "engine: the window was closed; ending the run\n");
+    platform::Clock::SetMode(platform::ClockMode::kHeadless);
+    StageManager::Instance()->RequestExit();
+  }
+}
+
 // A presented picture: into the hash, and every K-th to a PNG file. The
 // picture shown is presented whenever the engine flips or waits a blank
 // after drawing (the boot screen waits blanks before any flip).
@@ -85,6 +105,7 @@ void Present() {
   g_run.hash.AddValue(picture.height);
   g_run.hash.Add(picture.rgba.data(), picture.rgba.size());
   ++g_run.pictures;
+  if (g_window != nullptr) g_window->Show(picture);
   if (g_run.pngEvery != 0 && index % g_run.pngEvery == 0 && !g_run.pngFailed) {
     char name[64];
     std::snprintf(name, sizeof name, "picture%06u.png", index);
@@ -117,12 +138,13 @@ void OnStageEnter(STAGE_NO stageNo, void*) { g_run.stages.push_back(stageNo); }
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "Lake fishing engine: boots from a disc image and runs its stage sequence headless.\n"
+      "Lake fishing engine: boots from a disc image and runs its stage sequence, headless\n"
+      "unless --window is given.\n"
       "At the end it prints one summary line: the frames run, the stages entered in order,\n"
       "the heap's high-water mark, the pictures shown and a hash of those pictures and of\n"
       "the sound driver's command record, so that runs can be compared:\n"
       "  frames N stages A,B,... heap-high-water BYTES pictures P hash HEX16\n"
-      "Exit status: 0 done, 2 bad input files, 3 a fatal stop (the message says why)."};
+      "Exit status: 0 done, 2 bad input files or no window, 3 a fatal stop (the message says why)."};
   std::string disc = "out/sample.iso";
   uint32_t seed = 0;
   bool haveSeed = false;
@@ -152,6 +174,18 @@ int main(int argc, char** argv) {
                  "without one both ports hold an idle analog pad");
   std::string soundLog;
   app.add_option("--sound-log", soundLog, "write the sound driver's command record to this file");
+  std::string card = platform::Card::kDefaultDirectory;
+  app.add_option("--card", card,
+                 "host directory that holds the memory card in port 0 (a missing directory: "
+                 "no card)")
+      ->capture_default_str();
+  bool window = false;
+  app.add_flag("--window", window,
+               "show the pictures in a window in real time, with keyboard and game-controller "
+               "pads and sound (Escape or closing the window ends the run)");
+  std::string padMap;
+  app.add_option("--pad-map", padMap,
+                 "key and controller-button mapping file for --window (docs/pads.md)");
   app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
 
@@ -180,10 +214,38 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The card lives as long as the run; a missing directory is no card.
+  platform::HostCard hostCard(card);
+  SetCardDevice(&hostCard);
+
+  platform::gs::WindowSession windowSession;
+  if (window) {
+    // A pad script, when given, is the input instead of the live pads.
+    if (!windowSession.Open("Lake fishing engine", 640, 448, pads.empty(), padMap, &error)) {
+      std::fprintf(stderr, "engine: %s\n", error.c_str());
+      return 2;
+    }
+    g_window = &windowSession;
+    platform::Clock::AddBlankHook(PumpWindow, nullptr);
+    platform::Clock::SetMode(platform::ClockMode::kRealTime);
+    if (!platform::SoundDriver::Instance().EnableAudio(true, &error)) {
+      std::fprintf(stderr, "engine: warning: no sound: %s\n", error.c_str());
+    }
+  } else if (!padMap.empty()) {
+    std::fprintf(stderr, "engine: --pad-map needs --window\n");
+    return 2;
+  }
+
   StageManager::Instance()->SetEnterHook(OnStageEnter, nullptr);
   SetFrameHook(OnFrame, nullptr);
   platform::gs::SetVSyncHook(OnVSync);
   RunEngine();
+  if (window) {
+    platform::SoundDriver::Instance().EnableAudio(false, &error);
+    g_window = nullptr;
+    windowSession.Close();
+  }
+  SetCardDevice(nullptr);
 
   // The sound driver's command record is part of what the run shows.
   g_run.hash.AddValue(platform::SoundLogHash());

@@ -1,6 +1,8 @@
 #include "system/core.h"
 
 #include <cstddef>
+#include <cstring>
+#include <optional>
 
 #include "accumlationbuffer.h"
 #include "camera.h"
@@ -20,11 +22,15 @@
 #include "interrupt.h"
 #include "mesh.h"
 #include "meshframe.h"
+#include "memorycard.h"
 #include "movietextureimage.h"
 #include "multipletextureimage.h"
 #include "offscreenrenderer.h"
 #include "platform/arena.h"
+#include "platform/card/card.h"
 #include "platform/clock.h"
+#include "platform/disc/disc.h"
+#include "platform/disc/discimage.h"
 #include "platform/fatal.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/iop.h"
@@ -89,6 +95,11 @@ const SoundOptionPort kSoundOptionPort = {
       Sound::SdSetEx(id, a, b, c);
     },
 };
+
+// The card start-up hands to the command queue, and the queue itself: made
+// by InitPeriferal in place of the card library's initialisation.
+platform::Card* s_lpCardDevice = nullptr;
+std::optional<MemoryCard> s_memoryCard;
 
 uint32_t s_nFrameCount = 0;
 uint32_t s_nIdleStepCount = 0;
@@ -246,15 +257,67 @@ void InitPeriferal() {
   lpController = GetController(CONID_PLAYER1);
   lpController->Open(0, 0);
   SetPlayerController();
+  // The card library's initialisation: the command queue on port 0, with
+  // copies from the disc read from the medium in the drive.
+  MemoryCard::SetDiscReader(ReadDiscFileHead);
+  s_memoryCard.emplace(s_lpCardDevice, 0, 0);
   InitSaveData();
+  // The save data's operations go to this queue; with no card every one of
+  // them ends as "no memory card".
+  SaveData::Instance()->SetMemoryCard(&*s_memoryCard);
 }
 
 void ExitPeriferal() {
+  SaveData::Instance()->SetMemoryCard(nullptr);
+  s_memoryCard.reset();
   if (lpController != nullptr) {
     lpController->Close();
   }
   ExitController();
   lpController = nullptr;
+}
+
+// ---------------------------------------------------------------- the card
+
+void SetCardDevice(platform::Card* card) { s_lpCardDevice = card; }
+
+MemoryCard* GetMemoryCard() { return s_memoryCard ? &*s_memoryCard : nullptr; }
+
+int ReadDiscFileHead(const char* discName, void* dst, uint32_t size) {
+  platform::Disc& disc = platform::Disc::Instance();
+  platform::DiscImage* image = disc.Image();
+  if (image == nullptr || discName == nullptr || dst == nullptr) {
+    return -1;
+  }
+  // The archive serves a name first, as it does for every file open; a
+  // file of the disc's own directory otherwise.
+  uint32_t lsn = 0;
+  uint32_t fileSize = 0;
+  if (!FileBinderManager::Instance()->Find(discName, &lsn, &fileSize)) {
+    platform::DiscFileRecord entry;
+    if (!disc.SearchFile(&entry, discName)) {
+      return -1;
+    }
+    lsn = entry.lsn;
+    fileSize = entry.size;
+  }
+  const uint32_t want = size < fileSize ? size : fileSize;
+  if (want > 0x7FFFFFFFu) {
+    return -1;
+  }
+  auto* out = static_cast<unsigned char*>(dst);
+  unsigned char sector[platform::DiscImage::kSectorSize];
+  for (uint32_t done = 0; done < want;) {
+    if (!image->ReadSectors(lsn + done / platform::DiscImage::kSectorSize, 1, sector)) {
+      return -1;
+    }
+    const uint32_t n = want - done < platform::DiscImage::kSectorSize
+                           ? want - done
+                           : platform::DiscImage::kSectorSize;
+    std::memcpy(out + done, sector, n);
+    done += n;
+  }
+  return static_cast<int>(want);
 }
 
 // ---------------------------------------------------------------- per stage
@@ -407,6 +470,11 @@ void Idle() {
   Cdvd::Instance()->PollingDiskType();
   SdAccessCDVDFunction();
   CdvdFile::Drive();
+  // The card's command runs here, on the game thread, never on a thread of
+  // its own: what the save data queued this frame is answered by the next.
+  if (s_memoryCard) {
+    s_memoryCard->Execute();
+  }
 }
 
 void Leave() { bActive = false; }

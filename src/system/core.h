@@ -21,6 +21,10 @@
 class DisplayList;
 class ScratchPad;
 class ControllerEx;
+class MemoryCard;
+namespace platform {
+class Card;
+}
 
 // The one display list and the scratchpad packet builder; null until the
 // application makes them.
@@ -69,6 +73,22 @@ void ExitSound();
 void InitPeriferal();
 void ExitPeriferal();
 
+// ---- the memory card
+// The card in port 0 that start-up opens the command queue on (null: no
+// card). Set before RunEngine; the caller keeps it alive for the run.
+void SetCardDevice(platform::Card* card);
+// The command queue InitPeriferal makes and the save data drives; its
+// executor runs in the system idle step. Null outside InitPeriferal ..
+// ExitPeriferal.
+MemoryCard* GetMemoryCard();
+// Reads the first `size` bytes of a disc file into dst straight from the
+// medium in the drive, leaving the drive's command state alone: a name the
+// archive holds ("ICON_N.ICO"), else a path of the disc's own directory.
+// The bytes read (fewer for a shorter file), or -1 when the file is on
+// neither or cannot be read. The card queue's copies from the disc go
+// through it.
+int ReadDiscFileHead(const char* discName, void* dst, uint32_t size);
+
 // ---- per stage
 void InitGame(bool bUseAccumlationBuffer, SCREENMODE nScreenMode);
 void ExitGame();
@@ -80,7 +100,8 @@ bool MainLoop();
 // Fills the display list from all enabled cameras.
 void Draw();
 // The system idle step: disc status and type, the drive hand-over to the
-// sound driver, one step of the first pending file request.
+// sound driver, one step of the first pending file request, and the memory
+// card's pending command.
 void Idle();
 // Ends the current stage's frame loop at the end of the current frame.
 void Leave();

@@ -23,9 +23,11 @@ struct Result {
   std::string out;
 };
 
-// Runs the engine executable with `args`; stdout, and its exit status.
-Result RunEngine(const std::string& args) {
-  const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine " + args + " 2>/dev/null";
+// Runs the engine executable with `args` (and the environment settings
+// `env`, "NAME=value ..."); stdout, and its exit status.
+Result RunEngine(const std::string& args, const std::string& env = "") {
+  const std::string cmd =
+      env + " " + std::string(ENGINE_BINARY_DIR) + "/engine " + args + " 2>/dev/null";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -81,7 +83,8 @@ TEST_F(EngineAppTest, WritesEveryKthPictureAndDocumentsItsOptions) {
   const Result help = RunEngine("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* option :
-       {"--disc", "--frames", "--seed", "--out", "--png-every", "--quiet", "--pads"}) {
+       {"--disc", "--frames", "--seed", "--out", "--png-every", "--quiet", "--pads", "--card",
+        "--window", "--pad-map"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -89,6 +92,56 @@ TEST_F(EngineAppTest, WritesEveryKthPictureAndDocumentsItsOptions) {
 TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(RunEngine("--disc " + m_dir.Path("nothing-here.iso") + " --quiet").status, 2);
   EXPECT_NE(RunEngine(Disc() + " --frames 0").status, 0);
+}
+
+TEST_F(EngineAppTest, TheCardDirectoryLeavesAHeadlessRunAsItWas) {
+  // Nothing in the tour touches the card: with one, without one (a missing
+  // directory) and with the default the summary is the same, and the card
+  // is left as it was.
+  const std::string card = m_dir.Path("card0");
+  std::filesystem::create_directories(card);
+  const Result plain = RunEngine(Disc() + " --frames 40 --seed 3 --quiet");
+  const Result withCard = RunEngine(Disc() + " --frames 40 --seed 3 --quiet --card " + card);
+  const Result noCard =
+      RunEngine(Disc() + " --frames 40 --seed 3 --quiet --card " + m_dir.Path("no-card"));
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(withCard.status, 0);
+  EXPECT_EQ(noCard.status, 0);
+  EXPECT_EQ(withCard.out, plain.out);
+  EXPECT_EQ(noCard.out, plain.out);
+  EXPECT_TRUE(std::filesystem::is_empty(card));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.Path("no-card")));
+}
+
+TEST_F(EngineAppTest, TheWindowModeRunsOnSdlsDummyDriversAndFailsCleanlyWithoutADisplay) {
+  const std::string dummy = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
+  const Result shown = RunEngine(Disc() + " --window --frames 20 --quiet", dummy);
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  EXPECT_EQ(shown.out.rfind("frames 20 stages UNIONCHUNKLOAD ", 0), 0u) << shown.out;
+
+  // A mapping file for the window's keys; one it refuses stops the run
+  // before it starts, and so does a mapping without a window.
+  const std::string map = m_dir.Path("pads.map");
+  const std::string bad = m_dir.Path("bad.map");
+  {
+    std::FILE* f = std::fopen(map.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("key Space cross\nbutton a circle\n", f);
+    std::fclose(f);
+    f = std::fopen(bad.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("key Space nothing-of-the-kind\n", f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(RunEngine(Disc() + " --window --frames 4 --quiet --pad-map " + map, dummy).status, 0);
+  EXPECT_EQ(RunEngine(Disc() + " --window --frames 4 --quiet --pad-map " + bad, dummy).status, 2);
+  EXPECT_EQ(RunEngine(Disc() + " --frames 4 --quiet --pad-map " + map).status, 2);
+
+  // No display: a clear refusal, not a crash and not a headless run.
+  const Result none =
+      RunEngine(Disc() + " --window --frames 4 --quiet", "SDL_VIDEODRIVER=no-such-driver");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
 }
 
 }  // namespace
