@@ -1,6 +1,5 @@
 #include "stage/bagptget/bagptgetstage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
 
@@ -18,9 +17,7 @@ bool BagPtGetStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(2);  // from "BAGPTGET.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(2);  // from "BAGPTGET.OVL"
   return true;
 }
 

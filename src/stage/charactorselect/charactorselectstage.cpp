@@ -1,6 +1,5 @@
 #include "stage/charactorselect/charactorselectstage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 
 CharactorSelectStage::CharactorSelectStage()
@@ -9,39 +8,13 @@ CharactorSelectStage::CharactorSelectStage()
 CharactorSelectStage::~CharactorSelectStage() = default;
 
 bool CharactorSelectStage::PreEnter() {
-  switch (m_nOverlayLoadStep) {
-    case 0:
-      GraphSetting::SetDBClearColor(0, 0, 0);
-      LoadOverlay(4);
-      m_nOverlayLoadStep = 1;
-      return false;
-    case 1:
-      if (IsOverlayBlockReady()) {
-        m_nOverlayLoadStep = 2;
-      }
-      return false;
-    case 2:
-      LoadOverlay(17);
-      m_nOverlayLoadStep = 3;
-      return false;
-    case 3:
-      if (IsOverlayBlockReady()) {
-        m_nOverlayLoadStep = 4;
-        return true;
-      }
-      return false;
-    case 4:
-      return true;
-    default:
-      return false;
-  }
+  if (m_nOverlayLoadStep == 0) GraphSetting::SetDBClearColor(0, 0, 0);
+  return LoadOverlaysInTurn(m_nOverlayLoadStep, 4, 17);
 }
 
 bool CharactorSelectStage::Enter() {
   // PreEnter has already waited for both overlays.
-  Process* root = OverlayRegistry::CreateRootProcess(4);  // from "CHARASEL.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(4);  // from "CHARASEL.OVL"
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "stage/comingsoon/comingsoonstage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
 
@@ -26,9 +25,7 @@ bool ComingSoonStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(3);  // from "COMING.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(3);  // from "COMING.OVL"
   return true;
 }
 

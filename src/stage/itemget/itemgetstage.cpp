@@ -1,6 +1,5 @@
 #include "stage/itemget/itemgetstage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
 
@@ -18,9 +17,7 @@ bool ItemGetStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(7);  // from "ITEMGET.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(7);  // from "ITEMGET.OVL"
   return true;
 }
 

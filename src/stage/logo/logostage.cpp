@@ -1,6 +1,5 @@
 #include "stage/logo/logostage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 #include "system_davi/systemwork.h"
 
@@ -18,9 +17,7 @@ bool LogoStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(8);  // from "LOGO.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(8);  // from "LOGO.OVL"
   return true;
 }
 

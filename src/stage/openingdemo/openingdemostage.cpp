@@ -1,45 +1,17 @@
 #include "stage/openingdemo/openingdemostage.h"
 
-#include "stage/overlayregistry.h"
-
 OpeningDemoStage::OpeningDemoStage()
     : Stage(OPENINGDEMO_STAGE, true, false, SM_512x448_RGB32_Z24) {}
 
 OpeningDemoStage::~OpeningDemoStage() = default;
 
 bool OpeningDemoStage::PreEnter() {
-  switch (m_nOverlayLoadStep) {
-    case 0:
-      LoadOverlay(1);
-      m_nOverlayLoadStep = 1;
-      return false;
-    case 1:
-      if (IsOverlayBlockReady()) {
-        m_nOverlayLoadStep = 2;
-      }
-      return false;
-    case 2:
-      LoadOverlay(16);
-      m_nOverlayLoadStep = 3;
-      return false;
-    case 3:
-      if (IsOverlayBlockReady()) {
-        m_nOverlayLoadStep = 4;
-        return true;
-      }
-      return false;
-    case 4:
-      return true;
-    default:
-      return false;
-  }
+  return LoadOverlaysInTurn(m_nOverlayLoadStep, 1, 16);
 }
 
 bool OpeningDemoStage::Enter() {
   // PreEnter has already waited for both overlays.
-  Process* root = OverlayRegistry::CreateRootProcess(16);  // from "OPENING.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(16);  // from "OPENING.OVL"
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "stage/saveaquarium/saveaquariumstage.h"
 
-#include "stage/overlayregistry.h"
-
 SaveAquariumStage::SaveAquariumStage()
     : Stage(SAVEAQUARIUM_STAGE, true, false, SM_640x448_RGB32_Z16) {}
 
@@ -16,9 +14,7 @@ bool SaveAquariumStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(9);  // from "SAVEAQUA.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(9);  // from "SAVEAQUA.OVL"
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/fatal.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/kernel.h"
+#include "process.h"
+#include "stage/overlayregistry.h"
 #include "stage/overlay.h"
 #include "stage/overlayregistry.h"
 
@@ -212,4 +214,33 @@ void Stage::ReleaseStaging() {
 void Stage::FailLoad(const char* what) const {
   const int nBlockNo = static_cast<int>(m_nBlockNo) + 1;
   platform::Fatal("overlay file %s: %s", overlay::FileNameOf(nBlockNo), what);
+}
+
+bool Stage::LoadOverlaysInTurn(int& step, int firstBlockNo, int secondBlockNo) {
+  switch (step) {
+    case 0:
+      LoadOverlay(firstBlockNo);
+      step = 1;
+      return false;
+    case 1:
+      if (IsOverlayBlockReady()) step = 2;
+      return false;
+    case 2:
+      LoadOverlay(secondBlockNo);
+      step = 3;
+      return false;
+    case 3:
+      if (!IsOverlayBlockReady()) return false;
+      step = 4;
+      return true;
+    default:
+      return true;
+  }
+}
+
+Process* Stage::CreateSceneRoot(int nBlockNo) {
+  Process* root = OverlayRegistry::CreateRootProcess(nBlockNo);
+  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
+  root->SetCreaterStage(this);
+  return root;
 }

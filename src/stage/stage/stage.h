@@ -16,6 +16,8 @@
 #include "system/graphsetting.h"
 #include "system/heap.h"
 
+class Process;
+
 class CdvdFile;
 
 enum STAGE_NO : uint8_t {
@@ -76,6 +78,14 @@ class Stage : public HeapObject {
   // module's Reset in place of its static initialisers. nBlockNo is the
   // overlay number - 1. Returns true.
   bool InitOverlayBlock(void* lpOverlayBlock, unsigned int nBlockNo);
+
+  // Scenes that need two overlays load them one after the other, one step
+  // per call, with the caller's own step counter (starting at 0); true once
+  // both are in memory and initialised.
+  bool LoadOverlaysInTurn(int& step, int firstBlockNo, int secondBlockNo);
+  // The scene's root process, made by the resident overlay's module, put
+  // under the process root and told which stage created it.
+  Process* CreateSceneRoot(int nBlockNo);
 
   static STAGE_NO m_stageNo;
 

@@ -1,6 +1,5 @@
 #include "stage/title/titlestage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 
 TitleStage::TitleStage() : Stage(TITLE_STAGE, true, false, SM_640x448_RGB32_Z16) {}
@@ -17,9 +16,7 @@ bool TitleStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(10);  // from "TITLE.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(10);  // from "TITLE.OVL"
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "stage/tnmintro/tnmintrostage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 
 TnmIntroStage::TnmIntroStage() : Stage(TNMINTRO_STAGE, true, false, SM_640x448_RGB32_Z16) {}
@@ -17,9 +16,7 @@ bool TnmIntroStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(12);  // from "TNMINTRO.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(12);  // from "TNMINTRO.OVL"
   return true;
 }
 

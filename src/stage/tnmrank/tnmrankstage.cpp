@@ -1,6 +1,5 @@
 #include "stage/tnmrank/tnmrankstage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 
 TnmRankStage::TnmRankStage() : Stage(TNMRANK_STAGE, true, false, SM_640x448_RGB32_Z16) {}
@@ -17,9 +16,7 @@ bool TnmRankStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(11);  // from "TNMRANK.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(11);  // from "TNMRANK.OVL"
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "stage/unionchunkload/unionchunkloadstage.h"
 
-#include "stage/overlayregistry.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
 #include "system_davi/systemwork.h"
@@ -23,9 +22,7 @@ bool UnionChunkLoadStage::Enter() {
   if (!IsOverlayBlockReady()) {
     return false;
   }
-  Process* root = OverlayRegistry::CreateRootProcess(13);  // from "UNICL.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(13);  // from "UNICL.OVL"
   return true;
 }
 

@@ -1,44 +1,16 @@
 #include "stage/watertank/watertankstage.h"
 
-#include "stage/overlayregistry.h"
-
 WaterTankStage::WaterTankStage() : Stage(WATERTANK_STAGE, true, false, SM_640x448_RGB32_Z24) {}
 
 WaterTankStage::~WaterTankStage() = default;
 
 bool WaterTankStage::PreEnter() {
-  switch (m_nOverlayLoadStep) {
-    case 0:
-      LoadOverlay(14);
-      m_nOverlayLoadStep = 1;
-      return false;
-    case 1:
-      if (IsOverlayBlockReady()) {
-        m_nOverlayLoadStep = 2;
-      }
-      return false;
-    case 2:
-      LoadOverlay(17);
-      m_nOverlayLoadStep = 3;
-      return false;
-    case 3:
-      if (IsOverlayBlockReady()) {
-        m_nOverlayLoadStep = 4;
-        return true;
-      }
-      return false;
-    case 4:
-      return true;
-    default:
-      return false;
-  }
+  return LoadOverlaysInTurn(m_nOverlayLoadStep, 14, 17);
 }
 
 bool WaterTankStage::Enter() {
   // PreEnter has already waited for both overlays.
-  Process* root = OverlayRegistry::CreateRootProcess(14);  // from "WTANK.OVL"
-  root->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  root->SetCreaterStage(this);
+  CreateSceneRoot(14);  // from "WTANK.OVL"
   return true;
 }
 
