@@ -150,18 +150,13 @@ unsigned int* CrossFade::FillDisplayList(unsigned int* lpDl, unsigned char alpha
   spr->Open();
   DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
   const gs::DrawEnv& draw0 = GraphSetting::GetDB()->draw0;
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   p.AddAD(gs::ZBUF_1,
           reg::Zbuf(reg::GetField(draw0.zbuf1, 0, 9), reg::GetField(draw0.zbuf1, 24, 4), 1));
   p.AddAD(gs::TEST_1, 0x30000);
   p.AddAD(gs::ALPHA_1, reg::Alpha(0, 1, 2, 1, alpha));
   p.AddAD(gs::CLAMP_1, 5);
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
 
   float c = 1.0f, s = 0.0f;
   const float angle = AbsRot(m_fAngle);
@@ -185,17 +180,12 @@ unsigned int* CrossFade::FillDisplayList(unsigned int* lpDl, unsigned char alpha
     const uint32_t bytes = BandBytes(m_nWidth, rows, m_nDepth);
     // The upload of the band: the transfer set-up, then the stored header
     // and pixels sent in place.
-    p.OpenDmaTag(reg::kCnt);
-    p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-    p.OpenDirect();
-    p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+    p.OpenDirectGsPacket();
     p.AddAD(gs::BITBLTBUF, reg::BitBltBuf(0, 0, 0, tbp, tbw, m_nPsm));
     p.AddAD(gs::TRXPOS, 0);
     p.AddAD(gs::TRXREG, reg::TrxReg(m_nWidth, rows));
     p.AddAD(gs::TRXDIR, 0);
-    p.CloseGifTag(true);
-    p.CloseDirect();
-    p.CloseDmaTag();
+    p.CloseDirectGsPacket();
     p.AddQword(reg::DmaTag(sizeof(FADESTOREIMAGEHEADER) / 16 + bytes / 16, reg::kRef,
                            platform::Arena::Addr32(m_lpImageBuf + offset)),
                0);
@@ -228,9 +218,7 @@ unsigned int* CrossFade::FillDisplayList(unsigned int* lpDl, unsigned char alpha
       p.AddQword(reg::Field(us[ix], 0, 14) | (reg::Field(vs[iy], 0, 14) << 32), 0);
       p.AddQword(ToXy(vx) | (ToXy(vy) << 32), 0);
     }
-    p.CloseGifTag(true);
-    p.CloseDirect();
-    p.CloseDmaTag();
+    p.CloseDirectGsPacket();
   }
   // The bands went through the texture cache's memory: every cached image
   // must upload again.

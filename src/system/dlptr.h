@@ -87,6 +87,21 @@ class DLPtr {
     m_lpDirect = nullptr;
   }
 
+  // The direct GS packet in which small register settings travel: a DMA CNT
+  // tag, VIF FLUSH, VIF DIRECT and a PACKED A+D GIF tag; AddAD the settings,
+  // then CloseDirectGsPacket.
+  void OpenDirectGsPacket() {
+    OpenDmaTag(platform::gs::reg::kCnt);
+    AddVif4(platform::gs::reg::Vif(platform::gs::reg::kVifFlush, 0, 0), 0, 0, 0);
+    OpenDirect();
+    OpenGifTag(1, platform::gs::reg::kPacked, 0, 0, platform::gs::reg::kGifAd);
+  }
+  void CloseDirectGsPacket() {
+    CloseGifTag(true);
+    CloseDirect();
+    CloseDmaTag();
+  }
+
   // GIF tag with NLOOP 0 until closed.
   void OpenGifTag(uint32_t nreg, uint32_t flg, uint32_t pre, uint32_t prim, uint64_t regs) {
     m_lpGifTag = m_lpDl;

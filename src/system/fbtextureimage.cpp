@@ -108,10 +108,7 @@ void FBTextureImage::FillStoreFBDisplayList() {
   ScratchPad* spr = GetSPR();
   spr->Open();
   DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   p.AddAD(gs::XYOFFSET_2, reg::XyOffset(ofx, ofy));
   p.AddAD(gs::FRAME_2, reg::Frame(m_nTexAddress / 2048, level0.m_nGSWidth / 64, level0.m_psm, 0));
   p.AddAD(gs::SCISSOR_2, reg::Scissor(0, w > 0 ? w - 1 : 0, 0, h > 0 ? h - 1 : 0));
@@ -135,9 +132,7 @@ void FBTextureImage::FillStoreFBDisplayList() {
   p.Add64(0x80808080u);
   p.Add64(reg::Uv(u1 * 16, v1 * 16));
   p.Add64(reg::Xyz(ofx - 8 + w * 16, ofy - 8 + h * 16, 0));
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   if (p.Overflowed()) return;
   spr->SetCurrentPtr(p.Get());
   spr->CopyToDL(GetDL());

@@ -115,25 +115,17 @@ uint64_t Material::GetTex1() const {
 
 uint32_t* Material::FillStateDL(uint32_t* dl, uint32_t maxBytes) {
   DLPtr p(dl, maxBytes);
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   p.AddAD(gs::ZBUF_1, GetZbuf());
   p.AddAD(gs::TEST_1, GetTest());
   p.AddAD(gs::COLCLAMP, 1);
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   return p.Get();
 }
 
 uint32_t* Material::FillCommonDisplayListDL(uint32_t* dl, uint32_t maxBytes, bool bDirectMatColor) {
   DLPtr p(dl, maxBytes);
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   p.AddAD(gs::ALPHA_1, GetAlpha());
   p.AddAD(gs::CLAMP_1, GetClamp());
   p.AddAD(gs::PABE, 0);
@@ -202,10 +194,7 @@ IndirectMaterial::IndirectMaterial()
 uint32_t* IndirectMaterial::FillStateDL(uint32_t* dl, uint32_t maxBytes) {
   if (!m_bEnableShadow) return Material::FillStateDL(dl, maxBytes);
   DLPtr p(dl, maxBytes);
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   if (m_nShadowMode == SHADOWMODE_VOLUME) {
     p.AddAD(gs::ZBUF_1, ZbufWithMask(1));
     p.AddAD(gs::TEST_1, 0x51001);

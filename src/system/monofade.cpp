@@ -39,9 +39,7 @@ unsigned int* MonoFade::FillDisplayList(unsigned int* lpDl, unsigned char alpha)
   p.AddQword(uint64_t{m_color.r} | (uint64_t{m_color.g} << 32),
              uint64_t{m_color.b} | (uint64_t{0xFF} << 32));
   p.AddQword((static_cast<uint64_t>(x1) & 0xFFFF) | ((static_cast<uint64_t>(y1) & 0xFFFF) << 32), 0);
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   if (p.Overflowed()) return lpDl;
   spr->SetCurrentPtr(p.Get());
   const uint32_t bytes = spr->GetPacketBytes();

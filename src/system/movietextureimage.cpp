@@ -338,18 +338,13 @@ uint32_t* MovieTextureImage::FillDisplayList(uint32_t* dl, uint16_t page) {
         spr->Open();
         p.emplace(spr->GetCurrentPtr(), spr->GetPageBytes());
       }
-      p->OpenDmaTag(reg::kCnt);
-      p->AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-      p->OpenDirect();
-      p->OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+      p->OpenDirectGsPacket();
       p->AddAD(gs::BITBLTBUF, reg::BitBltBuf(0, 0, 0, dbp, dbw, m_gsHeapInfo.m_gsMipInfo[0].m_psm));
       p->AddAD(gs::TRXPOS, reg::Field(static_cast<uint64_t>(x) * 16, 32, 11) |
                                reg::Field(static_cast<uint64_t>(y) * 16, 48, 11));
       p->AddAD(gs::TRXREG, reg::TrxReg(16, 16));
       p->AddAD(gs::TRXDIR, 0);
-      p->CloseGifTag(true);
-      p->CloseDirect();
-      p->CloseDmaTag();
+      p->CloseDirectGsPacket();
       const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nMBX) +
                             static_cast<std::size_t>(x);
       p->AddQword(reg::DmaTag(66, reg::kRef, platform::Arena::Addr32(frag + i * kMBBytes)), 0);
@@ -360,9 +355,7 @@ uint32_t* MovieTextureImage::FillDisplayList(uint32_t* dl, uint16_t page) {
     p->OpenDirect();
     p->OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
     p->AddAD(gs::TEXFLUSH, 0);
-    p->CloseGifTag(true);
-    p->CloseDirect();
-    p->CloseDmaTag();
+    p->CloseDirectGsPacket();
     flush(*p);
   }
   return dl == nullptr ? nullptr : out;

@@ -206,16 +206,11 @@ void MultiSurfaceFrame::DoUpdateDL() {
   spr->Open();
   {
     DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
-    p.OpenDmaTag(reg::kCnt);
-    p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-    p.OpenDirect();
-    p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+    p.OpenDirectGsPacket();
     p.AddAD(gs::CLAMP_1, 0);
     p.AddAD(gs::PABE, 0);
     p.AddAD(gs::COLCLAMP, 1);
-    p.CloseGifTag(true);
-    p.CloseDirect();
-    p.CloseDmaTag();
+    p.CloseDirectGsPacket();
     copyOut(p);
   }
 
@@ -244,9 +239,7 @@ void MultiSurfaceFrame::DoUpdateDL() {
                                 o.m_center.x, o.m_center.y, o.m_fRotZ};
     AddSpriteVertices(p, place, rect, reg::Rgbaq(o.m_r, o.m_g, o.m_b, alpha, 0),
                       DepthValue(o.m_pos.z), strip);
-    p.CloseGifTag(true);
-    p.CloseDirect();
-    p.CloseDmaTag();
+    p.CloseDirectGsPacket();
     if (p.Size() >= kFlushQwords * 16) {
       copyOut(p);
       spr->Open();

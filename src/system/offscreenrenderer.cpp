@@ -48,8 +48,6 @@ void OffScreenRenderer::FillPostDisplayList() {
   p.OpenDirect();
   p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
   p.AddAD(gs::TEXFLUSH, 0);
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   GetDL()->Append(packet, p.Size());
 }

@@ -524,16 +524,11 @@ void PrimSurfaceFrame::DoUpdateDL() {
   spr->Open();
   {
     DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
-    p.OpenDmaTag(reg::kCnt);
-    p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-    p.OpenDirect();
-    p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+    p.OpenDirectGsPacket();
     p.AddAD(gs::ALPHA_1, 0x44);
     p.AddAD(gs::TEX1_1, 0);
     p.AddAD(gs::PABE, 0);
-    p.CloseGifTag(true);
-    p.CloseDirect();
-    p.CloseDmaTag();
+    p.CloseDirectGsPacket();
     copyOut(p);
   }
 
@@ -546,9 +541,7 @@ void PrimSurfaceFrame::DoUpdateDL() {
   };
   auto close = [&]() {
     staged->OpenGifTag(1, reg::kPacked, 0, 0, 0);
-    staged->CloseGifTag(true);
-    staged->CloseDirect();
-    staged->CloseDmaTag();
+    staged->CloseDirectGsPacket();
   };
   auto stagedQwords = [&]() { return staged->Size() / 16; };
   open();

@@ -449,10 +449,7 @@ void SurfaceFrame::BeginSpritePacket(DLPtr& p, TextureImage* image, uint64_t pri
   if ((m_nStatus & kMipmap) != 0 && m_lpSurface->m_lpTexture->m_bMultiTexture == 0) {
     p.Set(image->FillMipTbpDL(p.Get(), 0));
   }
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   if ((m_nStatus & kNoState) == 0) {
     p.AddAD(gs::ZBUF_1, ZbufValue(m_nStatus));
     p.AddAD(gs::TEST_1, TestValue(m_nStatus));
@@ -469,9 +466,7 @@ void SurfaceFrame::BeginSpritePacket(DLPtr& p, TextureImage* image, uint64_t pri
 }
 
 void SurfaceFrame::EndSpritePacket(DLPtr& p) {
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   p.OpenDmaTag(reg::kRet);
   ScratchPad* spr = GetSPR();
   spr->SetCurrentPtr(p.Get());

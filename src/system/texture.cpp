@@ -105,15 +105,10 @@ void Texture::UpdateDL() {
   ScratchPad* spr = GetSPR();
   spr->Open();
   DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   p.AddAD(platform::gs::TEXA, GetTexa());
   p.AddAD(platform::gs::TEX0_1, GetTex0());
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   p.OpenDmaTag(reg::kRet);
   spr->SetCurrentPtr(p.Get());
   spr->CopyTo(m_lpDLBuffer->GetCurrentBuffer(), m_lpDLBuffer->GetPageBytes());

@@ -353,18 +353,13 @@ uint32_t* TextureImage::FillLoadImageDL(uint32_t* dl, uint32_t nTexAddress,
         rrh /= 4;
       }
     }
-    p.OpenDmaTag(reg::kCnt);
-    p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-    p.OpenDirect();
-    p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+    p.OpenDirectGsPacket();
     p.AddAD(gs::BITBLTBUF,
             reg::BitBltBuf(0, 0, 0, (m.m_nOffsetAddress + nTexAddress) / 64, dbw, dpsm));
     p.AddAD(gs::TRXPOS, 0);
     p.AddAD(gs::TRXREG, reg::TrxReg(rrw, rrh));
     p.AddAD(gs::TRXDIR, 0);
-    p.CloseGifTag(true);
-    p.CloseDirect();
-    p.CloseDmaTag();
+    p.CloseDirectGsPacket();
     // The level data carries its own VIF DIRECT and GIF IMAGE tag.
     const ImageTag* tag = GetImageTag(header, level);
     p.AddQword(reg::DmaTag(m.m_nQwordTransSize, reg::kRef, platform::Arena::Addr32(tag + 1)), 0);
@@ -373,9 +368,7 @@ uint32_t* TextureImage::FillLoadImageDL(uint32_t* dl, uint32_t nTexAddress,
   p.OpenDirect();
   p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
   p.AddAD(gs::TEXFLUSH, 0);
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   return p.Get();
 }
 
@@ -402,25 +395,10 @@ void TextureImage::SetTMemCacheReservedID(uint16_t page, uint16_t numPage, uint3
 
 TextureImage::TextureImage(TEXTUREIMAGEHEADER* lpTIH, bool bTMem, int nTexAddress,
                            uint16_t nNumDLBuffer, uint32_t nDLSize)
-    : m_nRefCount(-1),
-      m_lpTIH(lpTIH),
-      m_lpGSHeap(nullptr),
-      m_gsHeapInfo(),
-      m_nNumDLBuffer(0),
-      m_pDLBuffer(nullptr),
-      m_byFileTagSize(112),
-      m_byImageTagSize(16),
-      m_nID(0),
-      m_nMaxMipLevel(0),
-      m_bPalette(0),
-      m_nNumTexPage(0),
+    : m_lpTIH(lpTIH),
       m_nTexAddress(static_cast<uint32_t>(nTexAddress)),
-      m_nTexSize(0),
-      m_nReservedGSSize(0),
       m_bTMem(bTMem ? 1 : 0),
-      m_bFixTexAddress(nTexAddress != -1 ? 1 : 0),
-      m_bUpdateRequest(1),
-      m_bFixTransEnd(0) {
+      m_bFixTexAddress(nTexAddress != -1 ? 1 : 0) {
   ++lpTIH->m_nRefCount;
   m_byFileTagSize = lpTIH->m_byFileTagSize;
   m_byImageTagSize = lpTIH->m_byImageTagSize;
@@ -449,25 +427,9 @@ TextureImage::TextureImage(TEXTUREIMAGEHEADER* lpTIH, bool bTMem, int nTexAddres
 
 TextureImage::TextureImage(uint16_t nWidth, uint16_t nHeight, uint8_t nPsm, bool bTMem,
                            int nTexAddress, uint16_t nNumDLBuffer, uint32_t nDLSize)
-    : m_nRefCount(-1),
-      m_lpTIH(nullptr),
-      m_lpGSHeap(nullptr),
-      m_gsHeapInfo(),
-      m_nNumDLBuffer(0),
-      m_pDLBuffer(nullptr),
-      m_byFileTagSize(112),
-      m_byImageTagSize(16),
-      m_nID(0),
-      m_nMaxMipLevel(0),
-      m_bPalette(0),
-      m_nNumTexPage(0),
-      m_nTexAddress(static_cast<uint32_t>(nTexAddress)),
-      m_nTexSize(0),
-      m_nReservedGSSize(0),
+    : m_nTexAddress(static_cast<uint32_t>(nTexAddress)),
       m_bTMem(bTMem ? 1 : 0),
-      m_bFixTexAddress(nTexAddress != -1 ? 1 : 0),
-      m_bUpdateRequest(1),
-      m_bFixTransEnd(0) {
+      m_bFixTexAddress(nTexAddress != -1 ? 1 : 0) {
   SetGSHeapInfo(&m_gsHeapInfo, nWidth, nHeight, nPsm);
   Place();
   if (nNumDLBuffer != 0) CreateDLBuffer(nDLSize, nNumDLBuffer);
@@ -534,9 +496,7 @@ uint32_t* TextureImage::FillMipTbpDL(uint32_t* dl, uint16_t page) {
   p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
   p.AddAD(platform::gs::MIPTBP1_1, GetMipTbp1(page));
   p.AddAD(platform::gs::MIPTBP2_1, GetMipTbp2(page));
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   return p.Get();
 }
 

@@ -238,25 +238,25 @@ class TextureImage : public HeapObject {
   // becomes resident).
   void Place();
 
-  int m_nRefCount;
-  TEXTUREIMAGEHEADER* m_lpTIH;
-  GSHeap* m_lpGSHeap;
-  GSHEAPINFO m_gsHeapInfo;
-  uint16_t m_nNumDLBuffer;
-  DLBuffer* m_pDLBuffer;
-  uint8_t m_byFileTagSize;
-  uint8_t m_byImageTagSize;
-  uint32_t m_nID;
-  uint8_t m_nMaxMipLevel;
-  uint8_t m_bPalette;
-  uint16_t m_nNumTexPage;
-  uint32_t m_nTexAddress;
-  uint32_t m_nTexSize;
-  uint32_t m_nReservedGSSize;
-  uint8_t m_bTMem;
-  uint8_t m_bFixTexAddress;
-  uint8_t m_bUpdateRequest;
-  uint8_t m_bFixTransEnd;
+  int m_nRefCount = -1;
+  TEXTUREIMAGEHEADER* m_lpTIH = nullptr;
+  GSHeap* m_lpGSHeap = nullptr;
+  GSHEAPINFO m_gsHeapInfo{};
+  uint16_t m_nNumDLBuffer = 0;
+  DLBuffer* m_pDLBuffer = nullptr;
+  uint8_t m_byFileTagSize = 112;
+  uint8_t m_byImageTagSize = 16;
+  uint32_t m_nID = 0;
+  uint8_t m_nMaxMipLevel = 0;
+  uint8_t m_bPalette = 0;
+  uint16_t m_nNumTexPage = 0;
+  uint32_t m_nTexAddress = 0;
+  uint32_t m_nTexSize = 0;
+  uint32_t m_nReservedGSSize = 0;
+  uint8_t m_bTMem = 0;
+  uint8_t m_bFixTexAddress = 0;
+  uint8_t m_bUpdateRequest = 1;
+  uint8_t m_bFixTransEnd = 0;
 
   static TextureImageList s_rootTextureImageList[kNumBucket];
   static uint16_t s_nNumTMemPage;

@@ -197,10 +197,7 @@ void DrawStartUpWindow() {
                                              ~std::uintptr_t{63});
   DLPtr p(packet, kPacketBytes - static_cast<uint32_t>(reinterpret_cast<unsigned char*>(packet) - raw));
   p.Set(texture->FillDisplayList(p.Get()));
-  p.OpenDmaTag(reg::kCnt);
-  p.AddVif4(reg::Vif(reg::kVifFlush, 0, 0), 0, 0, 0);
-  p.OpenDirect();
-  p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
+  p.OpenDirectGsPacket();
   const uint64_t zbp = reg::GetField(db.draw0.zbuf1, 0, 9);
   p.AddAD(gs::ZBUF_1, reg::Zbuf(zbp, reg::PSMZ16, 1));
   p.AddAD(gs::TEST_1, 0x30000);
@@ -221,9 +218,7 @@ void DrawStartUpWindow() {
   p.Add64(0x80808080u);
   p.Add64(reg::Uv(w * 16, h * 16));
   p.Add64(reg::Xyzf(((w + 2080) * 16 - 8) & 0xFFFF, ((h + 2216) * 16 - 8) & 0xFFFF, 0, 0));
-  p.CloseGifTag(true);
-  p.CloseDirect();
-  p.CloseDmaTag();
+  p.CloseDirectGsPacket();
   p.OpenDmaTag(reg::kEnd);
 
   // Read circuit 1 stays off.
