@@ -11,6 +11,7 @@
 #include "lib/extraseeds.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
+#include "lib/motionsamples.h"
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
       if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
           !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
           !tools::WriteSoundDataSeeds(corpus) ||
-          !tools::WriteMovieDataSeeds(corpus)) {
+          !tools::WriteMovieDataSeeds(corpus) || !tools::WriteMotionSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }

@@ -5,6 +5,7 @@
 #include "core.h"
 #include "gsheap.h"
 #include "heap.h"
+#include "motion.h"
 #include "platform/fatal.h"
 #include "sound.h"
 #include "stage/bagptget/bagptgetstage.h"
@@ -113,6 +114,7 @@ bool StageManager::Manage() {
     }
     CdvdFile::CloseAll();
     GSHeap::Clear();
+    Motion::ClearFrameDataCache();
     Heap::Clear();
     if (m_endHook != nullptr) {
       m_endHook(no, m_endCtx);

@@ -2,6 +2,7 @@
 
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
+#include "lib/motionsamples.h"
 #include "lib/sounddata.h"
 
 #include <cstdio>
@@ -69,6 +70,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   }
   for (const IconFile& icon : MakeIconFiles()) files.push_back({icon.name, icon.bytes});
   AddGfxSampleFiles(files);
+  files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
   return files;
 }
 

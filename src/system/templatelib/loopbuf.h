@@ -27,9 +27,18 @@ class loopbuf {
   }
   void push(const T& entry) { *next() = entry; }
 
+  // Forgets every entry: the ring is as after construction (the slots keep
+  // their bytes but are never matched again until stored anew).
+  void clear() {
+    m_top = -1;
+    m_nWritten = 0;
+  }
+
   // The newest entry's index; -1 while nothing has been stored.
   int top() const { return m_top; }
   T& operator[](unsigned int i) { return m_contain[i & (N - 1)]; }
+  // Slots stored at least once since construction or the last clear.
+  unsigned int written() const { return m_nWritten; }
 
   // The newest stored entry that matches key (T's ==), or null.
   T* find(const T& key) { return find(key, std::equal_to<>()); }
