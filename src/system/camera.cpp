@@ -64,25 +64,25 @@ void Unit3(float* v) {
   v[1] = v[1] / length;
   v[2] = v[2] / length;
 }
+// v stays when it is at least kZeroLength long (NaN is not), else it
+// becomes (x, y, z).
+void KeepOrReplace(float* v, float x, float y, float z) {
+  if (Length3(v) >= kZeroLength) return;
+  v[0] = x;
+  v[1] = y;
+  v[2] = z;
+}
 }  // namespace
 
 void Camera::LookAtBasis(const POINT3D& t, const POINT3D& look, float (*rows)[4]) {
   static const float kWorldY[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   float back[4] = {t.x - look.x, t.y - look.y, t.z - look.z, 0.0f};
-  if (!(Length3(back) >= kZeroLength)) {
-    // On the look-at point (or a non-finite one): look along -z.
-    back[0] = 0.0f;
-    back[1] = 0.0f;
-    back[2] = 1.0f;
-  }
+  // On the look-at point (or a non-finite one): look along -z.
+  KeepOrReplace(back, 0.0f, 0.0f, 1.0f);
   float side[4];
   OuterProduct(side, kWorldY, back);
-  if (!(Length3(side) >= kZeroLength)) {
-    // Straight above or below the look-at point: world X is the side.
-    side[0] = 1.0f;
-    side[1] = 0.0f;
-    side[2] = 0.0f;
-  }
+  // Straight above or below the look-at point: world X is the side.
+  KeepOrReplace(side, 1.0f, 0.0f, 0.0f);
   float up[4];
   OuterProduct(up, back, side);
   Unit3(side);
@@ -206,18 +206,12 @@ void Camera::Exit() {
 
 Camera* Camera::CreateHandle(const POINT3D& pos, const FANGLE& rot, ViewPort* lpViewPort,
                              ClipRegion* lpClipRegion) {
-  Camera* c = new Camera(pos, rot, lpViewPort, lpClipRegion);
-  GetAvailableCUID(&c->m_nID);
-  InsertList(c);
-  return c;
+  return Listed(new Camera(pos, rot, lpViewPort, lpClipRegion));
 }
 
 Camera* Camera::CreateHandle(const POINT3D& pos, const POINT3D& lookat, const POINT3D& up,
                              ViewPort* lpViewPort, ClipRegion* lpClipRegion) {
-  Camera* c = new Camera(pos, lookat, up, lpViewPort, lpClipRegion);
-  GetAvailableCUID(&c->m_nID);
-  InsertList(c);
-  return c;
+  return Listed(new Camera(pos, lookat, up, lpViewPort, lpClipRegion));
 }
 
 void Camera::Destroy(Camera* lpCamera) {

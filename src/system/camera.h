@@ -118,6 +118,15 @@ class Camera : public HeapObject {
   // with its guards for degenerate views; the bank camera turns them.
   static void LookAtBasis(const POINT3D& t, const POINT3D& look, float (*rows)[4]);
 
+  // A new camera's id (the lowest free one; -1 without) and its place at
+  // the tail of the list: the second half of every CreateHandle.
+  template <class C>
+  static C* Listed(C* lpCamera) {
+    GetAvailableCUID(&lpCamera->m_nID);
+    InsertList(lpCamera);
+    return lpCamera;
+  }
+
   // The root camera of the stage; null outside a stage.
   static Camera* m_lpRootCamera;
   static uint8_t m_bCUIDArray[kNumIDs];
