@@ -129,9 +129,12 @@ void ViewPortEx::ResizeViewPort() {
 bool ViewPort::SetFovy(float fRadFovy) {
   if (!(fRadFovy > 0.0f && fRadFovy < kPi) || m_nScaY1 == m_nScaY0) return false;
   const float tanFovy = std::tan(0.5f * fRadFovy);
-  if (!(tanFovy > 0.0f) || !std::isfinite(tanFovy)) return false;
+  const float scrDst = 0.5f * static_cast<float>(int{m_nScaY1} - int{m_nScaY0}) / tanFovy;
+  // A field of view so small that the screen distance overflows is as
+  // unusable as none.
+  if (!(tanFovy > 0.0f) || !std::isfinite(tanFovy) || !std::isfinite(scrDst)) return false;
   m_fTanFovy = tanFovy;
-  m_fScrDst = 0.5f * static_cast<float>(int{m_nScaY1} - int{m_nScaY0}) / m_fTanFovy;
+  m_fScrDst = scrDst;
   m_fRadFovy = fRadFovy;
   return true;
 }

@@ -43,8 +43,8 @@ class ViewPort : public HeapObject {
   // The field-of-view setting of the scene players and camera operators:
   // m_fTanFovy = tan(f / 2), m_fScrDst = 0.5 × (m_nScaY1 − m_nScaY0) /
   // m_fTanFovy, m_fRadFovy = f. Refused (false, the old projection kept)
-  // for a field of view outside (0, π) or not finite, and for a scissor of
-  // zero height.
+  // for a field of view outside (0, π) or not finite, one so small that the
+  // screen distance overflows, and for a scissor of zero height.
   bool SetFovy(float fRadFovy);
 
   float m_fRadFovy;

@@ -112,7 +112,7 @@ TEST_F(ViewPortTest, TheFieldOfViewSettingRefusesWhatWouldBreakTheProjection) {
   EXPECT_FLOAT_EQ(v.m_fTanFovy, std::tan(0.5f));
   EXPECT_FLOAT_EQ(v.m_fScrDst, 0.5f * 447.0f / std::tan(0.5f));
   const float tan = v.m_fTanFovy, dst = v.m_fScrDst;
-  for (float bad : {0.0f, -0.5f, 3.1415927f, 4.0f, NAN, INFINITY}) {
+  for (float bad : {0.0f, -0.5f, 3.1415927f, 4.0f, NAN, INFINITY, 1e-38f}) {
     EXPECT_FALSE(v.SetFovy(bad)) << bad;
     EXPECT_EQ(v.m_fRadFovy, 1.0f);
     EXPECT_EQ(v.m_fTanFovy, tan);
