@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/camerascenes.h"
 #include "lib/extraseeds.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
       if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
           !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
           !tools::WriteSoundDataSeeds(corpus) ||
-          !tools::WriteMovieDataSeeds(corpus) || !tools::WriteMotionSeeds(corpus)) {
+          !tools::WriteMovieDataSeeds(corpus) || !tools::WriteMotionSeeds(corpus) ||
+          !tools::WriteCameraSceneSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }

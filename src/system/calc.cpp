@@ -104,3 +104,57 @@ float AbsRot(float a) {
   }
   return FloatModulo(a, kTwoPi);
 }
+
+void OuterProduct(float* out, const float* a, const float* b) {
+  const float x = a[1] * b[2] - a[2] * b[1];
+  const float y = a[2] * b[0] - a[0] * b[2];
+  const float z = a[0] * b[1] - a[1] * b[0];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+  out[3] = 0.0f;
+}
+
+void RotMatrixZ(float (*out)[4], const float (*in)[4], float rz) {
+  const float c = std::cos(rz);
+  const float s = std::sin(rz);
+  float r0[4], r1[4];
+  for (int j = 0; j < 4; ++j) {
+    r0[j] = c * in[0][j] + s * in[1][j];
+    r1[j] = -s * in[0][j] + c * in[1][j];
+  }
+  for (int j = 0; j < 4; ++j) {
+    out[0][j] = r0[j];
+    out[1][j] = r1[j];
+    out[2][j] = in[2][j];
+    out[3][j] = in[3][j];
+  }
+}
+
+int ClampedFloatToInt(float f) {
+  if (std::isnan(f)) return 0;
+  // 2147483648 is the first float above the int range; -2147483648 is in it.
+  if (f >= 2147483648.0f) return 2147483647;
+  if (f <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(f);
+}
+
+void RotTransPers(int* out, const float (*m)[4], const float* v, bool bIntZ) {
+  float c[4];
+  for (int j = 0; j < 4; ++j) {
+    c[j] = v[0] * m[0][j] + v[1] * m[1][j] + v[2] * m[2][j] + v[3] * m[3][j];
+  }
+  float q;
+  if (c[3] == 0.0f) {
+    q = std::signbit(c[3]) ? -3.4028235e38f : 3.4028235e38f;
+  } else {
+    q = 1.0f / c[3];
+  }
+  const float x = c[0] * q;
+  const float y = c[1] * q;
+  const float z = c[2] * q;
+  out[0] = ClampedFloatToInt(x * 16.0f);
+  out[1] = ClampedFloatToInt(y * 16.0f);
+  out[2] = bIntZ ? ClampedFloatToInt(z) : ClampedFloatToInt(z * 16.0f);
+  out[3] = ClampedFloatToInt(c[3] * 16.0f);
+}

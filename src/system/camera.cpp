@@ -1,5 +1,8 @@
 #include "camera.h"
 
+#include <cmath>
+
+#include "calc.h"
 #include "offscreenrenderer.h"
 #include "viewport.h"
 
@@ -36,7 +39,139 @@ Camera::Camera(const POINT3D& pos, const POINT3D& lookat, const POINT3D& up, Vie
   Camera::Update();
 }
 
-void Camera::Update() {}
+void Camera::Update() {
+  switch (m_ct) {
+    case CT_ROTATE:
+      OnRotateUpdate();
+      break;
+    case CT_LOOKAT:
+      OnLookAtUpdate();
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+constexpr float kZeroLength = 0.0001f;
+
+float Length3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// v / |v| over x, y, z.
+void Unit3(float* v) {
+  const float length = Length3(v);
+  v[0] = v[0] / length;
+  v[1] = v[1] / length;
+  v[2] = v[2] / length;
+}
+// v stays when it is at least kZeroLength long (NaN is not), else it
+// becomes (x, y, z).
+void KeepOrReplace(float* v, float x, float y, float z) {
+  if (Length3(v) >= kZeroLength) return;
+  v[0] = x;
+  v[1] = y;
+  v[2] = z;
+}
+}  // namespace
+
+void Camera::LookAtBasis(const POINT3D& t, const POINT3D& look, float (*rows)[4]) {
+  static const float kWorldY[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  float back[4] = {t.x - look.x, t.y - look.y, t.z - look.z, 0.0f};
+  // On the look-at point (or a non-finite one): look along -z.
+  KeepOrReplace(back, 0.0f, 0.0f, 1.0f);
+  float side[4];
+  OuterProduct(side, kWorldY, back);
+  // Straight above or below the look-at point: world X is the side.
+  KeepOrReplace(side, 1.0f, 0.0f, 0.0f);
+  float up[4];
+  OuterProduct(up, back, side);
+  Unit3(side);
+  Unit3(up);
+  Unit3(back);
+  for (int j = 0; j < 3; ++j) {
+    rows[0][j] = side[j];
+    rows[1][j] = up[j];
+    rows[2][j] = back[j];
+  }
+  rows[0][3] = rows[1][3] = rows[2][3] = 0.0f;
+  rows[3][0] = t.x;
+  rows[3][1] = t.y;
+  rows[3][2] = t.z;
+  rows[3][3] = 1.0f;
+}
+
+void Camera::OnLookAtUpdate() {
+  float rows[4][4];
+  LookAtBasis(t, m_look, rows);
+  m_mtx.ImportElement(rows);
+  // The rows are orthonormal: the rigid inverse (sceVu0InversMatrix).
+  m_mtx.InverseMatrixByVu0();
+  m_light.Update(&m_mtx);
+}
+
+void Camera::OnRotateUpdate() {
+  const float scale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const float rot[4] = {r.x, r.y, r.z, 1.0f};
+  const float trans[4] = {t.x, t.y, t.z, 1.0f};
+  m_mtx.CreateTransposedSXYZTMatrix(scale, rot, trans);
+  float look[4] = {0.0f, 0.0f, -1.0f, 1.0f};
+  m_mtx.MulMatrixVectByVu0(look);
+  m_look.x = look[0];
+  m_look.y = look[1];
+  m_look.z = look[2];
+  OnLookAtUpdate();
+}
+
+bool Camera::SetType(CameraType ct) {
+  if (ct == m_ct) return false;
+  switch (ct) {
+    case CT_LOOKAT: {
+      Matrix view(m_mtx);
+      float scale[3], rot[3], trans[3];
+      view.ExtractMatrix(scale, rot, trans);
+      r.x = -rot[0];
+      r.y = -rot[1];
+      r.z = -rot[2];
+      m_ct = CT_LOOKAT;
+      return true;
+    }
+    case CT_ROTATE:
+      m_ct = CT_ROTATE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Camera::IsRightSideVisible(POINT3D* p) const {
+  if (m_lpViewPort == nullptr) return false;
+  const float s = m_lpViewPort->m_fScrDst;
+  return -s * p->x - 352.0f * p->z > 0.0f;
+}
+
+bool Camera::IsLeftSideVisible(POINT3D* p) const {
+  if (m_lpViewPort == nullptr) return false;
+  const float s = m_lpViewPort->m_fScrDst;
+  return -s * p->x + 352.0f * p->z < 0.0f;
+}
+
+bool Camera::IsUpSideVisible(POINT3D* p) const {
+  if (m_lpViewPort == nullptr) return false;
+  const float s = m_lpViewPort->m_fScrDst;
+  return s * p->y + 352.0f * p->z < 0.0f;
+}
+
+bool Camera::IsDownSideVisible(POINT3D* p) const {
+  if (m_lpViewPort == nullptr) return false;
+  const float s = m_lpViewPort->m_fScrDst;
+  return s * p->y - 352.0f * p->z > 0.0f;
+}
+
+bool Camera::IsVisible(POINT3D* p) const {
+  if (m_lpViewPort == nullptr) return false;
+  return IsRightSideVisible(p) && IsLeftSideVisible(p) && IsUpSideVisible(p) &&
+         IsDownSideVisible(p);
+}
 
 Camera::~Camera() {
   delete m_lpOffScreenRenderer;
@@ -71,18 +206,12 @@ void Camera::Exit() {
 
 Camera* Camera::CreateHandle(const POINT3D& pos, const FANGLE& rot, ViewPort* lpViewPort,
                              ClipRegion* lpClipRegion) {
-  Camera* c = new Camera(pos, rot, lpViewPort, lpClipRegion);
-  GetAvailableCUID(&c->m_nID);
-  InsertList(c);
-  return c;
+  return Listed(new Camera(pos, rot, lpViewPort, lpClipRegion));
 }
 
 Camera* Camera::CreateHandle(const POINT3D& pos, const POINT3D& lookat, const POINT3D& up,
                              ViewPort* lpViewPort, ClipRegion* lpClipRegion) {
-  Camera* c = new Camera(pos, lookat, up, lpViewPort, lpClipRegion);
-  GetAvailableCUID(&c->m_nID);
-  InsertList(c);
-  return c;
+  return Listed(new Camera(pos, lookat, up, lpViewPort, lpClipRegion));
 }
 
 void Camera::Destroy(Camera* lpCamera) {

@@ -1,19 +1,16 @@
 #pragma once
-// A view of the scene: a position and orientation, a viewport and an
-// optional clip region, and the per-frame lists of the frames entered on it.
-// All cameras of a stage sit in one list headed by the root camera, which
-// the stage start creates; scenes create theirs with CreateHandle and
-// release them with Destroy. The drawing step (Draw in core) updates and
-// draws every enabled camera after the root.
-//
-// What exists so far is what the engine core and the drawable frames need:
-// the list, the ids, enumeration, the frame lists, the embedded lights and
-// the fields the drawing step reads. The view matrix (Update) and
-// visibility complete this class in place with the scene-graph work.
+// A view of the scene: a position and orientation, the view matrix built
+// from them, a viewport and an optional clip region, and the per-frame lists
+// of the frames entered on it. All cameras of a stage sit in one list headed
+// by the root camera, which the stage start creates; scenes create theirs
+// with CreateHandle and release them with Destroy. The drawing step (Draw in
+// core) updates and draws every enabled camera after the root. See
+// docs/cameras.md.
 #include <cstdint>
 
 #include "heap.h"
 #include "light.h"
+#include "matrix.h"
 #include "system/templatelib/array.h"
 #include "type.h"
 
@@ -36,8 +33,8 @@ class Camera : public HeapObject {
   Camera(const POINT3D& pos, const FANGLE& rot, ViewPort* lpViewPort, ClipRegion* lpClipRegion);
   Camera(const POINT3D& pos, const POINT3D& lookat, const POINT3D& up, ViewPort* lpViewPort,
          ClipRegion* lpClipRegion);
-  // Recomputes the view; nothing yet (the view matrix comes with the scene
-  // graph).
+  // Rebuilds the view matrix: CT_ROTATE through OnRotateUpdate, CT_LOOKAT
+  // through OnLookAtUpdate, any other type value nothing.
   virtual void Update();
   virtual ~Camera();
   Camera(const Camera&) = delete;
@@ -65,11 +62,42 @@ class Camera : public HeapObject {
   static bool InsertList(Camera* lpCamera);
   static bool GetAvailableCUID(int* lpnID);
 
-  // Appends the camera's view matrix set-up; empty.
+  // false for the current type or an unknown one. CT_LOOKAT: r = the
+  // negated rotation angles that Matrix::ExtractMatrix finds in the view
+  // matrix (split on a copy), then the type; CT_ROTATE: the type only.
+  bool SetType(CameraType ct);
+
+  // The view from t and m_look with world Y as the up reference: rows side
+  // = Y × back, up = back × side, back = t − m_look (normalised), then
+  // (t, 1); m_mtx = the inverse of that camera-to-world matrix; the lights
+  // follow (Light::Update). m_up plays no part. Degenerate views, which the
+  // original left to NaN, get a defined one (docs/cameras.md): back shorter
+  // than 0.0001 (the camera on its look-at point) looks along −z, as back
+  // = (0, 0, 1); side shorter than 0.0001 (a view parallel to world Y) takes
+  // world X as its side.
+  void OnLookAtUpdate();
+  // m_mtx = CreateTransposedSXYZTMatrix((1, 1, 1), r, t); m_look = the
+  // point (0, 0, −1, 1) through it; then OnLookAtUpdate.
+  void OnRotateUpdate();
+
+  // p in this camera's view space; with s = the viewport's m_fScrDst:
+  // right −s·x − 352·z > 0, left −s·x + 352·z < 0, up s·y + 352·z < 0, down
+  // s·y − 352·z > 0; IsVisible tests them in that order. False without a
+  // viewport.
+  bool IsVisible(POINT3D* p) const;
+  bool IsRightSideVisible(POINT3D* p) const;
+  bool IsLeftSideVisible(POINT3D* p) const;
+  bool IsUpSideVisible(POINT3D* p) const;
+  bool IsDownSideVisible(POINT3D* p) const;
+
+  // Appends the camera's view matrix set-up; empty (each mesh frame sends
+  // its own model-view matrix).
   void FillCameraMatrix() {}
 
   POINT3D t;
   FANGLE r;
+  // The view matrix (world to camera), rebuilt by Update.
+  Matrix m_mtx;
   orvane::array<MeshFrame*, kMaxFrames> m_mfVector;
   orvane::array<SurfaceFrame*, kMaxFrames> m_sfVector;
   orvane::array<ImmediateFrame*, kMaxFrames> m_ifVector;
@@ -85,6 +113,19 @@ class Camera : public HeapObject {
   Camera* m_lpPrev = nullptr;
   OffScreenRenderer* m_lpOffScreenRenderer = nullptr;  // owned
   Light m_light;
+
+  // The camera-to-world rows of OnLookAtUpdate (side, up, back, (t, 1)),
+  // with its guards for degenerate views; the bank camera turns them.
+  static void LookAtBasis(const POINT3D& t, const POINT3D& look, float (*rows)[4]);
+
+  // A new camera's id (the lowest free one; -1 without) and its place at
+  // the tail of the list: the second half of every CreateHandle.
+  template <class C>
+  static C* Listed(C* lpCamera) {
+    GetAvailableCUID(&lpCamera->m_nID);
+    InsertList(lpCamera);
+    return lpCamera;
+  }
 
   // The root camera of the stage; null outside a stage.
   static Camera* m_lpRootCamera;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "system/calc.h"
+#include "system/graphsetting.h"
 #include "system/mathlib.h"
 
 namespace {
@@ -272,6 +273,21 @@ void Matrix::CreateScreenMatrix(float fScrDist, float fProjCenterX, float fProjC
   viewPort.CreateViewPortMatrix(fProjCenterX, fProjCenterY, fLUX, fLUY, fRDX, fRDY, nScreenWidth, nScreenHeight,
                                 nZBits);
   MulMatrixFromRight(&viewPort);
+}
+
+void Matrix::CreateViewPortMatrix(float fProjCenterX, float fProjCenterY, float fLUX, float fLUY, float fRDX,
+                                  float fRDY) {
+  const int32_t* metrics = systemMetrics.m_nMetrics;
+  CreateViewPortMatrix(fProjCenterX, fProjCenterY, fLUX, fLUY, fRDX, fRDY, metrics[SystemMetrics::kWidth],
+                       metrics[SystemMetrics::kHeight], metrics[SystemMetrics::kZBits]);
+}
+
+void Matrix::CreateScreenMatrix(float fScrDist, float fProjCenterX, float fProjCenterY, float fNearZ, float fLUX,
+                                float fLUY, float fRDX, float fRDY, const POINT3D* lpScale) {
+  const int32_t* metrics = systemMetrics.m_nMetrics;
+  CreateScreenMatrix(fScrDist, fProjCenterX, fProjCenterY, fNearZ, fLUX, fLUY, fRDX, fRDY, lpScale,
+                     metrics[SystemMetrics::kWidth], metrics[SystemMetrics::kHeight],
+                     metrics[SystemMetrics::kZBits]);
 }
 
 void Matrix::MulMatrixMatrix(const Matrix* B) {

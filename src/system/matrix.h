@@ -60,15 +60,21 @@ class Matrix {
 
   // Canonical view coordinates to the graphics chip's screen space, for a
   // view whose corners (LU, RD) and projection centre are given in the
-  // 640×448 layout space, on a screen of the given size and depth-buffer
-  // bits. Canonical depth 0 maps to 0.95 of the depth range, 1 to 1.
+  // 640×448 layout space, on the current screen mode: width, height and
+  // depth-buffer bits from systemMetrics. Canonical depth 0
+  // maps to 0.95 of the depth range, 1 to 1.
+  void CreateViewPortMatrix(float fProjCenterX, float fProjCenterY, float fLUX, float fLUY, float fRDX,
+                            float fRDY);
+  // Canonical · viewport, on the current screen mode.
+  void CreateScreenMatrix(float fScrDist, float fProjCenterX, float fProjCenterY, float fNearZ, float fLUX,
+                          float fLUY, float fRDX, float fRDY, const POINT3D* lpScale);
+  // The same two for an explicit screen size and depth-buffer bits (tests).
   void CreateViewPortMatrix(float fProjCenterX, float fProjCenterY, float fLUX, float fLUY, float fRDX,
                             float fRDY, int nScreenWidth, int nScreenHeight, int nZBits);
   // The perspective mapping into the canonical volume; lpScale (may be
   // null) is applied before it.
   void CreateCanonicalMatrix(float fScrDist, float fNearZ, float fLUX, float fLUY, float fRDX, float fRDY,
                              const POINT3D* lpScale);
-  // Canonical · viewport.
   void CreateScreenMatrix(float fScrDist, float fProjCenterX, float fProjCenterY, float fNearZ, float fLUX,
                           float fLUY, float fRDX, float fRDY, const POINT3D* lpScale, int nScreenWidth,
                           int nScreenHeight, int nZBits);

@@ -7,6 +7,7 @@
 #include "dlptr.h"
 #include "graphsetting.h"
 #include "scratchpad.h"
+#include "calc.h"
 
 namespace {
 
@@ -70,6 +71,74 @@ ViewPort::ViewPort(float fProjCenterX, float fProjCenterY, float fLeftUpX, float
   m_fScrDst = 0.5f * static_cast<float>(int{m_nScaY1} - int{m_nScaY0}) / m_fTanFovy;
 }
 
+ViewPortEx::ViewPortEx(const ClipRegion* lpCR, float fProjCenterX, float fProjCenterY,
+                       float fLeftUpX, float fLeftUpY, float fRightDownX, float fRightDownY)
+    : ViewPort(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f),
+      m_lpClipRegion(lpCR),
+      m_nX0(0),
+      m_nY0(0),
+      m_nX1(639),
+      m_nY1(447),
+      m_fNearZ(-1.0f) {
+  m_fProjCenterX = fProjCenterX;
+  m_fProjCenterY = fProjCenterY;
+  m_nScaX0 = TruncU16(fLeftUpX);
+  m_nScaY0 = TruncU16(fLeftUpY);
+  m_nScaX1 = TruncU16(fRightDownX);
+  m_nScaY1 = TruncU16(fRightDownY);
+}
+
+ViewPortEx* ViewPortEx::Create(const ClipRegion* lpCR, float fProjCenterX, float fProjCenterY,
+                               float fLeftUpX, float fLeftUpY, float fRightDownX,
+                               float fRightDownY) {
+  return new ViewPortEx(lpCR, fProjCenterX, fProjCenterY, fLeftUpX, fLeftUpY, fRightDownX,
+                        fRightDownY);
+}
+
+bool ViewPortEx::Destroy(ViewPortEx* lpViewPort) { return ViewPort::Destroy(lpViewPort); }
+
+void ViewPortEx::SetViewSizeWH(int nX, int nY, int nW, int nH) {
+  m_nX0 = nX;
+  m_nY0 = nY;
+  m_nX1 = nX + nW;
+  m_nY1 = nY + nH;
+}
+
+void ViewPortEx::SetViewSizeXY(int nX0, int nY0, int nX1, int nY1) {
+  m_nX0 = nX0;
+  m_nY0 = nY0;
+  m_nX1 = nX1;
+  m_nY1 = nY1;
+}
+
+void ViewPortEx::ResizeViewPort() {
+  if (m_lpClipRegion != nullptr) {
+    const_cast<ClipRegion*>(m_lpClipRegion)->m_fNearZ = m_fNearZ;
+  }
+  // The differences in 64 bits: the request is any pair of ints.
+  const int64_t dx = int64_t{m_nX1} - m_nX0;
+  const int64_t dy = int64_t{m_nY1} - m_nY0;
+  m_fProjCenterX = 320.0f + (static_cast<float>(m_nX0) + 0.5f * static_cast<float>(dx) - 319.5f);
+  m_fProjCenterY = 224.0f + (static_cast<float>(m_nY0) + 0.5f * static_cast<float>(dy) - 223.5f);
+  m_nScaX0 = TruncU16(static_cast<float>(m_nX0));
+  m_nScaY0 = TruncU16(static_cast<float>(m_nY0));
+  m_nScaX1 = TruncU16(static_cast<float>(m_nX1));
+  m_nScaY1 = TruncU16(static_cast<float>(m_nY1));
+}
+
+bool ViewPort::SetFovy(float fRadFovy) {
+  if (!(fRadFovy > 0.0f && fRadFovy < kPi) || m_nScaY1 == m_nScaY0) return false;
+  const float tanFovy = std::tan(0.5f * fRadFovy);
+  const float scrDst = 0.5f * static_cast<float>(int{m_nScaY1} - int{m_nScaY0}) / tanFovy;
+  // A field of view so small that the screen distance overflows is as
+  // unusable as none.
+  if (!(tanFovy > 0.0f) || !std::isfinite(tanFovy) || !std::isfinite(scrDst)) return false;
+  m_fTanFovy = tanFovy;
+  m_fScrDst = scrDst;
+  m_fRadFovy = fRadFovy;
+  return true;
+}
+
 ViewPort* ViewPort::Create(float fProjCenterX, float fProjCenterY, float fLeftUpX, float fLeftUpY,
                            float fRightDownX, float fRightDownY) {
   return new ViewPort(fProjCenterX, fProjCenterY, fLeftUpX, fLeftUpY, fRightDownX, fRightDownY);
@@ -81,7 +150,9 @@ bool ViewPort::Destroy(ViewPort* lpViewPort) {
 }
 
 float ViewPort::FullHeightDistance() const {
-  return m_fScrDst * 448.0f / static_cast<float>(int{m_nScaY1} - int{m_nScaY0});
+  const int height = int{m_nScaY1} - int{m_nScaY0};
+  if (height == 0) return 224.0f / m_fTanFovy;
+  return m_fScrDst * 448.0f / static_cast<float>(height);
 }
 
 float ViewPort::NearZ(const ClipRegion* lpClipRegion) const {
@@ -98,11 +169,9 @@ void ViewPort::FillScissorDL() {
 }
 
 void ViewPort::CalculateScreenMatrix(ClipRegion* lpClipRegion) {
-  int w, h, z;
-  ScreenSize(&w, &h, &z);
   m_scrMtx.CreateScreenMatrix(FullHeightDistance(), m_fProjCenterX, m_fProjCenterY,
                               NearZ(lpClipRegion), m_nScaX0, m_nScaY0, m_nScaX1, m_nScaY1,
-                              &m_projScale, w, h, z);
+                              &m_projScale);
 }
 
 void ViewPort::FillScreenMatrix(ClipRegion* lpClipRegion) {
@@ -137,10 +206,8 @@ void ViewPort::FillCanonicalMatrix(ClipRegion* lpClipRegion) {
 }
 
 void ViewPort::FillViewPortMatrix() {
-  int w, h, z;
-  ScreenSize(&w, &h, &z);
   m_viewPortMtx.CreateViewPortMatrix(m_fProjCenterX, m_fProjCenterY, m_nScaX0, m_nScaY0, m_nScaX1,
-                                     m_nScaY1, w, h, z);
+                                     m_nScaY1);
   AppendPacket([&](DLPtr& p) {
     p.Add32(0x10000004u);
     p.Add32(0);

@@ -1,0 +1,283 @@
+// The mesh test scene (three lit, textured cubes) seen through the cameras
+// as the drawing step sets them up: the viewport's scissor, clip block,
+// screen, canonical and viewport matrices, the camera's lights, then each
+// model with its world matrix times the camera's view matrix. Pictures of a
+// look-at view, the same view banked a quarter turn, and a resized window
+// go through the real front end, mesh programs and rasteriser and are
+// compared with golden PNGs (ENGINE_UPDATE_GOLDEN=1 rewrites them after a
+// deliberate change); key pixels are found with the screen conversions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dlptr.h"
+#include "graphics_testutil.h"
+#include "graphsetting.h"
+#include "lib/gfxsamples.h"
+#include "lib/ps2mesh.h"
+#include "material.h"
+#include "mesh_testutil.h"
+#include "platform/gs/dma.h"
+#include "platform/gs/engine_gs.h"
+#include "platform/gs/engine_gsreg.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/vuprograms/meshdata.h"
+#include "system/bankcamera.h"
+#include "system/camera.h"
+#include "system/heap.h"
+#include "system/screenposition.h"
+#include "system/viewport.h"
+#include "uprogrampacket.h"
+
+namespace {
+
+namespace gs = platform::gs;
+namespace reg = platform::gs::reg;
+namespace md = platform::gs::meshdata;
+using meshtest::ArenaBlock;
+
+const std::string kGoldenDir = std::string(ENGINE_SOURCE_DIR) + "/tests/data/mesh/";
+constexpr int kWidth = 640, kHeight = 448;
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+std::vector<uint8_t> SampleTex(const std::string& label) {
+  for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
+    if (b.label == label) return b.data;
+  }
+  ADD_FAILURE() << "no sample " << label;
+  return {};
+}
+
+// A cube's world matrix: turned about X by ax, then about Y by ay, then
+// moved to (tx, ty, tz).
+struct Placement {
+  float ax, ay, tx, ty, tz;
+};
+constexpr Placement kCubes[] = {
+    {0.45f, 0.6f, 0.0f, 0.0f, 0.0f}, {0.3f, -0.4f, 2.5f, 0.0f, -3.0f}, {0.2f, 0.9f, -2.0f, 1.5f, -9.0f}};
+
+Matrix WorldMatrix(const Placement& p) {
+  const float scale[3] = {1, 1, 1}, rot[3] = {p.ax, p.ay, 0}, trans[3] = {p.tx, p.ty, p.tz};
+  Matrix m;
+  m.CreateTransposedSXYZTMatrix(scale, rot, trans);
+  return m;
+}
+
+class CameraGoldenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+    gs::ResetPath();
+    gs::ResetGraph(0, 1, 2, 0);
+    GraphSetting::DBuff& db = *GraphSetting::GetDB();
+    gs::SetDefaultDoubleBuffer(&db, reg::PSMCT32, kWidth, kHeight, 2, reg::PSMZ24, 1);
+    for (int page = 0; page < 2; ++page) {
+      gs::ClearRecord& c = db.Clear(page);
+      c.rgbaq = (c.rgbaq & ~uint64_t{0xFFFFFF}) | 20u | 30u << 8 | 50u << 16;
+    }
+    db.disp[0].pmode &= ~uint64_t{1};
+    db.disp[1].pmode &= ~uint64_t{1};
+    meshtest::StageStart(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
+    UProgramPacket::InvalidateLastLoaded();
+    ASSERT_TRUE(gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok());
+    Camera::Init();
+
+    m_texBlock = new ArenaBlock(SampleTex("TXT8"));
+    m_palBlock = new ArenaBlock(SampleTex("PLT8"));
+    m_image = TextureImage::Create(m_texBlock->tex(), m_texBlock->size(), true, -1);
+    m_palette = TextureImage::Create(m_palBlock->tex(), m_palBlock->size(), true, -1);
+    m_texture = Texture::Create(m_image, m_palette);
+    m_material = Material::Create();
+    m_material->SetTexture(m_texture);
+    m_material->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+    tools::MeshModel model;
+    model.fileName = "cube";
+    model.format = 0x8;
+    model.prim = md::kPrimTriangle;
+    model.runs = tools::CubeTriangles();
+    m_cube = new ArenaBlock(tools::WritePs2Mesh(model));
+    m_mesh = Mesh::Create(m_cube->mesh(), m_cube->size(), m_material, 0x8);
+    ASSERT_TRUE(m_mesh->IsDrawable());
+  }
+  void TearDown() override {
+    Mesh::Destroy(m_mesh);
+    Material::Destroy(m_material);
+    Texture::Destroy(m_texture);
+    TextureImage::Destroy(m_palette);
+    TextureImage::Destroy(m_image);
+    delete m_cube;
+    delete m_palBlock;
+    delete m_texBlock;
+    Camera::Exit();
+    meshtest::StageEnd();
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
+    Heap::Clear();
+  }
+
+  static void Light(Camera* cam) {
+    cam->m_light.m_ambColor = COLOR(48, 48, 56, 0);
+    cam->m_light.m_diffuse[0].m_color = COLOR(200, 190, 170, 0);
+    cam->m_light.m_diffuse[0].m_lookAt = POINT3D(1.0f, -1.5f, -1.0f);
+    cam->m_light.m_diffuse[1].m_color = COLOR(30, 40, 90, 0);
+    cam->m_light.m_diffuse[1].m_lookAt = POINT3D(-1.0f, 1.0f, 0.5f);
+  }
+
+  // One picture of the three cubes through the camera, in the drawing
+  // step's order.
+  gs::Picture Draw(Camera* cam) {
+    cam->Update();
+    m_lists.dl().Open();
+    ViewPort* v = cam->m_lpViewPort;
+    v->FillScissorDL();
+    if (cam->m_lpClipRegion != nullptr) cam->m_lpClipRegion->FillClipRegionDL(v);
+    v->FillScreenMatrix(cam->m_lpClipRegion);
+    cam->FillCameraMatrix();
+    cam->m_light.FillDisplayList();
+    v->FillCanonicalMatrix(cam->m_lpClipRegion);
+    v->FillViewPortMatrix();
+    for (const Placement& p : kCubes) {
+      Matrix mv = WorldMatrix(p);
+      mv.MulMatrixFromRight(&cam->m_mtx);
+      ScratchPad* spr = GetSPR();
+      spr->Open();
+      DLPtr d(spr->GetCurrentPtr(), spr->GetPageBytes());
+      d.OpenDmaTag(reg::kCnt, 0, reg::Vif(reg::kVifFlush, 0, 0));
+      d.AddVif4(0, 0, 0, reg::Vif(reg::kVifUnpackV4_32, 4, md::kModelView));
+      for (int i = 0; i < 16; ++i) d.Add32(Bits(mv.m_element[i / 4][i % 4]));
+      d.AddVif4(0, 0, 0, reg::Vif(reg::kVifUnpackV4_32, 3, md::kInverseScale));
+      for (int i = 0; i < 12; ++i) d.Add32(Bits(i % 5 == 0 ? 1.0f : 0.0f));
+      d.CloseDmaTag();
+      spr->SetCurrentPtr(d.Get());
+      spr->CopyToDL(GetDL());
+      m_material->FillDisplayList();
+      m_mesh->FillDisplayList(GetSPR());
+    }
+    m_lists.dl().Close();
+    EXPECT_FALSE(m_lists.dl().IsOverflowed());
+    GraphSetting::DBuff& db = *GraphSetting::GetDB();
+    gs::SetHalfOffset(&db.draw0, 2048, 2048, 0);
+    gs::SetHalfOffset(&db.draw1, 2048, 2048, 0);
+    gs::SwapDoubleBuffer(&db, 1);
+    const gs::DmaResult r =
+        gs::TheDma().SendChain(1, platform::Arena::Addr32(m_lists.dl().GetStartPtr()));
+    EXPECT_TRUE(r.ok()) << r.message;
+    gs::PutDisplayEnv(db.disp[0]);
+    return gs::TheGs().Display();
+  }
+
+  // The picture's pixel at a world point's layout position (through the
+  // screen conversion, which must agree with the rasteriser).
+  static const uint8_t* PixelAt(const gs::Picture& pic, Camera* cam, POINT3D world) {
+    POINT3D s;
+    EXPECT_TRUE(GetTransPersPosition(&s, &world, cam));
+    const int x = static_cast<int>(s.x * pic.width / kWidth);
+    const int y = static_cast<int>(s.y * pic.height / kHeight);
+    EXPECT_TRUE(x >= 0 && x < pic.width && y >= 0 && y < pic.height) << x << "," << y;
+    return &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
+  }
+  static bool IsClear(const uint8_t* p) { return p[0] == 20 && p[1] == 30 && p[2] == 50; }
+
+  static void CompareGolden(const gs::Picture& pic, const std::string& name) {
+    const std::string path = kGoldenDir + name;
+    if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
+      ASSERT_TRUE(gs::WritePng(pic, path));
+    }
+    gs::Picture golden;
+    ASSERT_TRUE(gs::ReadPng(path, &golden)) << path;
+    ASSERT_EQ(golden.width, pic.width);
+    ASSERT_EQ(golden.height, pic.height);
+    EXPECT_TRUE(golden.rgba == pic.rgba) << "the picture differs from " << path;
+  }
+
+  gfxtest::Lists m_lists;
+  ArenaBlock* m_texBlock = nullptr;
+  ArenaBlock* m_palBlock = nullptr;
+  ArenaBlock* m_cube = nullptr;
+  TextureImage* m_image = nullptr;
+  TextureImage* m_palette = nullptr;
+  Texture* m_texture = nullptr;
+  Material* m_material = nullptr;
+  Mesh* m_mesh = nullptr;
+};
+
+const POINT3D kEye(1.5f, 2.5f, 6.0f, 1.0f);
+const POINT3D kTarget(0.0f, 0.5f, -2.0f, 1.0f);
+
+TEST_F(CameraGoldenTest, ALookAtView) {
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  Light(cam);
+  const gs::Picture pic = Draw(cam);
+  for (const Placement& p : kCubes) {
+    EXPECT_FALSE(IsClear(PixelAt(pic, cam, POINT3D(p.tx, p.ty, p.tz)))) << "a cube at its centre";
+  }
+  EXPECT_TRUE(IsClear(&pic.rgba[(2 * static_cast<std::size_t>(pic.width) + 2) * 4]));
+  CompareGolden(pic, "camera_lookat.png");
+  ViewPort::Destroy(view);
+}
+
+TEST_F(CameraGoldenTest, AQuarterTurnBank) {
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  BankCamera* cam = BankCamera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  cam->SetBank(1.5707964f);
+  Light(cam);
+  const gs::Picture pic = Draw(cam);
+  for (const Placement& p : kCubes) {
+    EXPECT_FALSE(IsClear(PixelAt(pic, cam, POINT3D(p.tx, p.ty, p.tz))));
+  }
+  // The far cube stands up and to the left of the near one in the level
+  // view; banked, its screen offset has turned a quarter.
+  POINT3D nearS, farS;
+  POINT3D nearW(kCubes[0].tx, kCubes[0].ty, kCubes[0].tz), farW(kCubes[2].tx, kCubes[2].ty, kCubes[2].tz);
+  GetTransPersPosition(&nearS, &nearW, cam);
+  GetTransPersPosition(&farS, &farW, cam);
+  Camera* level = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  POINT3D nearL, farL;
+  GetTransPersPosition(&nearL, &nearW, level);
+  GetTransPersPosition(&farL, &farW, level);
+  EXPECT_NEAR(farS.x - nearS.x, -(farL.y - nearL.y), 0.5);
+  EXPECT_NEAR(farS.y - nearS.y, farL.x - nearL.x, 0.5);
+  CompareGolden(pic, "camera_bank.png");
+  ViewPort::Destroy(view);
+}
+
+TEST_F(CameraGoldenTest, AResizedWindow) {
+  ClipRegion* clip = ClipRegion::Create(-1.0f);
+  ViewPortEx* view = ViewPortEx::Create(clip, 320, 224, 0, 0, 639, 447);
+  view->SetViewSizeXY(240, 120, 559, 359);
+  view->SetNearZ(-0.5f);
+  view->ResizeViewPort();
+  ASSERT_TRUE(view->SetFovy(view->m_fRadFovy));  // the window keeps the pixel scale
+  Camera* cam = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, clip);
+  Light(cam);
+  const gs::Picture pic = Draw(cam);
+  // Outside the scissor only the clear colour.
+  const int sy = pic.height / kHeight;
+  const std::array<int, 2> outside[] = {{10, 10}, {230, 200}, {600, 200}, {400, 100}, {400, 380}};
+  for (const std::array<int, 2>& xy : outside) {
+    EXPECT_TRUE(IsClear(&pic.rgba[(static_cast<std::size_t>(xy[1] * sy) * pic.width + xy[0]) * 4]))
+        << xy[0] << "," << xy[1];
+  }
+  // The window is centred on the view: the target is at its centre.
+  POINT3D s;
+  POINT3D target = kTarget;
+  ASSERT_TRUE(GetTransPersPosition(&s, &target, cam));
+  EXPECT_NEAR(s.x, 400.0f, 0.1f);
+  EXPECT_NEAR(s.y, 240.0f, 0.1f);
+  EXPECT_FALSE(IsClear(PixelAt(pic, cam, POINT3D(kCubes[0].tx, kCubes[0].ty, kCubes[0].tz))));
+  CompareGolden(pic, "camera_window.png");
+  ViewPortEx::Destroy(view);
+  ClipRegion::Destroy(clip);
+}
+
+}  // namespace
