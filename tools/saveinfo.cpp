@@ -55,9 +55,10 @@ void PrintSlot(const GameSaveTables& t, const SaveData::GameOptionData& o) {
   static const char* const kClass[4] = {"novice", "semi-pro", "pro", "no class"};
   std::printf("  player class %s, %u points, %u fish this year\n", kClass[p.m_nAnglerClass & 3], p.m_ushPts,
               p.m_ushFishNum);
-  int trophies = 0;
-  for (const TrophyData& tr : t.m_trophy.m_aTrophy) trophies += tr.m_ushVictoryNum > 0;
-  std::printf("  trophies %d of %d, water tank %u fish, %u kinds of lure owned\n", trophies, TOURNAMENT_KIND_MAX,
+  unsigned trophies = 0;
+  for (const TrophyData& tr : t.m_trophy.m_aTrophy) trophies += tr.m_ushVictoryNum > 0 ? 1u : 0u;
+  std::printf("  trophies %u of %u, water tank %u fish, %u kinds of lure owned\n", trophies,
+              static_cast<unsigned>(TOURNAMENT_KIND_MAX),
               t.m_watertank.m_uchFishNum,
               static_cast<unsigned>(t.m_tacklebox.m_byHardbaitNum + t.m_tacklebox.m_bySoftbaitNum));
   std::printf("  options: music %u, announcer %u, effects %u, %s, %s, vibration %s, %s\n", o.m_byBgmVolume,
@@ -147,7 +148,7 @@ int WriteSample(const std::string& path, int slots) {
                  fd < 0 ? std::strerror(err) : "the host refused the write");
     return 2;
   }
-  std::printf("wrote %d new-game slot%s to %s\n", slots, slots == 1 ? "" : "s", path.c_str());
+  std::printf("wrote %u new-game slot%s to %s\n", static_cast<unsigned>(slots), slots == 1 ? "" : "s", path.c_str());
   return 0;
 }
 

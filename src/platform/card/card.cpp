@@ -174,8 +174,9 @@ int ReadCardFile(const std::string& path, std::vector<std::uint8_t>* out, std::s
   // look; what was opened is checked again.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (why != nullptr) *why = std::strerror(errno);
-    return errno == ENOENT ? CardError(CardStatus::NotFound) : CardError(CardStatus::Io);
+    const int err = errno;
+    if (why != nullptr) *why = std::strerror(err);
+    return err == ENOENT ? CardError(CardStatus::NotFound) : CardError(CardStatus::Io);
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
