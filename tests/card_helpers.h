@@ -93,6 +93,7 @@ class FaultCard : public platform::Card {
   int Abandon(int h) override { return m_inner->Abandon(h); }
   int Delete(const char* p) override { return m_inner->Delete(p); }
   int WriteFile(const char* p, const void* d, std::uint32_t n) override { return m_inner->WriteFile(p, d, n); }
+  int FreeSpace() override { return m_inner->FreeSpace(); }
 
  private:
   bool Hit(Op op) {

@@ -5,13 +5,21 @@
 //   saveinfo [FILE] [--card DIR]          inspect a save file
 //   saveinfo --write-sample FILE [--slots N]   write N new-game slots
 //
-// Exit status: 0 every slot sound, 1 a slot is damaged, 2 the file cannot be read.
+// Exit status: 0 every slot sound, 1 a slot is damaged, 2 the file cannot be
+// read or written, or the command line is wrong.
+//
+// The file is looked at before it is read, as the card looks at it: only a
+// regular file of at most a card's capacity is read, and no open blocks
+// (a FIFO, a device, a directory or a link to one is refused, not read).
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -47,9 +55,10 @@ void PrintSlot(const GameSaveTables& t, const SaveData::GameOptionData& o) {
   static const char* const kClass[4] = {"novice", "semi-pro", "pro", "no class"};
   std::printf("  player class %s, %u points, %u fish this year\n", kClass[p.m_nAnglerClass & 3], p.m_ushPts,
               p.m_ushFishNum);
-  int trophies = 0;
-  for (const TrophyData& tr : t.m_trophy.m_aTrophy) trophies += tr.m_ushVictoryNum > 0;
-  std::printf("  trophies %d of %d, water tank %u fish, %u kinds of lure owned\n", trophies, TOURNAMENT_KIND_MAX,
+  unsigned trophies = 0;
+  for (const TrophyData& tr : t.m_trophy.m_aTrophy) trophies += tr.m_ushVictoryNum > 0 ? 1u : 0u;
+  std::printf("  trophies %u of %u, water tank %u fish, %u kinds of lure owned\n", trophies,
+              static_cast<unsigned>(TOURNAMENT_KIND_MAX),
               t.m_watertank.m_uchFishNum,
               static_cast<unsigned>(t.m_tacklebox.m_byHardbaitNum + t.m_tacklebox.m_bySoftbaitNum));
   std::printf("  options: music %u, announcer %u, effects %u, %s, %s, vibration %s, %s\n", o.m_byBgmVolume,
@@ -59,12 +68,12 @@ void PrintSlot(const GameSaveTables& t, const SaveData::GameOptionData& o) {
 }
 
 int Inspect(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "saveinfo: cannot read %s\n", path.c_str());
+  std::vector<std::uint8_t> data;
+  std::string why;
+  if (platform::ReadCardFile(path, &data, &why) < 0) {
+    std::fprintf(stderr, "saveinfo: cannot read %s: %s\n", path.c_str(), why.c_str());
     return 2;
   }
-  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t slots = (data.size() + SaveData::kSlotSize - 1) / SaveData::kSlotSize;
   std::printf("save file %s: %zu bytes, %zu slot%s\n", path.c_str(), data.size(), slots, slots == 1 ? "" : "s");
   if (data.empty()) {
@@ -111,15 +120,35 @@ int WriteSample(const std::string& path, int slots) {
   SaveData* sd = SaveData::Instance();
   sd->CompressPackData();
   sd->CreateCheckSum();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (int i = 0; i < slots; ++i) {
-    out.write(reinterpret_cast<const char*>(&sd->m_gameSaveData), static_cast<std::streamsize>(SaveData::kSlotSize));
-  }
-  if (!out) {
-    std::fprintf(stderr, "saveinfo: cannot write %s\n", path.c_str());
+  // Only a regular file is replaced; the open never blocks on a FIFO.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "saveinfo: cannot write %s: not a regular file\n", path.c_str());
     return 2;
   }
-  std::printf("wrote %d new-game slot%s to %s\n", slots, slots == 1 ? "" : "s", path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const int err = errno;
+  for (int i = 0; ok && i < slots; ++i) {
+    const auto* p = reinterpret_cast<const char*>(&sd->m_gameSaveData);
+    std::size_t left = SaveData::kSlotSize;
+    while (ok && left > 0) {
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+      }
+    }
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "saveinfo: cannot write %s: %s\n", path.c_str(),
+                 fd < 0 ? std::strerror(err) : "the host refused the write");
+    return 2;
+  }
+  std::printf("wrote %u new-game slot%s to %s\n", static_cast<unsigned>(slots), slots == 1 ? "" : "s", path.c_str());
   return 0;
 }
 
@@ -135,8 +164,22 @@ int main(int argc, char** argv) {
   app.add_option("--card", card, "card directory holding the save")->capture_default_str();
   app.add_option("--write-sample", sample, "write a save file of new-game slots instead");
   app.add_option("--slots", slots, "slots to write with --write-sample")->check(CLI::Range(1, 64));
-  CLI11_PARSE(app, argc, argv);
-  if (!sample.empty()) return WriteSample(sample, slots);
-  if (file.empty()) file = card + SaveData::kSaveFile;
-  return Inspect(file);
+  // Every failure ends with the documented status: a wrong command line or
+  // anything unforeseen is 2, never an abort.
+  try {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      const int shown = app.exit(e);
+      return shown == 0 ? 0 : 2;
+    }
+    if (!sample.empty()) return WriteSample(sample, slots);
+    if (file.empty()) file = card + SaveData::kSaveFile;
+    return Inspect(file);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "saveinfo: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "saveinfo: unexpected failure\n");
+  }
+  return 2;
 }

@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
       "the sound driver's command record, so that runs can be compared:\n"
       "  frames N stages A,B,... heap-high-water BYTES pictures P hash HEX16\n"
       "Exit status: 0 done, 2 bad input files or no window, 3 a fatal stop (the message says why)."};
+  // A repeated option takes its last value, so arguments added after a
+  // script's own (scripts/run) override them.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string disc = "out/sample.iso";
   uint32_t seed = 0;
   bool haveSeed = false;
@@ -214,8 +217,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The card lives as long as the run; a missing directory is no card.
-  platform::HostCard hostCard(card);
+  // The card lives as long as the run; a missing directory is no card. The
+  // engine holds the card alone: another engine's card is in use, and this
+  // run goes on as with no card.
+  platform::HostCard hostCard(card, platform::HostCard::Sharing::Exclusive);
+  if (hostCard.Type() != platform::Card::kTypeCard && hostCard.InUse()) {
+    std::fprintf(stderr, "engine: card in use: %s is held by another engine; running with no card\n",
+                 card.c_str());
+  }
   SetCardDevice(&hostCard);
 
   platform::gs::WindowSession windowSession;

@@ -141,6 +141,7 @@ MemoryCard::ERROR MemoryCard::ErrorOf(int result) {
     case CardStatus::NoSpace: return ERROR_NOFREEAREA;
     case CardStatus::Io: return ERROR_HOSTERROR;
     case CardStatus::NotDir: return ERROR_ILLEGALATTRIBUTE;
+    case CardStatus::NotFile: return ERROR_ILLEGALATTRIBUTE;
   }
   return ERROR_HOSTERROR;
 }
@@ -180,10 +181,13 @@ void MemoryCard::Execute() {
       Finish(r);
       break;
     }
-    case GETINFO:
-      m_nFree = static_cast<int>(Card::kCapacity / 1024u);
-      Finish(0);
+    case GETINFO: {
+      // Free space in kilobytes, as the card counts it: every file on it.
+      const int free = m_lpCard->FreeSpace();
+      if (free >= 0) m_nFree = free / 1024;
+      Finish(free >= 0 ? 0 : free);
       break;
+    }
     case GETDIR: {
       platform::CardEntry entries[16];
       const int max = m_nFileMaxent > 16 ? 16 : static_cast<int>(m_nFileMaxent);

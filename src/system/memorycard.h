@@ -107,6 +107,8 @@ class MemoryCard {
   ERROR GetError() const { return m_nError; }
   int GetType() const { return m_nType; }
   int GetResult() const { return m_nResult; }
+  // Kilobytes free on the card at the last GETINFO.
+  int GetFree() const { return m_nFree; }
   int GetPort() const { return m_nPort; }
   int GetSlot() const { return m_nSlot; }
 

@@ -59,7 +59,8 @@ uint32_t Sound::WaitFirstLoad() {
     if (info == 0) return blanks;
     if (info == kSdLoadFailed) {
       platform::Fatal(SdIsInterfaceReady()
-                          ? "the first sound load failed: the sound driver could not read its data (see the sound record)"
+                          ? "the first sound load failed: the sound driver could not read its data (its reason is printed above "
+                            "and kept in the sound record)"
                           : "the first sound load was never sent: the sound driver interface is not bound");
     }
     if (blanks >= kFirstLoadBlanks) {

@@ -8,11 +8,14 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
 #include "lib/hostdirwriter.h"
 #include "lib/sampledisc.h"
+#include "platform/card/card.h"
 #include "platform/disc/tempdir.h"
 #include "platform/gs/gs.h"
 
@@ -24,10 +27,12 @@ struct Result {
 };
 
 // Runs the engine executable with `args` (and the environment settings
-// `env`, "NAME=value ..."); stdout, and its exit status.
-Result RunEngine(const std::string& args, const std::string& env = "") {
+// `env`, "NAME=value ..."); stdout, and its exit status. Its stderr goes to
+// `errFile`.
+Result RunEngine(const std::string& args, const std::string& env = "",
+                 const std::string& errFile = "/dev/null") {
   const std::string cmd =
-      env + " " + std::string(ENGINE_BINARY_DIR) + "/engine " + args + " 2>/dev/null";
+      env + " " + std::string(ENGINE_BINARY_DIR) + "/engine " + args + " 2>" + errFile;
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -45,7 +50,9 @@ class EngineAppTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(tools::WriteHostDir(m_dir.Path("disc"), tools::SampleDiscFiles(), &error)) << error;
   }
-  std::string Disc() const { return "--disc " + m_dir.Path("disc"); }
+  // Every run has a card directory of its own (missing unless a test makes
+  // it), so parallel tests never meet over a card; a later --card wins.
+  std::string Disc() const { return "--disc " + m_dir.Path("disc") + " --card " + m_dir.Path("own-card"); }
   testing_support::TempDir m_dir;
 };
 
@@ -96,7 +103,7 @@ TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
 
 TEST_F(EngineAppTest, TheCardDirectoryLeavesAHeadlessRunAsItWas) {
   // Nothing in the tour touches the card: with one, without one (a missing
-  // directory) and with the default the summary is the same, and the card
+  // directory) and with the run's own the summary is the same, and the card
   // is left as it was.
   const std::string card = m_dir.Path("card0");
   std::filesystem::create_directories(card);
@@ -111,6 +118,34 @@ TEST_F(EngineAppTest, TheCardDirectoryLeavesAHeadlessRunAsItWas) {
   EXPECT_EQ(noCard.out, plain.out);
   EXPECT_TRUE(std::filesystem::is_empty(card));
   EXPECT_FALSE(std::filesystem::exists(m_dir.Path("no-card")));
+}
+
+TEST_F(EngineAppTest, ACardAnotherEngineHoldsIsInUseAndTheRunGoesOnWithout) {
+  const std::string card = m_dir.Path("shared-card");
+  std::filesystem::create_directories(card);
+  const Result alone = RunEngine(Disc() + " --frames 30 --seed 5 --quiet --card " + card);
+  ASSERT_EQ(alone.status, 0);
+  // This process holds the card as a running engine would.
+  platform::HostCard holder(card, platform::HostCard::Sharing::Exclusive);
+  ASSERT_EQ(holder.Type(), platform::Card::kTypeCard);
+  const std::string err = m_dir.Path("stderr.txt");
+  const Result second = RunEngine(Disc() + " --frames 30 --seed 5 --quiet --card " + card, "", err);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, alone.out);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("card in use: " + card), std::string::npos) << said;
+  EXPECT_NE(said.find("running with no card"), std::string::npos) << said;
+}
+
+TEST_F(EngineAppTest, ArgumentsGivenLaterOverrideEarlierOnes) {
+  // As scripts/run passes its own defaults first and the user's after them.
+  const std::string out = m_dir.Path("later-frames");
+  const Result r = RunEngine(Disc() + " --out " + m_dir.Path("earlier-frames") +
+                             " --png-every 30 --frames 60 --quiet --out " + out + " --png-every 10");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(out + "/picture000010.png"));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.Path("earlier-frames")));
 }
 
 TEST_F(EngineAppTest, TheWindowModeRunsOnSdlsDummyDriversAndFailsCleanlyWithoutADisplay) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -111,4 +113,159 @@ TEST(HostCard, ACrashDuringCommitLeavesTheOldOrTheNewFile) {
     card.Close(r);
   }
   (void)oldBytes;
+}
+
+namespace {
+
+// What a test puts where a card file should be. Each is an unusable card
+// file: never opened for reading, never replaced, never waited on.
+struct OddPath {
+  const char* what;
+  // Makes the odd thing at dir/D/F (or, for the folder case, at dir/D).
+  void (*make)(const std::string& dir);
+  CardStatus status;
+};
+
+void MakeDirectory(const std::string& d) { std::filesystem::create_directory(d + "/D/F"); }
+void MakeFifo(const std::string& d) { ASSERT_EQ(::mkfifo((d + "/D/F").c_str(), 0644), 0); }
+void MakeZeroLink(const std::string& d) { std::filesystem::create_symlink("/dev/zero", d + "/D/F"); }
+void MakeDangling(const std::string& d) { std::filesystem::create_symlink("nothing-here", d + "/D/F"); }
+void MakeLoop(const std::string& d) { std::filesystem::create_symlink("F", d + "/D/F"); }
+void MakeHuge(const std::string& d) {
+  std::ofstream(d + "/D/F").close();
+  std::filesystem::resize_file(d + "/D/F", 9u * 1024u * 1024u);
+}
+void MakeFolderAFile(const std::string& d) {
+  std::filesystem::remove_all(d + "/D");
+  std::ofstream(d + "/D") << "a plain file where the save folder goes";
+}
+
+const OddPath kOddPaths[] = {
+    {"directory", MakeDirectory, CardStatus::NotFile},
+    {"FIFO", MakeFifo, CardStatus::NotFile},
+    {"link to /dev/zero", MakeZeroLink, CardStatus::NotFile},
+    {"dangling link", MakeDangling, CardStatus::NotFile},
+    {"link loop", MakeLoop, CardStatus::NotFile},
+    {"9 MB file", MakeHuge, CardStatus::NotFile},
+    {"card folder that is a plain file", MakeFolderAFile, CardStatus::NotDir},
+};
+
+// The kind of thing at a path, links not followed, to see it left alone.
+std::filesystem::file_type KindAt(const std::string& p) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(p, ec).type();
+}
+
+}  // namespace
+
+TEST(HostCard, OddCardFilesAreRefusedWithoutBlockingAndLeftAsTheyAre) {
+  // A FIFO or a device that was opened or read would hang or fill memory;
+  // the alarm ends the test process instead of letting it wait for ever.
+  ::alarm(60);
+  for (const OddPath& c : kOddPaths) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = FreshCardDir("odd");
+    HostCard card(dir);
+    ASSERT_EQ(card.MakeDir("/D"), 0);
+    ASSERT_EQ(card.WriteFile("/D/OTHER", "other slot", 10), 0);
+    c.make(dir);
+    const bool folder = c.make == MakeFolderAFile;
+    const std::string target = dir + (folder ? "/D" : "/D/F");
+    const auto kind = KindAt(target);
+    const std::uintmax_t size = std::filesystem::is_regular_file(std::filesystem::symlink_status(target))
+                                    ? std::filesystem::file_size(target)
+                                    : 0;
+
+    for (int mode : {Card::kModeRead, Card::kModeWrite, Card::kModeRead | Card::kModeWrite,
+                     Card::kModeWrite | Card::kModeCreate}) {
+      EXPECT_EQ(card.Open("/D/F", mode), CardError(c.status)) << "mode " << mode;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    EXPECT_EQ(platform::ReadCardFile(target + (folder ? "/F" : ""), &bytes, &why), CardError(c.status));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(card.WriteFile("/D/F", "x", 1) < 0, c.make != MakeHuge) << "only a regular file is replaced";
+
+    if (c.make != MakeHuge) {
+      EXPECT_EQ(KindAt(target), kind) << "the odd thing stays as it was";
+      if (size != 0) {
+        EXPECT_EQ(std::filesystem::file_size(target), size);
+      }
+    }
+    if (!folder) {
+      const std::vector<std::uint8_t> other = ReadHostFile(dir + "/D/OTHER");
+      EXPECT_EQ(std::string(other.begin(), other.end()), "other slot") << "the other file is untouched";
+    }
+  }
+  ::alarm(0);
+}
+
+TEST(HostCard, EveryFileCountsAgainstTheCapacityAndTemporariesAreTheWritersOwn) {
+  const std::string dir = FreshCardDir("capacity");
+  HostCard card(dir);
+  ASSERT_EQ(card.MakeDir("/D"), 0);
+  EXPECT_EQ(card.FreeSpace(), static_cast<int>(Card::kCapacity));
+  // Files the card did not write count too, temporaries and other folders
+  // included.
+  std::filesystem::create_directories(dir + "/E/F");
+  std::ofstream(dir + "/E/F/big").close();
+  std::filesystem::resize_file(dir + "/E/F/big", Card::kCapacity - 3000);
+  std::ofstream(dir + "/D/.A.left.tmp") << std::string(1000, 't');
+  EXPECT_EQ(card.FreeSpace(), 2000);
+
+  const std::vector<std::uint8_t> data(1500, 'a');
+  ASSERT_EQ(card.WriteFile("/D/A", data.data(), 1500), 0);
+  EXPECT_EQ(card.FreeSpace(), 500);
+  EXPECT_EQ(card.WriteFile("/D/B", data.data(), 501), CardError(CardStatus::NoSpace));
+  // Replacing a file counts only the difference.
+  EXPECT_EQ(card.WriteFile("/D/A", data.data(), 1000), 0);
+  EXPECT_EQ(card.FreeSpace(), 1000);
+  const int h = card.Open("/D/A", Card::kModeWrite);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(card.Seek(h, 0, 2), 1000);
+  ASSERT_EQ(card.Write(h, data.data(), 1001), 1001);
+  EXPECT_EQ(card.Close(h), CardError(CardStatus::NoSpace)) << "the commit checks the whole card";
+  EXPECT_EQ(ReadHostFile(dir + "/D/A").size(), 1000u);
+
+  // Another writer's temporary (the old fixed name) is never touched.
+  EXPECT_EQ(ReadHostFile(dir + "/D/.A.left.tmp").size(), 1000u);
+  std::filesystem::remove(dir + "/E/F/big");
+  ASSERT_EQ(card.WriteFile("/D/A", "new", 3), 0);
+  EXPECT_EQ(ReadHostFile(dir + "/D/.A.left.tmp").size(), 1000u);
+  int temporaries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/D")) temporaries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(temporaries, 1) << "a commit leaves no temporary of its own";
+}
+
+TEST(HostCard, OneCardOneUser) {
+  const std::string dir = FreshCardDir("exclusive");
+  {
+    HostCard first(dir, HostCard::Sharing::Exclusive);
+    HostCard second(dir, HostCard::Sharing::Exclusive);
+    HostCard tool(dir);  // a shared look, as the inspection tool takes
+    std::ofstream(dir + "/.F.crash.tmp") << "left by a crash";
+    EXPECT_EQ(first.Type(), Card::kTypeCard);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/.F.crash.tmp")) << "the holder sweeps old temporaries";
+    EXPECT_FALSE(first.InUse());
+    EXPECT_EQ(second.Type(), Card::kTypeNone);
+    EXPECT_TRUE(second.InUse());
+    EXPECT_EQ(second.WriteFile("/F", "2", 1), CardError(CardStatus::NoCard));
+    EXPECT_EQ(second.FreeSpace(), CardError(CardStatus::NoCard));
+    EXPECT_EQ(first.WriteFile("/F", "1", 1), 0);
+    EXPECT_EQ(tool.Type(), Card::kTypeCard);
+    EXPECT_EQ(ReadHostFile(dir + "/F"), std::vector<std::uint8_t>({'1'}));
+
+    // A card pulled and put back: the lock goes with the old directory and
+    // is taken again on the new one.
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(first.Type(), Card::kTypeNone);
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(second.Type(), Card::kTypeCard) << "the card is free: the other user takes it";
+    EXPECT_EQ(first.Type(), Card::kTypeNone);
+    EXPECT_TRUE(first.InUse());
+  }
+  // Once its user has gone, the card is free.
+  HostCard later(dir, HostCard::Sharing::Exclusive);
+  EXPECT_EQ(later.Type(), Card::kTypeCard);
 }

@@ -100,6 +100,22 @@ TEST_F(SoundTest, AFirstLoadThatCannotFinishStopsStartUpWithAMessage) {
   EXPECT_DEATH(Sound::WaitFirstLoad(), "the first sound load was never sent: the sound driver interface is not bound");
 }
 
+TEST_F(SoundTest, AFirstLoadOfBrokenSoundDataSaysWhichFieldAtWhichByte) {
+  // Directory entry 3 (bytes 112..127) of a kind that does not exist.
+  tools::SoundBytes data = tools::SampleSoundData();
+  data[112] = 9;
+  data[113] = 0;
+  Storage().Add(tools::kSampleSoundDataPath, data);
+  ASSERT_EQ(Sound::SdInterfaceInit(), 1);
+  Sound::SdSetCDMode();
+  Sound::SdSetCDHostIo("\\PIKRA\\SOUND");
+  Sound::SdMakeCDPos();
+  Sound::SdFirstLoad();
+  EXPECT_DEATH(Sound::WaitFirstLoad(),
+               "sound driver: data directory failed: sound data entry 3: unknown kind 9 \\(field at byte 112\\)"
+               ".*the first sound load failed");
+}
+
 TEST_F(SoundTest, AFailedBindLeavesTheInterfaceDownAndIsReported) {
   Driver().FailBinds(1);
   testing::internal::CaptureStdout();

@@ -1,8 +1,11 @@
 // The save inspection command, run as a user would run it.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,4 +60,43 @@ TEST(SaveInfoTool, ListsSlotsAndNamesEachFault) {
 
   RunTool("--card " + dir + "/absent", &status);
   EXPECT_EQ(status, 2);
+}
+
+TEST(SaveInfoTool, OddFilesAreRefusedWithStatus2AndNeverWaitedOn) {
+  const std::string dir = FreshCardDir("saveinfo-odd");
+  std::filesystem::create_directory(dir + "/folder");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero");
+  std::filesystem::create_symlink("gone", dir + "/dangling");
+  std::filesystem::create_symlink("loop", dir + "/loop");
+  std::ofstream(dir + "/huge").close();
+  std::filesystem::resize_file(dir + "/huge", 9u * 1024u * 1024u);
+  std::filesystem::create_directory(dir + "/card");
+  std::ofstream(dir + "/card/BIKVDN-40917") << "a plain file where the save folder goes";
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {dir + "/folder", "a directory: not a usable card file"},
+      {dir + "/fifo", "a FIFO: not a usable card file"},
+      {dir + "/zero", "a link to a character device: not a usable card file"},
+      {dir + "/dangling", "a link to nothing: not a usable card file"},
+      {dir + "/loop", "a link loop: not a usable card file"},
+      {dir + "/huge", "9437184 bytes, more than a card holds (8388608)"},
+      {"--card " + dir + "/card", "a file stands where a directory is needed"},
+      {"--write-sample " + dir + "/fifo", "cannot write"},
+      {"--write-sample " + dir + "/folder", "cannot write"},
+      {"--slots 0 --write-sample " + dir + "/x", "--slots"},
+      {"--no-such-option", "--no-such-option"},
+  };
+  ::alarm(60);  // a tool that waits on the FIFO ends the test process instead
+  for (const auto& c : cases) {
+    int status = -1;
+    const std::string out = RunTool(c.args, &status);
+    EXPECT_EQ(status, 2) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+  }
+  ::alarm(0);
+  EXPECT_EQ(std::filesystem::status(dir + "/fifo").type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder"));
 }

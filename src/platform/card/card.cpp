@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,18 +68,127 @@ bool SyncDir(const std::string& dir) {
   return ok;
 }
 
-int ReadWhole(const std::string& path, std::vector<std::uint8_t>* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? CardError(CardStatus::NotFound) : CardError(CardStatus::Io);
+// What stands at a path that is not a regular file, for messages.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "not a regular file";
+}
+
+int Unusable(std::string* why, const std::string& text) {
+  if (why != nullptr) *why = text + ": not a usable card file";
+  return CardError(CardStatus::NotFile);
+}
+
+// Looks at a path without opening it: 0 for a regular file (through
+// links), else what stands there instead (see ReadCardFile).
+int Look(const std::string& path, struct stat* st, std::string* why) {
+  if (::lstat(path.c_str(), st) != 0) {
+    if (errno == ENOENT) {
+      if (why != nullptr) *why = "no such file";
+      return CardError(CardStatus::NotFound);
+    }
+    if (errno == ENOTDIR) {
+      if (why != nullptr) *why = "a file stands where a directory is needed";
+      return CardError(CardStatus::NotDir);
+    }
+    if (why != nullptr) *why = std::strerror(errno);
+    return CardError(CardStatus::Io);
+  }
+  if (S_ISREG(st->st_mode)) return 0;
+  if (!S_ISLNK(st->st_mode)) return Unusable(why, KindOf(st->st_mode));
+  if (::stat(path.c_str(), st) != 0) return Unusable(why, errno == ELOOP ? "a link loop" : "a link to nothing");
+  if (!S_ISREG(st->st_mode)) return Unusable(why, std::string("a link to ") + KindOf(st->st_mode));
+  return 0;
+}
+
+// Whether a commit may put a new file at the path: nothing there, or a
+// regular file (through links). Anything else is left as it stands.
+int CheckReplaceable(const std::string& path, std::string* why) {
   struct stat st {};
+  const int r = Look(path, &st, why);
+  return r == CardError(CardStatus::NotFound) ? 0 : r;
+}
+
+// Sum of the sizes of every regular file under a directory, links not
+// followed, depth bounded so a strange host tree cannot run away.
+void AddSizes(const std::string& dir, int depth, std::uint64_t* total) {
+  if (depth > 8) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const std::string full = dir + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      *total += static_cast<std::uint64_t>(st.st_size);
+    } else if (S_ISDIR(st.st_mode)) {
+      AddSizes(full, depth + 1, total);
+    }
+  }
+  ::closedir(d);
+}
+
+// Removes the temporaries a crash left (".NAME.XXXXXX.tmp") under a card
+// directory; only for the holder of the card's lock.
+void RemoveTemporaries(const std::string& dir, int depth) {
+  if (depth > 4) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> doomed, dirs;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string full = dir + "/" + name;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      dirs.push_back(full);
+    } else if (S_ISREG(st.st_mode) && name[0] == '.' && name.size() > 5 &&
+               name.compare(name.size() - 4, 4, ".tmp") == 0) {
+      doomed.push_back(full);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& f : doomed) ::unlink(f.c_str());
+  for (const std::string& sub : dirs) RemoveTemporaries(sub, depth + 1);
+}
+
+void Warn(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "card: %s: %s\n", path.c_str(), why.c_str());
+}
+
+}  // namespace
+
+int ReadCardFile(const std::string& path, std::vector<std::uint8_t>* out, std::string* why) {
+  out->clear();
+  // Look first: only a regular file is opened at all.
+  struct stat st {};
+  if (const int r = Look(path, &st, why); r < 0) return r;
+  // The open never blocks, even if a FIFO took the file's place since the
+  // look; what was opened is checked again.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    if (why != nullptr) *why = std::strerror(err);
+    return err == ENOENT ? CardError(CardStatus::NotFound) : CardError(CardStatus::Io);
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return CardError(CardStatus::NotFound);
+    return Unusable(why, "not a regular file");
   }
   if (static_cast<std::uint64_t>(st.st_size) > Card::kCapacity) {
     ::close(fd);
-    return CardError(CardStatus::Io);
+    return Unusable(why, std::to_string(static_cast<std::uint64_t>(st.st_size)) + " bytes, more than a card holds (" +
+                             std::to_string(Card::kCapacity) + ")");
   }
+  // The size at the look bounds the read; a file that grew since is cut
+  // there, one that shrank is a failed read.
   out->resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < out->size()) {
@@ -87,11 +198,13 @@ int ReadWhole(const std::string& path, std::vector<std::uint8_t>* out) {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (got != out->size()) return CardError(CardStatus::Io);
+  if (got != out->size()) {
+    out->clear();
+    if (why != nullptr) *why = "the file changed while it was read";
+    return CardError(CardStatus::Io);
+  }
   return 0;
 }
-
-}  // namespace
 
 const char* CardStatusText(int result) {
   if (result >= 0) return "ok";
@@ -107,6 +220,7 @@ const char* CardStatusText(int result) {
     case CardStatus::NoSpace: return "card full";
     case CardStatus::Io: return "host input/output error";
     case CardStatus::NotDir: return "not a directory";
+    case CardStatus::NotFile: return "not a usable card file";
   }
   return "unknown card error";
 }
@@ -137,7 +251,7 @@ struct HostCard::OpenFile {
   bool dirty = false;
 };
 
-HostCard::HostCard(std::string directory) : m_directory(std::move(directory)) {
+HostCard::HostCard(std::string directory, Sharing sharing) : m_directory(std::move(directory)), m_sharing(sharing) {
   for (OpenFile*& f : m_files) f = nullptr;
 }
 
@@ -147,9 +261,56 @@ HostCard::~HostCard() {
     delete f;
     f = nullptr;
   }
+  Release();
 }
 
-int HostCard::Type() { return IsDir(m_directory) ? kTypeCard : kTypeNone; }
+int HostCard::Type() {
+  if (m_sharing == Sharing::Shared) return IsDir(m_directory) ? kTypeCard : kTypeNone;
+  return Claim() ? kTypeCard : kTypeNone;
+}
+
+bool HostCard::Claim() {
+  struct stat st {};
+  if (::stat(m_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Release();  // the card was pulled
+    m_inUse = false;
+    return false;
+  }
+  if (m_lockFd >= 0) {
+    struct stat held {};
+    if (::fstat(m_lockFd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino) return true;
+    Release();  // another card took the slot
+  }
+  const int fd = ::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    m_inUse = true;
+    return false;
+  }
+  m_lockFd = fd;
+  m_inUse = false;
+  RemoveTemporaries(m_directory, 0);
+  return true;
+}
+
+void HostCard::Release() {
+  if (m_lockFd < 0) return;
+  ::close(m_lockFd);  // closing the descriptor drops its lock
+  m_lockFd = -1;
+}
+
+std::uint64_t HostCard::Used() const {
+  std::uint64_t total = 0;
+  AddSizes(m_directory, 0, &total);
+  return total;
+}
+
+int HostCard::FreeSpace() {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  const std::uint64_t used = Used();
+  return used >= kCapacity ? 0 : static_cast<int>(kCapacity - used);
+}
 
 int HostCard::HostPath(const char* path, std::string* out) const {
   std::string parts[kMaxDepth];
@@ -235,12 +396,14 @@ int HostCard::Open(const char* path, int mode) {
   auto* f = new OpenFile;
   f->hostPath = host;
   f->mode = mode;
-  const int r = ReadWhole(host, &f->data);
+  std::string why;
+  const int r = ReadCardFile(host, &f->data, &why);
   if (r == CardError(CardStatus::NotFound) && (mode & kModeCreate) != 0 && (mode & kModeWrite) != 0 &&
-      IsDir(host.substr(0, host.rfind('/'))) && !IsDir(host)) {
+      IsDir(host.substr(0, host.rfind('/')))) {
     f->data.clear();
     f->dirty = true;  // the file comes into being at close even if nothing is written
   } else if (r < 0) {
+    if (r == CardError(CardStatus::NotFile)) Warn(host, why);
     delete f;
     return r;
   }
@@ -335,9 +498,27 @@ int HostCard::WriteFile(const char* path, const void* data, std::uint32_t size) 
 int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std::size_t size) {
   const std::size_t slash = hostPath.rfind('/');
   const std::string dir = hostPath.substr(0, slash);
-  const std::string tmp = dir + "/." + hostPath.substr(slash + 1) + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Only a regular file is ever replaced; whatever else stands there stays.
+  std::string why;
+  if (const int r = CheckReplaceable(hostPath, &why); r < 0) {
+    if (r == CardError(CardStatus::NotFile)) Warn(hostPath, why);
+    return r;
+  }
+  // Every file on the card counts, the one being replaced excepted.
+  struct stat old {};
+  const std::uint64_t oldSize = ::stat(hostPath.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
+  const std::uint64_t used = Used();
+  if (used - std::min(used, oldSize) + size > kCapacity) return CardError(CardStatus::NoSpace);
+  // A temporary of this writer's own: two writers never share one.
+  std::string pattern = dir + "/." + hostPath.substr(slash + 1) + ".XXXXXX.tmp";
+  const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
   if (fd < 0) return CardError(CardStatus::Io);
+  const std::string tmp = pattern;
+  if (::fchmod(fd, 0644) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return CardError(CardStatus::Io);
+  }
   if (!WriteAll(fd, data, size)) {
     ::close(fd);
     ::unlink(tmp.c_str());

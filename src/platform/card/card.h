@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +30,7 @@ enum class CardStatus : int {
   NoSpace = 8,      // the card's capacity would be exceeded
   Io = 9,           // the host refused a read, write, sync or rename
   NotDir = 10,      // a file stands where a directory is needed
+  NotFile = 11,     // the card file is not a regular file, or larger than the card
 };
 
 constexpr int CardError(CardStatus s) { return -static_cast<int>(s); }
@@ -80,7 +82,18 @@ class Card {
   virtual int Delete(const char* path) = 0;
   // Replaces or makes a whole file in one atomic commit.
   virtual int WriteFile(const char* path, const void* data, std::uint32_t size) = 0;
+  // Bytes still free on the card: the capacity less every file on it.
+  virtual int FreeSpace() = 0;
 };
+
+// Reads a whole host file that is to be a card file, looking before it
+// reads: the path (after links) must be a regular file of at most
+// Card::kCapacity bytes, and the open never blocks. Returns 0, or
+// -CardStatus with *why (when given) saying what stands there instead:
+// NotFound (nothing there), NotDir (a file where a directory is needed),
+// NotFile (a directory, FIFO, device, socket, a dangling link, a link loop,
+// or a file larger than a card), Io (the host refused).
+int ReadCardFile(const std::string& hostPath, std::vector<std::uint8_t>* out, std::string* why);
 
 // Checks a card path ("/DIR/FILE" or "DIR/FILE") and splits it into its
 // components; false for an empty, overlong or unsafe name. The names may not
@@ -89,7 +102,13 @@ bool SplitCardPath(const char* path, std::string* parts, int maxParts, int* coun
 
 class HostCard final : public Card {
  public:
-  explicit HostCard(std::string directory);
+  enum class Sharing { Shared, Exclusive };
+  // An exclusive card takes the directory's lock the first time it finds
+  // the card there and keeps it while the card stays; a card that another
+  // user holds is no card (InUse says why), and is claimed as soon as it is
+  // free. Taking the lock removes temporaries left by a crash, since no
+  // other writer can be at work.
+  explicit HostCard(std::string directory, Sharing sharing = Sharing::Shared);
   ~HostCard() override;
 
   int Type() override;
@@ -103,8 +122,12 @@ class HostCard final : public Card {
   int Abandon(int handle) override;
   int Delete(const char* path) override;
   int WriteFile(const char* path, const void* data, std::uint32_t size) override;
+  int FreeSpace() override;
 
   const std::string& Directory() const { return m_directory; }
+  // True when an exclusive card found its directory locked by another user
+  // at the last look (Type, or any call that needs the card).
+  bool InUse() const { return m_inUse; }
 
   // For tests of the commit: stop the next commit at a stage as a crash
   // would, leaving whatever is on disk at that moment, and report Io.
@@ -116,8 +139,14 @@ class HostCard final : public Card {
   int HostPath(const char* path, std::string* out) const;
   int Commit(const std::string& hostPath, const std::uint8_t* data, std::size_t size);
   OpenFile* Handle(int handle);
+  bool Claim();
+  void Release();
+  std::uint64_t Used() const;
 
   std::string m_directory;
+  Sharing m_sharing;
+  int m_lockFd = -1;
+  bool m_inUse = false;
   OpenFile* m_files[kMaxOpen];
   CrashPoint m_crash = CrashPoint::None;
 };

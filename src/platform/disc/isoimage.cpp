@@ -154,8 +154,10 @@ std::unique_ptr<DiscImage> OpenIsoImage(const std::string& path, std::string* er
     *error = path + ": unreadable primary volume descriptor" + quiet.Detail();
     return nullptr;
   }
-  int space = iso9660_get_pvd_space_size(&pvd);
-  if (space <= 0 || static_cast<uint64_t>(space) > fileSectors) {
+  // The field is unsigned: a volume of 2^31 sectors or more is a size to
+  // report as it stands, not a negative one.
+  const uint32_t space = static_cast<uint32_t>(iso9660_get_pvd_space_size(&pvd));
+  if (space == 0 || uint64_t{space} > fileSectors) {
     iso9660_close(iso);
     *error = path + ": the volume claims " + std::to_string(space) + " sectors but the file holds " +
              std::to_string(fileSectors);

@@ -383,10 +383,15 @@ struct SoundDriver::Impl {
     if (record != nullptr) record->Add(Clock::Blanks(), "event " + text);
   }
 
+  // A failure is also said on the console, as the driver module would, so
+  // that a stop for want of sound data names the field that was wrong.
+  void Complain(const std::string& text) { std::fprintf(stderr, "sound driver: %s\n", text.c_str()); }
+
   void FailDirectory(const std::string& why) {
     dirState = kDirFailed;
     cdError = true;
     Event("data directory failed: " + why);
+    Complain("data directory failed: " + why);
     if (!loads.empty()) {
       loads.clear();
       loadFailed = true;
@@ -396,6 +401,7 @@ struct SoundDriver::Impl {
   void FailLoad(const std::string& why) {
     const LoadJob& j = loads.front();
     Event(Format("load of bank %d into slot %d failed: ", j.bank, j.slot) + why);
+    Complain(Format("load of bank %d into slot %d failed: ", j.bank, j.slot) + why);
     loads.pop_front();
     loadFailed = true;
   }

@@ -200,6 +200,13 @@ TEST_F(IsoImageTest, RefusesBrokenImages) {
   Bytes cut(m_iso.begin(), m_iso.end() - 4096);
   EXPECT_FALSE(platform::OpenIsoImage(WriteIso(cut), &error));
   EXPECT_NE(error.find("claims"), std::string::npos) << error;
+  // A volume size with the top bit set (both-endian field at byte 80 of the
+  // descriptor) is reported as the unsigned count it is.
+  Bytes huge = m_iso;
+  const std::uint8_t size[8] = {0, 0, 0, 0x80, 0x80, 0, 0, 0};
+  std::copy(size, size + 8, huge.begin() + 16 * 2048 + 80);
+  EXPECT_FALSE(platform::OpenIsoImage(WriteIso(huge), &error));
+  EXPECT_NE(error.find("claims 2147483648 sectors"), std::string::npos) << error;
 
   Bytes noPvd = m_iso;
   std::fill(noPvd.begin() + 16 * 2048, noPvd.begin() + 17 * 2048, 0);

@@ -113,6 +113,42 @@ TEST(SoundData, EveryBrokenFieldIsRefusedWithItsName) {
   }
 }
 
+TEST(SoundData, AFaultyFieldIsNamedWithItsByteInTheFile) {
+  const SoundBytes good = tools::SoundDataWriter(8000)
+                              .AddBank(1, {{5, tools::Tone(100, 10, 100), true, 10}})
+                              .AddVoice(2, tools::Tone(50, 10, 100))
+                              .Build();
+  sd::Directory dir;
+  ASSERT_TRUE(sd::ParseDirectory(good, &dir, nullptr));
+  const sd::Entry bankEntry = *dir.Find(sd::kBank, 1);
+  struct Case {
+    std::size_t damaged;  // the byte changed
+    uint8_t value;
+    std::size_t at;  // where the field the message must name starts
+    bool bank;
+  };
+  const std::size_t bank = bankEntry.offset;
+  const Case cases[] = {
+      {10, 1, 8, false},                      // sample rate 65536 Hz too many
+      {64 + 16 + 8, 1, 64 + 16 + 8, false},   // entry 1's size: odd
+      {64 + 12, 0, 64 + 12, false},           // entry 0, a bank, loops
+      {bank + 4, 7, bank + 4, true},          // the bank's own number
+      {bank + 16 + 2, 4, bank + 16 + 2, true},  // its sound 0's flags
+  };
+  for (const Case& c : cases) {
+    SoundBytes b = good;
+    b[c.damaged] = c.value;
+    std::string error;
+    if (c.bank) {
+      const auto image = std::span<const uint8_t>(b).subspan(bankEntry.offset, bankEntry.size);
+      EXPECT_FALSE(sd::ParseBank(image, bankEntry, nullptr, &error));
+    } else {
+      EXPECT_FALSE(sd::ParseDirectory(b, nullptr, &error));
+    }
+    EXPECT_NE(error.find("(field at byte " + std::to_string(c.at) + ")"), std::string::npos) << c.at << ": " << error;
+  }
+}
+
 TEST(SoundData, EveryBrokenBankFieldIsRefusedWithItsName) {
   tools::SoundBankSound a{3, tools::Tone(50, 8, 1000), false, 0};
   tools::SoundBankSound b{7, tools::Tone(40, 8, 1000), true, 5};
