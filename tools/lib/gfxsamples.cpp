@@ -74,6 +74,19 @@ std::vector<MeshSample> MeshSamples() {
       {"MSCASENV", Model("mdl_cascenv.mdl", 0x10000, CubeTriangles(), tri)},
       {"MSSHADOW", Model("mdl_shadow.mdl", 0x400, CubeTriangles(), tri, false)},
       {"MSLINE", Model("mdl_line.mdl", 0x4000000, {line}, md::kPrimLineStrip, false)},
+      {"MSFLATSH", Model("mdl_flatshadow.mdl", 0x200, CubeTriangles(), tri, false)},
+      {"MSALTA", Model("mdl_alta.mdl", 0x1000, CubeTriangles(), tri)},
+      {"MSALTANL", Model("mdl_altanolight.mdl", 0x1002, CubeTriangles(), tri)},
+      {"MSALTB", Model("mdl_altb.mdl", 0x4000, CubeTriangles(), tri)},
+      {"MSALTB2", Model("mdl_altbopt2.mdl", 0x4002, CubeTriangles(), tri)},
+      {"MSALTBVC", Model("mdl_altbvcol.mdl", 0x4006, CubeTriangles(), tri)},
+      {"MSLMAP", Model("mdl_lightmap.mdl", 0x2000, GridStrips(8, 16.0f), strip)},
+      {"MSWEIGHT", Model("mdl_weight.mdl", 0x800, SkinnedRibbon(8), strip)},
+      {"MSCASWT", Model("mdl_cascweight.mdl", 0x8800, SkinnedRibbon(8), strip)},
+      {"MSCWENV1", Model("mdl_cwenv1.mdl", 0x10800, SkinnedRibbon(8), strip)},
+      {"MSCWENV2", Model("mdl_cwenv2.mdl", 0x20800, SkinnedRibbon(8), strip)},
+      {"MSCWENV3", Model("mdl_cwenv3.mdl", 0x40800, SkinnedRibbon(8), strip)},
+      {"MSNNWT", Model("mdl_nnweight.mdl", 0x100800, SkinnedRibbon(8), strip)},
   };
 }
 
