@@ -57,11 +57,9 @@ void SetCamera(platform::gs::Vu1& vu) {
   for (uint32_t a : md::kStageCommands) md::StoreGifTag(vu.Qword(a), empty);
 }
 
-// A lit, textured, clipped and fogged 64 x 64 grid (8320 strip vertices).
-void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
-  NullPort port;
-  tools::MeshRun run(port);
-  SetCamera(run.vu());
+// Loads a 64 x 64 grid of strips (8320 vertices, 80 x 80 around the model
+// origin) in the format; returns its vertex count.
+std::size_t LoadGrid(tools::MeshRun& run, uint32_t format) {
   tools::MeshModel m;
   m.fileName = "bench";
   m.format = format;
@@ -69,6 +67,15 @@ void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
   std::size_t vertices = 0;
   for (const auto& r : m.runs) vertices += r.size();
   run.Load(tools::WritePs2Mesh(m));
+  return vertices;
+}
+
+// A lit, textured, clipped and fogged 64 x 64 grid (8320 strip vertices).
+void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
+  NullPort port;
+  tools::MeshRun run(port);
+  SetCamera(run.vu());
+  const std::size_t vertices = LoadGrid(run, format);
   const tools::FogBlock fog{0.0f, 255.0f, 255.0f / 180.0f, 283.3f};
   for (auto _ : state) {
     benchmark::DoNotOptimize(run.Draw(format, &fog).ok());
@@ -103,13 +110,7 @@ void BM_GroundUnderTheCamera(benchmark::State& state, uint32_t format) {
   platform::gs::Vu1& vu = run.vu();
   vu.WriteF(md::kModelView + 3, 1, -2.0f);
   vu.WriteF(md::kModelView + 3, 2, 0.0f);
-  tools::MeshModel m;
-  m.fileName = "ground";
-  m.format = format;
-  m.runs = tools::GridStrips(64, 80.0f);
-  std::size_t vertices = 0;
-  for (const auto& r : m.runs) vertices += r.size();
-  run.Load(tools::WritePs2Mesh(m));
+  const std::size_t vertices = LoadGrid(run, format);
   for (auto _ : state) {
     benchmark::DoNotOptimize(run.Draw(format).ok());
   }

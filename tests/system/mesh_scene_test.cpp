@@ -91,6 +91,43 @@ std::vector<uint8_t> SampleTex(const std::string& label) {
   return {};
 }
 
+// A lit, depth-tested, bilinear material over a sample texture and its
+// palette; everything is released with it.
+struct SampleMaterial {
+  SampleMaterial(const std::string& tex, const std::string& pal) : texBlock(SampleTex(tex)), palBlock(SampleTex(pal)) {
+    image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
+    palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
+    texture = Texture::Create(image, palette);
+    material = Material::Create();
+    material->SetTexture(texture);
+    material->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  }
+  ~SampleMaterial() {
+    Material::Destroy(material);
+    Texture::Destroy(texture);
+    TextureImage::Destroy(palette);
+    TextureImage::Destroy(image);
+  }
+  SampleMaterial(const SampleMaterial&) = delete;
+  SampleMaterial& operator=(const SampleMaterial&) = delete;
+
+  ArenaBlock texBlock, palBlock;
+  TextureImage* image;
+  TextureImage* palette;
+  Texture* texture;
+  Material* material;
+};
+
+tools::MeshModel SceneModel(const char* name, uint32_t format, std::vector<std::vector<tools::MeshVertex>> runs,
+                            uint32_t prim = md::kPrimTriStrip) {
+  tools::MeshModel m;
+  m.fileName = name;
+  m.format = format;
+  m.prim = prim;
+  m.runs = std::move(runs);
+  return m;
+}
+
 void PutMatrix(DLPtr& p, uint32_t addr, const M4 m, int rows = 4) {
   p.AddVif4(0, 0, 0, reg::Vif(reg::kVifUnpackV4_32, static_cast<uint32_t>(rows), addr));
   for (int i = 0; i < rows; ++i) {
@@ -370,24 +407,14 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
 // (highlights 0x1000, 0x1002; rim light 0x4000, 0x4002, 0x4006) on a row
 // of cubes lit by the scene's two lights.
 TEST_F(MeshSceneTest, AlternativeLightingCubes) {
-  ArenaBlock texBlock(SampleTex("TXT8")), palBlock(SampleTex("PLT8"));
-  TextureImage* image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
-  TextureImage* palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
-  Texture* texture = Texture::Create(image, palette);
-  Material* material = Material::Create();
-  material->SetTexture(texture);
-  material->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
-
+  SampleMaterial sample("TXT8", "PLT8");
+  Material* material = sample.material;
   const uint32_t formats[] = {0x1000, 0x1002, 0x4000, 0x4002, 0x4006};
   std::vector<std::unique_ptr<ArenaBlock>> blocks;
   std::vector<Mesh*> meshes;
   for (uint32_t format : formats) {
-    tools::MeshModel model;
-    model.fileName = "altcube";
-    model.format = format;
-    model.prim = md::kPrimTriangle;
-    model.runs = tools::CubeTriangles();
-    blocks.push_back(std::make_unique<ArenaBlock>(tools::WritePs2Mesh(model)));
+    blocks.push_back(std::make_unique<ArenaBlock>(
+        tools::WritePs2Mesh(SceneModel("altcube", format, tools::CubeTriangles(), md::kPrimTriangle))));
     meshes.push_back(Mesh::Create(blocks.back()->mesh(), blocks.back()->size(), material, format));
     ASSERT_TRUE(meshes.back()->IsDrawable());
   }
@@ -406,10 +433,6 @@ TEST_F(MeshSceneTest, AlternativeLightingCubes) {
   }
   CompareGolden(pic, "altlight.png");
   for (Mesh* m : meshes) Mesh::Destroy(m);
-  Material::Destroy(material);
-  Texture::Destroy(texture);
-  TextureImage::Destroy(palette);
-  TextureImage::Destroy(image);
 }
 
 // A light-mapped floor (0x2000: base texture, then the light map's alpha
@@ -417,7 +440,7 @@ TEST_F(MeshSceneTest, AlternativeLightingCubes) {
 // along the scene's first light, and two skinned ribbons (0x800, 0x100800)
 // bent by their second joint.
 TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
-  ArenaBlock texBlock(SampleTex("TXT8")), palBlock(SampleTex("PLT8"));
+  SampleMaterial sample("TXT8", "PLT8");
   // The light map: a 32 x 32 PSMCT32 image whose alpha is a bright spot
   // (up to 1.5) fading to a dark edge (0.25).
   tools::TexImage lm;
@@ -435,30 +458,22 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
   }
   lm.levels.push_back(level);
   ArenaBlock lmBlock(tools::WritePs2Tex(lm));
-  TextureImage* image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
-  TextureImage* palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
   TextureImage* lightImage = TextureImage::Create(lmBlock.tex(), lmBlock.size(), true, -1);
   MultiTexture* multi = MultiTexture::Create(2);
-  multi->SetTextureImage(0, image);
-  multi->SetPaletteImage(0, palette);
+  multi->SetTextureImage(0, sample.image);
+  multi->SetPaletteImage(0, sample.palette);
   multi->SetTextureImage(1, lightImage);
   Material* floorMaterial = Material::Create();
   floorMaterial->SetTexture(multi);
   floorMaterial->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
-  Texture* texture = Texture::Create(image, palette);
-  Material* cubeMaterial = Material::Create();
-  cubeMaterial->SetTexture(texture);
-  cubeMaterial->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  Material* cubeMaterial = sample.material;
   IndirectMaterial* shadowMaterial = IndirectMaterial::Create();
   shadowMaterial->m_bEnableShadow = 1;
   shadowMaterial->m_nShadowMode = SHADOWMODE_FLAT;
   shadowMaterial->m_nStatus = Material::kStatusZTest;
   shadowMaterial->m_color = COLOR(0, 0, 20, 96);
 
-  tools::MeshModel floor;
-  floor.fileName = "floor";
-  floor.format = 0x2000;
-  floor.runs = tools::GridStrips(8, 8.0f);
+  tools::MeshModel floor = SceneModel("floor", 0x2000, tools::GridStrips(8, 8.0f));
   for (auto& run : floor.runs) {
     for (tools::MeshVertex& v : run) {
       v.uv2[0] = v.uv[0];
@@ -467,18 +482,11 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
       v.uv[1] *= 3.0f;
     }
   }
-  tools::MeshModel cube;
-  cube.fileName = "cube";
-  cube.format = 0x0;
-  cube.prim = md::kPrimTriangle;
-  cube.runs = tools::CubeTriangles();
+  const tools::MeshModel cube = SceneModel("cube", 0x0, tools::CubeTriangles(), md::kPrimTriangle);
   tools::MeshModel shadow = cube;
   shadow.format = 0x200;
   shadow.textured = false;
-  tools::MeshModel ribbon;
-  ribbon.fileName = "ribbon";
-  ribbon.format = 0x800;
-  ribbon.runs = tools::SkinnedRibbon(12);
+  const tools::MeshModel ribbon = SceneModel("ribbon", 0x800, tools::SkinnedRibbon(12));
   tools::MeshModel ribbonN = ribbon;
   ribbonN.format = 0x100800;
   ArenaBlock floorBlock(tools::WritePs2Mesh(floor)), cubeBlock(tools::WritePs2Mesh(cube)),
@@ -523,22 +531,15 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
   DrawModel(mv, cubeMaterial, ribbonNMesh);
   const gs::Picture pic = EndFrame();
 
-  // The cube's shadow falls on the floor on the side away from the first
-  // light (its source up and left): right of the cube's foot, darker than
-  // the same spot lit.
-  int x = 0, y = 0;
-  Project(pic, -0.8 + 0.0, -1.5, -7.0, &x, &y);
   EXPECT_LT(Uncovered(pic, 0, pic.height / 2, pic.width, pic.height), pic.width * pic.height / 2 / 4)
       << "the floor fills the lower part";
   CompareGolden(pic, "lightmap_shadow_weights.png");
 
   for (Mesh* m : {floorMesh, cubeMesh, shadowMesh, ribbonMesh, ribbonNMesh}) Mesh::Destroy(m);
   Material::Destroy(floorMaterial);
-  Material::Destroy(cubeMaterial);
   IndirectMaterial::Destroy(shadowMaterial);
   MultiTexture::Destroy(multi);
-  Texture::Destroy(texture);
-  for (TextureImage* i : {lightImage, palette, image}) TextureImage::Destroy(i);
+  TextureImage::Destroy(lightImage);
 }
 
 // A ground running under the camera (0xE, clipped): the cut at the near
@@ -546,11 +547,8 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
 TEST_F(MeshSceneTest, GroundUnderTheCameraHasNoHoles) {
   Material* material = Material::Create();
   material->m_nStatus = Material::kStatusZTest;
-  tools::MeshModel ground;
-  ground.fileName = "ground";
-  ground.format = 0xE;
+  tools::MeshModel ground = SceneModel("ground", 0xE, tools::GridStrips(24, 480.0f));
   ground.textured = false;
-  ground.runs = tools::GridStrips(24, 480.0f);
   ArenaBlock block(tools::WritePs2Mesh(ground));
   FogMesh* mesh = FogMesh::Create(block.mesh(), block.size(), material, 0xE);
   ASSERT_TRUE(mesh->IsDrawable());

@@ -16,6 +16,7 @@
 #include "lib/meshrun.h"
 #include "lib/ps2mesh.h"
 #include "platform/gs/dmastatus.h"
+#include "platform/gs/microprogram_ids.h"
 #include "platform/gs/gsfront_testutil.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
@@ -576,7 +577,22 @@ TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
 }
 
 
-// ---- the programs of issue 19: hand-worked cases ------------------------------
+TEST_F(MeshProgramsTest, OnlyWaterAndFakeRefractionAreStillMissing) {
+  const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
+  for (const gs::MeshProgramEntry& e : gs::kMeshPrograms) {
+    ASSERT_TRUE(Draw(Model(e.format, tri)).ok()) << e.packet;
+  }
+  std::vector<std::string> missing;
+  for (const std::string& line : g_log) {
+    if (line.find("no program yet") != std::string::npos) missing.push_back(line);
+  }
+  ASSERT_EQ(missing.size(), 3u);
+  EXPECT_NE(missing[0].find("fakerefractionmap_packet"), std::string::npos) << missing[0];
+  EXPECT_NE(missing[1].find("cascadefakerefractionmap1_packet"), std::string::npos) << missing[1];
+  EXPECT_NE(missing[2].find("wateralta_packet"), std::string::npos) << missing[2];
+}
+
+// ---- the new programs: hand-worked cases ------------------------------
 
 // The lights of the cases: ambient, then per light (colour, direction toward
 // its source); the block stores the directions transposed.
