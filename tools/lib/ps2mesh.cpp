@@ -71,7 +71,8 @@ Split SplitOf(uint32_t prim) {
 
 }  // namespace
 
-MeshLayout MeshLayoutOf(uint32_t f, bool textured) {
+MeshLayout MeshLayoutOf(uint32_t f, bool textured, bool skinned) {
+  if (skinned && IsShadow(f) && f != 0x200) return {md::kRegsColourExtra, 3};
   if (f == 0x4000000 || IsShadow(f)) return {md::kRegsColour, 2};
   if ((f & 0x800000) != 0) {
     return (f & 1) != 0 ? MeshLayout{md::kRegsMultiTexture, 5} : MeshLayout{md::kRegsTexturedExtra, 4};
@@ -86,11 +87,11 @@ MeshLayout MeshLayoutOf(uint32_t f, bool textured) {
 std::vector<uint8_t> WritePs2Mesh(const MeshModel& m) {
   if (m.fileName.size() > 31) throw std::invalid_argument("PS2MESH: file name longer than 31");
   if (m.layers < 1 || m.layers > md::kMaxTexturePasses) throw std::invalid_argument("PS2MESH: 1 to 4 layers");
-  const MeshLayout layout = MeshLayoutOf(m.format, m.textured);
+  const MeshLayout layout = MeshLayoutOf(m.format, m.textured, m.skinned);
   const uint64_t storedRegs = m.storedRegs != 0 ? m.storedRegs : layout.regs;
   const bool vc = (m.format & 4) != 0 || m.format == 0x4000000;
   const bool vcNormal = VcWithNormal(m.format);
-  const bool weighted = IsWeighted(m.format);
+  const bool weighted = IsWeighted(m.format) || (m.skinned && layout.regs == md::kRegsColourExtra);
   const bool lightMap = IsLightMap(m.format);
   const uint32_t passes = IsCascade(m.format) ? (m.cascadePasses < 1 ? 1 : (m.cascadePasses > 4 ? 4 : m.cascadePasses))
                                               : (lightMap ? 2 : 1);

@@ -40,6 +40,7 @@ struct MeshModel {
                                  // (light-map formats always write two: base, light map)
   uint32_t maxBatchVertices = 0; // 0: as many as a batch holds
   uint64_t storedRegs = 0;  // 0: the layout's register list; else store this one
+  bool skinned = false;     // shadow volumes: the weighted vertex layout (NOP RGBAQ XYZF2)
   uint32_t convertSwitch = 0, packetSize = 0, packedPrim = 0;
 };
 
@@ -48,7 +49,8 @@ struct MeshLayout {
   uint64_t regs = 0;
   uint32_t nreg = 0;
 };
-MeshLayout MeshLayoutOf(uint32_t format, bool textured);
+// `skinned` gives a shadow volume the weighted layout of its model.
+MeshLayout MeshLayoutOf(uint32_t format, bool textured, bool skinned = false);
 
 // Throws std::invalid_argument for a model no valid file can hold (a name
 // too long, a run too short to split, a layer count out of range).

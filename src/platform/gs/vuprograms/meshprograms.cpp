@@ -245,7 +245,8 @@ struct Frame {
   float lightUnit[4][3];  // the light directions, normalised (alternative lighting)
   bool shadowOk = false;  // flat shadow: light 0 lights the model's y = 0 from above
   float shadowDir[3];     // flat shadow: light 0's direction in model space
-  std::array<Mat4, kMaxJoints> joints;
+  std::array<Mat4, kMaxJoints> joints;  // loaded by the first vertex that needs them
+  bool jointsLoaded = false;
   float ambient[3];
   float lightColour[4][3];
   float lightDir[3][4];  // transposed, as uploaded
@@ -306,9 +307,6 @@ void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
     }
     const float len = std::sqrt(Dot3(f.shadowDir, f.shadowDir));
     f.shadowOk = std::isfinite(len) && len > 0.0f && f.shadowDir[1] > 1e-4f * len;
-  }
-  if (v.weights) {
-    for (uint32_t j = 0; j < kMaxJoints; ++j) f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
   }
   for (int c = 0; c < 4; ++c) f.material[c] = vu.ReadF(kMaterialColour, c);
   f.texOffset[0] = vu.ReadF(kTextureOffset, 0);
@@ -680,7 +678,13 @@ void RunBatch(const Variant& v, Vu1& vu) {
       if (v.vertexColour && (v.lit || v.envStage >= 0 || v.specular || v.rim) && t.slotNop >= 0) {
         for (int c = 0; c < 3; ++c) n[c] = extra[c];
       }
-      if (v.weights) {
+      // Vertex weights; a shadow volume whose tag carries the weighted list
+      // (NOP, RGBAQ, XYZF2) bends with the same joints as its model.
+      if (v.weights || (v.shadowVolume && t.slotNop >= 0)) {
+        if (!f.jointsLoaded) {
+          for (uint32_t j = 0; j < kMaxJoints; ++j) f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
+          f.jointsLoaded = true;
+        }
         // Two joints: the position in the space of each, blended by weight.
         const uint32_t packed = vu.ReadU32(xyz, 3);
         uint32_t j0 = packed & 0xFF, j1 = (packed >> 8) & 0xFF;

@@ -878,6 +878,19 @@ TEST_F(MeshProgramsTest, VertexWeightsBlendTwoJoints) {
   Expect(out[0], moved, "joint 2");
   m.runs[0][0].joints[0] = md::kMaxJoints;
   EXPECT_THROW(tools::WritePs2Mesh(m), std::invalid_argument);
+
+  // A shadow volume written with the weighted layout bends with the joints
+  // of its model: joint 2 moves it along z as well.
+  tri = {weighted(0, 0, 0, 0, 2, 0, 0.0f), weighted(1, 0, 0, 0, 2, 0, 0.0f), weighted(0, 1, 0, 0, 2, 0, 0.0f)};
+  tools::MeshModel volume = Model(0x80, tri, md::kPrimTriangle, false);
+  volume.skinned = true;
+  StoreQ(vu, md::kStencilLight, 0, 0, -1, 0);
+  Store(vu, md::kStencilMatrix, m_screen);
+  ASSERT_TRUE(Draw(volume).ok());
+  out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  const double shifted[3][3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+  for (int i = 0; i < 3; ++i) Expect(out[i], shifted[i], "skinned volume");
 }
 
 // ---- clipping ------------------------------------------------------------------
