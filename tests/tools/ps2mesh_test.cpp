@@ -272,6 +272,12 @@ TEST(GfxSamples, FuzzSeedsAreWrittenAndTheValidOnesWalk) {
   }
   EXPECT_EQ(walked, tools::SampleMeshBlocks().size());
   EXPECT_EQ(programs, walked);
+  std::size_t clips = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/meshclip")) {
+    EXPECT_EQ((std::filesystem::file_size(e.path()) - 15) % 20, 0u) << e.path();
+    ++clips;
+  }
+  EXPECT_EQ(clips, 4u);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 #include "lib/gfxsamples.h"
 
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 
@@ -207,6 +209,35 @@ std::vector<uint8_t> ProgramSeed(int index, const std::vector<uint8_t>& mesh) {
   return seed;
 }
 
+// An input of the clipping fuzz target (fuzz/meshclip.cpp): the format's
+// index among the clipping formats, the primitive's index (triangle, strip,
+// fan, line, line strip), mode 0 (the test camera, a model-view translation)
+// and the vertices' x, y, z, s, t.
+std::vector<uint8_t> ClipSeed(uint8_t format, uint8_t prim, const float translation[3],
+                              const std::vector<MeshVertex>& vertices) {
+  std::vector<uint8_t> seed = {format, prim, 0};
+  auto f = [&seed](float v) { PutF(seed, seed.size(), v); };
+  for (int i = 0; i < 3; ++i) f(translation[i]);
+  for (const MeshVertex& v : vertices) {
+    for (float c : v.pos) f(c);
+    f(v.uv[0]);
+    f(v.uv[1]);
+  }
+  return seed;
+}
+
+std::vector<MeshVertex> At(std::initializer_list<std::array<float, 3>> points) {
+  std::vector<MeshVertex> out;
+  for (const auto& p : points) {
+    MeshVertex v;
+    for (int i = 0; i < 3; ++i) v.pos[i] = p[static_cast<std::size_t>(i)];
+    v.uv[0] = p[0];
+    v.uv[1] = p[2];
+    out.push_back(v);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool WriteGfxSeeds(const std::string& dir) {
@@ -232,6 +263,16 @@ bool WriteGfxSeeds(const std::string& dir) {
       ok = ok && WriteFile(walk / (b.label + "_broken" + std::to_string(k++)), bd);
     }
   }
+  const fs::path clip = fs::path(dir) / "meshclip";
+  fs::create_directories(clip, ec);
+  if (ec) return false;
+  const float still[3] = {0, 0, 0}, down[3] = {0, -2, 0};
+  // A ground strip under the camera, a triangle through the near plane, one
+  // past the guard band, a line through the near plane.
+  ok = ok && WriteFile(clip / "ground", ClipSeed(0, 1, down, GridStrips(8, 40.0f)[3]));
+  ok = ok && WriteFile(clip / "near", ClipSeed(3, 0, still, At({{-1, -1, -5}, {1, -1, -5}, {0, 1, 5}})));
+  ok = ok && WriteFile(clip / "guard", ClipSeed(0, 0, still, At({{0, 0, -10}, {100, 0, -10}, {0, 1, -10}})));
+  ok = ok && WriteFile(clip / "line", ClipSeed(0, 3, still, At({{-1, 0.5f, -5}, {1, 0.5f, 5}})));
   const std::vector<GfxSampleMesh> formats = SampleMeshFormats();
   const std::vector<GfxBlock> meshes = SampleMeshBlocks();
   for (std::size_t i = 0; i < meshes.size(); ++i) {
