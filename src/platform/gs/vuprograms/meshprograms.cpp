@@ -435,32 +435,47 @@ struct ClipVertex {
   float fog;
 };
 
-ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+// The point where the edge from `in` (dist dIn >= 0) to `out` (dOut < 0)
+// leaves the plane. It is worked out from the inside vertex, in double: the
+// outside one may lie very far away, and a step back from it would lose the
+// point to rounding.
+ClipVertex Cut(const ClipVertex& in, const ClipVertex& out, float dIn, float dOut) {
+  const double t = static_cast<double>(dIn) / (static_cast<double>(dIn) - static_cast<double>(dOut));
+  auto mix = [t](float u, float v) {
+    return static_cast<float>(static_cast<double>(u) + t * (static_cast<double>(v) - static_cast<double>(u)));
+  };
   ClipVertex r;
-  auto mix = [t](float u, float v) { return u + t * (v - u); };
   for (int i = 0; i < 4; ++i) {
-    r.c[i] = mix(a.c[i], b.c[i]);
-    r.h[i] = mix(a.h[i], b.h[i]);
-    r.rgba[i] = mix(a.rgba[i], b.rgba[i]);
+    r.c[i] = mix(in.c[i], out.c[i]);
+    r.h[i] = mix(in.h[i], out.h[i]);
+    r.rgba[i] = mix(in.rgba[i], out.rgba[i]);
   }
-  for (int i = 0; i < 3; ++i) r.st[i] = mix(a.st[i], b.st[i]);
-  r.x = mix(a.x, b.x);
-  r.y = mix(a.y, b.y);
-  r.z = mix(a.z, b.z);
-  r.fog = mix(a.fog, b.fog);
+  for (int i = 0; i < 3; ++i) r.st[i] = mix(in.st[i], out.st[i]);
+  r.x = mix(in.x, out.x);
+  r.y = mix(in.y, out.y);
+  r.z = mix(in.z, out.z);
+  r.fog = mix(in.fog, out.fog);
   return r;
 }
 
 // Keeps the part where dist >= 0: of the closed polygon, or of the segment
-// when n is 2. Returns the new vertex count.
-template <class Dist>
-int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, Dist dist) {
+// when n is 2. Returns the new vertex count. A cut point is put on the plane
+// exactly (`onPlane`): when both ends of an edge lie far away on either
+// side, the interpolated coordinate itself is only as exact as they are
+// large.
+template <class Dist, class OnPlane>
+int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, Dist dist, OnPlane onPlane) {
+  auto cut = [&](const ClipVertex& inside, const ClipVertex& outside, float dIn, float dOut) {
+    ClipVertex r = Cut(inside, outside, dIn, dOut);
+    onPlane(r);
+    return r;
+  };
   if (n == 2) {
     const float da = dist(in[0]), db = dist(in[1]);
     const bool ia = da >= 0.0f, ib = db >= 0.0f;
     if (!ia && !ib) return 0;
-    out[0] = ia ? in[0] : Lerp(in[0], in[1], da / (da - db));
-    out[1] = ib ? in[1] : Lerp(in[0], in[1], da / (da - db));
+    out[0] = ia ? in[0] : cut(in[1], in[0], db, da);
+    out[1] = ib ? in[1] : cut(in[0], in[1], da, db);
     return 2;
   }
   int m = 0;
@@ -470,7 +485,8 @@ int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, Dist dist) {
     const float da = dist(a), db = dist(b);
     const bool ia = da >= 0.0f, ib = db >= 0.0f;
     if (ia) out[m++] = a;
-    if (ia != ib) out[m++] = Lerp(a, b, da / (da - db));
+    if (ia && !ib) out[m++] = cut(a, b, da, db);
+    if (!ia && ib) out[m++] = cut(b, a, db, da);
   }
   return m;
 }
@@ -531,8 +547,10 @@ class ClipOut {
       cv.fog = static_cast<float>(vx.fog);
     }
     // Depth range, in view space.
-    int m = ClipAgainst(a, n, b, [](const ClipVertex& v) { return -v.c[2]; });
-    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return v.c[2] - v.c[3]; });
+    int m = ClipAgainst(a, n, b, [](const ClipVertex& v) { return -v.c[2]; },
+                        [](ClipVertex& v) { v.c[2] = 0.0f; });
+    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return v.c[2] - v.c[3]; },
+                    [](ClipVertex& v) { v.c[2] = v.c[3]; });
     if (m < n) return;
     for (int i = 0; i < m; ++i) {
       ClipVertex& v = a[i];
@@ -561,10 +579,13 @@ class ClipOut {
       if (m_pass.cullFront && area < 0.0f) return;
     }
     // The guard band, in screen space.
-    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.x; });
-    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.x; });
-    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.y; });
-    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.y; });
+    // x first: the cuts against y then mix x values that are all in range.
+    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.x; }, [](ClipVertex& v) { v.x = 0.0f; });
+    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.x; },
+                    [](ClipVertex& v) { v.x = kGuardBand; });
+    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.y; }, [](ClipVertex& v) { v.y = 0.0f; });
+    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.y; },
+                    [](ClipVertex& v) { v.y = kGuardBand; });
     if (m < n) return;
     Emit(a, m, line ? kPrimLine : kPrimTriFan, t);
   }

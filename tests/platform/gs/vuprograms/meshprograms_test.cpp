@@ -969,6 +969,24 @@ TEST_F(MeshProgramsTest, GuardBandCutDrawsWhatTheGsWouldDrawOfTheWholeTriangle) 
   for (std::size_t i = 3; i < out.size(); ++i) edge = edge || out[i].x == 65535u;
   EXPECT_TRUE(edge);
   EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+
+  // Both ends of an edge very far away on either side of the band (the
+  // cut of such an edge is put on the band's edge exactly: interpolating
+  // between such numbers is only as exact as they are large).
+  const double far[][2] = {{1e20, -1e27}, {1e24, -1e31}, {3e22, -7e29}, {-1e27, 1e20}, {-1e31, 1e24}};
+  for (const auto& f : far) {
+    tri = {V(0, f[0], -10), V(0.5, 0, -10), V(0, f[1], -10)};
+    ASSERT_TRUE(Draw(Model(0x8, tri)).ok());
+    const std::vector<Out> tall = Vertices(m_port.regs);
+    ASSERT_GT(tall.size(), 3u);
+    bool top = false, bottom = false;
+    for (std::size_t i = 3; i < tall.size(); ++i) {
+      top = top || tall[i].y == 0u;
+      bottom = bottom || tall[i].y == 65535u;
+    }
+    EXPECT_TRUE(top && bottom) << f[0];
+    EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u) << f[0];
+  }
 }
 
 TEST_F(MeshProgramsTest, StripCrossingTheNearPlaneKeepsItsWindingAndCulling) {
@@ -1031,6 +1049,16 @@ TEST_F(MeshProgramsTest, RandomTrianglesThroughTheClippingProgramsStayInTheGuard
     for (const Out& o : Vertices(m_port.regs)) {
       EXPECT_TRUE(std::isfinite(o.s) && std::isfinite(o.t) && std::isfinite(o.q));
     }
+  }
+  EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+  // Vertices very far away on all sides, in fans: edges whose ends lie far
+  // on either side of the band, where an interpolated coordinate is only
+  // as exact as the ends are large.
+  auto huge = [&rnd]() { return (rnd(0, 1) < 0.5 ? -1.0 : 1.0) * std::pow(10.0, rnd(0, 30)); };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<MeshVertex> fan;
+    for (int i = 0; i < 6; ++i) fan.push_back(V(huge(), huge(), rnd(-50, 5)));
+    ASSERT_TRUE(Draw(Model(0x8, fan, md::kPrimTriFan)).ok());
   }
   EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
 }
