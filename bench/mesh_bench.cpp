@@ -130,7 +130,7 @@ void BM_MeshDraw(benchmark::State& state, uint32_t format) {
     Light light;
     light.m_ambColor = COLOR(48, 48, 48, 0);
     light.m_diffuse[0].m_color = COLOR(160, 160, 160, 0);
-    light.m_diffuse[0].m_lookAt = POINT3D(0.3f, -1.0f, -0.2f);
+    light.m_diffuse[0].m_lookAt = POINT3D(-0.3f, 1.0f, 0.2f);  // toward the source
     Matrix view;
     const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     view.ImportElement(id);

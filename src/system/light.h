@@ -21,7 +21,7 @@ class Light : public HeapObject {
   struct Diffuse {
     Diffuse() : m_color(), m_lookAt(0.0f, 0.0f, 1.0f, 1.0f) {}
     COLOR m_color;
-    POINT3D m_lookAt;  // the direction the light shines along
+    POINT3D m_lookAt;  // the light's direction: read as pointing toward its source (design.md, Graphics)
   };
 
   Light();

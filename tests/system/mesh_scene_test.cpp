@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "graphsetting.h"
 #include "lib/gfxsamples.h"
 #include "lib/ps2mesh.h"
+#include "lib/ps2tex.h"
 #include "light.h"
 #include "material.h"
 #include "matrix.h"
@@ -89,6 +91,43 @@ std::vector<uint8_t> SampleTex(const std::string& label) {
   return {};
 }
 
+// A lit, depth-tested, bilinear material over a sample texture and its
+// palette; everything is released with it.
+struct SampleMaterial {
+  SampleMaterial(const std::string& tex, const std::string& pal) : texBlock(SampleTex(tex)), palBlock(SampleTex(pal)) {
+    image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
+    palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
+    texture = Texture::Create(image, palette);
+    material = Material::Create();
+    material->SetTexture(texture);
+    material->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  }
+  ~SampleMaterial() {
+    Material::Destroy(material);
+    Texture::Destroy(texture);
+    TextureImage::Destroy(palette);
+    TextureImage::Destroy(image);
+  }
+  SampleMaterial(const SampleMaterial&) = delete;
+  SampleMaterial& operator=(const SampleMaterial&) = delete;
+
+  ArenaBlock texBlock, palBlock;
+  TextureImage* image;
+  TextureImage* palette;
+  Texture* texture;
+  Material* material;
+};
+
+tools::MeshModel SceneModel(const char* name, uint32_t format, std::vector<std::vector<tools::MeshVertex>> runs,
+                            uint32_t prim = md::kPrimTriStrip) {
+  tools::MeshModel m;
+  m.fileName = name;
+  m.format = format;
+  m.prim = prim;
+  m.runs = std::move(runs);
+  return m;
+}
+
 void PutMatrix(DLPtr& p, uint32_t addr, const M4 m, int rows = 4) {
   p.AddVif4(0, 0, 0, reg::Vif(reg::kVifUnpackV4_32, static_cast<uint32_t>(rows), addr));
   for (int i = 0; i < rows; ++i) {
@@ -140,12 +179,12 @@ class MeshSceneTest : public ::testing::Test {
     Mul(canon, view, m_screen);
 
     // Ambient grey, a warm white from above left and in front, a cool blue
-    // from below right.
+    // from below right (a light's direction points toward its source).
     m_light.m_ambColor = COLOR(48, 48, 56, 0);
     m_light.m_diffuse[0].m_color = COLOR(200, 190, 170, 0);
-    m_light.m_diffuse[0].m_lookAt = POINT3D(1.0f, -1.5f, -1.0f);
+    m_light.m_diffuse[0].m_lookAt = POINT3D(-1.0f, 1.5f, 1.0f);
     m_light.m_diffuse[1].m_color = COLOR(30, 40, 90, 0);
-    m_light.m_diffuse[1].m_lookAt = POINT3D(-1.0f, 1.0f, 0.5f);
+    m_light.m_diffuse[1].m_lookAt = POINT3D(1.0f, -1.0f, -0.5f);
     Matrix identity;
     float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     identity.ImportElement(id);
@@ -185,6 +224,33 @@ class MeshSceneTest : public ::testing::Test {
     spr->CopyToDL(GetDL());
     material->FillDisplayList();
     mesh->FillDisplayList(GetSPR());
+  }
+
+  // Joint matrices for the vertex-weight programs, as a mesh frame with a
+  // motion sends them (to 809).
+  void PutJoints(const std::vector<const double (*)[4]>& joints) {
+    ScratchPad* spr = GetSPR();
+    spr->Open();
+    DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
+    p.OpenDmaTag(reg::kCnt, 0, reg::Vif(reg::kVifFlush, 0, 0));
+    for (std::size_t j = 0; j < joints.size(); ++j) {
+      PutMatrix(p, md::kJoints + 4 * static_cast<uint32_t>(j), joints[j]);
+    }
+    p.CloseDmaTag();
+    spr->SetCurrentPtr(p.Get());
+    spr->CopyToDL(GetDL());
+  }
+
+  // The pixels of a rectangle that still show the clear colour.
+  static int Uncovered(const gs::Picture& pic, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
+        n += (p[0] == 20 && p[1] == 30 && p[2] == 50) ? 1 : 0;
+      }
+    }
+    return n;
   }
 
   // Runs the frame and returns the picture shown.
@@ -334,6 +400,177 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
   Material::Destroy(material);
   Texture::Destroy(texture);
   for (TextureImage* i : {scrollPalette, scroll, palette, image}) TextureImage::Destroy(i);
+}
+
+
+// The programs of issue 19 in the mesh scene: the two alternative lightings
+// (highlights 0x1000, 0x1002; rim light 0x4000, 0x4002, 0x4006) on a row
+// of cubes lit by the scene's two lights.
+TEST_F(MeshSceneTest, AlternativeLightingCubes) {
+  SampleMaterial sample("TXT8", "PLT8");
+  Material* material = sample.material;
+  const uint32_t formats[] = {0x1000, 0x1002, 0x4000, 0x4002, 0x4006};
+  std::vector<std::unique_ptr<ArenaBlock>> blocks;
+  std::vector<Mesh*> meshes;
+  for (uint32_t format : formats) {
+    blocks.push_back(std::make_unique<ArenaBlock>(
+        tools::WritePs2Mesh(SceneModel("altcube", format, tools::CubeTriangles(), md::kPrimTriangle))));
+    meshes.push_back(Mesh::Create(blocks.back()->mesh(), blocks.back()->size(), material, format));
+    ASSERT_TRUE(meshes.back()->IsDrawable());
+  }
+  BeginFrame();
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    M4 mv;
+    ModelView(0.5, 0.7 + 0.2 * static_cast<double>(i), -3.2 + 1.6 * static_cast<double>(i), 0.0, -6.0, mv);
+    DrawModel(mv, material, meshes[i]);
+  }
+  const gs::Picture pic = EndFrame();
+  // The cubes are drawn: the centre of each is not the clear colour.
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    int x = 0, y = 0;
+    Project(pic, -3.2 + 1.6 * static_cast<double>(i), 0.0, -6.0, &x, &y);
+    EXPECT_LT(Uncovered(pic, x - 2, y - 2, x + 3, y + 3), 1) << std::hex << formats[i];
+  }
+  CompareGolden(pic, "altlight.png");
+  for (Mesh* m : meshes) Mesh::Destroy(m);
+}
+
+// A light-mapped floor (0x2000: base texture, then the light map's alpha
+// scales it), a lit cube standing on it and the cube's flat shadow (0x200)
+// along the scene's first light, and two skinned ribbons (0x800, 0x100800)
+// bent by their second joint.
+TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
+  SampleMaterial sample("TXT8", "PLT8");
+  // The light map: a 32 x 32 PSMCT32 image whose alpha is a bright spot
+  // (up to 1.5) fading to a dark edge (0.25).
+  tools::TexImage lm;
+  lm.fileName = "lightmap";
+  lm.psm = tools::kPsmCt32;
+  tools::TexLevel level;
+  level.width = 32;
+  level.height = 32;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const double d = std::hypot(x - 15.5, y - 15.5) / 22.0;
+      const int a = static_cast<int>(192.0 - (192.0 - 32.0) * std::min(1.0, d));
+      for (int v : {255, 255, 255, a}) level.pixels.push_back(static_cast<uint8_t>(v));
+    }
+  }
+  lm.levels.push_back(level);
+  ArenaBlock lmBlock(tools::WritePs2Tex(lm));
+  TextureImage* lightImage = TextureImage::Create(lmBlock.tex(), lmBlock.size(), true, -1);
+  MultiTexture* multi = MultiTexture::Create(2);
+  multi->SetTextureImage(0, sample.image);
+  multi->SetPaletteImage(0, sample.palette);
+  multi->SetTextureImage(1, lightImage);
+  Material* floorMaterial = Material::Create();
+  floorMaterial->SetTexture(multi);
+  floorMaterial->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  Material* cubeMaterial = sample.material;
+  IndirectMaterial* shadowMaterial = IndirectMaterial::Create();
+  shadowMaterial->m_bEnableShadow = 1;
+  shadowMaterial->m_nShadowMode = SHADOWMODE_FLAT;
+  shadowMaterial->m_nStatus = Material::kStatusZTest;
+  shadowMaterial->m_color = COLOR(0, 0, 20, 96);
+
+  tools::MeshModel floor = SceneModel("floor", 0x2000, tools::GridStrips(8, 8.0f));
+  for (auto& run : floor.runs) {
+    for (tools::MeshVertex& v : run) {
+      v.uv2[0] = v.uv[0];
+      v.uv2[1] = v.uv[1];
+      v.uv[0] *= 3.0f;
+      v.uv[1] *= 3.0f;
+    }
+  }
+  const tools::MeshModel cube = SceneModel("cube", 0x0, tools::CubeTriangles(), md::kPrimTriangle);
+  tools::MeshModel shadow = cube;
+  shadow.format = 0x200;
+  shadow.textured = false;
+  const tools::MeshModel ribbon = SceneModel("ribbon", 0x800, tools::SkinnedRibbon(12));
+  tools::MeshModel ribbonN = ribbon;
+  ribbonN.format = 0x100800;
+  ArenaBlock floorBlock(tools::WritePs2Mesh(floor)), cubeBlock(tools::WritePs2Mesh(cube)),
+      shadowBlock(tools::WritePs2Mesh(shadow)), ribbonBlock(tools::WritePs2Mesh(ribbon)),
+      ribbonNBlock(tools::WritePs2Mesh(ribbonN));
+  Mesh* floorMesh = Mesh::Create(floorBlock.mesh(), floorBlock.size(), floorMaterial, 0x2000);
+  Mesh* cubeMesh = Mesh::Create(cubeBlock.mesh(), cubeBlock.size(), cubeMaterial, 0x0);
+  Mesh* shadowMesh = Mesh::Create(shadowBlock.mesh(), shadowBlock.size(), shadowMaterial, 0x200);
+  Mesh* ribbonMesh = Mesh::Create(ribbonBlock.mesh(), ribbonBlock.size(), cubeMaterial, 0x800);
+  Mesh* ribbonNMesh = Mesh::Create(ribbonNBlock.mesh(), ribbonNBlock.size(), cubeMaterial, 0x100800);
+  for (Mesh* m : {floorMesh, cubeMesh, shadowMesh, ribbonMesh, ribbonNMesh}) ASSERT_TRUE(m->IsDrawable());
+
+  BeginFrame();
+  // The floor 1.5 below the camera's eye, seen from above at a slant; the
+  // cube stands on it (its frame 0.5 up), the shadow frame is the floor's.
+  M4 floorMv, cubeMv, mv;
+  ModelView(0.5, 0.3, 0.0, -1.5, -7.0, floorMv);
+  DrawModel(floorMv, floorMaterial, floorMesh);
+  M4 up;
+  Identity(up);
+  up[3][1] = 0.5;
+  up[3][0] = -0.8;
+  Mul(up, floorMv, cubeMv);
+  DrawModel(cubeMv, cubeMaterial, cubeMesh);
+  DrawModel(floorMv, shadowMaterial, shadowMesh);
+  // The ribbons: joint 0 still, joint 1 turned 50 degrees about z (about
+  // the model origin, where the blend is half and half).
+  M4 still, bent;
+  Identity(still);
+  Identity(bent);
+  bent[0][0] = std::cos(0.87);
+  bent[0][1] = std::sin(0.87);
+  bent[1][0] = -std::sin(0.87);
+  bent[1][1] = std::cos(0.87);
+  PutJoints({still, bent});
+  ModelView(0.0, 0.4, -1.6, 1.1, -6.0, mv);
+  DrawModel(mv, cubeMaterial, ribbonMesh);
+  bent[0][1] = -bent[0][1];
+  bent[1][0] = -bent[1][0];
+  PutJoints({still, bent});
+  ModelView(0.0, -0.4, 1.6, 1.1, -6.0, mv);
+  DrawModel(mv, cubeMaterial, ribbonNMesh);
+  const gs::Picture pic = EndFrame();
+
+  EXPECT_LT(Uncovered(pic, 0, pic.height / 2, pic.width, pic.height), pic.width * pic.height / 2 / 4)
+      << "the floor fills the lower part";
+  CompareGolden(pic, "lightmap_shadow_weights.png");
+
+  for (Mesh* m : {floorMesh, cubeMesh, shadowMesh, ribbonMesh, ribbonNMesh}) Mesh::Destroy(m);
+  Material::Destroy(floorMaterial);
+  IndirectMaterial::Destroy(shadowMaterial);
+  MultiTexture::Destroy(multi);
+  TextureImage::Destroy(lightImage);
+}
+
+// A ground running under the camera (0xE, clipped): the cut at the near
+// plane leaves no hole; every pixel below the ground's far edge is covered.
+TEST_F(MeshSceneTest, GroundUnderTheCameraHasNoHoles) {
+  Material* material = Material::Create();
+  material->m_nStatus = Material::kStatusZTest;
+  tools::MeshModel ground = SceneModel("ground", 0xE, tools::GridStrips(24, 480.0f));
+  ground.textured = false;
+  ArenaBlock block(tools::WritePs2Mesh(ground));
+  FogMesh* mesh = FogMesh::Create(block.mesh(), block.size(), material, 0xE);
+  ASSERT_TRUE(mesh->IsDrawable());
+  const FOGVALUE fog{0.0f, 160.0f, -20.0f, -240.0f, 200, 120, 60};
+  SetFogValue(mesh, &fog);
+
+  BeginFrame();
+  // The grid runs from 40 behind the camera to 440 in front, 2 below it,
+  // turned a little about y.
+  M4 mv;
+  ModelView(0.0, 0.15, 0.0, -2.0, -200.0, mv);
+  DrawModel(mv, material, mesh);
+  const gs::Picture pic = EndFrame();
+
+  // The far edge at about 430 in front lies 2.6 lines below the middle:
+  // everything from line 232 of 448 down is ground.
+  const int top = 232 * pic.height / kHeight;
+  EXPECT_EQ(Uncovered(pic, 0, top, pic.width, pic.height), 0);
+  EXPECT_GT(Uncovered(pic, 0, 0, pic.width, 200 * pic.height / kHeight), 0) << "sky above";
+  CompareGolden(pic, "groundclip.png");
+  FogMesh::Destroy(mesh);
+  Material::Destroy(material);
 }
 
 }  // namespace

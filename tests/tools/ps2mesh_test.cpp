@@ -89,6 +89,9 @@ TEST(Ps2MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
       {0x6, true, md::kRegsTextured, 3},           {0x80000E, true, md::kRegsTexturedExtra, 4},
       {0x80000F, true, md::kRegsMultiTexture, 5},  {0x1000009, true, md::kRegsMultiTexture, 5},
       {0x400, false, md::kRegsColour, 2},          {0x4000000, false, md::kRegsColour, 2},
+      {0x200, false, md::kRegsColour, 2},          {0x1000, true, md::kRegsTextured, 3},
+      {0x4006, true, md::kRegsTexturedExtra, 4},   {0x800, true, md::kRegsTexturedExtra, 4},
+      {0x800, false, md::kRegsColourExtra, 3},
   };
   for (const Case& c : cases) {
     MeshModel m = Cube(c.format);
@@ -108,6 +111,13 @@ TEST(Ps2MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
     EXPECT_EQ(batches[0].nloop, 36u);
     EXPECT_EQ(batches[0].regs, c.regs);
     EXPECT_EQ(batches[0].nreg, c.nreg);
+  }
+  // The light map sends every batch twice: base pass, then light-map pass.
+  const std::vector<Batch> lightMap = ReadBatches(tools::WritePs2Mesh(Cube(0x2000)));
+  ASSERT_EQ(lightMap.size(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(lightMap[i].regs, md::kRegsTexturedExtra);
+    EXPECT_EQ(lightMap[i].pass, i);
   }
 }
 
@@ -262,6 +272,12 @@ TEST(GfxSamples, FuzzSeedsAreWrittenAndTheValidOnesWalk) {
   }
   EXPECT_EQ(walked, tools::SampleMeshBlocks().size());
   EXPECT_EQ(programs, walked);
+  std::size_t clips = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/meshclip")) {
+    EXPECT_EQ((std::filesystem::file_size(e.path()) - 15) % 20, 0u) << e.path();
+    ++clips;
+  }
+  EXPECT_EQ(clips, 4u);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 #include "lib/gfxsamples.h"
 
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 
@@ -74,6 +76,19 @@ std::vector<MeshSample> MeshSamples() {
       {"MSCASENV", Model("mdl_cascenv.mdl", 0x10000, CubeTriangles(), tri)},
       {"MSSHADOW", Model("mdl_shadow.mdl", 0x400, CubeTriangles(), tri, false)},
       {"MSLINE", Model("mdl_line.mdl", 0x4000000, {line}, md::kPrimLineStrip, false)},
+      {"MSFLATSH", Model("mdl_flatshadow.mdl", 0x200, CubeTriangles(), tri, false)},
+      {"MSALTA", Model("mdl_alta.mdl", 0x1000, CubeTriangles(), tri)},
+      {"MSALTANL", Model("mdl_altanolight.mdl", 0x1002, CubeTriangles(), tri)},
+      {"MSALTB", Model("mdl_altb.mdl", 0x4000, CubeTriangles(), tri)},
+      {"MSALTB2", Model("mdl_altbopt2.mdl", 0x4002, CubeTriangles(), tri)},
+      {"MSALTBVC", Model("mdl_altbvcol.mdl", 0x4006, CubeTriangles(), tri)},
+      {"MSLMAP", Model("mdl_lightmap.mdl", 0x2000, GridStrips(8, 16.0f), strip)},
+      {"MSWEIGHT", Model("mdl_weight.mdl", 0x800, SkinnedRibbon(8), strip)},
+      {"MSCASWT", Model("mdl_cascweight.mdl", 0x8800, SkinnedRibbon(8), strip)},
+      {"MSCWENV1", Model("mdl_cwenv1.mdl", 0x10800, SkinnedRibbon(8), strip)},
+      {"MSCWENV2", Model("mdl_cwenv2.mdl", 0x20800, SkinnedRibbon(8), strip)},
+      {"MSCWENV3", Model("mdl_cwenv3.mdl", 0x40800, SkinnedRibbon(8), strip)},
+      {"MSNNWT", Model("mdl_nnweight.mdl", 0x100800, SkinnedRibbon(8), strip)},
   };
 }
 
@@ -194,6 +209,35 @@ std::vector<uint8_t> ProgramSeed(int index, const std::vector<uint8_t>& mesh) {
   return seed;
 }
 
+// An input of the clipping fuzz target (fuzz/meshclip.cpp): the format's
+// index among the clipping formats, the primitive's index (triangle, strip,
+// fan, line, line strip), mode 0 (the test camera, a model-view translation)
+// and the vertices' x, y, z, s, t.
+std::vector<uint8_t> ClipSeed(uint8_t format, uint8_t prim, const float translation[3],
+                              const std::vector<MeshVertex>& vertices) {
+  std::vector<uint8_t> seed = {format, prim, 0};
+  auto f = [&seed](float v) { PutF(seed, seed.size(), v); };
+  for (int i = 0; i < 3; ++i) f(translation[i]);
+  for (const MeshVertex& v : vertices) {
+    for (float c : v.pos) f(c);
+    f(v.uv[0]);
+    f(v.uv[1]);
+  }
+  return seed;
+}
+
+std::vector<MeshVertex> At(std::initializer_list<std::array<float, 3>> points) {
+  std::vector<MeshVertex> out;
+  for (const auto& p : points) {
+    MeshVertex v;
+    for (int i = 0; i < 3; ++i) v.pos[i] = p[static_cast<std::size_t>(i)];
+    v.uv[0] = p[0];
+    v.uv[1] = p[2];
+    out.push_back(v);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool WriteGfxSeeds(const std::string& dir) {
@@ -219,6 +263,16 @@ bool WriteGfxSeeds(const std::string& dir) {
       ok = ok && WriteFile(walk / (b.label + "_broken" + std::to_string(k++)), bd);
     }
   }
+  const fs::path clip = fs::path(dir) / "meshclip";
+  fs::create_directories(clip, ec);
+  if (ec) return false;
+  const float still[3] = {0, 0, 0}, down[3] = {0, -2, 0};
+  // A ground strip under the camera, a triangle through the near plane, one
+  // past the guard band, a line through the near plane.
+  ok = ok && WriteFile(clip / "ground", ClipSeed(0, 1, down, GridStrips(8, 40.0f)[3]));
+  ok = ok && WriteFile(clip / "near", ClipSeed(3, 0, still, At({{-1, -1, -5}, {1, -1, -5}, {0, 1, 5}})));
+  ok = ok && WriteFile(clip / "guard", ClipSeed(0, 0, still, At({{0, 0, -10}, {100, 0, -10}, {0, 1, -10}})));
+  ok = ok && WriteFile(clip / "line", ClipSeed(0, 3, still, At({{-1, 0.5f, -5}, {1, 0.5f, 5}})));
   const std::vector<GfxSampleMesh> formats = SampleMeshFormats();
   const std::vector<GfxBlock> meshes = SampleMeshBlocks();
   for (std::size_t i = 0; i < meshes.size(); ++i) {

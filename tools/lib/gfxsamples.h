@@ -45,7 +45,8 @@ void AddGfxSampleFiles(FileList& files) {
 }
 
 // Fuzz seeds: dir/meshwalk/ (model data of every sample mesh and its broken
-// variants) and dir/meshprogram/ (a format byte and a VU1 memory image).
+// variants), dir/meshprogram/ (a format byte and a VU1 memory image) and
+// dir/meshclip/ (vertices crossing the near plane and the guard band).
 // False on an I/O failure.
 bool WriteGfxSeeds(const std::string& dir);
 

@@ -38,7 +38,13 @@ void PutQwF(std::vector<uint8_t>& b, float x, float y, float z, float w) {
   PutF(b, at + 12, w);
 }
 
-bool IsShadow(uint32_t f) { return f == 0x80 || f == 0x100 || f == 0x400; }
+bool IsShadow(uint32_t f) { return f == 0x80 || f == 0x100 || f == 0x400 || f == 0x200; }
+bool IsWeighted(uint32_t f) { return (f & 0x800) != 0; }
+bool IsLightMap(uint32_t f) { return f == 0x2000; }
+// Vertex-colour formats that also need a normal (lit or alternative lighting).
+bool VcWithNormal(uint32_t f) {
+  return (f & 4) != 0 && f != 0x4000000 && ((f & 2) == 0 || (f & (0x1000 | 0x4000)) != 0);
+}
 bool IsCascade(uint32_t f) { return (f & (0x8000 | 0x10000 | 0x20000 | 0x40000)) != 0; }
 
 // Vertices per batch step: how a run splits so that each batch starts a
@@ -65,26 +71,39 @@ Split SplitOf(uint32_t prim) {
 
 }  // namespace
 
-MeshLayout MeshLayoutOf(uint32_t f, bool textured) {
+MeshLayout MeshLayoutOf(uint32_t f, bool textured, bool skinned) {
+  if (skinned && IsShadow(f) && f != 0x200) return {md::kRegsColourExtra, 3};
   if (f == 0x4000000 || IsShadow(f)) return {md::kRegsColour, 2};
   if ((f & 0x800000) != 0) {
     return (f & 1) != 0 ? MeshLayout{md::kRegsMultiTexture, 5} : MeshLayout{md::kRegsTexturedExtra, 4};
   }
   if ((f & 1) != 0 || (f & 0x1000000) != 0) return {md::kRegsMultiTexture, 5};
-  const bool lit = (f & 2) == 0;
-  const bool vc = (f & 4) != 0;
-  if (lit && vc) return textured ? MeshLayout{md::kRegsTexturedExtra, 4} : MeshLayout{md::kRegsColourExtra, 3};
+  if (IsLightMap(f)) return {md::kRegsTexturedExtra, 4};
+  if (IsWeighted(f)) return textured ? MeshLayout{md::kRegsTexturedExtra, 4} : MeshLayout{md::kRegsColourExtra, 3};
+  if (VcWithNormal(f)) return textured ? MeshLayout{md::kRegsTexturedExtra, 4} : MeshLayout{md::kRegsColourExtra, 3};
   return textured ? MeshLayout{md::kRegsTextured, 3} : MeshLayout{md::kRegsColour, 2};
 }
 
 std::vector<uint8_t> WritePs2Mesh(const MeshModel& m) {
   if (m.fileName.size() > 31) throw std::invalid_argument("PS2MESH: file name longer than 31");
   if (m.layers < 1 || m.layers > md::kMaxTexturePasses) throw std::invalid_argument("PS2MESH: 1 to 4 layers");
-  const MeshLayout layout = MeshLayoutOf(m.format, m.textured);
+  const MeshLayout layout = MeshLayoutOf(m.format, m.textured, m.skinned);
   const uint64_t storedRegs = m.storedRegs != 0 ? m.storedRegs : layout.regs;
-  const bool lit = (m.format & 2) == 0 && m.format != 0x4000000;
   const bool vc = (m.format & 4) != 0 || m.format == 0x4000000;
-  const uint32_t passes = IsCascade(m.format) ? (m.cascadePasses < 1 ? 1 : (m.cascadePasses > 4 ? 4 : m.cascadePasses)) : 1;
+  const bool vcNormal = VcWithNormal(m.format);
+  const bool weighted = IsWeighted(m.format) || (m.skinned && layout.regs == md::kRegsColourExtra);
+  const bool lightMap = IsLightMap(m.format);
+  const uint32_t passes = IsCascade(m.format) ? (m.cascadePasses < 1 ? 1 : (m.cascadePasses > 4 ? 4 : m.cascadePasses))
+                                              : (lightMap ? 2 : 1);
+  if (weighted) {
+    for (const auto& run : m.runs) {
+      for (const MeshVertex& v : run) {
+        if (v.joints[0] >= md::kMaxJoints || v.joints[1] >= md::kMaxJoints) {
+          throw std::invalid_argument("PS2MESH: a joint past the joint block");
+        }
+      }
+    }
+  }
 
   uint32_t prim = m.prim | md::kPrimIip;
   if (layout.regs != md::kRegsColour && layout.regs != md::kRegsColourExtra) prim |= md::kPrimTme;
@@ -140,7 +159,11 @@ std::vector<uint8_t> WritePs2Mesh(const MeshModel& m) {
                 PutQwF(out, v.uv[0], v.uv[1], 0, 0);
                 break;
               case md::kRegNopDesc:
-                if (lit && vc) {
+                if (weighted) {
+                  PutQwF(out, v.pos1[0], v.pos1[1], v.pos1[2], v.weight1);
+                } else if (lightMap) {
+                  PutQwF(out, v.uv2[0], v.uv2[1], 0, 0);
+                } else if (vcNormal) {
                   PutQwF(out, v.normal[0], v.normal[1], v.normal[2], 0);
                 } else {
                   PutQwF(out, v.uv2[0], v.uv2[1], v.uv2[2], v.uv2[3]);
@@ -154,7 +177,12 @@ std::vector<uint8_t> WritePs2Mesh(const MeshModel& m) {
                 }
                 break;
               case md::kRegXyzf2Desc:
-                PutQwF(out, v.pos[0], v.pos[1], v.pos[2], 1.0f);
+                if (weighted) {
+                  PutQwF(out, v.pos[0], v.pos[1], v.pos[2], 0.0f);
+                  Put32(out, out.size() - 4, md::PackJoints(v.joints[0], v.joints[1]));
+                } else {
+                  PutQwF(out, v.pos[0], v.pos[1], v.pos[2], 1.0f);
+                }
                 break;
               default:  // A+D: the program fills it
                 PutQw(out, 0, 0, 0, 0);
@@ -276,6 +304,33 @@ std::vector<std::vector<MeshVertex>> GridStrips(int n, float size) {
     runs.push_back(std::move(strip));
   }
   return runs;
+}
+
+std::vector<std::vector<MeshVertex>> SkinnedRibbon(int segments) {
+  std::vector<MeshVertex> strip;
+  const int n = segments < 1 ? 1 : segments;
+  for (int i = 0; i <= n; ++i) {
+    const float x = -2.0f + 4.0f * static_cast<float>(i) / static_cast<float>(n);
+    for (int k = 0; k < 2; ++k) {
+      MeshVertex v;
+      v.pos[0] = x;
+      v.pos[1] = k == 0 ? -0.25f : 0.25f;
+      v.pos[2] = 0.0f;
+      v.normal[0] = 0;
+      v.normal[1] = 0;
+      v.normal[2] = 1;
+      v.uv[0] = static_cast<float>(i) / static_cast<float>(n);
+      v.uv[1] = static_cast<float>(k);
+      float w = (x + 0.5f) / 1.0f;
+      w = w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+      v.joints[0] = 0;
+      v.joints[1] = 1;
+      v.weight1 = w;
+      for (int a = 0; a < 3; ++a) v.pos1[a] = v.pos[a];
+      strip.push_back(v);
+    }
+  }
+  return {strip};
 }
 
 }  // namespace tools

@@ -18,6 +18,12 @@ struct MeshVertex {
   float uv[2] = {0, 0};
   float uv2[4] = {0, 0, 0, 0};  // texture layers 1 and 2 of a multi-texture vertex
   uint8_t rgba[4] = {128, 128, 128, 128};
+  // Vertex-weight formats (0x800): pos is the position in the space of
+  // joints[0], pos1 the position in the space of joints[1], which takes
+  // weight1 (0 to 1) of the vertex; the normal is the same in both.
+  uint8_t joints[2] = {0, 0};
+  float pos1[3] = {0, 0, 0};
+  float weight1 = 0.0f;
 };
 
 struct MeshModel {
@@ -31,8 +37,10 @@ struct MeshModel {
   bool blend = false;       // PRIM ABE on the base pass
   uint32_t layers = 1;      // texture layers of a multi-texture vertex (1 to 4)
   uint32_t cascadePasses = 4;    // cascade formats: base pass + stage passes
+                                 // (light-map formats always write two: base, light map)
   uint32_t maxBatchVertices = 0; // 0: as many as a batch holds
   uint64_t storedRegs = 0;  // 0: the layout's register list; else store this one
+  bool skinned = false;     // shadow volumes: the weighted vertex layout (NOP RGBAQ XYZF2)
   uint32_t convertSwitch = 0, packetSize = 0, packedPrim = 0;
 };
 
@@ -41,7 +49,8 @@ struct MeshLayout {
   uint64_t regs = 0;
   uint32_t nreg = 0;
 };
-MeshLayout MeshLayoutOf(uint32_t format, bool textured);
+// `skinned` gives a shadow volume the weighted layout of its model.
+MeshLayout MeshLayoutOf(uint32_t format, bool textured, bool skinned = false);
 
 // Throws std::invalid_argument for a model no valid file can hold (a name
 // too long, a run too short to split, a layer count out of range).
@@ -64,5 +73,9 @@ std::vector<uint8_t> BreakPs2Mesh(std::vector<uint8_t> valid, MeshFault fault);
 // triangle strips in the x-z plane (normals up, vertex colours by height).
 std::vector<std::vector<MeshVertex>> CubeTriangles();
 std::vector<std::vector<MeshVertex>> GridStrips(int n, float size);
+// A ribbon of one strip along x from -2 to 2 (y from -0.25 to 0.25, facing
+// +z) for the vertex-weight formats: joint 0 holds x <= -0.5, joint 1
+// x >= 0.5, the middle blends; both joints' origins are the model origin.
+std::vector<std::vector<MeshVertex>> SkinnedRibbon(int segments);
 
 }  // namespace tools

@@ -41,6 +41,10 @@ inline constexpr uint32_t kInverseScale = 0x319;    // 3 qw, diagonal of 1/scale
 inline constexpr uint32_t kLights = 0x31C;          // 8 qw light block
 inline constexpr uint32_t kTex0Pairs = 0x324;       // up to 4 A+D TEX0_1 quadwords
 inline constexpr uint32_t kMaxTexturePasses = 4;
+inline constexpr uint32_t kJoints = 0x329;          // joint matrices, 4 qw each (mesh frames)
+// Joint matrices that fit between 0x329 and the viewport matrix at 0x3E4; a
+// vertex naming a joint at or past this reads joint 0.
+inline constexpr uint32_t kMaxJoints = (0x3E4 - kJoints) / 4;
 inline constexpr uint32_t kViewportMatrix = 0x3E4;  // 4 qw
 inline constexpr uint32_t kClipBlock = 0x3EF;
 inline constexpr uint32_t kStencilMatrix = 0x3F0;   // 4 qw, model space to GS space, extruded
@@ -59,6 +63,18 @@ inline constexpr uint32_t kCanonicalMatrix = 0x3FB;  // 4 qw
 // scroll offset the engine keeps runs over (0, 128].
 inline constexpr float kScrollPeriod = 128.0f;
 
+// Alternative lighting A (0x1000): the exponent of the highlights.
+inline constexpr float kSpecularPower = 16.0f;
+// The flat shadow (0x200) moves each projected point this fraction of its
+// distance toward the camera, so that it wins the GREATER depth test of its
+// material over the ground it lies on without moving on the screen.
+inline constexpr float kFlatShadowPull = 1.0f / 1024.0f;
+// The light-map pass (0x2000) blends Cd x As (ALPHA_1 A = Cd, B = 0, C = As,
+// D = 0): the light map's alpha scales what the base pass drew, 128 = 1.0.
+inline constexpr uint64_t kLightMapAlpha = 0x89;
+// The pass number (tag bits 20-21) of a light-mapped batch's light-map pass.
+inline constexpr uint32_t kLightMapPass = 1;
+
 // ---- GIF tags of a batch image ------------------------------------------------
 inline constexpr uint32_t kRegStDesc = 0x2;
 inline constexpr uint32_t kRegRgbaqDesc = 0x1;
@@ -73,6 +89,12 @@ inline constexpr uint64_t kRegsTextured = 0x412;     // ST RGBAQ XYZF2
 inline constexpr uint64_t kRegsTexturedExtra = 0x41F2;   // ST NOP RGBAQ XYZF2
 inline constexpr uint64_t kRegsColourExtra = 0x41F;      // NOP RGBAQ XYZF2
 inline constexpr uint64_t kRegsMultiTexture = 0x41F2E;   // A+D ST NOP RGBAQ XYZF2
+
+// Vertex-weight formats (0x800): the XYZF2 slot holds the position in the
+// space of joint j0 and, in its w lane, j0 | j1 << 8; the NOP slot holds the
+// position in the space of joint j1 and, in its w lane, j1's weight (float,
+// 0 to 1; j0 takes the rest); RGBAQ holds the normal.
+constexpr uint32_t PackJoints(uint32_t j0, uint32_t j1) { return (j0 & 0xFF) | (j1 & 0xFF) << 8; }
 
 // GS primitive types and PRIM attribute bits.
 inline constexpr uint32_t kPrimPoint = 0, kPrimLine = 1, kPrimLineStrip = 2, kPrimTriangle = 3,

@@ -18,6 +18,7 @@ using namespace meshdata;
 // ---- log ------------------------------------------------------------------
 enum LogKind : int { kLogMissing = 0, kLogBadBatch, kLogBadStage, kNumLogKinds };
 std::array<std::array<bool, kNumLogKinds>, kNumMeshPrograms + 1> g_logged{};
+thread_local uint64_t g_clipViolations = 0;
 
 const char* PacketName(const Variant& v) {
   return v.index >= 0 ? kMeshPrograms[v.index].packet : "(no packet)";
@@ -63,6 +64,8 @@ void ApplyDirection(const Mat4& m, const float in[3], float out[3]) {
   for (int j = 0; j < 3; ++j) out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j];
 }
 
+float Dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 void Normalize(float v[3]) {
   const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (len > 0.0f && std::isfinite(len)) {
@@ -97,6 +100,8 @@ struct Tag {
 
 struct Vertex {
   float mx, my, mz;   // model position
+  float c[4];         // canonical position (clipping formats)
+  float h[4];         // GS position before the divide by w
   float sx, sy, sz;   // GS position
   float q;            // 1 / |w|
   float uv[6][2];     // layers 0-3, scroll, environment
@@ -119,6 +124,8 @@ struct Pass {
   bool cullBack = false;
   bool cullFront = false;
   bool materialColour = false;
+  bool fixedColour = false;  // every vertex takes fixedRgba
+  uint32_t fixedRgba[4] = {0, 0, 0, 0};
   int numRegs = 0;
   Ad regs[3] = {};
   int stage = -1;            // kick this material stage's commands first
@@ -232,8 +239,14 @@ struct Frame {
   Mat4 modelView;
   Mat4 toScreen;     // model to GS space
   Mat4 canonical;    // view to canonical space
+  Mat4 screen;       // view to GS space
   Mat4 stencil;
   Mat4 normal;       // model normal to view space (rows 0-2)
+  float lightUnit[4][3];  // the light directions, normalised (alternative lighting)
+  bool shadowOk = false;  // flat shadow: light 0 lights the model's y = 0 from above
+  float shadowDir[3];     // flat shadow: light 0's direction in model space
+  std::array<Mat4, kMaxJoints> joints;  // loaded by the first vertex that needs them
+  bool jointsLoaded = false;
   float ambient[3];
   float lightColour[4][3];
   float lightDir[3][4];  // transposed, as uploaded
@@ -247,7 +260,8 @@ struct Frame {
 
 void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
   f.modelView = LoadMatrix(vu, kModelView);
-  f.toScreen = Mul(f.modelView, LoadMatrix(vu, kScreenMatrix));
+  f.screen = LoadMatrix(vu, kScreenMatrix);
+  f.toScreen = Mul(f.modelView, f.screen);
   f.canonical = LoadMatrix(vu, kCanonicalMatrix);
   f.normal = f.modelView;
   if (!v.normalizeNormals && !v.shadowVolume) {
@@ -269,6 +283,30 @@ void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
   }
   for (int a = 0; a < 3; ++a) {
     for (int l = 0; l < 4; ++l) f.lightDir[a][l] = vu.ReadF(kLights + 5 + a, l);
+  }
+  for (int l = 0; l < 4; ++l) {
+    for (int a = 0; a < 3; ++a) f.lightUnit[l][a] = f.lightDir[a][l];
+    Normalize(f.lightUnit[l]);
+  }
+  if (v.flatShadow) {
+    // Light 0's direction in model space: the view direction through the
+    // inverse of the model-view matrix's 3 x 3 part.
+    const float (*m)[4] = f.modelView.m;
+    const float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const float c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const float c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const float det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    float inv[3][3] = {
+        {c00, m[0][2] * m[2][1] - m[0][1] * m[2][2], m[0][1] * m[1][2] - m[0][2] * m[1][1]},
+        {c01, m[0][0] * m[2][2] - m[0][2] * m[2][0], m[0][2] * m[1][0] - m[0][0] * m[1][2]},
+        {c02, m[0][1] * m[2][0] - m[0][0] * m[2][1], m[0][0] * m[1][1] - m[0][1] * m[1][0]},
+    };
+    const float l[3] = {f.lightDir[0][0], f.lightDir[1][0], f.lightDir[2][0]};
+    for (int j = 0; j < 3; ++j) {
+      f.shadowDir[j] = (l[0] * inv[0][j] + l[1] * inv[1][j] + l[2] * inv[2][j]) / det;
+    }
+    const float len = std::sqrt(Dot3(f.shadowDir, f.shadowDir));
+    f.shadowOk = std::isfinite(len) && len > 0.0f && f.shadowDir[1] > 1e-4f * len;
   }
   for (int c = 0; c < 4; ++c) f.material[c] = vu.ReadF(kMaterialColour, c);
   f.texOffset[0] = vu.ReadF(kTextureOffset, 0);
@@ -292,47 +330,328 @@ void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
   f.fogB = vu.ReadF(kFog + 1, 3);
 }
 
-void Colour(const Variant& v, const Frame& f, const float n[3], const uint32_t vc[4],
-            uint32_t out[4]) {
-  if (v.shadowVolume) {
-    // The shadow material uploads its colour unscaled (0..255).
+void Colour(const Variant& v, const Frame& f, const float n[3], const float view[4],
+            const uint32_t vc[4], uint32_t out[4]) {
+  if (v.shadowVolume || v.flatShadow) {
+    // Shadow materials upload their colour unscaled (0..255).
     for (int c = 0; c < 4; ++c) out[c] = Saturate(f.material[c], 255.0);
     return;
   }
   float light[3] = {128.0f, 128.0f, 128.0f};
+  float d[4] = {0, 0, 0, 0};
+  if (v.lit || v.specular) {
+    for (int l = 0; l < 4; ++l) {
+      d[l] = n[0] * f.lightDir[0][l] + n[1] * f.lightDir[1][l] + n[2] * f.lightDir[2][l];
+    }
+  }
   if (v.lit) {
     float in[4];
-    for (int l = 0; l < 4; ++l) {
-      const float d = n[0] * f.lightDir[0][l] + n[1] * f.lightDir[1][l] + n[2] * f.lightDir[2][l];
-      // The light shines along its direction: a face turned towards it has
-      // a normal against it.
-      in[l] = d < 0.0f ? -d : 0.0f;
-    }
+    // The light's direction points toward its source: a face turned
+    // towards it has its normal along it.
+    for (int l = 0; l < 4; ++l) in[l] = d[l] > 0.0f ? d[l] : 0.0f;
     for (int c = 0; c < 3; ++c) {
       light[c] = f.ambient[c] + in[0] * f.lightColour[0][c] + in[1] * f.lightColour[1][c] +
                  in[2] * f.lightColour[2][c] + in[3] * f.lightColour[3][c];
     }
   }
+  float extra[3] = {0, 0, 0};
+  if (v.specular || v.rim) {
+    float nn[3] = {n[0], n[1], n[2]};
+    Normalize(nn);
+    float e[3] = {-view[0], -view[1], -view[2]};  // toward the eye
+    Normalize(e);
+    if (v.specular) {
+      for (int l = 0; l < 4; ++l) {
+        if (!(d[l] > 0.0f)) continue;  // a light behind the face leaves no highlight
+        float h[3] = {f.lightUnit[l][0] + e[0], f.lightUnit[l][1] + e[1], f.lightUnit[l][2] + e[2]};
+        Normalize(h);
+        const float nh = Dot3(nn, h);
+        if (!(nh > 0.0f)) continue;
+        const float sp = std::pow(nh, kSpecularPower);
+        for (int c = 0; c < 3; ++c) extra[c] += sp * f.lightColour[l][c];
+      }
+    }
+    if (v.rim) {
+      const float ne = Dot3(nn, e);
+      float r = 1.0f - (ne > 0.0f ? ne : 0.0f);
+      r = r > 1.0f ? 1.0f : r;
+      r *= r;
+      for (int c = 0; c < 3; ++c) {
+        extra[c] += r * (f.lightColour[0][c] + f.lightColour[1][c] + f.lightColour[2][c] + f.lightColour[3][c]);
+      }
+    }
+  }
   for (int c = 0; c < 4; ++c) {
     float value = f.material[c] * (c < 3 ? light[c] : 128.0f);
     if (v.vertexColour) value = value * static_cast<float>(vc[c]) / 128.0f;
+    if (c < 3) value += extra[c];
     out[c] = Saturate(value, 255.0);
   }
 }
 
-void WriteXyz(uint32_t* q, uint32_t desc, const Vertex& vx, bool adc) {
-  q[0] = Saturate(vx.sx * 16.0f, 65535.0);
-  q[1] = Saturate(vx.sy * 16.0f, 65535.0);
+void PackXyz(uint32_t* q, uint32_t desc, float sx, float sy, float sz, uint32_t fog, bool adc) {
+  q[0] = Saturate(sx * 16.0f, 65535.0);
+  q[1] = Saturate(sy * 16.0f, 65535.0);
   if (desc == kRegXyzf2Desc || desc == 0xC) {
-    q[2] = Saturate(vx.sz, 16777215.0) << 4;
-    q[3] = vx.fog << 4 | uint32_t{adc} << 15;
+    q[2] = Saturate(sz, 16777215.0) << 4;
+    q[3] = fog << 4 | uint32_t{adc} << 15;
   } else {
-    q[2] = Saturate(vx.sz, 4294967295.0);
+    q[2] = Saturate(sz, 4294967295.0);
     q[3] = uint32_t{adc} << 15;
   }
 }
 
-void WriteFloat(uint32_t* q, int lane, float f) { std::memcpy(&q[lane], &f, 4); }
+void WriteXyz(uint32_t* q, uint32_t desc, const Vertex& vx, bool adc) {
+  PackXyz(q, desc, vx.sx, vx.sy, vx.sz, vx.fog, adc);
+}
+
+// Texture coordinates and Q: a value that is not finite goes as 0.
+void WriteFloat(uint32_t* q, int lane, float f) {
+  if (!std::isfinite(f)) f = 0.0f;
+  std::memcpy(&q[lane], &f, 4);
+}
+
+
+// ---- clipping -------------------------------------------------------------------
+// A primitive of a clipping format with a vertex outside the depth range or
+// the guard band is not drawn in place (its kick carries ADC, so strips and
+// fans go on undisturbed); its visible part goes out after the batch's
+// packet, pass by pass, as triangle fans (lines: lines) in packets of its
+// own. The cut against the near and far planes interpolates in view space
+// (colour, texture coordinates, fog; Q from the new vertex's w); the cut
+// against the guard band interpolates in screen space, as the GS itself
+// interpolates (S, T and Q, colour, depth, fog), so the part drawn is the
+// same as the GS would draw of the whole primitive.
+constexpr int kMaxClipVertices = 12;    // 3 + one per plane (6)
+constexpr float kGuardBand = 4096.0f;
+constexpr float kGuardSlack = 1.0f / 16.0f;  // what rounding of a cut may leave
+
+struct ClipVertex {
+  float c[4];     // canonical position: the near and far planes
+  float h[4];     // GS position before the divide by w
+  float x, y, z;  // GS position
+  float st[3];    // s, t before the projection; S, T, Q after it
+  float rgba[4];
+  float fog;
+};
+
+// The point where the edge from `in` (dist dIn >= 0) to `out` (dOut < 0)
+// leaves the plane. It is worked out from the inside vertex, in double: the
+// outside one may lie very far away, and a step back from it would lose the
+// point to rounding.
+ClipVertex Cut(const ClipVertex& in, const ClipVertex& out, float dIn, float dOut) {
+  const double t = static_cast<double>(dIn) / (static_cast<double>(dIn) - static_cast<double>(dOut));
+  auto mix = [t](float u, float v) {
+    return static_cast<float>(static_cast<double>(u) + t * (static_cast<double>(v) - static_cast<double>(u)));
+  };
+  ClipVertex r;
+  for (int i = 0; i < 4; ++i) {
+    r.c[i] = mix(in.c[i], out.c[i]);
+    r.h[i] = mix(in.h[i], out.h[i]);
+    r.rgba[i] = mix(in.rgba[i], out.rgba[i]);
+  }
+  for (int i = 0; i < 3; ++i) r.st[i] = mix(in.st[i], out.st[i]);
+  r.x = mix(in.x, out.x);
+  r.y = mix(in.y, out.y);
+  r.z = mix(in.z, out.z);
+  r.fog = mix(in.fog, out.fog);
+  return r;
+}
+
+// Keeps the part where dist >= 0: of the closed polygon, or of the segment
+// when n is 2. Returns the new vertex count. A cut point is put on the plane
+// exactly (`onPlane`): when both ends of an edge lie far away on either
+// side, the interpolated coordinate itself is only as exact as they are
+// large.
+template <class Dist, class OnPlane>
+int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, Dist dist, OnPlane onPlane) {
+  auto cut = [&](const ClipVertex& inside, const ClipVertex& outside, float dIn, float dOut) {
+    ClipVertex r = Cut(inside, outside, dIn, dOut);
+    onPlane(r);
+    return r;
+  };
+  if (n == 2) {
+    const float da = dist(in[0]), db = dist(in[1]);
+    const bool ia = da >= 0.0f, ib = db >= 0.0f;
+    if (!ia && !ib) return 0;
+    out[0] = ia ? in[0] : cut(in[1], in[0], db, da);
+    out[1] = ib ? in[1] : cut(in[0], in[1], da, db);
+    return 2;
+  }
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const ClipVertex& a = in[i];
+    const ClipVertex& b = in[(i + 1) % n];
+    const float da = dist(a), db = dist(b);
+    const bool ia = da >= 0.0f, ib = db >= 0.0f;
+    if (ia) out[m++] = a;
+    if (ia && !ib) out[m++] = cut(a, b, da, db);
+    if (!ia && ib) out[m++] = cut(b, a, db, da);
+  }
+  return m;
+}
+
+bool Finite4(const float v[4]) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+}
+
+class ClipOut {
+ public:
+  ClipOut(Vu1& vu, const std::array<Tag, kMaxTags>& tags, uint32_t numTags, const Vertex* verts,
+          const Pass& pass, const uint32_t* constantRgba, bool fog)
+      : m_vu(vu), m_tags(tags), m_numTags(numTags), m_verts(verts), m_pass(pass),
+        m_constantRgba(constantRgba), m_fog(fog) {
+    // The quadwords of the batch buffer after the packet, or the free ones
+    // from the work area when those are too few for one triangle.
+    const Tag& last = tags[numTags - 1];
+    m_begin = last.addr + 1 + last.nloop * last.nreg;
+    m_end = m_vu.Top() + kBatchBufferQwords;
+    if (m_end - m_begin < 1 + 3 * 3) {
+      m_begin = kWorkArea;
+      m_end = kModelView;
+    }
+    m_cur = m_begin;
+  }
+
+  void Run() {
+    for (uint32_t ti = 0; ti < m_numTags; ++ti) {
+      const Tag& t = m_tags[ti];
+      for (uint32_t k = 0; k < t.nloop; ++k) {
+        if (m_verts[t.first + k].kickOut) Primitive(t, k);
+      }
+    }
+    Flush();
+  }
+
+ private:
+  void Primitive(const Tag& t, uint32_t k) {
+    uint32_t idx[3];
+    const int n = PrimitiveOf(t.primType, k, idx);
+    const bool line = t.primType == kPrimLine || t.primType == kPrimLineStrip;
+    if (n != 3 && !(n == 2 && line)) return;  // points and sprites: wholly or not at all
+    ClipVertex a[kMaxClipVertices], b[kMaxClipVertices];
+    const bool flat = (t.tag.prim() & kPrimIip) == 0;
+    const Vertex& kick = m_verts[t.first + k];
+    for (int i = 0; i < n; ++i) {
+      const Vertex& vx = m_verts[t.first + idx[i]];
+      if (!Finite4(vx.c) || !Finite4(vx.h)) return;
+      ClipVertex& cv = a[i];
+      std::memcpy(cv.c, vx.c, sizeof cv.c);
+      std::memcpy(cv.h, vx.h, sizeof cv.h);
+      cv.x = cv.y = cv.z = 0.0f;
+      cv.st[0] = vx.uv[m_pass.uv][0];
+      cv.st[1] = vx.uv[m_pass.uv][1];
+      cv.st[2] = 0.0f;
+      const uint32_t* rgba = m_constantRgba != nullptr ? m_constantRgba : (flat ? kick.rgba : vx.rgba);
+      for (int c = 0; c < 4; ++c) cv.rgba[c] = static_cast<float>(rgba[c]);
+      cv.fog = static_cast<float>(vx.fog);
+    }
+    // Depth range, in view space.
+    int m = ClipAgainst(a, n, b, [](const ClipVertex& v) { return -v.c[2]; },
+                        [](ClipVertex& v) { v.c[2] = 0.0f; });
+    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return v.c[2] - v.c[3]; },
+                    [](ClipVertex& v) { v.c[2] = v.c[3]; });
+    if (m < n) return;
+    for (int i = 0; i < m; ++i) {
+      ClipVertex& v = a[i];
+      const float w = v.h[3];
+      if (!(std::fabs(w) > 0.0f)) return;
+      const float inv = 1.0f / w;
+      v.x = v.h[0] * inv;
+      v.y = v.h[1] * inv;
+      v.z = v.h[2] * inv;
+      const float q = std::fabs(inv);
+      v.st[0] *= q;
+      v.st[1] *= q;
+      v.st[2] = q;
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(q)) return;
+    }
+    // Facing of what is in front of the camera (the strip's winding comes
+    // with the vertex order PrimitiveOf gives).
+    if (n == 3) {
+      float area = 0.0f;
+      for (int i = 0; i < m; ++i) {
+        const ClipVertex& p = a[i];
+        const ClipVertex& q = a[(i + 1) % m];
+        area += p.x * q.y - q.x * p.y;
+      }
+      if (m_pass.cullBack && area > 0.0f) return;
+      if (m_pass.cullFront && area < 0.0f) return;
+    }
+    // The guard band, in screen space.
+    // x first: the cuts against y then mix x values that are all in range.
+    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.x; }, [](ClipVertex& v) { v.x = 0.0f; });
+    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.x; },
+                    [](ClipVertex& v) { v.x = kGuardBand; });
+    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.y; }, [](ClipVertex& v) { v.y = 0.0f; });
+    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.y; },
+                    [](ClipVertex& v) { v.y = kGuardBand; });
+    if (m < n) return;
+    Emit(a, m, line ? kPrimLine : kPrimTriFan, t);
+  }
+
+  void Emit(const ClipVertex* poly, int n, uint32_t type, const Tag& t) {
+    const bool textured = t.slotSt >= 0;
+    const uint32_t nreg = textured ? 3 : 2;
+    const uint64_t regs = textured ? (kRegStDesc | kRegRgbaqDesc << 4 | uint64_t{t.xyzDesc} << 8)
+                                   : (kRegRgbaqDesc | uint64_t{t.xyzDesc} << 4);
+    uint32_t prim = t.tag.prim();
+    if (m_fog) prim |= kPrimFge;
+    if (m_pass.blend) prim |= kPrimAbe;
+    prim = (prim & ~7u) | type;
+    const int room = static_cast<int>((m_end - m_begin - 1) / nreg);  // vertices of one piece
+    // Fans of at most `room` vertices around vertex 0.
+    int next = 1;
+    while (next < n - 1 || (type == kPrimLine && next == 1)) {
+      int count = type == kPrimLine ? 2 : 1 + (n - next);
+      if (count > room) count = room;
+      if (m_cur + 1 + static_cast<uint32_t>(count) * nreg > m_end) Flush();
+      StoreGifTag(m_vu.Qword(m_cur), MakeGifTag(static_cast<uint32_t>(count), false, prim, nreg, regs));
+      m_lastTag = m_cur;
+      ++m_cur;
+      for (int i = 0; i < count; ++i) PutVertex(poly[i == 0 ? 0 : next + i - 1], textured, t.xyzDesc);
+      if (type == kPrimLine) break;
+      next += count - 2;
+    }
+  }
+
+  void PutVertex(const ClipVertex& v, bool textured, uint32_t desc) {
+    if (!(v.x >= -kGuardSlack && v.x <= kGuardBand + kGuardSlack && v.y >= -kGuardSlack &&
+          v.y <= kGuardBand + kGuardSlack && std::isfinite(v.z))) {
+      ++g_clipViolations;
+    }
+    if (textured) {
+      uint32_t* q = m_vu.Qword(m_cur++);
+      WriteFloat(q, 0, v.st[0]);
+      WriteFloat(q, 1, v.st[1]);
+      WriteFloat(q, 2, v.st[2]);
+      q[3] = 0;
+    }
+    uint32_t* q = m_vu.Qword(m_cur++);
+    for (int c = 0; c < 4; ++c) q[c] = Saturate(v.rgba[c], 255.0);
+    PackXyz(m_vu.Qword(m_cur++), desc, v.x, v.y, v.z, m_fog ? Saturate(v.fog, 255.0) : 255u, false);
+  }
+
+  void Flush() {
+    if (m_lastTag == kNone) return;
+    GifTag last = LoadGifTag(m_vu.Qword(m_lastTag));
+    last.lo |= uint64_t{1} << 15;  // EOP
+    StoreGifTag(m_vu.Qword(m_lastTag), last);
+    m_vu.Kick(m_begin);
+    m_cur = m_begin;
+    m_lastTag = kNone;
+  }
+
+  static constexpr uint32_t kNone = ~0u;
+  Vu1& m_vu;
+  const std::array<Tag, kMaxTags>& m_tags;
+  uint32_t m_numTags;
+  const Vertex* m_verts;
+  const Pass& m_pass;
+  const uint32_t* m_constantRgba;
+  bool m_fog;
+  uint32_t m_begin = 0, m_end = 0, m_cur = 0, m_lastTag = kNone;
+};
 
 void RunBatch(const Variant& v, Vu1& vu) {
   std::array<Tag, kMaxTags> tags;
@@ -344,6 +663,8 @@ void RunBatch(const Variant& v, Vu1& vu) {
   }
   Frame f;
   LoadFrame(v, vu, f);
+  // A flat shadow needs light 0 to reach the model's y = 0 from above.
+  if (v.flatShadow && !f.shadowOk) return;
   static thread_local std::array<Vertex, kMaxVertices> verts;
 
   // Inputs and everything that does not depend on the pass.
@@ -375,8 +696,42 @@ void RunBatch(const Variant& v, Vu1& vu) {
           for (int c = 0; c < 3; ++c) n[c] = vu.ReadF(a, c);
         }
       }
-      if (v.vertexColour && (v.lit || v.envStage >= 0) && t.slotNop >= 0) {
+      if (v.vertexColour && (v.lit || v.envStage >= 0 || v.specular || v.rim) && t.slotNop >= 0) {
         for (int c = 0; c < 3; ++c) n[c] = extra[c];
+      }
+      // Vertex weights; a shadow volume whose tag carries the weighted list
+      // (NOP, RGBAQ, XYZF2) bends with the same joints as its model.
+      if (v.weights || (v.shadowVolume && t.slotNop >= 0)) {
+        if (!f.jointsLoaded) {
+          for (uint32_t j = 0; j < kMaxJoints; ++j) f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
+          f.jointsLoaded = true;
+        }
+        // Two joints: the position in the space of each, blended by weight.
+        const uint32_t packed = vu.ReadU32(xyz, 3);
+        uint32_t j0 = packed & 0xFF, j1 = (packed >> 8) & 0xFF;
+        j0 = j0 < kMaxJoints ? j0 : 0;
+        j1 = j1 < kMaxJoints ? j1 : 0;
+        float w1 = t.slotNop >= 0 ? extra[3] : 0.0f;
+        w1 = w1 > 0.0f ? (w1 < 1.0f ? w1 : 1.0f) : 0.0f;  // NaN gives 0
+        const float w0 = 1.0f - w1;
+        float p0[4], p1[4] = {0, 0, 0, 0}, n0[3], n1[3] = {0, 0, 0};
+        ApplyPoint(f.joints[j0], vx.mx, vx.my, vx.mz, p0);
+        ApplyDirection(f.joints[j0], n, n0);
+        if (w1 > 0.0f) {
+          ApplyPoint(f.joints[j1], extra[0], extra[1], extra[2], p1);
+          ApplyDirection(f.joints[j1], n, n1);
+        }
+        vx.mx = w0 * p0[0] + w1 * p1[0];
+        vx.my = w0 * p0[1] + w1 * p1[1];
+        vx.mz = w0 * p0[2] + w1 * p1[2];
+        for (int c = 0; c < 3; ++c) n[c] = w0 * n0[c] + w1 * n1[c];
+      }
+      if (v.flatShadow) {
+        // Along light 0 onto the model's y = 0.
+        const float k = vx.my / f.shadowDir[1];
+        vx.mx -= k * f.shadowDir[0];
+        vx.mz -= k * f.shadowDir[2];
+        vx.my = 0.0f;
       }
 
       float view[4];
@@ -385,14 +740,19 @@ void RunBatch(const Variant& v, Vu1& vu) {
       ApplyDirection(f.normal, n, nv);
       if (v.normalizeNormals) Normalize(nv);
 
-      float scr[4];
+      float* scr = vx.h;
       bool extruded = false;
       if (v.shadowVolume) {
         const float d =
             nv[0] * f.stencilLight[0] + nv[1] * f.stencilLight[1] + nv[2] * f.stencilLight[2];
         extruded = d > 0.0f;  // faces away from the light: pushed along it
       }
-      ApplyPoint(extruded ? f.stencil : f.toScreen, vx.mx, vx.my, vx.mz, scr);
+      if (v.flatShadow) {
+        const float pull = 1.0f - kFlatShadowPull;
+        ApplyPoint(f.screen, view[0] * pull, view[1] * pull, view[2] * pull, scr);
+      } else {
+        ApplyPoint(extruded ? f.stencil : f.toScreen, vx.mx, vx.my, vx.mz, scr);
+      }
       const float w = scr[3];
       const float inv = 1.0f / w;
       vx.sx = scr[0] * inv;
@@ -401,7 +761,7 @@ void RunBatch(const Variant& v, Vu1& vu) {
       vx.q = std::fabs(inv);
 
       if (v.clip) {
-        float c[4];
+        float* c = vx.c;
         ApplyPoint(f.canonical, view[0], view[1], view[2], c);
         // In front of the camera (w < 0), between the near plane (canonical
         // depth 0) and the far one (1), inside the 4096-pixel GS space.
@@ -421,12 +781,14 @@ void RunBatch(const Variant& v, Vu1& vu) {
         vx.fog = 255;
       }
 
-      Colour(v, f, nv, vc, vx.rgba);
+      Colour(v, f, nv, view, vc, vx.rgba);
 
       vx.uv[0][0] = s + f.texOffset[0];
       vx.uv[0][1] = tt + f.texOffset[1];
-      vx.uv[1][0] = extra[0] + f.texOffset[0];
-      vx.uv[1][1] = extra[1] + f.texOffset[1];
+      // The light map keeps still under a scrolling base texture.
+      const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
+      vx.uv[1][0] = extra[0] + layerOffset[0];
+      vx.uv[1][1] = extra[1] + layerOffset[1];
       vx.uv[2][0] = extra[2] + f.texOffset[0];
       vx.uv[2][1] = extra[3] + f.texOffset[1];
       vx.uv[3][0] = vx.uv[0][0];
@@ -454,6 +816,14 @@ void RunBatch(const Variant& v, Vu1& vu) {
         const float cross = (b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx);
         kv.kickBack = cross > 0.0f;
         kv.kickFront = cross < 0.0f;
+        if (v.flatShadow) {
+          // Only the faces turned toward the light: their projections wind
+          // counter-clockwise seen from above (+y) and cover the shadow of
+          // a closed, convex model once.
+          const float up = (b.mz - a.mz) * (c.mx - a.mx) - (b.mx - a.mx) * (c.mz - a.mz);
+          kv.kickBack = !(up > 0.0f);
+          kv.kickFront = false;
+        }
       }
     }
   }
@@ -499,6 +869,21 @@ void RunBatch(const Variant& v, Vu1& vu) {
         }
       }
     }
+  } else if (v.lightMap) {
+    // The writer sends every batch's base pass before any light-map pass,
+    // since the light-map pass leaves ALPHA_1 and TEX0_1 changed.
+    Pass p;
+    p.cullBack = v.cullBack;
+    p.cullFront = v.cullFront;
+    if (first.pass() == kLightMapPass) {
+      p.uv = 1;
+      p.blend = true;
+      p.fixedColour = true;
+      for (uint32_t& c : p.fixedRgba) c = 128;
+      p.regs[p.numRegs++] = AdFrom(vu, kTex0Pairs + 1);
+      p.regs[p.numRegs++] = Ad{kLightMapAlpha, 0x42};
+    }
+    passes[numPasses++] = p;
   } else if (v.lakeBottom || v.multiTexture) {
     const uint32_t maxLayers = v.lakeBottom ? kMaxTexturePasses - 1 : kMaxTexturePasses;
     uint32_t layers = v.multiTexture ? first.layers() : 1;
@@ -523,7 +908,14 @@ void RunBatch(const Variant& v, Vu1& vu) {
     Pass p;
     p.cullBack = v.cullBack;
     p.cullFront = v.cullFront;
+    p.blend = v.flatShadow;  // blended by the shadow material's fixed alpha
+    p.cullBack = p.cullBack || v.flatShadow;  // the faces away from the light
     passes[numPasses++] = p;
+  }
+
+  bool anyClipped = false;
+  if (v.clip) {
+    for (uint32_t k = 0; k < numVertices && !anyClipped; ++k) anyClipped = verts[k].kickOut;
   }
 
   for (int pi = 0; pi < numPasses; ++pi) {
@@ -533,6 +925,8 @@ void RunBatch(const Variant& v, Vu1& vu) {
     if (p.materialColour) {
       for (int c = 0; c < 4; ++c) materialRgba[c] = Saturate(f.material[c] * 128.0f, 255.0);
     }
+    if (p.fixedColour) std::memcpy(materialRgba, p.fixedRgba, sizeof materialRgba);
+    const bool constantColour = p.materialColour || p.fixedColour;
     for (uint32_t ti = 0; ti < numTags; ++ti) {
       const Tag& t = tags[ti];
       GifTag out = t.tag;
@@ -548,7 +942,7 @@ void RunBatch(const Variant& v, Vu1& vu) {
         WriteXyz(vu.Qword(base + static_cast<uint32_t>(t.slotXyz)), t.xyzDesc, vx, adc);
         if (t.slotRgba >= 0) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
-          std::memcpy(q, p.materialColour ? materialRgba : vx.rgba, 16);
+          std::memcpy(q, constantColour ? materialRgba : vx.rgba, 16);
         }
         if (t.slotSt >= 0) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
@@ -567,6 +961,10 @@ void RunBatch(const Variant& v, Vu1& vu) {
       }
     }
     vu.Kick(tags[0].addr);
+    if (anyClipped) {
+      ClipOut out(vu, tags, numTags, verts.data(), p, constantColour ? materialRgba : nullptr, f.fog);
+      out.Run();
+    }
   }
 }
 
@@ -588,20 +986,16 @@ Variant VariantOf(uint32_t format) {
       v.shadowBack = f != 0x80;
       return v;
     case 0x200:
-    case 0x1000:
-    case 0x1002:
-    case 0x2000:
-    case 0x4000:
-    case 0x4002:
-    case 0x4006:
+      v.covered = true;
+      v.flatShadow = true;
+      return v;
     case 0x80002:
     case 0x88000:
     case 0x400000:
-      return v;  // flat shadow, alternative lighting, light map, refraction, water
+      return v;  // fake refraction and water come with the lake environment
     default:
       break;
   }
-  if ((f & 0x800) != 0) return v;  // vertex weights
   v.covered = true;
   if (f == 0x4000000) {  // lines in vertex colour
     v.vertexColour = true;
@@ -621,6 +1015,10 @@ Variant VariantOf(uint32_t format) {
   if ((f & 0x40000) != 0) v.envStage = 2;
   v.stageMaterialColour = (f & 0x2000000) != 0;
   v.lakeBottom = (f & 0x800000) != 0;
+  v.specular = (f & 0x1000) != 0;
+  v.rim = (f & 0x4000) != 0;
+  v.lightMap = (f & 0x2000) != 0;
+  v.weights = (f & 0x800) != 0;
   if ((f & 0x1000000) != 0) v.clampAddr = v.lakeBottom ? kLakeClamp : kScroll;
   return v;
 }
@@ -637,6 +1035,9 @@ uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry) {
 void ResetMeshProgramLog() {
   for (auto& row : g_logged) row.fill(false);
 }
+
+uint64_t ClipViolations() { return g_clipViolations; }
+void ResetClipViolations() { g_clipViolations = 0; }
 
 }  // namespace vuprograms
 

@@ -42,6 +42,11 @@ struct Variant {
   bool shadowVolume = false;
   bool shadowFront = false;       // the adding pass over front faces
   bool shadowBack = false;        // the subtracting pass over back faces
+  bool flatShadow = false;        // projected on the model's y = 0 along light 0 (0x200)
+  bool specular = false;          // alternative lighting A: highlights (0x1000)
+  bool rim = false;               // alternative lighting B: rim light (0x4000)
+  bool lightMap = false;          // base pass and light-map pass (0x2000)
+  bool weights = false;           // two joints per vertex (0x800)
 };
 
 Variant VariantOf(uint32_t format);
@@ -52,6 +57,13 @@ uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry);
 
 // Forgets which log lines were printed (for tests that look for them).
 void ResetMeshProgramLog();
+
+// Vertices the clipping programs sent in a drawn primitive whose position
+// was outside the guard band or the depth range, or not finite, before it
+// was packed (the packing clamps it). Clipping keeps it at 0; the clipping
+// fuzz target and the tests check that. Counted per thread.
+uint64_t ClipViolations();
+void ResetClipViolations();
 
 }  // namespace vuprograms
 }  // namespace platform::gs

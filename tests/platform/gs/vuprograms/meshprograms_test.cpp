@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "lib/meshrun.h"
 #include "lib/ps2mesh.h"
 #include "platform/gs/dmastatus.h"
+#include "platform/gs/microprogram_ids.h"
 #include "platform/gs/gsfront_testutil.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
@@ -200,17 +202,18 @@ tools::MeshModel Model(uint32_t format, std::vector<MeshVertex> run, uint32_t pr
 
 TEST_F(MeshProgramsTest, LitTexturedVerticesAreProjectedLitAndCapped) {
   gs::Vu1& vu = m_run.vu();
-  // Ambient 32; light 0 (128, 64, 0) shining straight into the screen;
-  // light 1 white from behind the faces (no effect); light 2 (0, 0, 100)
-  // at 0.8 of full strength; light 3 off.
+  // Ambient 32; light 0 (128, 64, 0) with its source straight in front of
+  // the faces (directions point toward the source); light 1 white from
+  // behind the faces (no effect); light 2 (0, 0, 100) at 0.8 of full
+  // strength; light 3 off.
   StoreQ(vu, md::kLights + 0, 32, 32, 32, 0);
   StoreQ(vu, md::kLights + 1, 128, 64, 0, 0);
   StoreQ(vu, md::kLights + 2, 255, 255, 255, 0);
   StoreQ(vu, md::kLights + 3, 0, 0, 100, 0);
   StoreQ(vu, md::kLights + 4, 0, 0, 0, 0);
-  StoreQ(vu, md::kLights + 5, 0, 0, 0.6f, 0);      // x of the four directions
+  StoreQ(vu, md::kLights + 5, 0, 0, -0.6f, 0);     // x of the four directions
   StoreQ(vu, md::kLights + 6, 0, 0, 0, 0);         // y
-  StoreQ(vu, md::kLights + 7, -1, 1, -0.8f, 0);    // z
+  StoreQ(vu, md::kLights + 7, 1, -1, 0.8f, 0);     // z
   StoreQ(vu, md::kTextureOffset, 0.5f, 0, 0, 0);
   m_mv[3][0] = 1.0;  // the model sits 1 right of and 10 in front of the camera
   m_mv[3][2] = -10.0;
@@ -271,7 +274,7 @@ TEST_F(MeshProgramsTest, LitTexturedVerticesAreProjectedLitAndCapped) {
 TEST_F(MeshProgramsTest, ScaledFramesLightThroughTheInverseScale) {
   gs::Vu1& vu = m_run.vu();
   StoreQ(vu, md::kLights + 1, 100, 100, 100, 0);
-  StoreQ(vu, md::kLights + 7, -1, 0, 0, 0);
+  StoreQ(vu, md::kLights + 7, 1, 0, 0, 0);
   // The frame is scaled by 3: the model-view rows are 3 long, the inverse
   // scale 1/3. A normal of length 1 must light as length 1.
   for (int i = 0; i < 3; ++i) m_mv[i][i] = 3.0;
@@ -310,7 +313,9 @@ TEST_F(MeshProgramsTest, CullingAndClippingSetAdcOnTheKicksThatMustNotDraw) {
   for (const Case& c : cases) {
     ASSERT_TRUE(Draw(Model(c.format, tris, md::kPrimTriangle, false)).ok());
     const std::vector<Out> out = Vertices(m_port.regs);
-    ASSERT_EQ(out.size(), 12u);
+    // The packet in place first; the clipping formats send the visible parts
+    // of C and D after it.
+    ASSERT_GE(out.size(), 12u);
     for (int t = 0; t < 4; ++t) {
       EXPECT_FALSE(out[3 * t].adc || out[3 * t + 1].adc) << "only kicks carry ADC";
       EXPECT_EQ(out[3 * t + 2].adc, c.adc[t]) << "format 0x" << std::hex << c.format << " triangle " << t;
@@ -321,7 +326,7 @@ TEST_F(MeshProgramsTest, CullingAndClippingSetAdcOnTheKicksThatMustNotDraw) {
   for (int i = 0; i < 7; ++i) strip.push_back(V(i / 2, i % 2, i == 3 ? 5.0 : -10.0));  // 3 is behind the camera
   ASSERT_TRUE(Draw(Model(0x8, strip, md::kPrimTriStrip, false)).ok());
   const std::vector<Out> out = Vertices(m_port.regs);
-  ASSERT_EQ(out.size(), 7u);
+  ASSERT_GE(out.size(), 7u);
   const bool want[7] = {false, false, false, true, true, true, false};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(out[k].adc, want[k]) << "strip vertex " << k;
 }
@@ -530,11 +535,11 @@ TEST_F(MeshProgramsTest, BatchesSplitAndDoubleBufferWithoutLosingTriangles) {
 TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
   const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
   for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(Draw(Model(0x800, tri)).ok());
+    ASSERT_TRUE(Draw(Model(0x400000, tri)).ok());
     EXPECT_TRUE(Vertices(m_port.regs).empty());
   }
   ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_NE(g_log[0].find("weightplain_packet"), std::string::npos) << g_log[0];
+  EXPECT_NE(g_log[0].find("wateralta_packet"), std::string::npos) << g_log[0];
 
   // A GIF tag without EOP whose loop count runs past the batch buffer.
   g_log.clear();
@@ -553,6 +558,8 @@ TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
   m_mv[3][2] = -60.0;
   Store(vu, md::kModelView, m_mv);
   StoreQ(vu, md::kLights, 64, 64, 64, 0);
+  StoreQ(vu, md::kLights + 6, 1, 0, 0, 0);  // light 0 from above: the flat shadow falls
+  for (uint32_t j = 0; j < 2 * 4; ++j) StoreQ(vu, md::kJoints + j, j % 4 == 0, j % 4 == 1, j % 4 == 2, j % 4 == 3);
   const md::GifTag empty = {uint64_t{1} << 15 | uint64_t{1} << 60, 0xF};
   for (uint32_t a : md::kStageCommands) md::StoreGifTag(vu.Qword(a), empty);
   StoreAd(vu, md::kShadowAlphaFront, 0x68, gs::ALPHA_1);
@@ -567,6 +574,493 @@ TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
     EXPECT_FALSE(Vertices(m_port.regs).empty()) << blocks[i].label;
   }
   EXPECT_TRUE(g_log.empty()) << g_log.front();
+}
+
+
+TEST_F(MeshProgramsTest, OnlyWaterAndFakeRefractionAreStillMissing) {
+  const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
+  for (const gs::MeshProgramEntry& e : gs::kMeshPrograms) {
+    ASSERT_TRUE(Draw(Model(e.format, tri)).ok()) << e.packet;
+  }
+  std::vector<std::string> missing;
+  for (const std::string& line : g_log) {
+    if (line.find("no program yet") != std::string::npos) missing.push_back(line);
+  }
+  ASSERT_EQ(missing.size(), 3u);
+  EXPECT_NE(missing[0].find("fakerefractionmap_packet"), std::string::npos) << missing[0];
+  EXPECT_NE(missing[1].find("cascadefakerefractionmap1_packet"), std::string::npos) << missing[1];
+  EXPECT_NE(missing[2].find("wateralta_packet"), std::string::npos) << missing[2];
+}
+
+// ---- the new programs: hand-worked cases ------------------------------
+
+// The lights of the cases: ambient, then per light (colour, direction toward
+// its source); the block stores the directions transposed.
+struct LightCase {
+  float ambient[3];
+  float colour[4][3];
+  float dir[4][3];
+};
+
+void StoreLights(gs::Vu1& vu, const LightCase& l) {
+  StoreQ(vu, md::kLights, l.ambient[0], l.ambient[1], l.ambient[2], 0);
+  for (int i = 0; i < 4; ++i) StoreQ(vu, md::kLights + 1 + static_cast<uint32_t>(i), l.colour[i][0], l.colour[i][1], l.colour[i][2], 0);
+  for (int a = 0; a < 3; ++a) {
+    StoreQ(vu, md::kLights + 5 + static_cast<uint32_t>(a), l.dir[0][a], l.dir[1][a], l.dir[2][a], l.dir[3][a]);
+  }
+}
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+void Unit(double v[3]) {
+  const double n = std::sqrt(Dot(v, v));
+  if (n > 0) for (int i = 0; i < 3; ++i) v[i] /= n;
+}
+
+// The colour formula of docs/meshdata.md, in double, for a view-space
+// position and unit normal with the material colour 1.0.
+void ExpectedColour(const LightCase& l, bool lit, bool specular, bool rim, const double view[3],
+                    const double normal[3], double out[3]) {
+  double e[3] = {-view[0], -view[1], -view[2]};
+  Unit(e);
+  for (int c = 0; c < 3; ++c) {
+    double light = lit ? l.ambient[c] : 128.0;
+    double extra = 0;
+    for (int i = 0; i < 4; ++i) {
+      const double L[3] = {l.dir[i][0], l.dir[i][1], l.dir[i][2]};
+      const double d = Dot(normal, L);
+      if (lit && d > 0) light += d * l.colour[i][c];
+      if (specular && d > 0) {
+        double h[3] = {L[0] + e[0], L[1] + e[1], L[2] + e[2]};
+        Unit(h);
+        const double nh = Dot(normal, h);
+        if (nh > 0) extra += std::pow(nh, 16.0) * l.colour[i][c];
+      }
+      if (rim) {
+        const double ne = Dot(normal, e);
+        const double r = 1.0 - (ne > 0 ? ne : 0.0);
+        extra += r * r * l.colour[i][c];
+      }
+    }
+    out[c] = std::min(255.0, std::trunc(light + extra));
+  }
+}
+
+TEST_F(MeshProgramsTest, AlternativeLightingTakesItsHighlightsAndRimLight) {
+  gs::Vu1& vu = m_run.vu();
+  // One light: white 100 with its source in front; four lights: red,
+  // green, blue and grey from front, right, above and behind.
+  // The single light sits where vertex 0's highlight is full: its half
+  // vector with the eye (0, 0, 1) is the normal.
+  const LightCase one = {{20, 20, 20}, {{100, 100, 100}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                         {{0.96f, 0, 0.28f}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
+  const LightCase four = {{10, 10, 10}, {{40, 0, 0}, {0, 40, 0}, {0, 0, 40}, {20, 20, 20}},
+                          {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  m_mv[3][2] = -10.0;
+  Store(vu, md::kModelView, m_mv);
+  const double pts[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  // A face tilted toward the right light: normal (0.6, 0, 0.8).
+  const double normal[3] = {0.6, 0, 0.8};
+  std::vector<MeshVertex> tri;
+  for (const auto& p : pts) {
+    MeshVertex v = V(p[0], p[1], p[2], 0.25f, 0.5f);
+    for (int a = 0; a < 3; ++a) v.normal[a] = static_cast<float>(normal[a]);
+    tri.push_back(v);
+  }
+  struct Case {
+    uint32_t format;
+    const LightCase* lights;
+    bool lit, specular, rim;
+    uint32_t worked[3];  // vertex 0 worked by hand (docs/meshdata.md)
+  } cases[] = {
+      {0x1000, &one, true, true, false, {200, 200, 200}},   // 20 + 100 x 0.8 + 100 x 1^16
+      {0x1000, &four, true, true, false, {43, 68, 10}},     // (42, 34, 10) + (40 x 0.8^16, 40 x 0.98995^16, 0)
+      {0x1002, &one, false, true, false, {228, 228, 228}},  // 128 + 100
+      {0x4000, &one, true, false, true, {104, 104, 104}},   // 20 + 80 + 0.04 x 100
+      {0x4000, &four, true, false, true, {44, 36, 12}},     // (42, 34, 10) + 0.04 x 60
+      {0x4002, &four, false, false, true, {130, 130, 130}}, // 128 + 0.04 x 60
+  };
+  for (const Case& c : cases) {
+    StoreLights(vu, *c.lights);
+    ASSERT_TRUE(Draw(Model(c.format, tri)).ok());
+    const std::vector<Out> out = Vertices(m_port.regs);
+    ASSERT_EQ(out.size(), 3u) << std::hex << c.format;
+    for (int i = 0; i < 3; ++i) {
+      const double view[3] = {pts[i][0], pts[i][1], pts[i][2] - 10.0};
+      double want[3];
+      ExpectedColour(*c.lights, c.lit, c.specular, c.rim, view, normal, want);
+      EXPECT_NEAR(out[i].r, want[0], 1.0) << std::hex << c.format << " vertex " << i;
+      EXPECT_NEAR(out[i].g, want[1], 1.0) << std::hex << c.format << " vertex " << i;
+      EXPECT_NEAR(out[i].b, want[2], 1.0) << std::hex << c.format << " vertex " << i;
+      EXPECT_EQ(out[i].a, 128u);
+      Expect(out[i], pts[i], "alternative lighting");
+      EXPECT_NEAR(out[i].s / out[i].q, 0.25, 1e-5);
+      EXPECT_NEAR(out[i].t / out[i].q, 0.5, 1e-5);
+    }
+    EXPECT_NEAR(out[0].r, c.worked[0], 1.0) << std::hex << c.format;
+    EXPECT_NEAR(out[0].g, c.worked[1], 1.0) << std::hex << c.format;
+    EXPECT_NEAR(out[0].b, c.worked[2], 1.0) << std::hex << c.format;
+  }
+  // Vertex colour with the rim (0x4006): the normal comes in the NOP slot.
+  StoreLights(vu, four);
+  for (MeshVertex& v : tri) {
+    v.rgba[0] = 64;
+    v.rgba[1] = 128;
+    v.rgba[2] = 255;
+  }
+  ASSERT_TRUE(Draw(Model(0x4006, tri, md::kPrimTriangle, true)).ok());
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].r, 66u);   // 128 x 64 / 128 + 2.4
+  EXPECT_EQ(out[0].g, 130u);  // 128 + 2.4
+  EXPECT_EQ(out[0].b, 255u);  // capped
+}
+
+TEST_F(MeshProgramsTest, LightMapDrawsTheBaseThenScalesItByTheLightMap) {
+  gs::Vu1& vu = m_run.vu();
+  StoreLights(vu, {{32, 32, 32}, {{96, 96, 96}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                   {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}});
+  StoreAd(vu, md::kTex0Pairs + 0, 0x1234, gs::TEX0_1);
+  StoreAd(vu, md::kTex0Pairs + 1, 0x5678, gs::TEX0_1);
+  StoreQ(vu, md::kTextureOffset, 0.5f, 0.25f, 0, 0);
+  m_mv[3][2] = -10.0;
+  Store(vu, md::kModelView, m_mv);
+  const double pts[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  std::vector<MeshVertex> tri;
+  for (int i = 0; i < 3; ++i) {
+    MeshVertex v = V(pts[i][0], pts[i][1], pts[i][2], 0.1f * static_cast<float>(i), 0.2f);
+    v.uv2[0] = 2.0f + static_cast<float>(i);
+    v.uv2[1] = 3.0f;
+    tri.push_back(v);
+  }
+  ASSERT_TRUE(Draw(Model(0x2000, tri)).ok());
+  // Base pass: nothing kicked; light-map pass: its TEX0_1 and Cd x As.
+  EXPECT_EQ(StateWrites(m_port.regs),
+            (std::vector<RegWrite>{{gs::TEX0_1, 0x5678}, {gs::ALPHA_1, md::kLightMapAlpha}}));
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    // Base: lit 32 + 96, texture coordinates with the material offset.
+    EXPECT_EQ(out[i].r, 128u);
+    EXPECT_EQ(out[i].prim & md::kPrimAbe, 0u);
+    EXPECT_NEAR(out[i].s / out[i].q, 0.5 + 0.1 * i, 1e-5);
+    EXPECT_NEAR(out[i].t / out[i].q, 0.45, 1e-5);
+    // Light map: colour 128 (As = the map's alpha), its own coordinates
+    // without the offset, the same position.
+    EXPECT_EQ(out[3 + i].r, 128u);
+    EXPECT_EQ(out[3 + i].a, 128u);
+    EXPECT_NE(out[3 + i].prim & md::kPrimAbe, 0u);
+    EXPECT_NEAR(out[3 + i].s / out[3 + i].q, 2.0 + i, 1e-5);
+    EXPECT_NEAR(out[3 + i].t / out[3 + i].q, 3.0, 1e-5);
+    EXPECT_EQ(out[3 + i].x, out[i].x);
+    EXPECT_EQ(out[3 + i].z, out[i].z);
+    Expect(out[i], pts[i], "light map");
+  }
+}
+
+TEST_F(MeshProgramsTest, FlatShadowFallsAlongLightZeroOntoTheModelGround) {
+  gs::Vu1& vu = m_run.vu();
+  StoreQ(vu, md::kMaterialColour, 20, 30, 40, 64);  // unscaled for shadows
+  m_mv[3][1] = -2.0;
+  m_mv[3][2] = -10.0;
+  Store(vu, md::kModelView, m_mv);
+  const double pts[3][3] = {{0, 1, 0}, {1, 0.5, 0}, {0, 2, -1}};
+  std::vector<MeshVertex> tri;
+  for (const auto& p : pts) tri.push_back(V(p[0], p[1], p[2]));
+  // Light 0 from above and to the right (toward (1, 1, 0)): each point
+  // moves to (x - y, 0, z); from straight above to (x, 0, z).
+  struct Case {
+    float dir[3];
+    double shift;  // x moves by -shift x y
+  } cases[] = {{{0.70710678f, 0.70710678f, 0}, 1.0}, {{0, 1, 0}, 0.0}};
+  for (const Case& c : cases) {
+    StoreQ(vu, md::kLights + 5, c.dir[0], 0, 0, 0);
+    StoreQ(vu, md::kLights + 6, c.dir[1], 0, 0, 0);
+    StoreQ(vu, md::kLights + 7, c.dir[2], 0, 0, 0);
+    ASSERT_TRUE(Draw(Model(0x200, tri, md::kPrimTriangle, false)).ok());
+    const std::vector<Out> out = Vertices(m_port.regs);
+    ASSERT_EQ(out.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(out[i].r, 20u);
+      EXPECT_EQ(out[i].g, 30u);
+      EXPECT_EQ(out[i].b, 40u);
+      EXPECT_EQ(out[i].a, 64u);
+      EXPECT_NE(out[i].prim & md::kPrimAbe, 0u) << "blended by the material's fixed alpha";
+      EXPECT_FALSE(out[i].adc);
+      // On the ground, pulled 1/1024 of the way toward the camera: the
+      // same pixel, a greater depth.
+      const double g[3] = {pts[i][0] - c.shift * pts[i][1], 0, pts[i][2]};
+      const double k = 1.0 - 1.0 / 1024.0;
+      const double view[4] = {g[0] * k, (g[1] - 2.0) * k, (g[2] - 10.0) * k, 1.0};
+      double h[4];
+      for (int j = 0; j < 4; ++j) {
+        h[j] = view[0] * m_screen[0][j] + view[1] * m_screen[1][j] + view[2] * m_screen[2][j] + m_screen[3][j];
+      }
+      EXPECT_NEAR(out[i].x, std::trunc(h[0] / h[3] * 16.0), 1.0);
+      EXPECT_NEAR(out[i].y, std::trunc(h[1] / h[3] * 16.0), 1.0);
+      EXPECT_NEAR(out[i].z, std::trunc(h[2] / h[3]), 4.0);
+      double u[4];
+      const double unpulled[3] = {g[0], g[1] - 2.0, g[2] - 10.0};
+      for (int j = 0; j < 4; ++j) {
+        u[j] = unpulled[0] * m_screen[0][j] + unpulled[1] * m_screen[1][j] + unpulled[2] * m_screen[2][j] + m_screen[3][j];
+      }
+      EXPECT_NEAR(out[i].x, std::trunc(u[0] / u[3] * 16.0), 1.0) << "the same pixel as the ground point";
+      EXPECT_NEAR(out[i].y, std::trunc(u[1] / u[3] * 16.0), 1.0);
+      EXPECT_GT(out[i].z, std::trunc(u[2] / u[3])) << "nearer than the ground point";
+    }
+  }
+  // The faces turned away from the light (wound the other way round) are
+  // not drawn: the faces toward it cover the shadow once.
+  std::vector<MeshVertex> away = {tri[0], tri[2], tri[1]};
+  ASSERT_TRUE(Draw(Model(0x200, away, md::kPrimTriangle, false)).ok());
+  const std::vector<Out> hidden = Vertices(m_port.regs);
+  ASSERT_EQ(hidden.size(), 3u);
+  EXPECT_TRUE(hidden[2].adc);
+  // A light from below the ground, or level with it, casts nothing.
+  for (float y : {-1.0f, 0.0f}) {
+    StoreQ(vu, md::kLights + 5, 0.3f, 0, 0, 0);
+    StoreQ(vu, md::kLights + 6, y, 0, 0, 0);
+    StoreQ(vu, md::kLights + 7, 0, 0, 0, 0);
+    ASSERT_TRUE(Draw(Model(0x200, tri, md::kPrimTriangle, false)).ok());
+    EXPECT_TRUE(Vertices(m_port.regs).empty());
+  }
+}
+
+TEST_F(MeshProgramsTest, VertexWeightsBlendTwoJoints) {
+  gs::Vu1& vu = m_run.vu();
+  StoreLights(vu, {{0, 0, 0}, {{100, 100, 100}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                   {{1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}});
+  // Joint 0: identity. Joint 1: a quarter turn about z (x goes to y), then
+  // 2 along x. Joint 2: a translation by (0, 0, 1).
+  M4 j0, j1, j2;
+  Identity(j0);
+  Identity(j1);
+  Identity(j2);
+  j1[0][0] = 0; j1[0][1] = 1; j1[1][0] = -1; j1[1][1] = 0; j1[3][0] = 2;
+  j2[3][2] = 1;
+  Store(vu, md::kJoints + 0, j0);
+  Store(vu, md::kJoints + 4, j1);
+  Store(vu, md::kJoints + 8, j2);
+  m_mv[3][2] = -10.0;
+  Store(vu, md::kModelView, m_mv);
+  auto weighted = [](double x, double y, double x1, double y1, uint8_t a, uint8_t b, float w) {
+    MeshVertex v = V(x, y, 0);
+    v.pos1[0] = static_cast<float>(x1);
+    v.pos1[1] = static_cast<float>(y1);
+    v.joints[0] = a;
+    v.joints[1] = b;
+    v.weight1 = w;
+    v.normal[0] = 1;
+    v.normal[2] = 0;
+    return v;
+  };
+  // Vertex 0: joint 0 alone at (1, 0, 0). Vertex 1: half and half: (1, 0, 0)
+  // by joint 0 and (1, 0, 0) by joint 1 = (2, 1, 0): (1.5, 0.5, 0). Vertex 2:
+  // joint 1 alone: (0, 1, 0) -> (1, 0, 0); its normal x -> y is lit 0.
+  std::vector<MeshVertex> tri = {weighted(1, 0, 9, 9, 0, 1, 0.0f), weighted(1, 0, 1, 0, 0, 1, 0.5f),
+                                 weighted(5, 5, 0, 1, 0, 1, 1.0f)};
+  ASSERT_TRUE(Draw(Model(0x800, tri)).ok());
+  std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  const double want[3][3] = {{1, 0, 0}, {1.5, 0.5, 0}, {1, 0, 0}};
+  for (int i = 0; i < 3; ++i) Expect(out[i], want[i], "skinned");
+  EXPECT_EQ(out[0].r, 100u);  // normal (1, 0, 0) toward the light
+  EXPECT_EQ(out[1].r, 50u);   // (0.5, 0.5, 0): n . L = 0.5
+  EXPECT_EQ(out[2].r, 0u);    // (0, 1, 0)
+  // A joint past the block reads joint 0; joint 2 moves along z.
+  tri = {weighted(0, 0, 0, 0, 2, 0, 0.0f), weighted(1, 0, 0, 0, 0, 0, 0.0f), weighted(0, 1, 0, 0, 0, 0, 0.0f)};
+  tools::MeshModel m = Model(0x800, tri);
+  std::vector<uint8_t> block = tools::WritePs2Mesh(m);
+  m_port.regs.clear();
+  ASSERT_TRUE(m_run.Draw(0x800, block).ok());
+  out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  const double moved[3] = {0, 0, 1};
+  Expect(out[0], moved, "joint 2");
+  m.runs[0][0].joints[0] = md::kMaxJoints;
+  EXPECT_THROW(tools::WritePs2Mesh(m), std::invalid_argument);
+
+  // A shadow volume written with the weighted layout bends with the joints
+  // of its model: joint 2 moves it along z as well.
+  tri = {weighted(0, 0, 0, 0, 2, 0, 0.0f), weighted(1, 0, 0, 0, 2, 0, 0.0f), weighted(0, 1, 0, 0, 2, 0, 0.0f)};
+  tools::MeshModel volume = Model(0x80, tri, md::kPrimTriangle, false);
+  volume.skinned = true;
+  StoreQ(vu, md::kStencilLight, 0, 0, -1, 0);
+  Store(vu, md::kStencilMatrix, m_screen);
+  ASSERT_TRUE(Draw(volume).ok());
+  out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u);
+  const double shifted[3][3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+  for (int i = 0; i < 3; ++i) Expect(out[i], shifted[i], "skinned volume");
+}
+
+// ---- clipping ------------------------------------------------------------------
+
+TEST_F(MeshProgramsTest, NearPlaneCutKeepsTheVisiblePartWithInterpolatedAttributes) {
+  gs::Vu1& vu = m_run.vu();
+  StoreQ(vu, md::kMaterialColour, 1, 1, 1, 1);
+  // A and B 5 in front of the camera, C 5 behind it: the near plane (z = -1)
+  // cuts C-A and B-C at 0.4 of the way from the front vertex.
+  std::vector<MeshVertex> tri = {V(-1, -1, -5, 0, 0), V(1, -1, -5, 1, 0), V(0, 1, 5, 1, 1)};
+  const uint8_t rgb[3][3] = {{200, 0, 0}, {0, 0, 200}, {0, 200, 0}};
+  for (int i = 0; i < 3; ++i) {
+    for (int c = 0; c < 3; ++c) tri[i].rgba[c] = rgb[i][c];
+  }
+  ASSERT_TRUE(Draw(Model(0xE, tri)).ok());
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_EQ(out.size(), 3u + 4u);
+  EXPECT_TRUE(out[2].adc) << "the whole triangle is not drawn in place";
+  // The fan: A, B, the cut of B-C, the cut of C-A.
+  for (int i = 3; i < 7; ++i) {
+    EXPECT_FALSE(out[i].adc);
+    EXPECT_EQ(out[i].prim & 7u, md::kPrimTriFan);
+    EXPECT_NE(out[i].prim & md::kPrimTme, 0u);
+  }
+  const double a[3] = {-1, -1, -5}, b[3] = {1, -1, -5};
+  Expect(out[3], a, "A");
+  Expect(out[4], b, "B");
+  EXPECT_EQ(out[3].r, 200u);
+  const double bc[3] = {0.6, -0.2, -1}, ca[3] = {-0.6, -0.2, -1};
+  Expect(out[5], bc, "B-C at the near plane");
+  Expect(out[6], ca, "C-A at the near plane");
+  // Canonical depth 0: the greatest depth of the buffer.
+  EXPECT_NEAR(out[5].z, kMinZ, 4.0);
+  // Colour 0.6 of the front vertex's and 0.4 of C's, truncated.
+  EXPECT_NEAR(out[5].r, 0, 1);
+  EXPECT_NEAR(out[5].g, 80, 1);
+  EXPECT_NEAR(out[5].b, 120, 1);
+  EXPECT_NEAR(out[6].r, 120, 1);
+  EXPECT_NEAR(out[6].g, 80, 1);
+  EXPECT_NEAR(out[6].b, 0, 1);
+  // Texture coordinates at 0.4 of the way, Q = 1/|w| = 1 at z = -1.
+  EXPECT_NEAR(out[5].q, 1.0, 1e-5);
+  EXPECT_NEAR(out[5].s / out[5].q, 1.0, 1e-5);
+  EXPECT_NEAR(out[5].t / out[5].q, 0.4, 1e-5);
+  EXPECT_NEAR(out[6].s / out[6].q, 0.4, 1e-5);
+  EXPECT_NEAR(out[6].t / out[6].q, 0.4, 1e-5);
+  EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+
+  // Wholly behind the camera: nothing beyond the packet in place.
+  for (MeshVertex& v : tri) v.pos[2] = 3.0f;
+  ASSERT_TRUE(Draw(Model(0xE, tri)).ok());
+  const std::vector<Out> behind = Vertices(m_port.regs);
+  ASSERT_EQ(behind.size(), 3u);
+  EXPECT_TRUE(behind[2].adc);
+}
+
+TEST_F(MeshProgramsTest, GuardBandCutDrawsWhatTheGsWouldDrawOfTheWholeTriangle) {
+  // A triangle 10 in front whose corner lies 100 right: far past the guard
+  // band. The cut keeps Q, S and T linear on the screen, as the GS would.
+  std::vector<MeshVertex> tri = {V(0, 0, -10, 0, 0), V(100, 0, -10, 1, 0), V(0, 1, -10, 0, 1)};
+  ASSERT_TRUE(Draw(Model(0x8, tri)).ok());
+  const std::vector<Out> out = Vertices(m_port.regs);
+  ASSERT_GT(out.size(), 3u);
+  EXPECT_TRUE(out[2].adc);
+  for (std::size_t i = 3; i < out.size(); ++i) {
+    EXPECT_FALSE(out[i].adc);
+    EXPECT_LE(out[i].x, 65535u);
+    // Every point of the cut triangle lies on the plane of the whole one:
+    // s / q grows with x linearly in view space (x = 100 s at depth 10).
+    const double sx = out[i].x / 16.0 - 2048.0;
+    const double viewX = sx * 10.0 / (2.0 * kDist / 640.0 * 320.0);
+    EXPECT_NEAR(out[i].s / out[i].q, std::fabs(viewX) / 100.0, 2e-3) << i;
+  }
+  // The cut lies on the right edge of the GS space.
+  bool edge = false;
+  for (std::size_t i = 3; i < out.size(); ++i) edge = edge || out[i].x == 65535u;
+  EXPECT_TRUE(edge);
+  EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+
+  // Both ends of an edge very far away on either side of the band (the
+  // cut of such an edge is put on the band's edge exactly: interpolating
+  // between such numbers is only as exact as they are large).
+  const double far[][2] = {{1e20, -1e27}, {1e24, -1e31}, {3e22, -7e29}, {-1e27, 1e20}, {-1e31, 1e24}};
+  for (const auto& f : far) {
+    tri = {V(0, f[0], -10), V(0.5, 0, -10), V(0, f[1], -10)};
+    ASSERT_TRUE(Draw(Model(0x8, tri)).ok());
+    const std::vector<Out> tall = Vertices(m_port.regs);
+    ASSERT_GT(tall.size(), 3u);
+    bool top = false, bottom = false;
+    for (std::size_t i = 3; i < tall.size(); ++i) {
+      top = top || tall[i].y == 0u;
+      bottom = bottom || tall[i].y == 65535u;
+    }
+    EXPECT_TRUE(top && bottom) << f[0];
+    EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u) << f[0];
+  }
+}
+
+TEST_F(MeshProgramsTest, StripCrossingTheNearPlaneKeepsItsWindingAndCulling) {
+  // A ground strip 1 below the camera from 8 in front to 4 behind it. Seen
+  // from the camera, the first orientation winds clockwise (back faces),
+  // the mirrored one counter-clockwise (front faces).
+  auto strip = [](bool mirrored) {
+    std::vector<MeshVertex> s;
+    for (int r = 0; r <= 6; ++r) {
+      const double z = -8.0 + 2.0 * r;
+      for (int k = 0; k < 2; ++k) {
+        const double x = (k == 0) != mirrored ? -1.0 : 1.0;
+        s.push_back(V(x, -1, z));
+      }
+    }
+    return s;
+  };
+  struct Count {
+    int inPlace = 0, fans = 0;
+  };
+  auto draw = [&](uint32_t format, bool mirrored) {
+    EXPECT_TRUE(Draw(Model(format, strip(mirrored), md::kPrimTriStrip, false)).ok());
+    const std::vector<Out> out = Vertices(m_port.regs);
+    Count c;
+    for (std::size_t i = 2; i < out.size() && i < 14; ++i) c.inPlace += out[i].adc ? 0 : 1;
+    // Every cut part is a fan of its own: count the PRIM writes after the
+    // packet's 14 vertices.
+    int vertices = 0;
+    for (const RegWrite& w : m_port.regs) {
+      if (w.reg == gs::XYZF2 || w.reg == gs::XYZF3) ++vertices;
+      if (vertices >= 14 && w.reg == gs::PRIM) ++c.fans;
+    }
+    return c;
+  };
+  // 12 triangles: rows 0-2 lie wholly in front (6), the row crossing
+  // z = -1 (2) is cut, the rest lie behind (4).
+  const Count front = draw(0x1E, true);
+  EXPECT_EQ(front.inPlace, 6);
+  EXPECT_EQ(front.fans, 2);
+  const Count back = draw(0x1E, false);
+  EXPECT_EQ(back.inPlace, 0) << "back faces culled in place";
+  EXPECT_EQ(back.fans, 0) << "and in the cut part";
+  const Count both = draw(0xE, false);
+  EXPECT_EQ(both.inPlace, 6);
+  EXPECT_EQ(both.fans, 2);
+  EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+}
+
+TEST_F(MeshProgramsTest, RandomTrianglesThroughTheClippingProgramsStayInTheGuardBand) {
+  uint32_t seed = 12345;
+  auto rnd = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  gs::vuprograms::ResetClipViolations();
+  for (int round = 0; round < 200; ++round) {
+    std::vector<MeshVertex> tris;
+    for (int i = 0; i < 30; ++i) tris.push_back(V(rnd(-300, 300), rnd(-300, 300), rnd(-400, 100), 0.5f, 0.5f));
+    ASSERT_TRUE(Draw(Model(round % 2 == 0 ? 0x8u : 0x1Eu, tris, md::kPrimTriangle, round % 2 == 0)).ok());
+    for (const Out& o : Vertices(m_port.regs)) {
+      EXPECT_TRUE(std::isfinite(o.s) && std::isfinite(o.t) && std::isfinite(o.q));
+    }
+  }
+  EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+  // Vertices very far away on all sides, in fans: edges whose ends lie far
+  // on either side of the band, where an interpolated coordinate is only
+  // as exact as the ends are large.
+  auto huge = [&rnd]() { return (rnd(0, 1) < 0.5 ? -1.0 : 1.0) * std::pow(10.0, rnd(0, 30)); };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<MeshVertex> fan;
+    for (int i = 0; i < 6; ++i) fan.push_back(V(huge(), huge(), rnd(-50, 5)));
+    ASSERT_TRUE(Draw(Model(0x8, fan, md::kPrimTriFan)).ok());
+  }
+  EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
 }
 
 }  // namespace
