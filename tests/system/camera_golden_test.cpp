@@ -124,12 +124,13 @@ class CameraGoldenTest : public ::testing::Test {
     Heap::Clear();
   }
 
+  // The mesh test scene's lights; a light's direction points toward its source.
   static void Light(Camera* cam) {
     cam->m_light.m_ambColor = COLOR(48, 48, 56, 0);
     cam->m_light.m_diffuse[0].m_color = COLOR(200, 190, 170, 0);
-    cam->m_light.m_diffuse[0].m_lookAt = POINT3D(1.0f, -1.5f, -1.0f);
+    cam->m_light.m_diffuse[0].m_lookAt = POINT3D(-1.0f, 1.5f, 1.0f);
     cam->m_light.m_diffuse[1].m_color = COLOR(30, 40, 90, 0);
-    cam->m_light.m_diffuse[1].m_lookAt = POINT3D(-1.0f, 1.0f, 0.5f);
+    cam->m_light.m_diffuse[1].m_lookAt = POINT3D(1.0f, -1.0f, -0.5f);
   }
 
   // One picture of the three cubes through the camera, in the drawing
