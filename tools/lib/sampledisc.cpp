@@ -3,6 +3,7 @@
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/sounddata.h"
+#include "lib/topographywriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +70,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   }
   for (const IconFile& icon : MakeIconFiles()) files.push_back({icon.name, icon.bytes});
   AddGfxSampleFiles(files);
+  AddLakeTopographyFiles(files);
   return files;
 }
 
