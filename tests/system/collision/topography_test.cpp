@@ -233,6 +233,18 @@ TEST_F(HeightTest, OutlineFootProbesWithTheCentreOffset) {
   EXPECT_FLOAT_EQ(hits[0].m_Offset.x, 0.0f);
 }
 
+TEST_F(HeightTest, ZeroNormalsGiveNoHitAndNoNaN) {
+  tools::TopoPiece p = Box(0, -10, 0, 10, 10, 10);
+  AddQuad(p, 0, 0, 10, 10, 0, true, 1);
+  for (tools::TopoTriangle& t : p.obstacle) t.nx = t.ny = t.nz = 0.0f;
+  LonePiece z(p);
+  const POINT3D a(3, 5, 2), b(3, -5, 2);
+  z.piece.CheckCollision(&a, &b);
+  EXPECT_EQ(TopographyNormal::m_ObstacleSet.size(), 0u);
+  z.piece.CheckHeight(&a);
+  EXPECT_EQ(TopographyNormal::m_ObstacleSet.size(), 0u);
+}
+
 // More than 64 hits: the shared list takes a heap block, and the template
 // library's release of heap-held static blocks gives it back.
 TEST_F(HeightTest, SharedHitListIsEmptiedByReleaseVectorBlocks) {
