@@ -18,6 +18,7 @@
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
 #include "lib/sounddata.h"
+#include "lib/topographywriter.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
           !tools::WriteMovieDataSeeds(corpus) || !tools::WriteMotionSeeds(corpus) ||
           !tools::WriteCameraSceneSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteTopographySeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the topography seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

@@ -431,3 +431,44 @@ void Matrix::CorrectRot(float* lpfRot) {
     *lpfRot += kTwoPi;
   }
 }
+
+void Vu0UnitMatrix(float (*out)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      out[i][j] = i == j ? 1.0f : 0.0f;
+    }
+  }
+}
+
+namespace {
+// m = m · R for a rotation R that mixes the columns a and b only:
+// column a' = c·a − s·b, column b' = s·a + c·b.
+void TurnColumns(float (*m)[4], int a, int b, float c, float s) {
+  for (int i = 0; i < 4; ++i) {
+    const float va = m[i][a];
+    const float vb = m[i][b];
+    m[i][a] = c * va - s * vb;
+    m[i][b] = s * va + c * vb;
+  }
+}
+}  // namespace
+
+void Vu0RotMatrix(float (*out)[4], const float (*in)[4], const float* rot) {
+  float m[4][4];
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      m[i][j] = in[i][j];
+    }
+  }
+  // Rz rows (c, s, 0), (−s, c, 0): x turns toward y.
+  TurnColumns(m, 0, 1, std::cos(rot[2]), std::sin(rot[2]));
+  // Ry rows (c, 0, −s), (0, 1, 0), (s, 0, c): z turns toward x.
+  TurnColumns(m, 2, 0, std::cos(rot[1]), std::sin(rot[1]));
+  // Rx rows (1, 0, 0), (0, c, s), (0, −s, c): y turns toward z.
+  TurnColumns(m, 1, 2, std::cos(rot[0]), std::sin(rot[0]));
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      out[i][j] = m[i][j];
+    }
+  }
+}

@@ -115,3 +115,15 @@ class Matrix {
   // out = a · b; out may not alias a or b.
   static void Product(const float (*a)[4], const float (*b)[4], float (*out)[4]);
 };
+
+// The vector library's rotation from angles, as the collision outline takes
+// its orientation: out = in · Rz(rot[2]) · Ry(rot[1]) · Rx(rot[0]) over the
+// four rows, where Rx, Ry and Rz are the single-axis rotations of
+// CreateTransposedPitchMatrix, ...YawMatrix and ...RollMatrix of the raw
+// (unwrapped) angles in radians. The angles are read in the order x, y, z,
+// and the turns are put together Z first: a row vector v becomes
+// v · in, then turned about Z, then about Y, then about X. With the
+// identity for `in` (Vu0UnitMatrix) this is the rotation matrix of the
+// angles; a zero angle triple leaves `in` as it was. out may be in.
+void Vu0UnitMatrix(float (*out)[4]);
+void Vu0RotMatrix(float (*out)[4], const float (*in)[4], const float* rot);

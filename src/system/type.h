@@ -42,6 +42,19 @@ struct POINT2DI {
   int32_t y;
 };
 
+// Integer grid counts along x, y and z. Zeroed on construction.
+struct POINT3DI {
+  POINT3DI() : x(0), y(0), z(0) {}
+  POINT3DI(int32_t nx, int32_t ny, int32_t nz) : x(nx), y(ny), z(nz) {}
+  POINT3DI(const POINT3DI&) = default;
+  POINT3DI& operator=(const POINT3DI&) = default;
+  virtual ~POINT3DI() = default;
+
+  int32_t x;
+  int32_t y;
+  int32_t z;
+};
+
 // Rotation angles about X, Y and Z, in radians.
 struct FANGLE {
   FANGLE() : x(0.0f), y(0.0f), z(0.0f) {}

@@ -4,6 +4,7 @@
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
 #include "lib/sounddata.h"
+#include "lib/topographywriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +72,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   for (const IconFile& icon : MakeIconFiles()) files.push_back({icon.name, icon.bytes});
   AddGfxSampleFiles(files);
   files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
+  AddLakeTopographyFiles(files);
   return files;
 }
 

@@ -6,6 +6,9 @@
 
 namespace orvane {
 
+// a when a < b, else b (so b when they are equal or unordered).
+inline const float& j_min(const float& a, const float& b) { return a < b ? a : b; }
+
 template <class T>
 void j_swap(T& a, T& b) {
   T t = a;
