@@ -7,6 +7,7 @@
 #include "heap.h"
 #include "platform/fatal.h"
 #include "sound.h"
+#include "system/templatelib/vector.h"
 #include "stage/bagptget/bagptgetstage.h"
 #include "stage/charactorselect/charactorselectstage.h"
 #include "stage/comingsoon/comingsoonstage.h"
@@ -113,6 +114,7 @@ bool StageManager::Manage() {
     }
     CdvdFile::CloseAll();
     GSHeap::Clear();
+    orvane::ReleaseVectorBlocks();  // vectors outside the heap give back their heap blocks first
     Heap::Clear();
     if (m_endHook != nullptr) {
       m_endHook(no, m_endCtx);

@@ -1,5 +1,7 @@
 #include "gamework.h"
 
+#include "stage/stage/stage.h"
+
 // GameSaveTables ------------------------------------------------------------
 
 bool GameSaveTables::CompressPackData(char** cursor, char* end) const {
@@ -128,9 +130,9 @@ bool GameWork::LostNowLureRig() {
   return result;
 }
 
-std::uint8_t GameWork::GetTournamentWinnerNextStageNo() const {
+STAGE_NO GameWork::GetTournamentWinnerNextStageNo() const {
   const TournamentData* td = TournamentDataTable::Instance()->GetTournamentData(m_nTournament);
-  if (td == nullptr) return kBagPtGetStageNo;
+  if (td == nullptr) return BAGPTGET_STAGE;
   bool owned = true;
   switch (td->m_nPrizeType) {
     case TACKLE_LURE:
@@ -146,7 +148,7 @@ std::uint8_t GameWork::GetTournamentWinnerNextStageNo() const {
       owned = true;
       break;
   }
-  return owned ? kBagPtGetStageNo : kItemGetStageNo;
+  return owned ? BAGPTGET_STAGE : ITEMGET_STAGE;
 }
 
 bool GameWork::SetTournamentFishData(FISH_KIND kind, const Weights& w) {

@@ -87,7 +87,7 @@ class GameWork {
   // The stage number that follows a win: the item screen for a prize not yet
   // owned, the bag-and-points screen otherwise (also outside the eighteen
   // tournaments, which have no prize).
-  std::uint8_t GetTournamentWinnerNextStageNo() const;
+  STAGE_NO GetTournamentWinnerNextStageNo() const;
   bool SetTournamentFishData(FISH_KIND kind, const Weights& w);
 
   // Mode start and commit.

@@ -349,13 +349,12 @@ bool SaveData::IsExistStep() {
   }
 }
 
-void SaveData::CompressPackData() {
+bool SaveData::CompressPackData() {
   GameWork* gw = GameWork::Instance();
   gw->CommitByMode();
   char* cursor = reinterpret_cast<char*>(m_gameSaveData.m_abyPackData);
   char* end = cursor + kPackAreaSize;
-  gw->CompressPackData(&cursor, end);
-  m_gameOptionData.CompressPackData(&cursor, end);
+  return gw->CompressPackData(&cursor, end) && m_gameOptionData.CompressPackData(&cursor, end);
 }
 
 bool SaveData::DecompressPackData(PackError* err) {

@@ -95,7 +95,7 @@ class SaveData {
 
   // Commits the working tables of the running mode and packs the committed
   // state and the options into m_gameSaveData.
-  void CompressPackData();
+  bool CompressPackData();
   // Unpacks m_gameSaveData into the game state; false (and nothing changed)
   // when a field is out of range.
   bool DecompressPackData(PackError* err = nullptr);
