@@ -63,11 +63,15 @@ bool AnglerData::operator>(const AnglerData& o) const {
 
 bool AnglerData::operator>=(const AnglerData& o) const { return *this > o || SameScore(o); }
 
-bool AnglerData::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
+bool AnglerData::CompressPackData(char** cursor, char* end, PackError* err) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  // The index of the record is its distance from the table's start, which
+  // the table's writer does not pass down; the offset names it anyway.
+  if (!Below(m_nAnglerClass, ANGLER_CLASS_MAX + 1u, err, "angler record class", -1, *cursor + 8)) return false;
   m_weightsYear.CompressPackData(cursor, end);
-  packdata::Put16(cursor, end, m_ushFishNum);
-  packdata::Put16(cursor, end, m_ushPts);
+  packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushFishNum, kMaxCount)));
+  packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushPts, kMaxCount)));
   return packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nAnglerClass & 7u));
 }
 
@@ -234,9 +238,20 @@ bool AnglerTable::operator==(const AnglerTable& o) const {
   return true;
 }
 
-bool AnglerTable::CompressPackData(char** cursor, char* end) const {
+bool AnglerTable::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  for (const AnglerData& a : m_aAnglerData) a.CompressPackData(cursor, end);
+  // The player never leaves the classes, and the reader refuses a save that
+  // says otherwise.
+  if (m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass == NO_CLASS) {
+    if (err) {
+      err->Set(PackError::OUT_OF_RANGE, "player class", -1, NO_CLASS, NO_CLASS,
+               *cursor + ANGLER_PLAYER * AnglerData::kPackSize + 8);
+    }
+    return false;
+  }
+  for (const AnglerData& a : m_aAnglerData) {
+    if (!a.CompressPackData(cursor, end, err)) return false;
+  }
   return true;
 }
 

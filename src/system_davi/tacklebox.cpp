@@ -170,7 +170,7 @@ bool TackleBoxTable::operator==(const TackleBoxTable& o) const {
          m_byRigNum == o.m_byRigNum && m_byRodNum == o.m_byRodNum && m_byReelNum == o.m_byReelNum;
 }
 
-bool LureData::CompressPackData(char** cursor, char* end) const {
+bool LureData::CompressPackData(char** cursor, char* end, PackError*) const {
   return packdata::Put8(cursor, end, static_cast<std::uint8_t>((m_bHaven & 1u) | ((m_byNumer & 0x0Fu) << 1)));
 }
 
@@ -184,7 +184,7 @@ bool LureData::DecompressPackData(char** cursor, char* end, PackError* err, cons
   return true;
 }
 
-bool TackleBoxTable::CompressPackData(char** cursor, char* end) const {
+bool TackleBoxTable::CompressPackData(char** cursor, char* end, PackError*) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
   for (const LureData& d : m_aLure) {
     if (!d.CompressPackData(cursor, end)) return false;
@@ -302,8 +302,16 @@ bool NowTackle::CheckNowTackle() {
   return lureRig && rodReel;
 }
 
-bool NowTackle::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
+bool NowTackle::CompressPackData(char** cursor, char* end, PackError* err) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  const char* at = *cursor;
+  if (!Below(m_nLure, LK_MAXNUM, err, "current lure", -1, at) ||
+      !Below(m_nRig, RK_MAXNUM, err, "current rig", -1, at + 1) ||
+      !Below(m_nRod, ROD_KIND_MAX, err, "current rod", -1, at + 2) ||
+      !Below(m_nReel, REEL_KIND_MAX, err, "current reel", -1, at + 2)) {
+    return false;
+  }
   packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nLure & 0x7Fu));
   packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nRig & 0x07u));
   return packdata::Put8(cursor, end, static_cast<std::uint8_t>(((m_nRod & 0x0Fu) << 4) | (m_nReel & 0x0Fu)));

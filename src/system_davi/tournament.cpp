@@ -333,9 +333,9 @@ bool TournamentHomeData::operator==(const TournamentHomeData& o) const {
   return true;
 }
 
-bool TournamentFishData::CompressPackData(char** cursor, char* end) const {
+bool TournamentFishData::CompressPackData(char** cursor, char* end, PackError*) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  packdata::Put32(cursor, end, m_wFishNum);
+  packdata::Put32(cursor, end, packdata::Cap(m_wFishNum, kMaxCount));
   return m_weightMax.CompressPackData(cursor, end);
 }
 
@@ -356,16 +356,22 @@ bool TournamentFishData::DecompressPackData(char** cursor, char* end, PackError*
   return true;
 }
 
-bool TournamentHomeData::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
-  packdata::Put32(cursor, end, m_wMoney);
-  packdata::Put16(cursor, end, m_ushYear);
+bool TournamentHomeData::CompressPackData(char** cursor, char* end, PackError* err) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  const char* at = *cursor;
+  if (!Below(m_nMonth, MONTH_KIND_MAX, err, "home month", -1, at + 6) ||
+      !Below(m_nCharactor, MAX_NUM_CHARACTOR, err, "home character", -1, at + 6)) {
+    return false;
+  }
+  packdata::Put32(cursor, end, Cap(m_wMoney, kMaxMoney));
+  packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushYear, kMaxYear)));
   packdata::Put8(cursor, end,
                  static_cast<std::uint8_t>(((m_nMonth & 0x0Fu) << 4) | ((m_nCharactor & 0x07u) << 1) |
                                            (m_bIsTournamentNoPlay & 1u)));
   packdata::PutBytes(cursor, end, m_szPlayerName, kNameLength);
   for (const TournamentFishData& f : m_afishData) {
-    if (!f.CompressPackData(cursor, end)) return false;
+    if (!f.CompressPackData(cursor, end, err)) return false;
   }
   return true;
 }

@@ -90,7 +90,7 @@ class TournamentFishData {
   bool CountUp();
   bool SetWeight(const Weights& w);
   // The fish count, then the heaviest weight, four bytes each.
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   // Takes the record over only when the count is in range; `index` names the
   // species in a fault.
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
@@ -123,7 +123,7 @@ class TournamentHomeData {
   bool SetFishData(FISH_KIND kind, const Weights& w);
   const class AnglerData* GetPlayerAnglerData() const;
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   bool operator==(const TournamentHomeData& o) const;
 

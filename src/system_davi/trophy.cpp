@@ -39,11 +39,12 @@ bool TrophyTable::operator==(const TrophyTable& o) const {
   return true;
 }
 
-bool TrophyData::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
-  packdata::Put16(cursor, end, m_ushYear);
-  packdata::Put16(cursor, end, m_ushVictoryNum);
-  return packdata::Put16(cursor, end, m_ushChallengeNum);
+bool TrophyData::CompressPackData(char** cursor, char* end, PackError*) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushYear, TrophyTable::kMaxCount)));
+  Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushVictoryNum, TrophyTable::kMaxCount)));
+  return Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushChallengeNum, TrophyTable::kMaxCount)));
 }
 
 bool TrophyData::DecompressPackData(char** cursor, char* end, PackError* err, int index) {
@@ -66,10 +67,10 @@ bool TrophyData::DecompressPackData(char** cursor, char* end, PackError* err, in
   return true;
 }
 
-bool TrophyTable::CompressPackData(char** cursor, char* end) const {
+bool TrophyTable::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
   for (const TrophyData& t : m_aTrophy) {
-    if (!t.CompressPackData(cursor, end)) return false;
+    if (!t.CompressPackData(cursor, end, err)) return false;
   }
   return true;
 }

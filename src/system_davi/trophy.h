@@ -15,7 +15,7 @@ class TrophyData {
   void EntryTournament();
   bool SetTrophy();
   // Year, wins and entries, two bytes each.
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   // Takes the record over only when every field is in range; `index` names
   // the tournament in a fault.
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
@@ -37,7 +37,7 @@ class TrophyTable {
   bool SetTrophy(TOURNAMENT_KIND kind);
   bool IsTrophyHaven(TOURNAMENT_KIND kind) const;
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   bool operator==(const TrophyTable& o) const;
 
