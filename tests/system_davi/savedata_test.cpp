@@ -451,3 +451,55 @@ TEST_F(SaveSlotTest, OutOfRangeStateIsClampedOrRefusedNeverWrittenUnloadable) {
   const int rc = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "saveinfo exit " << rc;
 }
+
+TEST_F(SaveSlotTest, ExistenceCheckAsksAgainWhileNotExecutedAndBusyLoadsAreRefused) {
+  const std::string dir = FreshCardDir("noexec");
+  platform::HostCard card(dir);
+  MemoryCard mc(&card);
+  ASSERT_EQ(Run(&mc, SaveData::STEP_CREATE, 0), SaveData::RESULT_SUCCESS);
+
+  // The card answers "not executed" to the first three queries: each is
+  // asked again, and the fourth finds the save.
+  sd->SetMemoryCard(&mc);
+  ASSERT_TRUE(sd->Start(SaveData::STEP_ISEXIST, 0));
+  int queries = 0;
+  for (int frame = 0; frame < 100 && !sd->IsIdle(); ++frame) {
+    UpdateSaveData();
+    if (!mc.IsBusy()) continue;
+    if (++queries <= 3) {
+      mc.EndUnexecuted();
+    } else {
+      mc.Execute();
+    }
+  }
+  EXPECT_EQ(queries, 4);
+  EXPECT_EQ(sd->GetResult(), SaveData::RESULT_SUCCESS);
+
+  // A card that never gets to it is given up on, not asked for ever.
+  ASSERT_TRUE(sd->Start(SaveData::STEP_ISEXIST, 0));
+  queries = 0;
+  for (int frame = 0; frame < 1000 && !sd->IsIdle(); ++frame) {
+    UpdateSaveData();
+    if (mc.IsBusy()) {
+      ++queries;
+      mc.EndUnexecuted();
+    }
+  }
+  EXPECT_TRUE(sd->IsIdle());
+  EXPECT_EQ(sd->GetResult(), SaveData::RESULT_FAILURE);
+  EXPECT_GT(queries, 1);
+
+  // A load started while the card layer is still busy is refused at once:
+  // nothing is opened and the game state stays.
+  gw->m_homeSave.m_wMoney = 555;
+  const std::vector<std::uint8_t> state = PackCommitted();
+  mc.SetComKind(MemoryCard::GETINFO);
+  ASSERT_TRUE(sd->Start(SaveData::STEP_LOAD, 0));
+  UpdateSaveData();
+  EXPECT_TRUE(sd->IsIdle());
+  EXPECT_EQ(sd->GetResult(), SaveData::RESULT_FAILURE);
+  mc.Execute();
+  EXPECT_FALSE(mc.IsOpen());
+  EXPECT_EQ(PackCommitted(), state);
+  EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 0), SaveData::RESULT_SUCCESS) << "and the next load goes through";
+}
