@@ -63,12 +63,10 @@ bool AnglerData::operator>(const AnglerData& o) const {
 
 bool AnglerData::operator>=(const AnglerData& o) const { return *this > o || SameScore(o); }
 
-bool AnglerData::CompressPackData(char** cursor, char* end, PackError* err) const {
+bool AnglerData::CompressPackData(char** cursor, char* end, PackError* err, int index) const {
   using namespace packdata;
   if (!Room(cursor, end, kPackSize)) return false;
-  // The index of the record is its distance from the table's start, which
-  // the table's writer does not pass down; the offset names it anyway.
-  if (!Below(m_nAnglerClass, ANGLER_CLASS_MAX + 1u, err, "angler record class", -1, *cursor + 8)) return false;
+  if (!Below(m_nAnglerClass, ANGLER_CLASS_MAX + 1u, err, "angler record class", index, *cursor + 8)) return false;
   m_weightsYear.CompressPackData(cursor, end);
   packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushFishNum, kMaxCount)));
   packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushPts, kMaxCount)));
@@ -249,8 +247,8 @@ bool AnglerTable::CompressPackData(char** cursor, char* end, PackError* err) con
     }
     return false;
   }
-  for (const AnglerData& a : m_aAnglerData) {
-    if (!a.CompressPackData(cursor, end, err)) return false;
+  for (int i = 0; i < ANGLER_PC_MAX; ++i) {
+    if (!m_aAnglerData[i].CompressPackData(cursor, end, err, i)) return false;
   }
   return true;
 }

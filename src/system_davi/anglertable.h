@@ -28,7 +28,7 @@ class AnglerData {
   bool SameScore(const AnglerData& o) const;
   bool operator==(const AnglerData& o) const { return SameScore(o); }
 
-  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
 
   Weights m_weightsYear;

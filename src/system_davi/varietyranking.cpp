@@ -35,9 +35,9 @@ bool RecordTable::operator==(const RecordTable& o) const {
          m_nCharactor == o.m_nCharactor && m_wRecord == o.m_wRecord;
 }
 
-bool RecordTable::CompressPackData(char** cursor, char* end, PackError* err) const {
+bool RecordTable::CompressPackData(char** cursor, char* end, PackError* err, int index) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  if (!packdata::Below(m_nCharactor, MAX_NUM_CHARACTOR, err, "versus record character", -1, *cursor + 12)) {
+  if (!packdata::Below(m_nCharactor, MAX_NUM_CHARACTOR, err, "versus record character", index, *cursor + 12)) {
     return false;
   }
   packdata::Put32(cursor, end, m_wRecord);
@@ -100,9 +100,10 @@ bool VarietyRankingTable::operator==(const VarietyRankingTable& o) const {
 
 bool VarietyRankingTable::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
+  int index = 0;
   for (const RecordTable* list : {m_aTotalWeight, m_aIcreasingWeight, m_aRace}) {
-    for (int i = 0; i < kEntries; ++i) {
-      if (!list[i].CompressPackData(cursor, end, err)) return false;
+    for (int i = 0; i < kEntries; ++i, ++index) {
+      if (!list[i].CompressPackData(cursor, end, err, index)) return false;
     }
   }
   return true;

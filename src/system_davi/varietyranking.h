@@ -25,7 +25,7 @@ class RecordTable {
   void SetRecordWeights(const Weights& w) { m_wRecord = w.GetBase(); }
   void SetRecordTime(const GameTime& t);
 
-  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
   bool operator==(const RecordTable& o) const;
 

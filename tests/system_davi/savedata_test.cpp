@@ -433,6 +433,11 @@ TEST_F(SaveSlotTest, OutOfRangeStateIsClampedOrRefusedNeverWrittenUnloadable) {
       PackError err;
       EXPECT_FALSE(sd->CompressPackData(&err));
       EXPECT_STREQ(err.m_lpszField, c.refusedField);
+      EXPECT_GE(err.m_nOffset, 0) << "the refusal names the byte the value would go to";
+      if (std::string(c.what) == "angler class 5") {
+        EXPECT_EQ(err.m_nIndex, ANGLER_NPC_12);
+        EXPECT_EQ(err.m_nOffset, 74 + ANGLER_NPC_12 * 9 + 8);
+      }
       // And the card's slot still loads.
       gw->Reset();
       EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 1), SaveData::RESULT_SUCCESS);
