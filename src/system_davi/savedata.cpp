@@ -370,11 +370,12 @@ bool SaveData::CompressPackData(PackError* err) {
   SlotReport report;
   if (InspectSlot(reinterpret_cast<const unsigned char*>(&s_slot), sizeof s_slot, &s_tables, &options, &report) !=
       SLOT_OK) {
+    // The packers refuse what the reader refuses, so this is the second
+    // line only. The report's offsets count from the inspection's own copy
+    // of the pack: the same offsets in the slot.
     const char* base = e.m_lpBase;
     e = report.m_error;
-    // Offsets of the report count from the inspection's copy; they are the
-    // same offsets in the slot.
-    if (e.m_nOffset >= 0) e.m_lpBase = base;
+    e.m_lpBase = base;
     if (!e.IsSet()) e.Set(PackError::OUT_OF_RANGE, "slot image", -1, 0, 0, nullptr);
     return false;
   }
