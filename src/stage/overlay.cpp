@@ -4,6 +4,7 @@
 
 #include "platform/arena.h"
 #include "platform/fatal.h"
+#include "system/cdvd.h"
 
 namespace overlay {
 
@@ -17,12 +18,6 @@ const uint32_t kOverlayGroupSizes[kNumGroups] = {
 
 const uint8_t LINKSEGMENT_PS2_OVERLAYINFO_BLOCK[kNumOverlays] = {1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                                  1, 1, 1, 1, 1, 2, 2, 2};
-
-const char* const LINKSEGMENT_PS2_OVERLAYINFO_FILENAME[kNumOverlays] = {
-    "FISHING.OVL", "BAGPTGET.OVL", "COMING.OVL",   "CHARASEL.OVL", "GAMEMENU.OVL", "HOME.OVL",
-    "ITEMGET.OVL", "LOGO.OVL",     "SAVEAQUA.OVL", "TITLE.OVL",    "TNMRANK.OVL",  "TNMINTRO.OVL",
-    "UNICL.OVL",   "WTANK.OVL",    "TOURNAME.OVL", "OPENING.OVL",  "UNION2D.OVL",
-};
 
 static_assert(0x01D04980 + 0x00062D80 == 0x01D67700, "group 2 starts right after group 1");
 
@@ -39,7 +34,7 @@ const char* FileNameOf(int nBlockNo) {
   if (!IsOverlayNo(nBlockNo)) {
     platform::Fatal("overlay number %d is not one of 1..%d", nBlockNo, kNumOverlays);
   }
-  return LINKSEGMENT_PS2_OVERLAYINFO_FILENAME[nBlockNo - 1];
+  return Cdvd::OVBNoToOVLFileName(nBlockNo - 1);
 }
 
 std::byte* RegionOf(int group) {

@@ -15,10 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "system/cdvd.h"
+
 namespace overlay {
 
 // The overlay numbers 1..17 that Stage::LoadOverlay takes.
 constexpr int kNumOverlays = 17;
+static_assert(kNumOverlays == Cdvd::kNumOverlays, "one count of overlays");
 // Region groups: 0 is the program itself; overlays load into 1 and 2.
 constexpr int kNumGroups = 3;
 constexpr uint32_t kHeaderSize = 64;
@@ -33,8 +36,8 @@ extern const uint32_t _overlay_group_addresses[kNumGroups];
 extern const uint32_t kOverlayGroupSizes[kNumGroups];
 // The group of overlay n is LINKSEGMENT_PS2_OVERLAYINFO_BLOCK[n - 1].
 extern const uint8_t LINKSEGMENT_PS2_OVERLAYINFO_BLOCK[kNumOverlays];
-// The file name of overlay n is LINKSEGMENT_PS2_OVERLAYINFO_FILENAME[n - 1].
-extern const char* const LINKSEGMENT_PS2_OVERLAYINFO_FILENAME[kNumOverlays];
+// The file name of overlay n is Cdvd::OVBNoToOVLFileName(n - 1): the disc
+// layer holds the one table of overlay file names (FileNameOf below).
 
 // The in-file header, read in place at the region start. All fields are
 // little-endian 32-bit values except the tags and the name.

@@ -9,6 +9,8 @@ uint8_t Cdvd::s_bReady = 0;
 
 namespace {
 
+// The one table of overlay file names, by overlay number - 1; the stage's
+// overlay loading asks for its names here.
 const char* const kOverlayFileNames[Cdvd::kNumOverlays] = {
     "FISHING.OVL",  "BAGPTGET.OVL", "COMING.OVL",   "CHARASEL.OVL", "GAMEMENU.OVL", "HOME.OVL",
     "ITEMGET.OVL",  "LOGO.OVL",     "SAVEAQUA.OVL", "TITLE.OVL",    "TNMRANK.OVL",  "TNMINTRO.OVL",

@@ -161,5 +161,3 @@ void SetFrameHook(FrameHook hook, void* ctx);
 // Tries before a start-up step that depends on the disc gives up.
 constexpr int kIopRebootTries = 8;
 constexpr int kModuleLoadTries = 8;
-// Blanks the first sound load may take (ten seconds of picture).
-constexpr int kFirstSoundLoadBlanks = 600;

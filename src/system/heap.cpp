@@ -156,7 +156,7 @@ void ShrinkChunk(std::size_t chunk, uint32_t size, std::byte* base) {
 
 }  // namespace
 
-Heap::Heap() { EnsureReady(); }
+constinit Heap theHeap;
 
 void Heap::EnsureReady() {
   if (s_lpHeapBlock != nullptr) {

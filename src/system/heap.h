@@ -43,8 +43,10 @@ class Heap : public HeapSingleton {
   };
   static_assert(sizeof(HeapHeadInfo) <= kHeaderSize, "a header must fit its area");
 
-  // Makes the heap ready (it also becomes ready on first use).
-  Heap();
+  // Reserves nothing: the heap makes itself ready on first use, so static
+  // initialisers may allocate in any order, and theHeap (below) is there
+  // before any of them runs.
+  constexpr Heap() = default;
   ~Heap() override = default;
 
   // First fit. Null when nothing fits or the size is larger than the block.
@@ -88,6 +90,11 @@ class Heap : public HeapSingleton {
   static std::byte* s_lpNetHeapBlock;
   static std::byte* s_lpHeapBlock;
 };
+
+// The one heap object. Its operators are the class's static ones; it holds
+// no data and is constant-initialised, so it exists before any static
+// initialiser runs.
+extern Heap theHeap;
 
 // The base every engine class derives from so that its objects live in the
 // engine heap. It is empty and adds nothing to a class's layout. Running out

@@ -152,6 +152,13 @@ void MemoryCard::Finish(int result) {
   m_nComKind = NONE;
 }
 
+void MemoryCard::EndUnexecuted() {
+  if (!IsBusy()) return;
+  m_nResult = 0;
+  m_nError = ERROR_NOEXEC;
+  m_nComKind = NONE;
+}
+
 void MemoryCard::Execute() {
   if (!IsBusy()) return;
   using platform::Card;

@@ -114,6 +114,10 @@ class MemoryCard {
 
   // Carries out the pending command; nothing when idle.
   void Execute();
+  // Ends the pending command without carrying it out, as the card library
+  // answers when it could not run a command (ERROR_NOEXEC). The host card
+  // never does; tests stand in for a card that does.
+  void EndUnexecuted();
 
  private:
   bool CopyName(char* dst, const char* src);

@@ -256,8 +256,10 @@ void Process::DoTranslateMessage(Process* p) {
 }
 
 bool Process::SendMessage(Process* lpProc) {
+  // Null is an empty walk, as it is for the frame's walk: nothing runs, and
+  // the answer is the same true as for any other node.
   if (lpProc == nullptr) {
-    return false;
+    return true;
   }
   if (RunHandler(lpProc)) {
     DoTranslateMessage(lpProc->m_lpChild);

@@ -88,7 +88,7 @@ class Process : public HeapObject {
   void SetCreaterStage(Stage* lpStage) { m_lpCreaterStage = lpStage; }
 
   // Runs one node's handler as the walk would, then walks its children (not
-  // its siblings) unless the handler said no. False only for null.
+  // its siblings) unless the handler said no. Always true; null runs nothing.
   static bool SendMessage(Process* lpProc);
   // The frame's walk, then deletion of what it destroyed. Returns whether a
   // root exists.

@@ -8,6 +8,7 @@
 #include "motion.h"
 #include "platform/fatal.h"
 #include "sound.h"
+#include "system/templatelib/vector.h"
 #include "stage/bagptget/bagptgetstage.h"
 #include "stage/charactorselect/charactorselectstage.h"
 #include "stage/comingsoon/comingsoonstage.h"
@@ -115,6 +116,7 @@ bool StageManager::Manage() {
     CdvdFile::CloseAll();
     GSHeap::Clear();
     Motion::ClearFrameDataCache();
+    orvane::ReleaseVectorBlocks();  // vectors outside the heap give back their heap blocks first
     Heap::Clear();
     if (m_endHook != nullptr) {
       m_endHook(no, m_endCtx);

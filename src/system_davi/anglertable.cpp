@@ -63,11 +63,13 @@ bool AnglerData::operator>(const AnglerData& o) const {
 
 bool AnglerData::operator>=(const AnglerData& o) const { return *this > o || SameScore(o); }
 
-bool AnglerData::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
+bool AnglerData::CompressPackData(char** cursor, char* end, PackError* err, int index) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  if (!Below(m_nAnglerClass, ANGLER_CLASS_MAX + 1u, err, "angler record class", index, *cursor + 8)) return false;
   m_weightsYear.CompressPackData(cursor, end);
-  packdata::Put16(cursor, end, m_ushFishNum);
-  packdata::Put16(cursor, end, m_ushPts);
+  packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushFishNum, kMaxCount)));
+  packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushPts, kMaxCount)));
   return packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nAnglerClass & 7u));
 }
 
@@ -234,9 +236,20 @@ bool AnglerTable::operator==(const AnglerTable& o) const {
   return true;
 }
 
-bool AnglerTable::CompressPackData(char** cursor, char* end) const {
+bool AnglerTable::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  for (const AnglerData& a : m_aAnglerData) a.CompressPackData(cursor, end);
+  // The player never leaves the classes, and the reader refuses a save that
+  // says otherwise.
+  if (m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass == NO_CLASS) {
+    if (err) {
+      err->Set(PackError::OUT_OF_RANGE, "player class", -1, NO_CLASS, NO_CLASS,
+               *cursor + ANGLER_PLAYER * AnglerData::kPackSize + 8);
+    }
+    return false;
+  }
+  for (int i = 0; i < ANGLER_PC_MAX; ++i) {
+    if (!m_aAnglerData[i].CompressPackData(cursor, end, err, i)) return false;
+  }
   return true;
 }
 

@@ -28,7 +28,7 @@ class AnglerData {
   bool SameScore(const AnglerData& o) const;
   bool operator==(const AnglerData& o) const { return SameScore(o); }
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
 
   Weights m_weightsYear;
@@ -60,7 +60,7 @@ class AnglerTable {
   bool SetFinalTournamentVictory(ANGLER_CLASS cls, ANGLER_KIND kind);
   void CheckClassAnglerNum() {}
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   // The persistent part and everything rebuilt from it.
   void CopyFrom(const AnglerTable& o) { *this = o; }

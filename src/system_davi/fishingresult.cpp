@@ -120,15 +120,30 @@ void FishingResult::SortByWeight(FishingResult* begin, FishingResult* end) {
   ExchangeSort(begin, end, [](const FishingResult& r) { return r.m_weights.GetBase(); });
 }
 
-bool FishingResult::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
+bool FishingResult::CompressPackData(char** cursor, char* end, PackError* err, int index) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  const char* at = *cursor + 1;
+  // A catch made outside any tournament (the running tournament still said
+  // "none") is a free-fishing catch.
+  const TOURNAMENT_KIND tournament = m_nTournament == TOURNAMENT_NOTHING ? TOURNAMENT_FREEFISHING : m_nTournament;
+  if (!Below(m_nFishKind, FK_MAXNUM, err, "catch record species", index, at) ||
+      !Below(m_nLure, LK_MAXNUM, err, "catch record lure", index, at) ||
+      !Below(m_nRig, RK_MAXNUM, err, "catch record rig", index, at) ||
+      !Below(m_nLine, REEL_KIND_MAX, err, "catch record reel", index, at) ||
+      !Below(m_nLake, LAKE_MAX, err, "catch record lake", index, at) ||
+      !Below(m_nMonth, MONTH_KIND_MAX, err, "catch record month", index, at) ||
+      !Below(tournament, TOURNAMENT_FREEFISHING + 1u, err, "catch record tournament", index, at) ||
+      !Below(m_nWeather, WEATHER_KIND_MAX, err, "catch record weather", index, at)) {
+    return false;
+  }
   const std::uint32_t bits = (static_cast<std::uint32_t>(m_nFishKind & 7u) << 27) |
                              (static_cast<std::uint32_t>(m_nLure & 0x3Fu) << 21) |
                              (static_cast<std::uint32_t>(m_nRig & 7u) << 18) |
                              (static_cast<std::uint32_t>(m_nLine & 0x0Fu) << 14) |
                              (static_cast<std::uint32_t>(m_nLake & 7u) << 11) |
                              (static_cast<std::uint32_t>(m_nMonth & 0x0Fu) << 7) |
-                             (static_cast<std::uint32_t>(m_nTournament & 0x1Fu) << 2) |
+                             (static_cast<std::uint32_t>(tournament & 0x1Fu) << 2) |
                              static_cast<std::uint32_t>(m_nWeather & 3u);
   const std::uint32_t gps = PackCoord(m_p2diGPS.x) * 1000u + PackCoord(m_p2diGPS.y);
   const std::uint32_t width = PackWidth(m_fWidth_X) * 2000u + PackWidth(m_fWidth_Y);

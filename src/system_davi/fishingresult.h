@@ -35,7 +35,7 @@ class FishingResult {
 
   // Out-of-range measures are clamped to what the record can hold before
   // they are written.
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1) const;
   // Reads into this record only when every field is in range.
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
 

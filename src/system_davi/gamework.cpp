@@ -1,13 +1,15 @@
 #include "gamework.h"
 
+#include "stage/stage/stage.h"
+
 // GameSaveTables ------------------------------------------------------------
 
-bool GameSaveTables::CompressPackData(char** cursor, char* end) const {
+bool GameSaveTables::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  return m_nowtackle.CompressPackData(cursor, end) && m_home.CompressPackData(cursor, end) &&
-         m_anglerTable.CompressPackData(cursor, end) && m_trophy.CompressPackData(cursor, end) &&
-         m_tacklebox.CompressPackData(cursor, end) && m_watertank.CompressPackData(cursor, end) &&
-         m_varietyranking.CompressPackData(cursor, end);
+  return m_nowtackle.CompressPackData(cursor, end, err) && m_home.CompressPackData(cursor, end, err) &&
+         m_anglerTable.CompressPackData(cursor, end, err) && m_trophy.CompressPackData(cursor, end, err) &&
+         m_tacklebox.CompressPackData(cursor, end, err) && m_watertank.CompressPackData(cursor, end, err) &&
+         m_varietyranking.CompressPackData(cursor, end, err);
 }
 
 bool GameSaveTables::DecompressPackData(char** cursor, char* end, PackError* err) {
@@ -128,9 +130,9 @@ bool GameWork::LostNowLureRig() {
   return result;
 }
 
-std::uint8_t GameWork::GetTournamentWinnerNextStageNo() const {
+STAGE_NO GameWork::GetTournamentWinnerNextStageNo() const {
   const TournamentData* td = TournamentDataTable::Instance()->GetTournamentData(m_nTournament);
-  if (td == nullptr) return kBagPtGetStageNo;
+  if (td == nullptr) return BAGPTGET_STAGE;
   bool owned = true;
   switch (td->m_nPrizeType) {
     case TACKLE_LURE:
@@ -146,7 +148,7 @@ std::uint8_t GameWork::GetTournamentWinnerNextStageNo() const {
       owned = true;
       break;
   }
-  return owned ? kBagPtGetStageNo : kItemGetStageNo;
+  return owned ? BAGPTGET_STAGE : ITEMGET_STAGE;
 }
 
 bool GameWork::SetTournamentFishData(FISH_KIND kind, const Weights& w) {
@@ -268,12 +270,12 @@ void GameWork::CommitByMode() {
   }
 }
 
-bool GameWork::CompressPackData(char** cursor, char* end) const {
+bool GameWork::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  return m_nowtackleSave.CompressPackData(cursor, end) && m_homeSave.CompressPackData(cursor, end) &&
-         m_anglerTableSave.CompressPackData(cursor, end) && m_trophySave.CompressPackData(cursor, end) &&
-         m_tackleboxSave.CompressPackData(cursor, end) && m_watertankSave.CompressPackData(cursor, end) &&
-         m_varietyranking.CompressPackData(cursor, end);
+  return m_nowtackleSave.CompressPackData(cursor, end, err) && m_homeSave.CompressPackData(cursor, end, err) &&
+         m_anglerTableSave.CompressPackData(cursor, end, err) && m_trophySave.CompressPackData(cursor, end, err) &&
+         m_tackleboxSave.CompressPackData(cursor, end, err) && m_watertankSave.CompressPackData(cursor, end, err) &&
+         m_varietyranking.CompressPackData(cursor, end, err);
 }
 
 bool GameWork::DecompressPackData(char** cursor, char* end, PackError* err) {

@@ -46,7 +46,7 @@ struct GameSaveTables {
   WaterTankTable m_watertank;
   VarietyRankingTable m_varietyranking;
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   // Reads and checks the whole image; on any fault the tables may hold a
   // partial result and must not be used.
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
@@ -87,7 +87,7 @@ class GameWork {
   // The stage number that follows a win: the item screen for a prize not yet
   // owned, the bag-and-points screen otherwise (also outside the eighteen
   // tournaments, which have no prize).
-  std::uint8_t GetTournamentWinnerNextStageNo() const;
+  STAGE_NO GetTournamentWinnerNextStageNo() const;
   bool SetTournamentFishData(FISH_KIND kind, const Weights& w);
 
   // Mode start and commit.
@@ -103,8 +103,11 @@ class GameWork {
   // calls it explicitly; packing itself changes nothing.
   void CommitByMode();
 
-  // Writes the committed tables as they stand.
-  bool CompressPackData(char** cursor, char* end) const;
+  // Writes the committed tables as they stand, except that a counter above
+  // its cap is stored at the cap and a catch of "no tournament" as free
+  // fishing. A value the reader would refuse (an enumeration out of range,
+  // the player outside the classes) refuses the pack: false, named in *err.
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   // Reads and checks the whole image first; only a sound image replaces the
   // committed tables (and then starts a resumed career). A damaged one
   // changes nothing and is described in *err.

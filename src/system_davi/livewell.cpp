@@ -160,10 +160,10 @@ void WaterTankTable::SetFullFish() {
   GetFishNum();
 }
 
-bool WaterTankTable::CompressPackData(char** cursor, char* end) const {
+bool WaterTankTable::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  for (const FishingResult& f : m_afish) {
-    if (!f.CompressPackData(cursor, end)) return false;
+  for (int i = 0; i < kSize; ++i) {
+    if (!m_afish[i].CompressPackData(cursor, end, err, i)) return false;
   }
   return true;
 }

@@ -51,7 +51,7 @@ class WaterTankTable {
   void SortByKind(int startCnt, int endCnt);
   void SetFullFish();
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   // The persistent part: the ten records and the count.
   void CopyFrom(const WaterTankTable& o);

@@ -114,13 +114,18 @@ inline bool GetBytes(char** cursor, char* end, void* dst, std::size_t n, PackErr
   return true;
 }
 
-// A value read from position `at` must be below `limit`.
+// A value read from, or about to be written at, position `at` must be
+// below `limit`. Writers use it to refuse a value the reader would refuse.
 inline bool Below(std::uint32_t value, std::uint32_t limit, PackError* err, const char* field,
                   int index, const char* at) {
   if (value < limit) return true;
   if (err) err->Set(PackError::OUT_OF_RANGE, field, index, value, limit, at);
   return false;
 }
+
+// Writers: a counter above its cap is stored at the cap (the game caps
+// every such counter; a larger one can only come from a fault).
+inline std::uint32_t Cap(std::uint32_t value, std::uint32_t max) { return value > max ? max : value; }
 
 // Bits that are always written as zero must read back as zero.
 inline bool ZeroBits(std::uint32_t value, std::uint32_t mask, PackError* err, const char* field,

@@ -170,7 +170,8 @@ bool SaveData::SaveStep() {
       return true;
     case 2:
       if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
-      CompressPackData();
+      // A slot that would not load is never written: the old one stays.
+      if (!CompressPackData()) return Fail(RESULT_FAILURE);
       CreateCheckSum();
       if (!m_pMC->Write(&m_gameSaveData, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
       m_nSubStep = 3;
@@ -291,7 +292,7 @@ bool SaveData::CreateStep() {
       // already complete are left as they are.
       const std::uint32_t complete = static_cast<std::uint32_t>(size) / kSlotSize;
       m_nCreateNum = static_cast<std::uint16_t>(complete < m_ushIndex ? complete : m_ushIndex);
-      CompressPackData();
+      if (!CompressPackData()) return Fail(RESULT_FAILURE);
       CreateCheckSum();
       if (!m_pMC->Seek(static_cast<int>(m_nCreateNum * kSlotSize), 0)) return Fail(RESULT_FAILURE);
       m_nSubStep = 11;
@@ -349,13 +350,37 @@ bool SaveData::IsExistStep() {
   }
 }
 
-void SaveData::CompressPackData() {
+bool SaveData::CompressPackData(PackError* err) {
   GameWork* gw = GameWork::Instance();
   gw->CommitByMode();
-  char* cursor = reinterpret_cast<char*>(m_gameSaveData.m_abyPackData);
+  // Packed aside, so that a refused pack leaves the last slot image whole.
+  static GameSaveData s_slot;
+  std::memset(&s_slot, 0, sizeof s_slot);
+  char* cursor = reinterpret_cast<char*>(s_slot.m_abyPackData);
   char* end = cursor + kPackAreaSize;
-  gw->CompressPackData(&cursor, end);
-  m_gameOptionData.CompressPackData(&cursor, end);
+  PackError local;
+  PackError& e = err != nullptr ? *err : local;
+  e = PackError{};
+  e.m_lpBase = cursor;
+  if (!gw->CompressPackData(&cursor, end, &e) || !m_gameOptionData.CompressPackData(&cursor, end)) return false;
+  s_slot.m_wCheckSum = CalcCheckSum(&s_slot);
+  // The load's checks, on the very bytes that would go to the card.
+  static GameSaveTables s_tables;
+  GameOptionData options;
+  SlotReport report;
+  if (InspectSlot(reinterpret_cast<const unsigned char*>(&s_slot), sizeof s_slot, &s_tables, &options, &report) !=
+      SLOT_OK) {
+    // The packers refuse what the reader refuses, so this is the second
+    // line only. The report's offsets count from the inspection's own copy
+    // of the pack: the same offsets in the slot.
+    const char* base = e.m_lpBase;
+    e = report.m_error;
+    e.m_lpBase = base;
+    if (!e.IsSet()) e.Set(PackError::OUT_OF_RANGE, "slot image", -1, 0, 0, nullptr);
+    return false;
+  }
+  std::memcpy(&m_gameSaveData, &s_slot, sizeof m_gameSaveData);
+  return true;
 }
 
 bool SaveData::DecompressPackData(PackError* err) {

@@ -93,9 +93,13 @@ class SaveData {
   bool IsIdle() const { return m_nStep == STEP_IDLE; }
   RESULT GetResult() const { return m_nResult; }
 
-  // Commits the working tables of the running mode and packs the committed
-  // state and the options into m_gameSaveData.
-  void CompressPackData();
+  // Commits the working tables of the running mode, packs the committed
+  // state and the options and seals the slot, then checks it with the
+  // loader's own checks (InspectSlot). Only a slot that would load replaces
+  // m_gameSaveData; otherwise it is left as it was, the fault is described
+  // in *err, and the answer is false: a save never writes what a load would
+  // refuse.
+  bool CompressPackData(PackError* err = nullptr);
   // Unpacks m_gameSaveData into the game state; false (and nothing changed)
   // when a field is out of range.
   bool DecompressPackData(PackError* err = nullptr);

@@ -170,16 +170,28 @@ bool TackleBoxTable::operator==(const TackleBoxTable& o) const {
          m_byRigNum == o.m_byRigNum && m_byRodNum == o.m_byRodNum && m_byReelNum == o.m_byReelNum;
 }
 
-namespace {
-std::uint8_t PackEntry(const LureData& d) {
-  return static_cast<std::uint8_t>((d.m_bHaven & 1u) | ((d.m_byNumer & 0x0Fu) << 1));
+bool LureData::CompressPackData(char** cursor, char* end, PackError*) const {
+  return packdata::Put8(cursor, end, static_cast<std::uint8_t>((m_bHaven & 1u) | ((m_byNumer & 0x0Fu) << 1)));
 }
-}  // namespace
 
-bool TackleBoxTable::CompressPackData(char** cursor, char* end) const {
+bool LureData::DecompressPackData(char** cursor, char* end, PackError* err, const char* field, int index) {
+  using namespace packdata;
+  const char* at = *cursor;
+  std::uint8_t b = 0;
+  if (!Get8(cursor, end, &b, err, "tackle box") || !ZeroBits(b, 0xE0u, err, field, index, at)) return false;
+  m_bHaven = b & 1u;
+  m_byNumer = static_cast<std::uint8_t>((b >> 1) & 0x0Fu);
+  return true;
+}
+
+bool TackleBoxTable::CompressPackData(char** cursor, char* end, PackError*) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  for (const LureData& d : m_aLure) packdata::Put8(cursor, end, PackEntry(d));
-  for (const LureData& d : m_aRig) packdata::Put8(cursor, end, PackEntry(d));
+  for (const LureData& d : m_aLure) {
+    if (!d.CompressPackData(cursor, end)) return false;
+  }
+  for (const LureData& d : m_aRig) {
+    if (!d.CompressPackData(cursor, end)) return false;
+  }
   std::uint16_t rods = 0;
   for (int r = 0; r < ROD_KIND_MAX; ++r) {
     if (m_aRod[r].m_bHaven != 0) rods = static_cast<std::uint16_t>(rods | (1u << (11 - r)));
@@ -198,17 +210,11 @@ bool TackleBoxTable::DecompressPackData(char** cursor, char* end, PackError* err
     return false;
   }
   LureData lures[LK_MAXNUM], rigs[RK_MAXNUM];
-  for (int i = 0; i < int{LK_MAXNUM} + int{RK_MAXNUM}; ++i) {
-    const char* at = *cursor;
-    std::uint8_t b = 0;
-    Get8(cursor, end, &b, err, "tackle box");
-    const bool isLure = i < LK_MAXNUM;
-    if (!ZeroBits(b, 0xE0u, err, isLure ? "tackle box lure" : "tackle box rig", isLure ? i : i - LK_MAXNUM, at)) {
-      return false;
-    }
-    LureData& d = isLure ? lures[i] : rigs[i - LK_MAXNUM];
-    d.m_bHaven = b & 1u;
-    d.m_byNumer = static_cast<std::uint8_t>((b >> 1) & 0x0Fu);
+  for (int i = 0; i < LK_MAXNUM; ++i) {
+    if (!lures[i].DecompressPackData(cursor, end, err, "tackle box lure", i)) return false;
+  }
+  for (int i = 0; i < RK_MAXNUM; ++i) {
+    if (!rigs[i].DecompressPackData(cursor, end, err, "tackle box rig", i)) return false;
   }
   const char* rodsAt = *cursor;
   std::uint16_t rods = 0, reels = 0;
@@ -296,8 +302,16 @@ bool NowTackle::CheckNowTackle() {
   return lureRig && rodReel;
 }
 
-bool NowTackle::CompressPackData(char** cursor, char* end) const {
-  if (!packdata::Room(cursor, end, kPackSize)) return false;
+bool NowTackle::CompressPackData(char** cursor, char* end, PackError* err) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  const char* at = *cursor;
+  if (!Below(m_nLure, LK_MAXNUM, err, "current lure", -1, at) ||
+      !Below(m_nRig, RK_MAXNUM, err, "current rig", -1, at + 1) ||
+      !Below(m_nRod, ROD_KIND_MAX, err, "current rod", -1, at + 2) ||
+      !Below(m_nReel, REEL_KIND_MAX, err, "current reel", -1, at + 2)) {
+    return false;
+  }
   packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nLure & 0x7Fu));
   packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nRig & 0x07u));
   return packdata::Put8(cursor, end, static_cast<std::uint8_t>(((m_nRod & 0x0Fu) << 4) | (m_nReel & 0x0Fu)));

@@ -22,6 +22,11 @@ class LureData : public TackleBoxData {
   void KeepInit();
   bool LostLure();
   bool BuyLure();
+  // One byte: bit 0 the owned flag, bits 1-4 the count, bits 5-7 zero.
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
+  // `field` and `index` name the entry in a fault ("tackle box lure" 3).
+  bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, const char* field = "tackle box lure",
+                          int index = -1);
   bool operator==(const LureData& o) const { return m_bHaven == o.m_bHaven && m_byNumer == o.m_byNumer; }
 
   std::uint8_t m_byNumer = 0;
@@ -45,7 +50,7 @@ class TackleBoxTable {
   void CountTackle();
   void SetDefaultLure();
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   // The persistent part: entries, flags and the eleven counts.
   void CopyFrom(const TackleBoxTable& o) { *this = o; }
@@ -84,7 +89,7 @@ class NowTackle {
   bool CheckNowLureRig();
   bool CheckNowTackle();
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   bool operator==(const NowTackle& o) const {
     return m_nLure == o.m_nLure && m_nRig == o.m_nRig && m_nRod == o.m_nRod && m_nReel == o.m_nReel;

@@ -333,17 +333,45 @@ bool TournamentHomeData::operator==(const TournamentHomeData& o) const {
   return true;
 }
 
-bool TournamentHomeData::CompressPackData(char** cursor, char* end) const {
+bool TournamentFishData::CompressPackData(char** cursor, char* end, PackError*) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
-  packdata::Put32(cursor, end, m_wMoney);
-  packdata::Put16(cursor, end, m_ushYear);
+  packdata::Put32(cursor, end, packdata::Cap(m_wFishNum, kMaxCount));
+  return m_weightMax.CompressPackData(cursor, end);
+}
+
+bool TournamentFishData::DecompressPackData(char** cursor, char* end, PackError* err, int index) {
+  using namespace packdata;
+  const char* at = *cursor;
+  if (!Room(cursor, end, kPackSize)) {
+    if (err) err->Set(PackError::TRUNCATED, "species record", index, 0, 0, at);
+    return false;
+  }
+  std::uint32_t count = 0;
+  Weights weight;
+  Get32(cursor, end, &count, err, "species record");
+  weight.DecompressPackData(cursor, end, err);
+  if (!Below(count, kMaxCount + 1u, err, "species record fish count", index, at)) return false;
+  m_wFishNum = count;
+  m_weightMax = weight;
+  return true;
+}
+
+bool TournamentHomeData::CompressPackData(char** cursor, char* end, PackError* err) const {
+  using namespace packdata;
+  if (!Room(cursor, end, kPackSize)) return false;
+  const char* at = *cursor;
+  if (!Below(m_nMonth, MONTH_KIND_MAX, err, "home month", -1, at + 6) ||
+      !Below(m_nCharactor, MAX_NUM_CHARACTOR, err, "home character", -1, at + 6)) {
+    return false;
+  }
+  packdata::Put32(cursor, end, Cap(m_wMoney, kMaxMoney));
+  packdata::Put16(cursor, end, static_cast<std::uint16_t>(Cap(m_ushYear, kMaxYear)));
   packdata::Put8(cursor, end,
                  static_cast<std::uint8_t>(((m_nMonth & 0x0Fu) << 4) | ((m_nCharactor & 0x07u) << 1) |
                                            (m_bIsTournamentNoPlay & 1u)));
   packdata::PutBytes(cursor, end, m_szPlayerName, kNameLength);
   for (const TournamentFishData& f : m_afishData) {
-    packdata::Put32(cursor, end, f.m_wFishNum);
-    f.m_weightMax.CompressPackData(cursor, end);
+    if (!f.CompressPackData(cursor, end, err)) return false;
   }
   return true;
 }
@@ -372,12 +400,7 @@ bool TournamentHomeData::DecompressPackData(char** cursor, char* end, PackError*
   }
   TournamentFishData fish[FK_MAXNUM];
   for (int i = 0; i < FK_MAXNUM; ++i) {
-    const char* fat = *cursor;
-    Get32(cursor, end, &fish[i].m_wFishNum, err, "species record");
-    fish[i].m_weightMax.DecompressPackData(cursor, end, err);
-    if (!Below(fish[i].m_wFishNum, TournamentFishData::kMaxCount + 1u, err, "species record fish count", i, fat)) {
-      return false;
-    }
+    if (!fish[i].DecompressPackData(cursor, end, err, i)) return false;
   }
   m_wMoney = money;
   m_ushYear = year;

@@ -80,6 +80,7 @@ class AnglerTournamentTable {
 
 class TournamentFishData {
  public:
+  static constexpr std::size_t kPackSize = 8;
   static constexpr std::uint32_t kMaxCount = 999999;
 
   void Init() {
@@ -88,6 +89,11 @@ class TournamentFishData {
   }
   bool CountUp();
   bool SetWeight(const Weights& w);
+  // The fish count, then the heaviest weight, four bytes each.
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
+  // Takes the record over only when the count is in range; `index` names the
+  // species in a fault.
+  bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
   bool operator==(const TournamentFishData& o) const {
     return m_wFishNum == o.m_wFishNum && m_weightMax == o.m_weightMax;
   }
@@ -117,7 +123,7 @@ class TournamentHomeData {
   bool SetFishData(FISH_KIND kind, const Weights& w);
   const class AnglerData* GetPlayerAnglerData() const;
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   bool operator==(const TournamentHomeData& o) const;
 

@@ -35,8 +35,11 @@ bool RecordTable::operator==(const RecordTable& o) const {
          m_nCharactor == o.m_nCharactor && m_wRecord == o.m_wRecord;
 }
 
-bool RecordTable::CompressPackData(char** cursor, char* end) const {
+bool RecordTable::CompressPackData(char** cursor, char* end, PackError* err, int index) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
+  if (!packdata::Below(m_nCharactor, MAX_NUM_CHARACTOR, err, "versus record character", index, *cursor + 12)) {
+    return false;
+  }
   packdata::Put32(cursor, end, m_wRecord);
   packdata::PutBytes(cursor, end, m_szPlayerName, kNameLength);
   return packdata::Put8(cursor, end, static_cast<std::uint8_t>(m_nCharactor & 7u));
@@ -95,10 +98,13 @@ bool VarietyRankingTable::operator==(const VarietyRankingTable& o) const {
   return true;
 }
 
-bool VarietyRankingTable::CompressPackData(char** cursor, char* end) const {
+bool VarietyRankingTable::CompressPackData(char** cursor, char* end, PackError* err) const {
   if (!packdata::Room(cursor, end, kPackSize)) return false;
+  int index = 0;
   for (const RecordTable* list : {m_aTotalWeight, m_aIcreasingWeight, m_aRace}) {
-    for (int i = 0; i < kEntries; ++i) list[i].CompressPackData(cursor, end);
+    for (int i = 0; i < kEntries; ++i, ++index) {
+      if (!list[i].CompressPackData(cursor, end, err, index)) return false;
+    }
   }
   return true;
 }

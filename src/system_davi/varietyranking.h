@@ -25,7 +25,7 @@ class RecordTable {
   void SetRecordWeights(const Weights& w) { m_wRecord = w.GetBase(); }
   void SetRecordTime(const GameTime& t);
 
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr, int index = -1);
   bool operator==(const RecordTable& o) const;
 
@@ -45,7 +45,7 @@ class VarietyRankingTable {
   virtual ~VarietyRankingTable() = default;
 
   void Init();
-  bool CompressPackData(char** cursor, char* end) const;
+  bool CompressPackData(char** cursor, char* end, PackError* err = nullptr) const;
   bool DecompressPackData(char** cursor, char* end, PackError* err = nullptr);
   bool operator==(const VarietyRankingTable& o) const;
 

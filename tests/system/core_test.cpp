@@ -15,6 +15,7 @@
 
 #include "lib/placeholders.h"
 #include "platform/gs/engine_gs.h"
+#include "platform/sound/sounddriver.h"
 #include "system/accumlationbuffer.h"
 #include "system/camera.h"
 #include "system/cdvdfile.h"
@@ -28,6 +29,8 @@
 #include "system/multipletextureimage.h"
 #include "system/process.h"
 #include "system/surfaceframe.h"
+#include "system/syslocale.h"
+#include "system/templatelib/vector.h"
 #include "system/textureimage.h"
 #include "system/viewport.h"
 
@@ -51,10 +54,24 @@ void Problem(const std::string& what) {
   if (g_run.problems.size() < 2000) g_run.problems += what + "\n";
 }
 
+// A static vector that takes heap blocks during every stage, as a static
+// list of the engine's does (the collision queries' obstacle list): the
+// stage's end must give them back before the heap is emptied.
+orvane::vector<int> g_staticList;
+
 void OnEnter(STAGE_NO no, void*) {
   if (!g_run.stages.empty()) g_run.stages += ",";
   g_run.stages += StageName(no);
   g_run.framesThisStage = 0;
+  for (int i = 0; i < 150; ++i) g_staticList.push_back(i);
+}
+
+// The last line of the sound driver's record.
+std::string LastSoundCall() {
+  std::string text = platform::SoundDriver::Instance().Record().Text();
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t nl = text.rfind('\n');
+  return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
 void OnFrame(uint32_t, void*) {
@@ -82,6 +99,12 @@ void OnEnd(STAGE_NO no, void*) {
   if (GSHeap::GetHead()->GetNext() != GSHeap::GetHead())
     Problem("video memory still handed out" + at);
   if (CdvdFile::GetNumOpenedFiles() != 0) Problem("disc files left open" + at);
+  if (g_staticList.size() != 0) Problem("a static vector kept its heap blocks" + at);
+  // The stop-all request follows every stage unless the scene turned it off.
+  const bool stopSent = LastSoundCall().find("set 0x400 ") != std::string::npos;
+  if (stopSent != StageManager::Instance()->IsExitSoundOff()) {
+    Problem("sound request 0x400 " + std::string(stopSent ? "sent" : "missing") + at + ": " + LastSoundCall());
+  }
   if (Process::GetRootProcess() != nullptr || Camera::m_lpRootCamera != nullptr ||
       MeshFrame::GetRoot() != nullptr || SurfaceFrame::GetRoot() != nullptr ||
       ImmediateFrame::GetRoot() != nullptr) {
@@ -240,6 +263,28 @@ TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
   EXPECT_EQ(AccumlationBuffer::Instance()->GetGSHeap(), nullptr);
   GSHeap::Clear();
   Heap::Clear();
+
+  // With the mode already current the screen is not set up again (only
+  // setting the mode writes the colour depth); another mode is.
+  systemMetrics.m_nMetrics[SystemMetrics::kColorBits] = 99;
+  InitGame(false, SM_640x448_RGB32_Z16);
+  EXPECT_EQ(systemMetrics.m_nMetrics[SystemMetrics::kColorBits], 99);
+  ExitGame();
+  GSHeap::Clear();
+  Heap::Clear();
+  InitGame(false, SM_640x448_RGB16_Z16);
+  EXPECT_EQ(GraphSetting::GetScreenMode(), SM_640x448_RGB16_Z16);
+  EXPECT_EQ(systemMetrics.m_nMetrics[SystemMetrics::kColorBits], 16);
+  ExitGame();
+  GSHeap::Clear();
+  Heap::Clear();
+}
+
+TEST(CoreStage, TheLocaleIsJapaneseWithNoLanguage) {
+  const SysLocale* l = SysLocale::Instance();
+  EXPECT_EQ(l, SysLocale::Instance()) << "one record";
+  EXPECT_EQ(l->GetLocaleType(), LCT_JPN);
+  EXPECT_EQ(l->GetLanguageType(), LGT_NONE);
 }
 
 TEST(CoreStage, LeaveEndsTheFrameLoopOnlyAfterTheWholeFrame) {

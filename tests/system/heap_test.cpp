@@ -42,6 +42,18 @@ class HeapTest : public ::testing::Test {
 
 using HeapDeathTest = HeapTest;
 
+TEST_F(HeapTest, TheHeapObjectIsTheHeap) {
+  // The one object: its operators hand out and take back the heap's blocks,
+  // and it is a HeapSingleton carrying the block marker.
+  void* p = theHeap.operator new(64);
+  EXPECT_EQ(p, At(32));
+  EXPECT_TRUE(Heap::Contains(p));
+  theHeap.operator delete(p);
+  EXPECT_TRUE(OneWholeFreeBlock());
+  const HeapSingleton& single = theHeap;
+  EXPECT_EQ(single.m_nSig, Heap::kMarker);
+}
+
 TEST_F(HeapTest, BlocksAreCarvedFromTheStartInAddressOrder) {
   // After a Clear the first block starts the heap; a zero-byte request
   // still takes a header-sized block and gives a usable pointer.

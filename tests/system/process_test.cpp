@@ -368,7 +368,7 @@ TEST_F(ProcessTest, SendMessageRunsOneNodeAndItsChildrenButNotItsSiblings) {
   Make("b");
   EXPECT_TRUE(Process::SendMessage(a));
   EXPECT_EQ(g_events, (Names{"create a", "create a1"}));
-  EXPECT_FALSE(Process::SendMessage(nullptr));
+  EXPECT_TRUE(Process::SendMessage(nullptr)) << "null is an empty walk";
   EXPECT_EQ(Walk(), (Names{"idle a", "idle a1", "create b"}));
 }
 

@@ -115,3 +115,16 @@ TEST_F(GameWorkTest, TournamentTackleUseAndCatches) {
   for (LureData& l : gw->m_tackleboxCache.m_aLure) l.m_byNumer = 0;
   EXPECT_FALSE(gw->IsLureInTackleBox());
 }
+
+TEST_F(GameWorkTest, OnlyTheFirstTournamentIsOpenAndTheDebugDefaults) {
+  for (int k = 0; k <= TOURNAMENT_NOTHING; ++k) {
+    EXPECT_EQ(gw->IsAbleToEntryTournament(static_cast<TOURNAMENT_KIND>(k)), k == PRIMULA_TOURNAMENT) << k;
+  }
+  gw->SetGameMode(VARIETY_MODE);
+  gw->SetEvent(EVENT_VERIETY_MAIN);
+  gw->SetPlayerInfoTableNum(2);
+  SetDefaultModeAndEvent();
+  EXPECT_EQ(gw->m_nGameMode, DEBUG_MODE);
+  EXPECT_EQ(gw->m_nEvent, EVENT_DEBUG);
+  EXPECT_EQ(gw->GetPlayerInfoTableNum(), 1u);
+}

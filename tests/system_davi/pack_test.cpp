@@ -1,4 +1,7 @@
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -300,5 +303,43 @@ TEST_F(PackTest, DamagedImagesAreRefusedAndNamed) {
     EXPECT_NE(std::string(text).find(c.field), std::string::npos) << text;
     EXPECT_EQ(PackCommitted(), committed) << "nothing of a damaged image is taken over";
     EXPECT_EQ(gw->m_alivewell[0].m_afish[0].m_weights.GetGram(), 500u);
+  }
+}
+
+// The bytes a save puts on the card, slot for slot, for a played career and
+// for a state with every field at its limit: any change to how the tables
+// pack themselves must leave them as they are. ENGINE_UPDATE_GOLDEN=1
+// rewrites the file (only for a deliberate change of the format).
+TEST_F(PackTest, SlotBytesMatchTheGoldenImage) {
+  const std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/data/save/golden_slots.bin";
+  std::vector<std::uint8_t> slots;
+  for (const std::function<void(GameWork*)>& make : {std::function<void(GameWork*)>(PlayedCareer),
+                                                     std::function<void(GameWork*)>(Extremes)}) {
+    gw->Reset();
+    SaveData* sd = SaveData::Instance();
+    sd->Init();
+    make(gw);
+    // The save commits the working copies first: make them what was set.
+    gw->CopySaveDataToCache();
+    gw->m_anowtackle[PLAYER_1] = gw->m_nowtackleSave;
+    sd->SetBgmVolume(200);
+    sd->SetAnnounceVolume(3);
+    sd->SetUnitType(UNIT_IMPERIAL);
+    sd->EnableVibration(false);
+    ASSERT_TRUE(sd->CompressPackData());
+    sd->CreateCheckSum();
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&sd->m_gameSaveData);
+    slots.insert(slots.end(), b, b + SaveData::kSlotSize);
+  }
+  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(slots.data()), static_cast<std::streamsize>(slots.size()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(golden.size(), slots.size()) << path;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    ASSERT_EQ(slots[i], golden[i]) << "slot " << i / SaveData::kSlotSize << " byte " << i % SaveData::kSlotSize;
   }
 }

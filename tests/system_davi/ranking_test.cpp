@@ -206,3 +206,84 @@ TEST_F(RankingTest, AYearWithoutThePlayerKeepsTheClassesFull) {
   EXPECT_EQ(gw->m_homeCache.m_ushYear, 2);
   EXPECT_EQ(gw->m_homeCache.m_nMonth, MONTH_SEPTEMBER);
 }
+
+TEST_F(RankingTest, AfternoonStandingsGrowFromTheMorningResult) {
+  gw->m_homeCache.SetMonth(MONTH_APRIL);  // the novices fish the first tournament (total weight)
+  gw->m_nTournament = PRIMULA_TOURNAMENT;
+  auto rc = Make(5);
+  rc->CalculateRankingThisMonth();
+  rc->InitializeNowRanking();
+  ASSERT_TRUE(Push(gw->m_alivewell[0], FK_SPOTTED_DAVI, 2000));
+  AnglerTournamentTable& t = gw->m_anglerTournamentTable;
+  for (int i = 0; i < 30; ++i) {
+    const ANGLER_KIND k = rc->m_anNowRanking[i];
+    if (k == ANGLER_PLAYER) continue;
+    t.SetMorningFishingResult(k, Weights(), 0);
+  }
+  auto grams = [](std::uint32_t g) {
+    Weights w;
+    w.SetGram(g);
+    return w;
+  };
+  std::vector<ANGLER_KIND> rivals;
+  for (int i = 0; i < 30 && rivals.size() < 3; ++i) {
+    if (rc->m_anNowRanking[i] != ANGLER_PLAYER) rivals.push_back(rc->m_anNowRanking[i]);
+  }
+  ASSERT_EQ(rivals.size(), 3u);
+  // A: 1000 g by noon, 2000 g more from four afternoon fish.
+  t.SetMorningFishingResult(rivals[0], grams(1000), 2);
+  t.SetAfternoonFishingResult(rivals[0], grams(3000), 6);
+  // B: 2500 g in the morning, nothing after.
+  t.SetMorningFishingResult(rivals[1], grams(2500), 3);
+  // C: never reaches the player's 2000 g.
+  t.SetMorningFishingResult(rivals[2], grams(500), 1);
+  t.SetAfternoonFishingResult(rivals[2], grams(1900), 5);
+
+  const struct {
+    std::uint8_t hour, minute;
+    int ahead;
+    const char* why;
+  } cases[] = {
+      {12, 0, 1, "before 13:00 only the morning counts: B"},
+      {13, 0, 1, "at 13:00 none of A's afternoon fish yet (0.5 + 4 x 0 rounds down)"},
+      {14, 55, 2, "half way (r = 0.5): two of A's four fish, 1000 + 1000 g equals the player"},
+      {16, 50, 2, "the whole afternoon by 16:50; C stays behind"},
+  };
+  for (const auto& c : cases) {
+    gw->m_gametime.SetTime(c.hour, c.minute, 0);
+    EXPECT_EQ(rc->CalculateNowRanking(RT_AFTERNOON), c.ahead) << c.why;
+  }
+}
+
+TEST_F(RankingTest, HardModeAddsAFishToEachHalfDay) {
+  gw->m_homeCache.SetMonth(MONTH_APRIL);
+  const ANGLER_KIND kind = static_cast<ANGLER_KIND>(ANGLER_NPC_20);
+  std::uint8_t morning[2] = {}, day[2] = {};
+  for (int hard = 0; hard < 2; ++hard) {
+    gw->m_bTournamentHardMode = static_cast<std::uint8_t>(hard);
+    auto rc = Make(77);  // the same draws both times
+    ASSERT_TRUE(rc->SetTournamentData(NOVICE, MONTH_APRIL));
+    ASSERT_TRUE(rc->CalculateNPCFishingResult(kind));
+    morning[hard] = gw->m_anglerTournamentTable.m_aAnglerTournament[kind][RT_MORNING].m_byFishNum;
+    day[hard] = gw->m_anglerTournamentTable.m_aAnglerTournament[kind][RT_TOTAL].m_byFishNum;
+  }
+  EXPECT_EQ(morning[1], morning[0] + 1);
+  EXPECT_EQ(day[1], day[0] + 2);
+}
+
+TEST_F(RankingTest, WeatherFactorsFollowTheAnglersLikingForRain) {
+  const struct {
+    std::uint8_t rain;
+    WEATHER_KIND weather;
+    float factor;
+  } cases[] = {
+      {70, WEATHER_RAIN, 0.7f},  {70, WEATHER_CLOUDY, 0.8f}, {70, WEATHER_CLEAR, 0.3f},
+      {0, WEATHER_RAIN, 0.0f},   {0, WEATHER_CLOUDY, 0.5f},  {0, WEATHER_CLEAR, 1.0f},
+      {100, WEATHER_RAIN, 1.0f}, {100, WEATHER_CLOUDY, 0.5f}, {50, WEATHER_CLOUDY, 1.0f},
+      {30, WEATHER_KIND_MAX, 1.0f},  // any other weather: neutral
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(RankingCalculation::CalculateGoodAtWeather(c.rain, c.weather), c.factor)
+        << int(c.rain) << " in weather " << int(c.weather);
+  }
+}

@@ -1,6 +1,9 @@
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "card_helpers.h"
@@ -309,4 +312,199 @@ TEST(SaveSlotFreshProcess, LoadsTheSave) {
   ASSERT_TRUE(t.CompressPackData(&c, c + b.size()));
   EXPECT_EQ(Hex(b), expect);
   EXPECT_EQ(GameWork::Instance()->m_homeCache.m_wMoney, 2024u);
+}
+
+// A save that is written can always be loaded: a game state holding a value
+// the loader would refuse is either stored clamped (and then loads with the
+// clamped value) or not written at all (the old slot stays, the save fails,
+// and the pack names the value). Every save the engine wrote is then read as
+// sound by the inspection tool.
+TEST_F(SaveSlotTest, OutOfRangeStateIsClampedOrRefusedNeverWrittenUnloadable) {
+  const std::string dir = FreshCardDir("ranges");
+  platform::HostCard card(dir);
+  MemoryCard mc(&card);
+  ASSERT_EQ(Run(&mc, SaveData::STEP_CREATE, 1), SaveData::RESULT_SUCCESS);
+
+  struct Case {
+    const char* what;
+    std::function<void(GameWork*)> make;
+    const char* refusedField;                      // null: stored clamped
+    std::function<bool(const GameWork*)> loaded;  // for a clamped value: what the load gives
+  };
+  const Case cases[] = {
+      // Clamped to what the game itself caps the value at.
+      {"money past its cap", [](GameWork* g) { g->m_homeCache.m_wMoney = 20000000; }, nullptr,
+       [](const GameWork* g) { return g->m_homeSave.m_wMoney == TournamentHomeData::kMaxMoney; }},
+      {"career year past its cap", [](GameWork* g) { g->m_homeCache.m_ushYear = 12000; }, nullptr,
+       [](const GameWork* g) { return g->m_homeSave.m_ushYear == TournamentHomeData::kMaxYear; }},
+      {"species count past its cap", [](GameWork* g) { g->m_homeCache.m_afishData[FK_BLUEGILL].m_wFishNum = 5000000; },
+       nullptr,
+       [](const GameWork* g) {
+         return g->m_homeSave.m_afishData[FK_BLUEGILL].m_wFishNum == TournamentFishData::kMaxCount;
+       }},
+      {"angler points and fish past their caps",
+       [](GameWork* g) {
+         g->m_anglerTableCache.m_aAnglerData[ANGLER_NPC_45].m_ushPts = 5000;
+         g->m_anglerTableCache.m_aAnglerData[ANGLER_NPC_45].m_ushFishNum = 1200;
+       },
+       nullptr,
+       [](const GameWork* g) {
+         const AnglerData& a = g->m_anglerTableSave.m_aAnglerData[ANGLER_NPC_45];
+         return a.m_ushPts == AnglerData::kMaxCount && a.m_ushFishNum == AnglerData::kMaxCount;
+       }},
+      {"trophy counters past their caps",
+       [](GameWork* g) { g->m_trophyCache.m_aTrophy[HOLY_CUP] = TrophyData{10001, 10002, 65535}; }, nullptr,
+       [](const GameWork* g) { return g->m_trophySave.m_aTrophy[HOLY_CUP] == TrophyData{9999, 9999, 9999}; }},
+      {"catch of tournament 19 (none)",
+       [](GameWork* g) {
+         g->m_watertankCache.m_afish[3] = Catch(FK_SPOTTED_DAVI, 900);
+         g->m_watertankCache.m_afish[3].m_nTournament = TOURNAMENT_NOTHING;
+       },
+       nullptr,
+       [](const GameWork* g) { return g->m_watertankSave.m_afish[3].m_nTournament == TOURNAMENT_FREEFISHING; }},
+      {"catch off the map and out of shape",
+       [](GameWork* g) {
+         g->m_watertankCache.m_afish[4] = Catch(FK_SPOTTED_DAVI, 900);
+         g->m_watertankCache.m_afish[4].m_p2diGPS = POINT2DI(-5, 1500);
+         g->m_watertankCache.m_afish[4].m_fWidth_X = 3.0f;
+       },
+       nullptr,
+       [](const GameWork* g) {
+         const FishingResult& f = g->m_watertankSave.m_afish[4];
+         return f.m_p2diGPS.x == 0 && f.m_p2diGPS.y == 999 && f.m_fWidth_X > 0.99f && f.m_fWidth_X < 1.0f;
+       }},
+      // Refused: no value of the field would be the player's.
+      {"current lure 60", [](GameWork* g) { g->m_anowtackle[PLAYER_1].m_nLure = static_cast<LURE_KIND>(60); },
+       "current lure", nullptr},
+      {"current reel 12", [](GameWork* g) { g->m_anowtackle[PLAYER_1].m_nReel = static_cast<REEL_KIND>(12); },
+       "current reel", nullptr},
+      {"home month 12", [](GameWork* g) { g->m_homeCache.m_nMonth = static_cast<MONTH_KIND>(12); }, "home month",
+       nullptr},
+      {"home character 7", [](GameWork* g) { g->m_homeCache.m_nCharactor = static_cast<CHARACTOR_KIND>(7); },
+       "home character", nullptr},
+      {"angler class 5",
+       [](GameWork* g) { g->m_anglerTableCache.m_aAnglerData[ANGLER_NPC_12].m_nAnglerClass = static_cast<ANGLER_CLASS>(5); },
+       "angler record class", nullptr},
+      {"player outside the classes",
+       [](GameWork* g) { g->m_anglerTableCache.m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass = NO_CLASS; },
+       "player class", nullptr},
+      {"catch species 9",
+       [](GameWork* g) {
+         g->m_watertankCache.m_afish[0] = Catch(FK_SPOTTED_DAVI, 900);
+         g->m_watertankCache.m_afish[0].m_nFishKind = static_cast<FISH_KIND>(9);
+       },
+       "catch record species", nullptr},
+      {"catch month 10",
+       [](GameWork* g) {
+         g->m_watertankCache.m_afish[0] = Catch(FK_SPOTTED_DAVI, 900);
+         g->m_watertankCache.m_afish[0].m_nMonth = static_cast<MONTH_KIND>(10);
+       },
+       "catch record month", nullptr},
+      {"catch tournament 25",
+       [](GameWork* g) {
+         g->m_watertankCache.m_afish[9] = Catch(FK_SPOTTED_DAVI, 900);
+         g->m_watertankCache.m_afish[9].m_nTournament = static_cast<TOURNAMENT_KIND>(25);
+       },
+       "catch record tournament", nullptr},
+      {"catch weather 3",
+       [](GameWork* g) {
+         g->m_watertankCache.m_afish[1] = Catch(FK_SPOTTED_DAVI, 900);
+         g->m_watertankCache.m_afish[1].m_nWeather = static_cast<WEATHER_KIND>(3);
+       },
+       "catch record weather", nullptr},
+      {"versus character 6",
+       [](GameWork* g) { g->m_varietyranking.m_aRace[2].m_nCharactor = static_cast<CHARACTOR_KIND>(6); },
+       "versus record character", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gw->Reset();
+    gw->SetGameMode(TOURNAMENT_MODE);
+    gw->InitializeTournamentMode(true);
+    gw->m_homeCache.m_wMoney = 4242;  // so that a written slot differs from the one before
+    c.make(gw);
+    const std::vector<std::uint8_t> before = ReadHostFile(SaveFile(dir));
+    const SaveData::RESULT r = Run(&mc, SaveData::STEP_SAVE, 1);
+    const std::vector<std::uint8_t> after = ReadHostFile(SaveFile(dir));
+    EXPECT_FALSE(mc.IsOpen());
+    if (c.refusedField != nullptr) {
+      EXPECT_EQ(r, SaveData::RESULT_FAILURE);
+      EXPECT_EQ(after, before) << "the old slot stays";
+      PackError err;
+      EXPECT_FALSE(sd->CompressPackData(&err));
+      EXPECT_STREQ(err.m_lpszField, c.refusedField);
+      EXPECT_GE(err.m_nOffset, 0) << "the refusal names the byte the value would go to";
+      if (std::string(c.what) == "angler class 5") {
+        EXPECT_EQ(err.m_nIndex, ANGLER_NPC_12);
+        EXPECT_EQ(err.m_nOffset, 74 + ANGLER_NPC_12 * 9 + 8);
+      }
+      // And the card's slot still loads.
+      gw->Reset();
+      EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 1), SaveData::RESULT_SUCCESS);
+    } else {
+      ASSERT_EQ(r, SaveData::RESULT_SUCCESS);
+      EXPECT_NE(after, before);
+      gw->Reset();
+      ASSERT_EQ(Run(&mc, SaveData::STEP_LOAD, 1), SaveData::RESULT_SUCCESS) << "what was written loads";
+      EXPECT_EQ(gw->m_homeSave.m_wMoney == 4242 || gw->m_homeSave.m_wMoney == TournamentHomeData::kMaxMoney, true);
+      EXPECT_TRUE(c.loaded(gw));
+    }
+  }
+
+  // Whatever the engine wrote, the inspection tool reads as sound.
+  const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/saveinfo '" + SaveFile(dir) + "' > /dev/null 2>&1";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "saveinfo exit " << rc;
+}
+
+TEST_F(SaveSlotTest, ExistenceCheckAsksAgainWhileNotExecutedAndBusyLoadsAreRefused) {
+  const std::string dir = FreshCardDir("noexec");
+  platform::HostCard card(dir);
+  MemoryCard mc(&card);
+  ASSERT_EQ(Run(&mc, SaveData::STEP_CREATE, 0), SaveData::RESULT_SUCCESS);
+
+  // The card answers "not executed" to the first three queries: each is
+  // asked again, and the fourth finds the save.
+  sd->SetMemoryCard(&mc);
+  ASSERT_TRUE(sd->Start(SaveData::STEP_ISEXIST, 0));
+  int queries = 0;
+  for (int frame = 0; frame < 100 && !sd->IsIdle(); ++frame) {
+    UpdateSaveData();
+    if (!mc.IsBusy()) continue;
+    if (++queries <= 3) {
+      mc.EndUnexecuted();
+    } else {
+      mc.Execute();
+    }
+  }
+  EXPECT_EQ(queries, 4);
+  EXPECT_EQ(sd->GetResult(), SaveData::RESULT_SUCCESS);
+
+  // A card that never gets to it is given up on, not asked for ever.
+  ASSERT_TRUE(sd->Start(SaveData::STEP_ISEXIST, 0));
+  queries = 0;
+  for (int frame = 0; frame < 1000 && !sd->IsIdle(); ++frame) {
+    UpdateSaveData();
+    if (mc.IsBusy()) {
+      ++queries;
+      mc.EndUnexecuted();
+    }
+  }
+  EXPECT_TRUE(sd->IsIdle());
+  EXPECT_EQ(sd->GetResult(), SaveData::RESULT_FAILURE);
+  EXPECT_GT(queries, 1);
+
+  // A load started while the card layer is still busy is refused at once:
+  // nothing is opened and the game state stays.
+  gw->m_homeSave.m_wMoney = 555;
+  const std::vector<std::uint8_t> state = PackCommitted();
+  mc.SetComKind(MemoryCard::GETINFO);
+  ASSERT_TRUE(sd->Start(SaveData::STEP_LOAD, 0));
+  UpdateSaveData();
+  EXPECT_TRUE(sd->IsIdle());
+  EXPECT_EQ(sd->GetResult(), SaveData::RESULT_FAILURE);
+  mc.Execute();
+  EXPECT_FALSE(mc.IsOpen());
+  EXPECT_EQ(PackCommitted(), state);
+  EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 0), SaveData::RESULT_SUCCESS) << "and the next load goes through";
 }

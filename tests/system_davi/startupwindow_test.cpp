@@ -81,4 +81,37 @@ TEST(StartUpWindow, ShowsTheLoadingStripInTheLowerRight) {
   EXPECT_EQ(GetSPR(), nullptr);
 }
 
+// The sprite's far corner follows the image: the built-in strip's tag made
+// to say 128 x 32 (the same bytes) draws a sprite of that size from the
+// same top-left corner.
+TEST(StartUpWindow, TheSpriteFollowsTheImagesSize) {
+  auto* tag = reinterpret_cast<ImageTag*>(reinterpret_cast<std::byte*>(tex_nowloading()) +
+                                          sizeof(TEXTUREIMAGEHEADER));
+  const ImageTag saved = *tag;
+  tag->m_nWidth = 128;
+  tag->m_nHeight = 32;
+  tag->m_tw = 7;
+  tag->m_th = 5;
+  DrawStartUpWindow();
+  *tag = saved;
+  EXPECT_TRUE(platform::gs::TheDma().LastResult().ok()) << platform::gs::TheDma().LastResult().message;
+  const platform::gs::Picture pic = platform::gs::TheGs().Display();
+  ASSERT_EQ(pic.width, 640);
+  auto lit = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgb c = At(pic, x, y);
+        n += (c.r | c.g | c.b) != 0;
+      }
+    }
+    return n;
+  };
+  ExpectColour(pic, 352, 392, Stored(150, 176, 226));  // the first vertex stays
+  EXPECT_GT(lit(352 + 120, 352 + 128, 392, 392 + 32), 0) << "the sprite reaches x 479";
+  EXPECT_GT(lit(352, 352 + 128, 392 + 24, 392 + 32), 0) << "and y 423";
+  EXPECT_EQ(lit(352 + 128, 640, 380, 448), 0) << "nothing right of the 128-wide sprite";
+  EXPECT_EQ(lit(340, 640, 392 + 32, 448), 0) << "nothing below the 32-high sprite";
+}
+
 }  // namespace

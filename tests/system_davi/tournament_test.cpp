@@ -3,6 +3,7 @@
 #include <random>
 
 #include "gamestate_fixture.h"
+#include "stage/stage/stage.h"
 
 using TournamentTest = GameStateTest;
 
@@ -130,13 +131,13 @@ TEST_F(TournamentTest, FirstWeighInCutPointsAndPurse) {
 
 TEST_F(TournamentTest, WinnerNextStage) {
   gw->m_nTournament = RAFFLESIA_CHALLENGE;  // a rod prize
-  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), kItemGetStageNo);
+  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), ITEMGET_STAGE);
   gw->m_tackleboxCache.m_aRod[ROD_SPINING_CALEDWLDH].m_bHaven = 1;
-  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), kBagPtGetStageNo);
+  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), BAGPTGET_STAGE);
   gw->m_nTournament = HOLY_CUP;
-  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), kBagPtGetStageNo);
+  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), BAGPTGET_STAGE);
   gw->m_nTournament = TOURNAMENT_FREEFISHING;
-  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), kBagPtGetStageNo);
+  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), BAGPTGET_STAGE);
   gw->m_nTournament = TOURNAMENT_NOTHING;
-  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), kBagPtGetStageNo);
+  EXPECT_EQ(gw->GetTournamentWinnerNextStageNo(), BAGPTGET_STAGE);
 }

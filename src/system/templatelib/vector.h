@@ -12,8 +12,9 @@
 //
 // Heap blocks die with Heap::Clear. A vector that outlives a stage (a static,
 // a member of a singleton) must give its blocks back before that:
-// orvane::ReleaseVectorBlocks() empties every such vector and is called when
-// a stage's game state is torn down. A vector that still holds blocks from
+// orvane::ReleaseVectorBlocks() empties every such vector; the stage manager
+// calls it at the end of every stage, just before it empties the heap. A
+// vector that still holds blocks from
 // before a Clear drops them unread (they no longer exist) instead of freeing
 // or writing to memory that now belongs to someone else.
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "stage/union/process/fishoperatorproc.h"
 
 FishCreator* FishCreator::s_lpFishCreator = nullptr;
+uint32_t FishCreator::s_nHeapEpoch = 0;
 
 FishCreator::FishCreator(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreateFishFlag,
                          CREATE_FISH_FLAG nCreateFishFlag2, CREATE_FISH_FLAG nCreateFishFlag3)
@@ -30,6 +31,7 @@ FishCreator* FishCreator::Create(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreat
                                  CREATE_FISH_FLAG nCreateFishFlag3) {
   auto* creator = new FishCreator(lpChunkLoad, nCreateFishFlag, nCreateFishFlag2, nCreateFishFlag3);
   s_lpFishCreator = creator;
+  s_nHeapEpoch = Heap::Epoch();
   FishOperatorProc::SetFishCreator(creator);
   return creator;
 }

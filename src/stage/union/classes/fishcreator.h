@@ -31,7 +31,11 @@ class FishCreator : public HeapObject {
   // Deletes the creator (null accepted), then clears the singleton and the
   // fish bodies' copy.
   static void Destroy(FishCreator* lpFishCreator);
-  static FishCreator* GetFishCreator() { return s_lpFishCreator; }
+  // The creator, or null: also after the heap that held it was emptied (a
+  // stage that ended without Destroy leaves no dangling singleton).
+  static FishCreator* GetFishCreator() {
+    return s_nHeapEpoch == Heap::Epoch() ? s_lpFishCreator : nullptr;
+  }
   virtual ~FishCreator();
 
   // The model creator of a species in skin set nTexKind, or null.
@@ -43,6 +47,7 @@ class FishCreator : public HeapObject {
 
  private:
   static FishCreator* s_lpFishCreator;
+  static uint32_t s_nHeapEpoch;  // the heap's epoch when it was made
 
   CREATE_FISH_FLAG m_nCreateFishFlag;
   CREATE_FISH_FLAG m_nCreateFishFlag2;

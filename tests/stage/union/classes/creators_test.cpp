@@ -73,6 +73,14 @@ TEST_F(CreatorsTest, FishCreatorBuildsTheMaskedSpeciesAndIsTheSingleton) {
   FishOperatorProc::SetFishCreator(reinterpret_cast<FishCreator*>(&built));
   FishCreator::Destroy(nullptr);
   EXPECT_EQ(FishOperatorProc::GetFishCreator(), nullptr);
+
+  // A stage that ends without Destroy: once the heap is emptied neither
+  // reference hands out the dead creator.
+  FishCreator::Create(nullptr, CFF_BLUEGILL, static_cast<CREATE_FISH_FLAG>(0), static_cast<CREATE_FISH_FLAG>(0));
+  ASSERT_NE(FishCreator::GetFishCreator(), nullptr);
+  Heap::Clear();
+  EXPECT_EQ(FishCreator::GetFishCreator(), nullptr);
+  EXPECT_EQ(FishOperatorProc::GetFishCreator(), nullptr);
 }
 
 }  // namespace
