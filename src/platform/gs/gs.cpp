@@ -523,6 +523,7 @@ void Gs::VerticalBlank() {
 }
 
 uint64_t Gs::FaultCount() const { return m_impl->faults; }
+void Gs::SetReferencePath(bool on) { m_impl->referencePath = on; }
 const std::string& Gs::LastFault() const { return m_impl->lastFault; }
 
 // Whoever takes the writable pointer may change anything.

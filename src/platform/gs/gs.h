@@ -97,6 +97,12 @@ class Gs final : public GsPort {
   // gives 640 x 224. See docs/gs.md.
   Picture Display() const;
 
+  // For tests: when on, every pixel is drawn by the general scalar pixel
+  // pipeline, with none of the fast paths (flat fills, page fills, spans
+  // specialised per primitive, vector spans). Both must give the same
+  // memory, bit for bit.
+  void SetReferencePath(bool on);
+
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();
 

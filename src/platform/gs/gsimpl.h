@@ -78,6 +78,10 @@ struct Gs::Impl {
     bool Done() const { return y >= h; }
   } xfer;
 
+  // Draw every pixel through the general scalar pipeline: no fast paths,
+  // no specialised or vector spans (see Gs::SetReferencePath).
+  bool referencePath = false;
+
   uint64_t faults = 0;
   std::string lastFault;
 

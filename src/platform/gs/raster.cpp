@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gs/gsimpl.h"
 
 namespace platform::gs {
@@ -83,6 +87,16 @@ Row MakeRow(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t y) {
   return r;
 }
 
+// The words a buffer's rows [0, y1] and columns [0, x1] may touch, as a
+// half-open range; false when it wraps past the end of memory.
+bool BufferWords(const PsmInfo& f, uint32_t bp, uint32_t bw, int64_t x1, int64_t y1, uint64_t* from, uint64_t* to) {
+  uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+  *from = uint64_t{bp & 0x3FFF} * kBlockWords;
+  *to = *from + ((static_cast<uint64_t>(y1) >> f.pageHeightShift) * perRow +
+                 (static_cast<uint64_t>(x1) >> f.pageWidthShift) + 2) * kPageWords;
+  return *to <= kMemoryWords;
+}
+
 struct TexLevel {
   uint32_t tbp = 0, tbw = 0;
   int32_t w = 1, h = 1;
@@ -133,6 +147,9 @@ struct Setup {
   bool ztest = false;  // a depth buffer is read for the test
   int ztst = 1;
   bool zwrite = false;
+  // The frame and the depth buffer (when written) share no memory inside
+  // the scissor: only then may a flat fill write one before the other.
+  bool fillApart = false;
 
   bool ate = false;
   int atst = 1;
@@ -260,7 +277,7 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
   const uint64_t key[24] = {attr & 0x7F8, cx.xyoffset, cx.tex0, cx.tex1, cx.clamp,
                             cx.miptbp1, cx.miptbp2, cx.scissor, cx.alpha, cx.test,
                             cx.fba, cx.frame, cx.zbuf, s.texa, s.fogcol,
-                            s.colclamp, s.pabe, s.scanmsk, rc.clutVersion, 0, 0, 0, 0, 0};
+                            s.colclamp, s.pabe, s.scanmsk, rc.clutVersion, s.referencePath ? 1u : 0u, 0, 0, 0, 0};
   Setup& st = rc.setup;
   if (st.valid && std::memcmp(st.key, key, sizeof key) == 0) return st;
   st = Setup{};
@@ -342,6 +359,22 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
     BuildTex(s, c, st.tex);
     if (st.tex.f == nullptr) st.tme = false;
   }
+  if (!s.referencePath) {
+    // Tests and blends that cannot change a pixel count as none, so that
+    // clears and flat fills take the fast path: an alpha test that always
+    // passes, and a blend whose result is the source colour itself
+    // ((Cs - Cs) * C + Cs, or (Cs - 0) * FIX 128 >> 7 + 0; the source is
+    // already within 0..255, so clamping and masking leave it alone).
+    if (st.ate && st.atst == 1) st.ate = false;
+    const bool sameAB = st.selA == st.selB || (st.selA >= 2 && st.selB >= 2);
+    const bool keepsSource = (sameAB && st.selD == 0) ||
+                             (st.selA == 0 && st.selB >= 2 && st.selC >= 2 && st.fix == 128 && st.selD >= 2);
+    if (st.abe && keepsSource) st.abe = false;
+  }
+  uint64_t f0 = 0, f1 = 0, z0 = 0, z1 = 0;
+  st.fillApart = !st.zwrite || (BufferWords(*st.fpsm, st.fbp, st.fbw, st.scx1, st.scy1, &f0, &f1) &&
+                                BufferWords(*st.zpsm, st.zbp, st.fbw, st.scx1, st.scy1, &z0, &z1) &&
+                                (f1 <= z0 || z1 <= f0));
   st.drawable = true;
   return st;
 }
@@ -754,48 +787,294 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
   if (cut) *sp.cut = true;
 }
 
-// Fast path: a span of one colour with nothing read back (clears, flat
-// sprites): converts once and stores.
-bool FlatFill(const Span& sp, int32_t y, int32_t x0, int32_t x1) {
+// ---------------------------------------------------------------------------
+// The vector span: four pixels at a time with SSE2 (the baseline of the
+// x86-64 target, so no run-time dispatch is needed), for the spans most of a
+// frame is made of: flat-coloured, UV-textured (sprites, 2D, text) with the
+// texture magnified throughout (one level), no alpha, destination-alpha or
+// depth test, a 32-bit frame; any texture function, flat fog, any blend.
+// The arithmetic is the scalar pipeline's, lane by lane in 16-bit lanes
+// (the largest intermediate is 255 x 255), and the blend's signed product
+// in 32-bit lanes. A group of four whose texture taps leave the decoded
+// texture, or whose frame addresses leave memory, goes through the scalar
+// pipeline instead, so edge cases stay in one place.
+
+bool VectorSpanFits(const Span& sp) {
+#if defined(__SSE2__)
   const Setup& st = *sp.st;
-  if (sp.gouraud || st.tme || st.fge || st.ate || st.date || st.ztest || st.abe || st.fbmsk != 0 ||
-      (st.zwrite && !sp.flatZ))
-    return false;
+  const TexState& t = st.tex;
+  return st.tme && st.fst && !sp.gouraud && (!st.fge || sp.flatF) && !st.ate && !st.date && !st.ztest &&
+         !st.zwrite && st.fbits == 32 && st.fpsm->unitBits == 32 && t.lcm && t.k <= 0 && t.wms < 2 &&
+         t.wmt < 2;
+#else
+  (void)sp;
+  return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// Per-pixel values spread over the pixel's four lanes: pixels 0 and 1 (lo)
+// or 2 and 3 (hi).
+inline __m128i Spread2(uint32_t p0, uint32_t p1) {
+  return _mm_set_epi16(static_cast<short>(p1), static_cast<short>(p1), static_cast<short>(p1),
+                       static_cast<short>(p1), static_cast<short>(p0), static_cast<short>(p0),
+                       static_cast<short>(p0), static_cast<short>(p0));
+}
+
+// The alpha lane of each pixel copied to its other three lanes.
+inline __m128i AlphaOf(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+inline __m128i Select16(int sel, __m128i s, __m128i d) {
+  return sel == 0 ? s : (sel == 1 ? d : _mm_setzero_si128());
+}
+
+constexpr short kAlphaLane = -1;
+
+// Two pixels (16-bit lanes) through the texture function and fog: `tex` is
+// the texel colour, `vtx` the flat vertex colour.
+inline __m128i ShadeTwo(const Setup& st, __m128i tex, __m128i vtx, __m128i fogF, __m128i fogG, __m128i fogCol) {
+  const TexState& t = st.tex;
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
+  __m128i c, a;
+  switch (t.tfx) {
+    case 0:  // MODULATE
+      c = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, vtx), 7), k255);
+      a = t.tcc ? c : vtx;
+      break;
+    case 1:  // DECAL
+      c = tex;
+      a = t.tcc ? tex : vtx;
+      break;
+    default:  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha is added before alpha changes
+      c = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, vtx), 7), AlphaOf(vtx)), k255);
+      a = !t.tcc ? vtx : (t.tfx == 2 ? _mm_min_epi16(_mm_add_epi16(tex, vtx), k255) : tex);
+      break;
+  }
+  __m128i s = _mm_or_si128(_mm_andnot_si128(alphaLanes, c), _mm_and_si128(alphaLanes, a));
+  if (st.fge) {
+    __m128i fogged = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(fogF, s), _mm_mullo_epi16(fogG, fogCol)), 8);
+    s = _mm_or_si128(_mm_andnot_si128(alphaLanes, fogged), _mm_and_si128(alphaLanes, s));
+  }
+  return s;
+}
+
+// Two pixels blended with the frame's colour `dest`: ((A - B) C >> 7) + D
+// on colour only, the signed product in 32-bit lanes; under PABE only the
+// pixels whose source alpha has its top bit.
+inline __m128i BlendTwo(const Setup& st, __m128i s, __m128i dest) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
+  const __m128i srcA = AlphaOf(s);
+  const __m128i cv = st.selC == 0 ? srcA : (st.selC == 1 ? AlphaOf(dest) : _mm_set1_epi16(static_cast<short>(st.fix)));
+  const __m128i diff = _mm_sub_epi16(Select16(st.selA, s, dest), Select16(st.selB, s, dest));
+  const __m128i lo = _mm_mullo_epi16(diff, cv), hi = _mm_mulhi_epi16(diff, cv);
+  const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+  const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+  __m128i b = _mm_add_epi16(_mm_packs_epi32(p0, p1), Select16(st.selD, s, dest));
+  if (st.colclamp)
+    b = _mm_min_epi16(_mm_max_epi16(b, _mm_setzero_si128()), k255);
+  else
+    b = _mm_and_si128(b, k255);
+  __m128i take = _mm_andnot_si128(alphaLanes, _mm_set1_epi16(-1));
+  if (st.pabe) {
+    const __m128i top = _mm_set1_epi16(0x80);
+    take = _mm_and_si128(take, _mm_cmpeq_epi16(_mm_and_si128(srcA, top), top));
+  }
+  return _mm_or_si128(_mm_and_si128(take, b), _mm_andnot_si128(take, s));
+}
+#endif
+
+void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+#if defined(__SSE2__)
+  const Setup& st = *sp.st;
+  const TexState& t = st.tex;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t fLimit = UnitsInMemory(*st.fpsm);
+  const uint32_t* const data = t.data[0];
+  const int32_t tw = t.lv[0].w, th = t.lv[0].h;
+  const bool linear = t.mmag;
+  const uint32_t keep = st.fbmsk;
+  const uint32_t fbaBits = st.fba ? 0x80000000u : 0u;
+  const Frag flat = sp.flat;
+  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vtx = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(vtxWord)), zero);
+  const __m128i fogF = _mm_set1_epi16(static_cast<short>(flat.f));
+  const __m128i fogG = _mm_set1_epi16(static_cast<short>(255 - flat.f));
+  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
+  const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
+  const bool blend = st.abe;
+
+  int32_t x = x0;
+  for (; x + 3 <= x1; x += 4) {
+    const Attr start = at;
+    uint32_t c00[4], c10[4], c01[4], c11[4], fu[4], fv[4], fa[4], dest[4] = {};
+    bool inside = true;
+    for (int i = 0; i < 4; ++i) {
+      int32_t u = static_cast<int32_t>(at.u >> 16), v = static_cast<int32_t>(at.v >> 16);
+      at.u += dx.u;
+      at.v += dx.v;
+      at.z += dx.z;
+      at.f += dx.f;
+      fa[i] = frow.At(static_cast<uint32_t>(x + i));
+      inside = inside && fa[i] < fLimit;
+      if (!linear) {
+        int32_t tu = u >> 4, tv = v >> 4;
+        inside = inside && tu >= 0 && tv >= 0 && tu < tw && tv < th;
+        if (inside) c00[i] = data[tv * tw + tu];
+        fu[i] = fv[i] = 0;
+        continue;
+      }
+      u -= 8;
+      v -= 8;
+      int32_t u0 = u >> 4, v0 = v >> 4;
+      inside = inside && u0 >= 0 && v0 >= 0 && u0 + 1 < tw && v0 + 1 < th;
+      if (!inside) continue;
+      fu[i] = static_cast<uint32_t>(u & 15);
+      fv[i] = static_cast<uint32_t>(v & 15);
+      const uint32_t* p = data + v0 * tw + u0;
+      c00[i] = p[0];
+      c10[i] = p[1];
+      c01[i] = p[tw];
+      c11[i] = p[tw + 1];
+    }
+    if (!inside) {
+      DrawSpan<true, false, false, true>(sp, y, x, x + 3, start, dx);
+      continue;
+    }
+    if (blend)
+      for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i]];
+    __m128i texLo, texHi;
+    const __m128i t00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c00));
+    if (!linear) {
+      texLo = _mm_unpacklo_epi8(t00, zero);
+      texHi = _mm_unpackhi_epi8(t00, zero);
+    } else {
+      const __m128i t10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c10));
+      const __m128i t01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c01));
+      const __m128i t11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c11));
+      const __m128i k16 = _mm_set1_epi16(16);
+      auto filter = [&](__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
+        const __m128i gu = _mm_sub_epi16(k16, wu), gv = _mm_sub_epi16(k16, wv);
+        __m128i top = _mm_add_epi16(_mm_mullo_epi16(a00, gu), _mm_mullo_epi16(a10, wu));
+        __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(a01, gu), _mm_mullo_epi16(a11, wu));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+      };
+      texLo = filter(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
+                     _mm_unpacklo_epi8(t11, zero), Spread2(fu[0], fu[1]), Spread2(fv[0], fv[1]));
+      texHi = filter(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
+                     _mm_unpackhi_epi8(t11, zero), Spread2(fu[2], fu[3]), Spread2(fv[2], fv[3]));
+    }
+    __m128i sLo = ShadeTwo(st, texLo, vtx, fogF, fogG, fogCol);
+    __m128i sHi = ShadeTwo(st, texHi, vtx, fogF, fogG, fogCol);
+    if (blend) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+      sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
+      sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+    }
+    uint32_t out[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
+    for (int i = 0; i < 4; ++i) {
+      uint32_t o = out[i] | fbaBits;
+      mem[fa[i]] = (mem[fa[i]] & keep) | (o & ~keep);
+    }
+  }
+  if (x <= x1) DrawSpan<true, false, false, true>(sp, y, x, x1, at, dx);
+#else
+  DrawSpan<true, false, false, true>(sp, y, x0, x1, at, dx);
+#endif
+}
+
+// Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
+// write mask (within the unit). Pages the rectangle covers whole are filled
+// as runs of words, since a page's offset table is a permutation of the
+// page's units and the mask covers the whole unit; everything else goes
+// pixel by pixel through the row addresses. False when a pixel lies past
+// the end of memory (it is dropped).
+bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t x0, int32_t x1, int32_t y0,
+              int32_t y1, uint32_t value, uint32_t mask, bool pages) {
+  bool ok = true;
+  const uint32_t limit = UnitsInMemory(f);
+  const auto pw = static_cast<int32_t>(f.pageWidth), ph = static_cast<int32_t>(f.pageHeight);
+  const bool wholeUnit = (f.unitBits == 32 && mask == 0xFFFFFFFFu) || (f.unitBits == 16 && (mask & 0xFFFF) == 0xFFFF);
+  // Whole pages: columns [fx0, fx1] and rows [fy0, fy1], page aligned.
+  const int32_t fx0 = (x0 + pw - 1) & ~(pw - 1), fx1 = ((x1 + 1) & ~(pw - 1)) - 1;
+  const int32_t fy0 = (y0 + ph - 1) & ~(ph - 1), fy1 = ((y1 + 1) & ~(ph - 1)) - 1;
+  const uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+  const uint32_t base = (bp & 0x3FFF) * kBlockWords;
+  pages = pages && wholeUnit && f.unitBits >= 16 && fx0 <= fx1 && fy0 <= fy1 && y1 < 2048 &&
+          base + ((static_cast<uint32_t>(fy1) >> f.pageHeightShift) * perRow +
+                  (static_cast<uint32_t>(fx1) >> f.pageWidthShift) + 1) * kPageWords <= kMemoryWords;
+  const uint32_t word = f.unitBits == 32 ? value : (value & 0xFFFF) * 0x10001u;
+  auto pixels = [&](const Row& row, int32_t from, int32_t to) {
+    if (f.unitBits == 32 && mask == 0xFFFFFFFFu) {
+      for (int32_t x = from; x <= to; ++x) {
+        uint32_t a = row.At(static_cast<uint32_t>(x));
+        if (a < limit) mem[a] = value;
+        else ok = false;
+      }
+      return;
+    }
+    for (int32_t x = from; x <= to; ++x) {
+      uint32_t a = row.At(static_cast<uint32_t>(x));
+      if (a < limit) WriteUnit(mem, f.unitBits, a, value, mask);
+      else ok = false;
+    }
+  };
+  for (int32_t y = y0; y <= y1; ++y) {
+    const Row row = MakeRow(f, bp, bw, static_cast<uint32_t>(y));
+    if (!pages || y < fy0 || y > fy1) {
+      pixels(row, x0, x1);
+      continue;
+    }
+    pixels(row, x0, fx0 - 1);
+    pixels(row, fx1 + 1, x1);
+    if (((y - fy0) & (ph - 1)) == 0) {
+      const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
+      for (int32_t px = fx0; px <= fx1; px += pw) {
+        uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
+        std::fill_n(mem + at, kPageWords, word);
+      }
+    }
+  }
+  return ok;
+}
+
+// Whether a span draws one colour with nothing read back (clears, flat
+// sprites): then it is converted once and stored.
+bool FlatFillable(const Span& sp) {
+  const Setup& st = *sp.st;
+  return st.fillApart && !(sp.gouraud || st.tme || st.fge || st.ate || st.date || st.ztest || st.abe ||
+                            st.fbmsk != 0 || (st.zwrite && !sp.flatZ));
+}
+
+// Fast path for a flat rectangle: the depth buffer (when written) and then
+// the frame, each by FillRect. The pixel pipeline writes depth and colour
+// pixel by pixel, so this is the same only while the two buffers share no
+// memory (FlatFillable asks for that).
+bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages) {
+  const Setup& st = *sp.st;
   uint32_t* mem = sp.gs->mem.get();
   const PsmInfo& fp = *st.fpsm;
-  Row frow = MakeRow(fp, st.fbp, st.fbw, static_cast<uint32_t>(y));
   uint32_t a = static_cast<uint32_t>(sp.flat.a) | (st.fba ? 0x80u : 0u);
   uint32_t r = static_cast<uint32_t>(sp.flat.r), g = static_cast<uint32_t>(sp.flat.g);
   uint32_t b = static_cast<uint32_t>(sp.flat.b);
   uint32_t out = st.fbits == 16 ? (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a & 0x80) << 8)
                                 : r | (g << 8) | (b << 16) | (a << 24);
   uint32_t wmask = st.fbits == 24 ? 0x00FFFFFFu : fp.mask;
-  const uint32_t fLimit = UnitsInMemory(fp);
+  bool ok = true;
   if (st.zwrite) {
-    Row zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
     uint32_t z = std::min(sp.flat.z, st.zmax);
-    uint32_t zLimit = UnitsInMemory(*st.zpsm);
-    for (int32_t x = x0; x <= x1; ++x) {
-      uint32_t za = zrow.At(static_cast<uint32_t>(x));
-      if (za < zLimit) WriteUnit(mem, st.zpsm->unitBits, za, z, st.zmax);
-      else *sp.cut = true;
-    }
+    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages) && ok;
   }
-  if (fp.unitBits == 32 && wmask == 0xFFFFFFFFu) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      uint32_t fa = frow.At(static_cast<uint32_t>(x));
-      if (fa < fLimit) mem[fa] = out;
-      else *sp.cut = true;
-    }
-    return true;
-  }
-  for (int32_t x = x0; x <= x1; ++x) {
-    uint32_t fa = frow.At(static_cast<uint32_t>(x));
-    if (fa < fLimit) WriteUnit(mem, fp.unitBits, fa, out, wmask);
-    else *sp.cut = true;
-  }
+  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages) && ok;
+  if (!ok) *sp.cut = true;
   return true;
 }
+
 
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
   const Setup& st = *sp.st;
@@ -806,7 +1085,7 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   uint32_t w = static_cast<uint32_t>(cx1 - cx0 + 1);
   sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
   if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
-  if (FlatFill(sp, y, cx0, cx1)) return;
+  if (!sp.gs->referencePath && FlatFillable(sp) && FlatFill(sp, cx0, cx1, y, y, false)) return;
   Attr at = start;
   int64_t skip = cx0 - x0;
   if (skip > 0) {
@@ -833,6 +1112,14 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
       DrawSpan<true, true, false, false>,   DrawSpan<true, true, false, true>,
       DrawSpan<true, true, true, false>,    DrawSpan<true, true, true, true>,
   };
+  if (sp.gs->referencePath) {  // the general pipeline: only what the values need
+    kSpans[(st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | 3](sp, y, cx0, cx1, at, dx);
+    return;
+  }
+  if (VectorSpanFits(sp)) {
+    DrawSpanVector(sp, y, cx0, cx1, at, dx);
+    return;
+  }
   int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
   kSpans[k](sp, y, cx0, cx1, at, dx);
 }
@@ -1077,6 +1364,18 @@ void DrawSprite(const Span& base, const Vertex* v) {
   sp.flat = FlatOf(v[1]);
   sp.flatZ = true;
   sp.flatF = true;
+
+  // A flat rectangle (a clear) is filled whole, pages at memory speed, when
+  // every row is drawn.
+  if (!sp.gs->referencePath && FlatFillable(sp) && st.scanmsk < 2) {
+    const auto w = static_cast<uint32_t>(px1 - px0 + 1), h = static_cast<uint32_t>(py1 - py0 + 1);
+    const auto x = static_cast<uint32_t>(px0), y = static_cast<uint32_t>(py0);
+    sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, x, y, w, h);
+    if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, x, y, w, h);
+    FlatFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
+             static_cast<int32_t>(py1), true);
+    return;
+  }
 
   Attr dxs, at;
   int64_t w = x1 - x0, h = y1 - y0;
