@@ -1,5 +1,5 @@
 // The graphics chip: register file, vertex queue, image transfers and the
-// colour look-up table. Drawing is in raster.cpp, display output in
+// colour look-up table. Drawing is in raster*.cpp (see raster.h), display output in
 // display.cpp.
 #include <cstring>
 

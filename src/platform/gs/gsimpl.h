@@ -1,6 +1,6 @@
 #pragma once
 // The chip's state, shared by its sources (gs.cpp: registers, transfers and
-// CLUT; raster.cpp: drawing; display.cpp: display output). Not for users.
+// CLUT; raster*.cpp: drawing; display.cpp: display output). Not for users.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,7 +107,7 @@ struct Gs::Impl {
   void LocalToLocal();
   void Kick(bool draw);
 
-  // raster.cpp
+  // raster.cpp (the entry to the rasteriser, see raster.h)
   void DrawPrimitive(const Vertex* v, int count);
 };
 
