@@ -15,7 +15,8 @@
 
 namespace {
 
-// What one benchmark reported: seconds per iteration and its counters.
+// What one benchmark reported: CPU seconds per iteration (the rate counters
+// are per CPU second too, so a busy machine moves them less) and counters.
 struct Figure {
   double seconds = 0;
   std::map<std::string, double> counters;
@@ -37,7 +38,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!median && m_median.count(name) != 0) continue;
       if (median) m_median[name] = true;
       Figure f;
-      f.seconds = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+      f.seconds = run.GetAdjustedCPUTime() * Multiplier(run.time_unit);
       for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
       m_figures[name] = f;
     }

@@ -274,6 +274,14 @@ inline __m128i Spread2(uint32_t p0, uint32_t p1) {
                        static_cast<short>(p0), static_cast<short>(p0));
 }
 
+// Four words gathered one by one into a vector. Built from the values, not
+// loaded from the array they were stored to: a wide load of four narrow
+// stores cannot be forwarded and waits for them to reach the cache.
+inline __m128i Words(const uint32_t (&w)[4]) {
+  return _mm_set_epi32(static_cast<int>(w[3]), static_cast<int>(w[2]), static_cast<int>(w[1]),
+                       static_cast<int>(w[0]));
+}
+
 // The alpha lane of each pixel copied to its other three lanes.
 inline __m128i AlphaOf(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
 
@@ -401,14 +409,14 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
     if (blend)
       for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i]];
     __m128i texLo, texHi;
-    const __m128i t00 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c00));
+    const __m128i t00 = Words(c00);
     if (!linear) {
       texLo = _mm_unpacklo_epi8(t00, zero);
       texHi = _mm_unpackhi_epi8(t00, zero);
     } else {
-      const __m128i t10 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c10));
-      const __m128i t01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c01));
-      const __m128i t11 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c11));
+      const __m128i t10 = Words(c10);
+      const __m128i t01 = Words(c01);
+      const __m128i t11 = Words(c11);
       const __m128i k16 = _mm_set1_epi16(16);
       auto filter = [&](__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
         const __m128i gu = _mm_sub_epi16(k16, wu), gv = _mm_sub_epi16(k16, wv);
@@ -424,7 +432,7 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
     __m128i sLo = ShadeTwo(st, texLo, vtx, fogF, fogG, fogCol);
     __m128i sHi = ShadeTwo(st, texHi, vtx, fogF, fogG, fogCol);
     if (blend) {
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+      const __m128i d = Words(dest);
       sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
       sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
     }
