@@ -46,17 +46,17 @@ Circuit ReadCircuit(const Gs::Impl& s, int i, bool enabled) {
   Circuit c;
   c.enabled = enabled;
   uint64_t fb = s.dispfb[i], d = s.display[i];
-  c.fbp = Bits(fb, 0, 9);
-  c.fbw = Bits(fb, 9, 6);
-  uint32_t psm = Bits(fb, 15, 5);
+  c.fbp = field::dispfb::FBP.Get(fb);
+  c.fbw = field::dispfb::FBW.Get(fb);
+  uint32_t psm = field::dispfb::PSM.Get(fb);
   if (psm == PSMCT32 || psm == PSMCT24 || psm == PSMCT16 || psm == PSMCT16S) c.psm = FindPsm(psm);
-  c.dbx = Bits(fb, 32, 11);
-  c.dby = Bits(fb, 43, 11);
-  c.dx = Bits(d, 0, 12);
-  c.dy = Bits(d, 12, 11);
-  uint32_t magh = Bits(d, 23, 4), magv = Bits(d, 27, 2);
-  uint32_t dw = Bits(d, 32, 12), dh = Bits(d, 44, 11);
-  bool frameMode = Bits(s.smode2, 0, 1) && Bits(s.smode2, 1, 1);
+  c.dbx = field::dispfb::DBX.Get(fb);
+  c.dby = field::dispfb::DBY.Get(fb);
+  c.dx = field::display::DX.Get(d);
+  c.dy = field::display::DY.Get(d);
+  uint32_t magh = field::display::MAGH.Get(d), magv = field::display::MAGV.Get(d);
+  uint32_t dw = field::display::DW.Get(d), dh = field::display::DH.Get(d);
+  bool frameMode = field::smode2::INT.Get(s.smode2) && field::smode2::FFMD.Get(s.smode2);
   c.unitX = magh + 1;
   c.unitY = (magv + 1) * (frameMode ? 2 : 1);
   c.width = (dw + 1) / c.unitX;
@@ -217,12 +217,12 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std
 Picture Gs::Display() const {
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
-  bool en1 = Bits(s.pmode, 0, 1) != 0, en2 = Bits(s.pmode, 1, 1) != 0;
-  bool mmod = Bits(s.pmode, 5, 1) != 0, slbg = Bits(s.pmode, 7, 1) != 0;
-  uint32_t alp = Bits(s.pmode, 8, 8);
+  bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
+  bool mmod = field::pmode::MMOD.Get(s.pmode) != 0, slbg = field::pmode::SLBG.Get(s.pmode) != 0;
+  uint32_t alp = field::pmode::ALP.Get(s.pmode);
   Circuit c1 = ReadCircuit(s, 0, en1), c2 = ReadCircuit(s, 1, en2);
   const Circuit& primary = en1 ? c1 : c2;
-  uint32_t bg = Bits(s.bgcolor, 0, 24);
+  uint32_t bg = field::bgcolor::RGB.Get(s.bgcolor);
 
   Picture pic;
   pic.width = static_cast<int>(primary.width);

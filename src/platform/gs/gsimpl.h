@@ -10,11 +10,6 @@
 
 namespace platform::gs {
 
-// Bits [lo, lo + n) of a register value.
-constexpr uint32_t Bits(uint64_t v, unsigned lo, unsigned n) {
-  return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << n) - 1));
-}
-
 struct Vertex {
   int32_t x = 0, y = 0;  // 12.4 primitive coordinates as written
   uint32_t z = 0;

@@ -398,7 +398,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   }
   bool cut = false;
   Span sp{&st, this, false, Frag{}, true, true, &cut};
-  switch (Bits(prim, 0, 3)) {
+  switch (field::prim::PRIM.Get(prim)) {
     case 0: DrawPoint(sp, v[0]); break;
     case 1:
     case 2: DrawLine(sp, v); break;
