@@ -1,5 +1,8 @@
-// Rasteriser cost per pixel by draw kind. The items-per-second counter is
-// pixels: its inverse is the time per pixel.
+// Rasteriser cost per pixel by draw kind, over a full 640 x 448 screen. The
+// items-per-second counter is pixels: its inverse is the time per pixel,
+// which the benchmarks' main prints as a table (bench_main.cpp). The picture
+// readout of a 640 x 448 screen, one circuit and two, is measured the same
+// way.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,13 +20,26 @@ void Setup(Gs& gs) {
   gs.WriteRegister(FRAME_1, 0 | 10ull << 16);
   gs.WriteRegister(ZBUF_1, 0x100 | 1ull << 24 | 1ull << 32);
   gs.WriteRegister(XYOFFSET_1, (kOfx * 16) | (kOfy * 16) << 32);
-  gs.WriteRegister(SCISSOR_1, 639ull << 16 | 223ull << 48);
+  gs.WriteRegister(SCISSOR_1, 639ull << 16 | 447ull << 48);
   gs.WriteRegister(TEST_1, 0x30000);
   gs.WriteRegister(COLCLAMP, 1);
 }
 
 uint64_t Xy(uint64_t px, uint64_t py, uint64_t z = 0) {
   return ((kOfx + px) * 16) | ((kOfy + py) * 16) << 16 | z << 32;
+}
+
+// A 256 x 256 32-bit texture of noise at block 0x3000.
+void UploadTexture(Gs& gs) {
+  std::vector<uint32_t> tex(256 * 256);
+  for (uint32_t i = 0; i < tex.size(); ++i) tex[i] = i * 2654435761u;
+  gs.WriteRegister(BITBLTBUF, 0x3000ull << 32 | 4ull << 48);
+  gs.WriteRegister(TRXPOS, 0);
+  gs.WriteRegister(TRXREG, 256 | 256ull << 32);
+  gs.WriteRegister(TRXDIR, 0);
+  std::vector<uint64_t> words(tex.size() / 2);
+  std::memcpy(words.data(), tex.data(), tex.size() * 4);
+  gs.WriteImageData(words.data(), words.size());
 }
 
 void BM_GsFlatSpriteFullScreen(benchmark::State& state) {
@@ -34,39 +50,97 @@ void BM_GsFlatSpriteFullScreen(benchmark::State& state) {
   for (auto _ : state) {
     gs.WriteRegister(RGBAQ, 0x80000000 | (++c & 0xFF));
     gs.WriteRegister(XYZ2, Xy(0, 0));
-    gs.WriteRegister(XYZ2, Xy(640, 224));
+    gs.WriteRegister(XYZ2, Xy(640, 448));
   }
-  state.SetItemsProcessed(state.iterations() * 640 * 224);
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
 }
 BENCHMARK(BM_GsFlatSpriteFullScreen);
 
-void BM_GsBilinearBlendedSprite(benchmark::State& state) {
+// A full-screen sprite of the 256 x 256 texture (TEX0: CT32, TCC, modulate)
+// with the given filter (TEX1) and blend (ALPHA, and ABE in PRIM).
+void RunTexturedSprite(benchmark::State& state, uint64_t tex1, bool blend) {
   Gs gs;
   Setup(gs);
-  std::vector<uint32_t> tex(256 * 256);
-  for (uint32_t i = 0; i < tex.size(); ++i) tex[i] = i * 2654435761u;
-  gs.WriteRegister(BITBLTBUF, 0x3000ull << 32 | 4ull << 48);
-  gs.WriteRegister(TRXPOS, 0);
-  gs.WriteRegister(TRXREG, 256 | 256ull << 32);
-  gs.WriteRegister(TRXDIR, 0);
-  std::vector<uint64_t> words(tex.size() / 2);
-  std::memcpy(words.data(), tex.data(), tex.size() * 4);
-  gs.WriteImageData(words.data(), words.size());
-  // TEX0: 256 x 256 CT32, TCC, modulate; TEX1: bilinear; blend by source alpha.
+  UploadTexture(gs);
   gs.WriteRegister(TEX0_1, 0x3000 | 4ull << 14 | 8ull << 26 | 8ull << 30 | 1ull << 34);
-  gs.WriteRegister(TEX1_1, 1 | 1 << 5);
-  gs.WriteRegister(ALPHA_1, 0x44);
-  gs.WriteRegister(PRIM, 6 | 1 << 4 | 1 << 6 | 1 << 8);
+  gs.WriteRegister(TEX1_1, tex1);
+  gs.WriteRegister(ALPHA_1, 0x44);  // by source alpha
+  gs.WriteRegister(PRIM, 6 | 1 << 4 | (blend ? 1 << 6 : 0) | 1 << 8);
   for (auto _ : state) {
     gs.WriteRegister(RGBAQ, 0x80808080);
     gs.WriteRegister(UV, 0);
     gs.WriteRegister(XYZ2, Xy(0, 0));
     gs.WriteRegister(UV, (256 * 16) | (256ull * 16) << 16);
-    gs.WriteRegister(XYZ2, Xy(640, 224));
+    gs.WriteRegister(XYZ2, Xy(640, 448));
   }
-  state.SetItemsProcessed(state.iterations() * 640 * 224);
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
 }
+
+// Bilinear (LCM 1, MMAG 1), blended: the pipeline's heaviest common draw.
+void BM_GsBilinearBlendedSprite(benchmark::State& state) { RunTexturedSprite(state, 1 | 1 << 5, true); }
 BENCHMARK(BM_GsBilinearBlendedSprite);
+
+// Point-sampled, not blended.
+void BM_GsPointSampledSprite(benchmark::State& state) { RunTexturedSprite(state, 1, false); }
+BENCHMARK(BM_GsPointSampledSprite);
+
+// Two flat triangles over the screen with fog interpolated across them.
+void BM_GsFoggedTriangles(benchmark::State& state) {
+  Gs gs;
+  Setup(gs);
+  gs.WriteRegister(FOGCOL, 0x406080);
+  gs.WriteRegister(PRIM, 4 | 1 << 5);
+  for (auto _ : state) {
+    gs.WriteRegister(RGBAQ, 0x80204080);
+    gs.WriteRegister(XYZF2, Xy(0, 0) | 0ull << 56);
+    gs.WriteRegister(XYZF2, Xy(640, 0) | 255ull << 56);
+    gs.WriteRegister(XYZF2, Xy(0, 448) | 128ull << 56);
+    gs.WriteRegister(XYZF2, Xy(640, 448) | 64ull << 56);
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
+}
+BENCHMARK(BM_GsFoggedTriangles);
+
+// A flat sprite tested against and written to a 32-bit depth buffer.
+void BM_GsDepthTestedSprite(benchmark::State& state) {
+  Gs gs;
+  Setup(gs);
+  gs.WriteRegister(ZBUF_1, 0x100 | 0ull << 24);
+  gs.WriteRegister(TEST_1, 0x50000);  // GEQUAL
+  gs.WriteRegister(PRIM, 6);
+  uint64_t z = 0;
+  for (auto _ : state) {
+    gs.WriteRegister(RGBAQ, 0x80000000 | (++z & 0xFF));
+    gs.WriteRegister(XYZ2, Xy(0, 0, z));
+    gs.WriteRegister(XYZ2, Xy(640, 448, z));
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
+}
+BENCHMARK(BM_GsDepthTestedSprite);
+
+// The picture readout: a 640 x 448 32-bit buffer read by circuit 1 alone
+// (ALP 255), and by both circuits one raster apart (the flicker filter).
+void RunDisplay(benchmark::State& state, bool two) {
+  Gs gs;
+  std::memset(gs.LocalMemory(), 0x5A, Gs::kLocalMemoryBytes);
+  const uint64_t dispfb = 10ull << 9;  // FBP 0, FBW 10, PSMCT32
+  const uint64_t display = 636 | 50ull << 12 | 3ull << 23 | 2559ull << 32 | 447ull << 44;
+  gs.WritePrivileged(SMODE2, 1);  // interlaced FIELD mode: all 448 lines
+  gs.WritePrivileged(DISPFB1, dispfb);
+  gs.WritePrivileged(DISPLAY1, display);
+  gs.WritePrivileged(DISPFB2, dispfb);
+  gs.WritePrivileged(DISPLAY2, display + (1ull << 12));
+  gs.WritePrivileged(PMODE, two ? (3 | 1 << 5 | 0x80ull << 8) : (1 | 1 << 5 | 0xFFull << 8));
+  for (auto _ : state) {
+    Picture p = gs.Display();
+    benchmark::DoNotOptimize(p.rgba.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
+}
+void BM_DisplayOneCircuit(benchmark::State& state) { RunDisplay(state, false); }
+void BM_DisplayTwoCircuits(benchmark::State& state) { RunDisplay(state, true); }
+BENCHMARK(BM_DisplayOneCircuit);
+BENCHMARK(BM_DisplayTwoCircuits);
 
 // Two Gouraud triangles over the whole screen with a depth test and writes.
 void BM_GsGouraudTriangles(benchmark::State& state) {
@@ -85,9 +159,9 @@ void BM_GsGouraudTriangles(benchmark::State& state) {
     gs.WriteRegister(RGBAQ, 0x80FF0000);
     gs.WriteRegister(XYZ2, Xy(0, 224, z + 50));
     gs.WriteRegister(RGBAQ, 0x80FFFFFF);
-    gs.WriteRegister(XYZ2, Xy(640, 224, z + 150));
+    gs.WriteRegister(XYZ2, Xy(640, 448, z + 150));
   }
-  state.SetItemsProcessed(state.iterations() * 640 * 224);
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
 }
 BENCHMARK(BM_GsGouraudTriangles);
 
@@ -99,7 +173,7 @@ void BM_GsSmallTexturedTriangles(benchmark::State& state) {
   gs.WriteRegister(PRIM, 3 | 1 << 3 | 1 << 4 | 1 << 8);
   int64_t pixels = 0;
   for (auto _ : state) {
-    for (uint64_t y = 0; y < 224; y += 4)
+    for (uint64_t y = 0; y < 448; y += 4)
       for (uint64_t x = 0; x < 640; x += 4) {
         gs.WriteRegister(RGBAQ, 0x80808080);
         gs.WriteRegister(UV, 0);
@@ -109,7 +183,7 @@ void BM_GsSmallTexturedTriangles(benchmark::State& state) {
         gs.WriteRegister(UV, 64ull << 16);
         gs.WriteRegister(XYZ2, Xy(x, y + 4));
       }
-    pixels += 160 * 56 * 10;
+    pixels += 160 * 112 * 10;
   }
   state.SetItemsProcessed(pixels);
 }

@@ -10,7 +10,7 @@
 #include "platform/arena.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "platform/gs/storeimage.h"
 #include "scratchpad.h"
 #include "textureimage.h"
@@ -119,8 +119,8 @@ void CrossFade::StoreImage(gs::DoubleBuffer* lpDb, int nId) {
   if (m_lpImageBuf == nullptr || lpDb == nullptr) return;
   WaitPaths();
   const uint64_t dispfb = lpDb->disp[nId & 1].dispfb;
-  const uint32_t fbp = static_cast<uint32_t>(reg::GetField(dispfb, 0, 9));
-  const uint32_t fbw = static_cast<uint32_t>(reg::GetField(dispfb, 9, 6));
+  const uint32_t fbp = static_cast<uint32_t>(gs::field::dispfb::FBP.Get(dispfb));
+  const uint32_t fbw = static_cast<uint32_t>(gs::field::dispfb::FBW.Get(dispfb));
   uint32_t offset = 0;
   for (unsigned int band = 0, n = GetNumBand(); band < n; ++band) {
     const unsigned int rows = BandRows(band);
@@ -152,7 +152,7 @@ unsigned int* CrossFade::FillDisplayList(unsigned int* lpDl, unsigned char alpha
   const gs::DrawEnv& draw0 = GraphSetting::GetDB()->draw0;
   p.OpenDirectGsPacket();
   p.AddAD(gs::ZBUF_1,
-          reg::Zbuf(reg::GetField(draw0.zbuf1, 0, 9), reg::GetField(draw0.zbuf1, 24, 4), 1));
+          reg::Zbuf(gs::field::zbuf::ZBP.Get(draw0.zbuf1), gs::field::zbuf::PSM.Get(draw0.zbuf1), 1));
   p.AddAD(gs::TEST_1, 0x30000);
   p.AddAD(gs::ALPHA_1, reg::Alpha(0, 1, 2, 1, alpha));
   p.AddAD(gs::CLAMP_1, 5);

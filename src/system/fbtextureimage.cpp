@@ -7,7 +7,7 @@
 #include "dlptr.h"
 #include "graphsetting.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 
 namespace gs = platform::gs;
@@ -91,9 +91,9 @@ void FBTextureImage::FillStoreFBDisplayList() {
   // The buffer this frame's list draws into, as its display environment
   // shows it.
   const uint64_t dispfb = db->disp[(GetCurrentPage() & 1) ^ 1].dispfb;
-  const uint64_t srcFbp = reg::GetField(dispfb, 0, 9);
-  const uint64_t srcFbw = reg::GetField(dispfb, 9, 6);
-  const uint64_t srcPsm = reg::GetField(dispfb, 15, 5);
+  const uint64_t srcFbp = gs::field::dispfb::FBP.Get(dispfb);
+  const uint64_t srcFbw = gs::field::dispfb::FBW.Get(dispfb);
+  const uint64_t srcPsm = gs::field::dispfb::PSM.Get(dispfb);
 
   // The source rectangle; inclusive corners, so the far edges take one
   // more texel. All four 0: the whole screen, (0, 0) to (w - 1, h - 1).
@@ -115,7 +115,7 @@ void FBTextureImage::FillStoreFBDisplayList() {
   p.AddAD(gs::TEX1_2, 0x161);
   const gs::DrawEnv& draw0 = db->draw0;
   p.AddAD(gs::ZBUF_2,
-          reg::Zbuf(reg::GetField(draw0.zbuf1, 0, 9), reg::GetField(draw0.zbuf1, 24, 4), 1));
+          reg::Zbuf(gs::field::zbuf::ZBP.Get(draw0.zbuf1), gs::field::zbuf::PSM.Get(draw0.zbuf1), 1));
   p.AddAD(gs::TEST_2, 0x30000);
   p.AddAD(gs::TEXA, reg::Texa(0, 1, 0x80));
   p.AddAD(gs::ALPHA_2, reg::Alpha(0, 1, 2, 1, 0x80));

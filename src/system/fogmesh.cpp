@@ -8,7 +8,7 @@
 #include "dlptr.h"
 #include "platform/arena.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "platform/gs/vuprograms/meshdata.h"
 #include "scratchpad.h"
 #include "uprogrampacket.h"

@@ -1,12 +1,13 @@
 #include "graphsetting.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "displaylist.h"
 #include "dlptr.h"
 #include "platform/arena.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 
 namespace gs = platform::gs;
@@ -40,7 +41,7 @@ uint64_t ScreenY(int64_t y) {
 }
 
 uint64_t ZbpPsmOf(const gs::DrawEnv& env, uint64_t zmsk) {
-  return reg::Zbuf(reg::GetField(env.zbuf1, 0, 9), reg::GetField(env.zbuf1, 24, 4), zmsk);
+  return reg::Zbuf(gs::field::zbuf::ZBP.Get(env.zbuf1), gs::field::zbuf::PSM.Get(env.zbuf1), zmsk);
 }
 
 // PACKED RGBAQ and XYZ2 quadwords.
@@ -145,7 +146,7 @@ unsigned int GraphSetting::GetGSHeapStartAddr(SCREENMODE mode) {
   int w = 0, h = 0, z = 0;
   GetScreenInfo(mode, &w, &h, nullptr, &z);
   const unsigned int bytes = static_cast<unsigned int>(GetAlignedByteDepth(z));
-  const unsigned int zpsm = static_cast<unsigned int>(reg::GetField(s_db.draw0.zbuf1, 24, 4)) | 0x30;
+  const unsigned int zpsm = static_cast<unsigned int>(gs::field::zbuf::PSM.Get(s_db.draw0.zbuf1)) | 0x30;
   const unsigned int width = (static_cast<unsigned int>(w) + 63) & ~63u;
   unsigned int height = static_cast<unsigned int>(h);
   if (zpsm == reg::PSMZ16 || zpsm == reg::PSMZ16S) {
@@ -153,7 +154,7 @@ unsigned int GraphSetting::GetGSHeapStartAddr(SCREENMODE mode) {
   } else {
     height = (height + 31) & ~31u;
   }
-  const unsigned int zbp = static_cast<unsigned int>(reg::GetField(s_db.draw0.zbuf1, 0, 9));
+  const unsigned int zbp = static_cast<unsigned int>(gs::field::zbuf::ZBP.Get(s_db.draw0.zbuf1));
   const unsigned int end = zbp * 2048 + bytes * width * height / 4;
   return (end + 2047) & ~2047u;
 }
@@ -167,10 +168,10 @@ void GraphSetting::SwapDBuff(DBuff* db, unsigned short page) {
   // half and half: the flicker of the interlaced 448-line picture is
   // softened.
   const gs::DisplayEnv& disp = db->disp[page & 1];
-  const uint64_t magh = reg::GetField(disp.display, 23, 4);
-  const uint64_t magv = reg::GetField(disp.display, 27, 2);
-  const uint64_t dw = reg::GetField(disp.display, 32, 12);
-  const uint64_t dh = reg::GetField(disp.display, 44, 11);
+  const uint64_t magh = gs::field::display::MAGH.Get(disp.display);
+  const uint64_t magv = gs::field::display::MAGV.Get(disp.display);
+  const uint64_t dw = gs::field::display::DW.Get(disp.display);
+  const uint64_t dh = gs::field::display::DH.Get(disp.display);
   gs::WritePrivileged(gs::BGCOLOR, 0);
   gs::WritePrivileged(gs::SMODE2, disp.smode2 & 0xF);
   gs::WritePrivileged(gs::PMODE, 0x7F23);
@@ -189,8 +190,8 @@ void GraphSetting::SwapDBuff(DBuff* db, unsigned short page) {
   p.AddAD(gs::PABE, 0);
   p.AddAD(gs::PRMODECONT, 1);
   p.AddAD(gs::DTHE, 0);
-  p.AddAD(gs::FRAME_1, reg::Frame(reg::GetField(draw.frame1, 0, 9), reg::GetField(draw.frame1, 16, 6),
-                                  reg::GetField(draw.frame1, 24, 6), 0));
+  p.AddAD(gs::FRAME_1, reg::Frame(gs::field::frame::FBP.Get(draw.frame1), gs::field::frame::FBW.Get(draw.frame1),
+                                  gs::field::frame::PSM.Get(draw.frame1), 0));
   p.AddAD(gs::ZBUF_1, ZbpPsmOf(draw, 0));
   p.AddAD(gs::SCISSOR_1, draw.scissor1);
   p.AddAD(gs::PRIM, 6);
@@ -215,10 +216,10 @@ void GraphSetting::SwapDBuff(DBuff* db, unsigned short page) {
 }
 
 void GraphSetting::sceGsPatchDBuff(DBuff* db) {
-  const uint64_t fbp0 = reg::GetField(db->draw0.frame1, 0, 9);
-  const uint64_t fbp1 = reg::GetField(db->draw1.frame1, 0, 9);
+  const uint64_t fbp0 = gs::field::frame::FBP.Get(db->draw0.frame1);
+  const uint64_t fbp1 = gs::field::frame::FBP.Get(db->draw1.frame1);
   if (fbp0 != fbp1) return;
-  const uint64_t zbp = reg::GetField(db->draw0.zbuf1, 0, 9);
+  const uint64_t zbp = gs::field::zbuf::ZBP.Get(db->draw0.zbuf1);
   db->draw0.frame1 = (db->draw0.frame1 & ~uint64_t{0x1FF}) | zbp;
   db->disp[1].dispfb = (db->disp[1].dispfb & ~uint64_t{0x1FF}) | zbp;
   const uint64_t newZbp = (zbp * 2) & 0x1FF;

@@ -75,6 +75,21 @@ void SetChunkMax(std::size_t chunk, uint32_t value) {
   }
 }
 
+// The leftmost chunk whose largest free block has at least `need` bytes
+// (need > 0); kChunks when there is none. The search starts where the tree
+// says: down from the root, taking the left subtree whenever it has room,
+// one step per level and no climb.
+std::size_t FirstChunkWith(uint32_t need) {
+  if (s_chunkMax[1] < need) {
+    return kChunks;
+  }
+  std::size_t node = 1;
+  while (node < kLeaves) {
+    node = s_chunkMax[2 * node] >= need ? 2 * node : 2 * node + 1;
+  }
+  return node - kLeaves;
+}
+
 // The leftmost chunk at or after `from` whose largest free block has at
 // least `need` bytes (need > 0); kChunks when there is none.
 std::size_t FindChunk(std::size_t from, uint32_t need) {
@@ -242,7 +257,7 @@ void* Heap::operator new(std::size_t size) noexcept {
   const auto need = static_cast<uint32_t>(AlignUp(size, kAlign) + kHeaderSize);
   // The leftmost chunk holding a free block that fits; in it, the first
   // such block in address order: the first fit of the whole free list.
-  const std::size_t chunk = FindChunk(0, need);
+  const std::size_t chunk = FirstChunkWith(need);
   if (chunk == kChunks) {
     return nullptr;
   }

@@ -8,7 +8,7 @@
 #include "graphsetting.h"
 #include "platform/arena.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 #include "texture.h"
 #include "textureimage.h"
@@ -20,13 +20,12 @@ namespace {
 
 constexpr uint64_t Tex1(uint64_t lcm, uint64_t mxl, uint64_t mmag, uint64_t mmin, uint64_t mtba,
                         uint64_t l, uint64_t k) {
-  return reg::Field(lcm, 0, 1) | reg::Field(mxl, 2, 3) | reg::Field(mmag, 5, 1) |
-         reg::Field(mmin, 6, 3) | reg::Field(mtba, 9, 1) | reg::Field(l, 19, 2) |
-         reg::Field(k, 32, 12);
+  using namespace gs::field::tex1;
+  return LCM.Put(lcm) | MXL.Put(mxl) | MMAG.Put(mmag) | MMIN.Put(mmin) | MTBA.Put(mtba) | L.Put(l) | K.Put(k);
 }
 
 constexpr uint64_t Clamp(uint64_t wms, uint64_t wmt) {
-  return reg::Field(wms, 0, 2) | reg::Field(wmt, 2, 2);
+  return gs::field::clamp::WMS.Put(wms) | gs::field::clamp::WMT.Put(wmt);
 }
 
 uint32_t FloatBits(float f) {

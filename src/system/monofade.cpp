@@ -3,7 +3,7 @@
 #include "dlptr.h"
 #include "graphsetting.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 
 namespace gs = platform::gs;
@@ -24,7 +24,7 @@ unsigned int* MonoFade::FillDisplayList(unsigned int* lpDl, unsigned char alpha)
   const gs::DrawEnv& draw0 = GraphSetting::GetDB()->draw0;
   p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
   p.AddAD(gs::ZBUF_1,
-          reg::Zbuf(reg::GetField(draw0.zbuf1, 0, 9), reg::GetField(draw0.zbuf1, 24, 4), 1));
+          reg::Zbuf(gs::field::zbuf::ZBP.Get(draw0.zbuf1), gs::field::zbuf::PSM.Get(draw0.zbuf1), 1));
   p.AddAD(gs::TEST_1, 0x30000);
   // (source - destination) x alpha / 128 + destination.
   p.AddAD(gs::ALPHA_1, reg::Alpha(0, 1, 2, 1, alpha));

@@ -11,7 +11,7 @@
 #include "platform/arena.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "platform/movie/ipu.h"
 #include "scratchpad.h"
 
@@ -340,8 +340,7 @@ uint32_t* MovieTextureImage::FillDisplayList(uint32_t* dl, uint16_t page) {
       }
       p->OpenDirectGsPacket();
       p->AddAD(gs::BITBLTBUF, reg::BitBltBuf(0, 0, 0, dbp, dbw, m_gsHeapInfo.m_gsMipInfo[0].m_psm));
-      p->AddAD(gs::TRXPOS, reg::Field(static_cast<uint64_t>(x) * 16, 32, 11) |
-                               reg::Field(static_cast<uint64_t>(y) * 16, 48, 11));
+      p->AddAD(gs::TRXPOS, reg::TrxPos(0, 0, static_cast<uint64_t>(x) * 16, static_cast<uint64_t>(y) * 16));
       p->AddAD(gs::TRXREG, reg::TrxReg(16, 16));
       p->AddAD(gs::TRXDIR, 0);
       p->CloseDirectGsPacket();

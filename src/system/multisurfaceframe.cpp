@@ -7,7 +7,7 @@
 #include "platform/fatal.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 #include "textureimage.h"
 

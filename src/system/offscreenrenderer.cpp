@@ -5,7 +5,7 @@
 #include "dlptr.h"
 #include "graphsetting.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 
 namespace gs = platform::gs;
 namespace reg = platform::gs::reg;
@@ -14,9 +14,9 @@ void OffScreenRenderer::FillDrawnPageDL() {
   // The page this frame's list draws into, as its display environment
   // shows it.
   const uint64_t dispfb = GraphSetting::GetDB()->disp[(GetCurrentPage() & 1) ^ 1].dispfb;
-  GraphSetting::FillFrameBufferDL(static_cast<unsigned short>(reg::GetField(dispfb, 0, 9)),
-                                  static_cast<unsigned short>(reg::GetField(dispfb, 9, 6)),
-                                  static_cast<unsigned short>(reg::GetField(dispfb, 15, 5)), 0);
+  GraphSetting::FillFrameBufferDL(static_cast<unsigned short>(gs::field::dispfb::FBP.Get(dispfb)),
+                                  static_cast<unsigned short>(gs::field::dispfb::FBW.Get(dispfb)),
+                                  static_cast<unsigned short>(gs::field::dispfb::PSM.Get(dispfb)), 0);
 }
 
 void OffScreenRenderer::FillPreDisplayList() {

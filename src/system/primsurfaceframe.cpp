@@ -12,7 +12,7 @@
 #include "platform/fatal.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 
 namespace reg = platform::gs::reg;
@@ -572,7 +572,7 @@ void PrimSurfaceFrame::DoUpdateDL() {
     DLPtr& p = *staged;
     const bool depth = (ot.m_nStatus & kStatusDepth) != 0;
     p.OpenGifTag(1, reg::kPacked, 0, 0, reg::kGifAd);
-    p.AddAD(gs::ZBUF_1, reg::Zbuf(reg::GetField(zbuf, 0, 9), reg::GetField(zbuf, 24, 4),
+    p.AddAD(gs::ZBUF_1, reg::Zbuf(gs::field::zbuf::ZBP.Get(zbuf), gs::field::zbuf::PSM.Get(zbuf),
                                   depth ? 0 : 1));
     p.AddAD(gs::TEST_1, reg::Test(0, 0, 0, 0, 0, 0, 1, depth ? 2 : 1));
     p.CloseGifTag(false);

@@ -11,7 +11,7 @@
 #include "mathlib.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 #include "surface.h"
 #include "texture.h"
@@ -383,7 +383,7 @@ SurfaceFrame::TexelRect SurfaceFrame::MakeTexelRect(float fu0, float fv0, float 
 
 uint64_t SurfaceFrame::ZbufValue(uint32_t status) {
   const uint64_t zbuf = GraphSetting::GetDB()->draw0.zbuf1;
-  return reg::Zbuf(reg::GetField(zbuf, 0, 9), reg::GetField(zbuf, 24, 4),
+  return reg::Zbuf(gs::field::zbuf::ZBP.Get(zbuf), gs::field::zbuf::PSM.Get(zbuf),
                    (status & kDepthTest) != 0 ? 0 : 1);
 }
 

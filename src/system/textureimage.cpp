@@ -11,7 +11,7 @@
 #include "platform/arena.h"
 #include "platform/fatal.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 
 namespace reg = platform::gs::reg;
@@ -472,8 +472,10 @@ uint64_t PackMipTbp(const GSHEAPINFO& info, int maxLevel, uint32_t base, int fir
     const int level = first + i;
     if (level > maxLevel || level >= GSHEAPINFO::kMaxLevels) break;
     const GSMIPINFO& m = info.m_gsMipInfo[level];
-    v |= reg::Field((base + m.m_nOffsetAddress) / 64, 20 * i, 14) |
-         reg::Field(m.m_nGSWidth / 64, 20 * i + 14, 6);
+    namespace field = platform::gs::field;
+    const unsigned sh = static_cast<unsigned>(i) * field::miptbp::kLevelStride;
+    v |= field::miptbp::TBP.Shifted(sh).Put((base + m.m_nOffsetAddress) / 64) |
+         field::miptbp::TBW.Shifted(sh).Put(m.m_nGSWidth / 64);
   }
   return v;
 }

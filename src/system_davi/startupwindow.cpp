@@ -8,7 +8,7 @@
 #include "platform/arena.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
-#include "platform/gs/gs.h"
+#include "platform/gs/gsregs.h"
 #include "scratchpad.h"
 #include "texture.h"
 #include "textureimage.h"
@@ -198,7 +198,7 @@ void DrawStartUpWindow() {
   DLPtr p(packet, kPacketBytes - static_cast<uint32_t>(reinterpret_cast<unsigned char*>(packet) - raw));
   p.Set(texture->FillDisplayList(p.Get()));
   p.OpenDirectGsPacket();
-  const uint64_t zbp = reg::GetField(db.draw0.zbuf1, 0, 9);
+  const uint64_t zbp = gs::field::zbuf::ZBP.Get(db.draw0.zbuf1);
   p.AddAD(gs::ZBUF_1, reg::Zbuf(zbp, reg::PSMZ16, 1));
   p.AddAD(gs::TEST_1, 0x30000);
   p.AddAD(gs::ALPHA_1, reg::Alpha(0, 1, 2, 1, 0x80));

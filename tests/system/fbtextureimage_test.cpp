@@ -91,9 +91,9 @@ TEST(FBTextureImage, CaptureIsOnePacketInContextTwo) {
   for (const gfxtest::Qword& w : q) {
     if (w.hi == gs::TEX0_2) {
       sawTex0 = true;
-      EXPECT_EQ(reg::GetField(w.lo, 0, 14), reg::GetField(dispfb, 0, 9) * 32);
-      EXPECT_EQ(reg::GetField(w.lo, 14, 6), reg::GetField(dispfb, 9, 6));
-      EXPECT_EQ(reg::GetField(w.lo, 61, 3), 1u);
+      EXPECT_EQ(platform::gs::field::tex0::TBP0.Get(w.lo), platform::gs::field::dispfb::FBP.Get(dispfb) * 32);
+      EXPECT_EQ(platform::gs::field::tex0::TBW.Get(w.lo), platform::gs::field::dispfb::FBW.Get(dispfb));
+      EXPECT_EQ(platform::gs::field::tex0::CLD.Get(w.lo), 1u);
     }
     if (w.hi == gs::FRAME_2) {
       sawFrame = true;

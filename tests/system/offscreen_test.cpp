@@ -46,8 +46,8 @@ TEST(OffScreenRenderer, SwitchesTheFrameBufferAroundACamera) {
   // No flags: a FRAME_1 for the page being drawn (page 0 draws with
   // drawing environment 0, shown by display environment 1), nothing after.
   const uint64_t dispfb = GraphSetting::GetDB()->disp[1].dispfb;
-  const uint64_t drawn = reg::Frame(reg::GetField(dispfb, 0, 9), reg::GetField(dispfb, 9, 6),
-                                    reg::GetField(dispfb, 15, 5), 0);
+  const uint64_t drawn = reg::Frame(platform::gs::field::dispfb::FBP.Get(dispfb), platform::gs::field::dispfb::FBW.Get(dispfb),
+                                    platform::gs::field::dispfb::PSM.Get(dispfb), 0);
   EXPECT_EQ(drawn, GraphSetting::GetDB()->draw0.frame1 & 0xFFFFFFFFu);
   r.FillPreDisplayList();
   r.FillPostDisplayList();

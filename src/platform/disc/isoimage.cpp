@@ -1,11 +1,15 @@
 // The real disc: an ISO 9660 image file read with libiso9660. The directory
 // tree is walked once when the image is opened and kept as the entry table,
-// so a search never touches the image again; sector reads go through the
-// library's seek-and-read.
+// so a search never touches the image again. Sector data does not go
+// through the library: it is read with pread from the image file straight
+// into the caller's buffer, with no stream buffer and no second copy.
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/disc/discimage.h"
@@ -38,10 +42,14 @@ constexpr std::size_t kMaxEntries = 65536;
 
 class IsoImage : public DiscImage {
  public:
-  IsoImage(iso9660_t* iso, uint32_t sectors, std::string origin) : m_iso(iso), m_sectors(sectors) {
+  IsoImage(iso9660_t* iso, int fd, uint32_t sectors, std::string origin)
+      : m_iso(iso), m_fd(fd), m_sectors(sectors) {
     SetOrigin(std::move(origin));
   }
-  ~IsoImage() override { iso9660_close(m_iso); }
+  ~IsoImage() override {
+    iso9660_close(m_iso);
+    ::close(m_fd);
+  }
   IsoImage(const IsoImage&) = delete;
   IsoImage& operator=(const IsoImage&) = delete;
 
@@ -50,9 +58,18 @@ class IsoImage : public DiscImage {
   bool ReadSectors(uint32_t lsn, uint32_t count, uint8_t* out) override {
     if (lsn > m_sectors || count > m_sectors - lsn) return false;
     if (count == 0) return true;
-    long want = static_cast<long>(count) * static_cast<long>(kSectorSize);
-    long got = iso9660_iso_seek_read(m_iso, out, static_cast<lsn_t>(lsn), count);
-    return got == want;
+    // The volume was checked to lie inside the file when it was opened, but
+    // the file may have shrunk since: a short read is a failed read.
+    std::size_t want = static_cast<std::size_t>(count) * kSectorSize;
+    auto offset = static_cast<off_t>(lsn) * static_cast<off_t>(kSectorSize);
+    std::size_t done = 0;
+    while (done < want) {
+      ssize_t got = ::pread(m_fd, out + done, want - done, offset + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
   }
 
   // Walks the tree below `dir` (an ISO path with '/' separators).
@@ -121,6 +138,7 @@ class IsoImage : public DiscImage {
 
  private:
   iso9660_t* m_iso;
+  int m_fd;
   uint32_t m_sectors;
   std::vector<uint32_t> m_dirStack;
 };
@@ -163,7 +181,13 @@ std::unique_ptr<DiscImage> OpenIsoImage(const std::string& path, std::string* er
              std::to_string(fileSectors);
     return nullptr;
   }
-  auto image = std::make_unique<IsoImage>(iso, static_cast<uint32_t>(space), path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    iso9660_close(iso);
+    *error = path + ": cannot open the image for reading: " + std::strerror(errno);
+    return nullptr;
+  }
+  auto image = std::make_unique<IsoImage>(iso, fd, static_cast<uint32_t>(space), path);
   std::string why;
   if (!image->Walk("/", "", 0, &why)) {
     *error = path + ": " + why + quiet.Detail();

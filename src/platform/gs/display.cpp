@@ -12,7 +12,21 @@
 // The other circuit is placed by the difference of the DISPLAY positions,
 // so two circuits one raster apart over the same buffer blend each line
 // with the next (the flicker filter of the 448-line modes).
+//
+// Speed: the readout runs once per presented picture, so it is written to
+// run at memory speed. Which buffer column each picture column shows, and
+// that column's page and in-page index, are worked out once per picture;
+// each row adds only its own page row and in-page table. The merge is
+// exact integer arithmetic (a division by 255 done as a multiply-free
+// shift identity that holds over the whole range used), four pixels at a
+// time with SSE2.
 #include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gs/gsimpl.h"
 
@@ -32,17 +46,17 @@ Circuit ReadCircuit(const Gs::Impl& s, int i, bool enabled) {
   Circuit c;
   c.enabled = enabled;
   uint64_t fb = s.dispfb[i], d = s.display[i];
-  c.fbp = Bits(fb, 0, 9);
-  c.fbw = Bits(fb, 9, 6);
-  uint32_t psm = Bits(fb, 15, 5);
+  c.fbp = field::dispfb::FBP.Get(fb);
+  c.fbw = field::dispfb::FBW.Get(fb);
+  uint32_t psm = field::dispfb::PSM.Get(fb);
   if (psm == PSMCT32 || psm == PSMCT24 || psm == PSMCT16 || psm == PSMCT16S) c.psm = FindPsm(psm);
-  c.dbx = Bits(fb, 32, 11);
-  c.dby = Bits(fb, 43, 11);
-  c.dx = Bits(d, 0, 12);
-  c.dy = Bits(d, 12, 11);
-  uint32_t magh = Bits(d, 23, 4), magv = Bits(d, 27, 2);
-  uint32_t dw = Bits(d, 32, 12), dh = Bits(d, 44, 11);
-  bool frameMode = Bits(s.smode2, 0, 1) && Bits(s.smode2, 1, 1);
+  c.dbx = field::dispfb::DBX.Get(fb);
+  c.dby = field::dispfb::DBY.Get(fb);
+  c.dx = field::display::DX.Get(d);
+  c.dy = field::display::DY.Get(d);
+  uint32_t magh = field::display::MAGH.Get(d), magv = field::display::MAGV.Get(d);
+  uint32_t dw = field::display::DW.Get(d), dh = field::display::DH.Get(d);
+  bool frameMode = field::smode2::INT.Get(s.smode2) && field::smode2::FFMD.Get(s.smode2);
   c.unitX = magh + 1;
   c.unitY = (magv + 1) * (frameMode ? 2 : 1);
   c.width = (dw + 1) / c.unitX;
@@ -50,24 +64,152 @@ Circuit ReadCircuit(const Gs::Impl& s, int i, bool enabled) {
   return c;
 }
 
-// Colour of a circuit at a raster position; false outside its area.
-bool CircuitPixel(const uint32_t* mem, const Circuit& c, int64_t vx, int64_t vy, uint32_t* rgba) {
-  if (!c.enabled || vx < c.dx || vy < c.dy) return false;
-  int64_t bx = (vx - c.dx) / c.unitX, by = (vy - c.dy) / c.unitY;
-  if (bx >= c.width || by >= c.height) return false;
-  if (c.psm == nullptr) {
-    *rgba = 0;
+// One circuit read along the primary circuit's raster positions. The unit
+// address of a buffer pixel (x, y) splits into a row part (the page row and
+// the in-page table row) and a column part (the page column and the index
+// into that table row); the sum wraps exactly as the whole address does.
+struct Reader {
+  const Circuit* c = nullptr;
+  std::vector<uint32_t> colPage;   // page column part of the address, in units
+  std::vector<uint16_t> colIndex;  // index into the in-page table row
+  std::vector<uint8_t> colIn;      // 1 where the column lies inside the circuit
+  bool anyColumn = false;
+
+  void Columns(const Circuit& circuit, const Circuit& primary) {
+    c = &circuit;
+    const auto n = static_cast<std::size_t>(primary.width);
+    colPage.assign(n, 0);
+    colIndex.assign(n, 0);
+    colIn.assign(n, 0);
+    if (!circuit.enabled) return;
+    for (std::size_t x = 0; x < n; ++x) {
+      int64_t vx = primary.dx + static_cast<int64_t>(x) * primary.unitX;
+      if (vx < circuit.dx) continue;
+      int64_t bx = (vx - circuit.dx) / circuit.unitX;
+      if (bx >= circuit.width) continue;
+      colIn[x] = 1;
+      anyColumn = true;
+      if (circuit.psm == nullptr) continue;
+      const PsmInfo& f = *circuit.psm;
+      uint32_t px = (circuit.dbx + static_cast<uint32_t>(bx)) & 2047;
+      colPage[x] = ((px >> f.pageWidthShift) * kPageWords) << f.unitsPerWordShift;
+      colIndex[x] = static_cast<uint16_t>(px & (f.pageWidth - 1u));
+    }
+  }
+
+  // Reads one picture row into `out` as 0xAABBGGRR (alpha 128 = opaque),
+  // setting `in` where the circuit covers the pixel; false when the row
+  // lies outside the circuit.
+  bool ReadRow(const uint32_t* mem, const Circuit& primary, int64_t y, uint32_t* out, uint8_t* in) const {
+    if (!c->enabled || !anyColumn) return false;
+    int64_t vy = primary.dy + y * primary.unitY;
+    if (vy < c->dy) return false;
+    int64_t by = (vy - c->dy) / c->unitY;
+    if (by >= c->height) return false;
+    const auto n = static_cast<std::size_t>(primary.width);
+    std::memcpy(in, colIn.data(), n);
+    if (c->psm == nullptr) {
+      std::memset(out, 0, n * sizeof(uint32_t));
+      return true;
+    }
+    const PsmInfo& f = *c->psm;
+    uint32_t py = (c->dby + static_cast<uint32_t>(by)) & 2047;
+    uint32_t bw = c->fbw & 63;
+    uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+    uint32_t rowBase = ((c->fbp * 32) & 0x3FFF) * kBlockWords;
+    rowBase = (rowBase + (py >> f.pageHeightShift) * perRow * kPageWords) << f.unitsPerWordShift;
+    const uint16_t* tab = f.pageOffset + ((py & (f.pageHeight - 1u)) << f.pageWidthShift);
+    const uint32_t* page = colPage.data();
+    const uint16_t* index = colIndex.data();
+    if (f.unitBits == 16) {
+      for (std::size_t x = 0; x < n; ++x) {
+        uint32_t a = (rowBase + page[x] + tab[index[x]]) & (kMemoryWords * 2 - 1);
+        uint32_t v = ((mem[a >> 1] >> ((a & 1) * 16)) >> f.shift) & f.mask;
+        out[x] = ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) |
+                 ((v & 0x8000) ? 0x80000000u : 0u);
+      }
+    } else if (f.hostBits == 24) {
+      for (std::size_t x = 0; x < n; ++x) {
+        uint32_t v = mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)];
+        out[x] = (((v >> f.shift) & f.mask) & 0xFFFFFF) | 0x80000000u;
+      }
+    } else {
+      for (std::size_t x = 0; x < n; ++x)
+        out[x] = (mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)] >> f.shift) & f.mask;
+    }
     return true;
   }
-  uint32_t v = ReadPixel(mem, *c.psm, c.fbp * 32, c.fbw, c.dbx + static_cast<uint32_t>(bx),
-                         c.dby + static_cast<uint32_t>(by));
-  if (c.psm->unitBits == 16) {
-    *rgba = ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) |
-            ((v & 0x8000) ? 0x80000000u : 0u);
-  } else {
-    *rgba = c.psm->hostBits == 24 ? (v & 0xFFFFFF) | 0x80000000u : v;
+};
+
+// round(p a + l (255 - a)) / 255 per colour channel, v / 255 taken as
+// (v + 1 + (v >> 8)) >> 8, exact for every v below 65535 - 255 (the largest
+// here is 255 x 255 + 127).
+inline uint32_t MergeScalar(uint32_t p1, uint32_t lower, uint32_t a) {
+  uint32_t out = 0;
+  for (unsigned sh = 0; sh < 24; sh += 8) {
+    uint32_t v = ((p1 >> sh) & 0xFF) * a + ((lower >> sh) & 0xFF) * (255 - a) + 127;
+    out |= ((v + 1 + (v >> 8)) >> 8) << sh;
   }
-  return true;
+  return out;
+}
+
+// One row of the merge circuit: circuit 1 (where `in1`) over `lower`, by
+// ALP (mmod) or by circuit 1's own alpha (128 is opaque there, as in the
+// frame buffer). Writes RGBA bytes with alpha 255.
+void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std::size_t n, bool mmod,
+              uint32_t alp, uint8_t* dst) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k255 = _mm_set1_epi16(255), k127 = _mm_set1_epi16(127), k1 = _mm_set1_epi16(1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i alpImm = _mm_set1_epi16(static_cast<short>(alp));
+  for (; x + 4 <= n; x += 4) {
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + x));
+    __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+    // Alpha per pixel in every 16-bit lane of its pixel.
+    __m128i aLo, aHi;
+    if (mmod) {
+      aLo = aHi = alpImm;
+    } else {
+      __m128i a32 = _mm_srli_epi32(p, 24);
+      a32 = _mm_slli_epi32(a32, 1);
+      // min(a * 2, 255): a * 2 is at most 510, within a 16-bit signed lane.
+      a32 = _mm_packs_epi32(a32, a32);                  // 4 x 16 twice
+      a32 = _mm_min_epi16(a32, k255);
+      __m128i a4 = _mm_unpacklo_epi16(a32, a32);         // a0 a0 a1 a1 a2 a2 a3 a3
+      aLo = _mm_unpacklo_epi32(a4, a4);                  // a0 x4, a1 x4
+      aHi = _mm_unpackhi_epi32(a4, a4);                  // a2 x4, a3 x4
+    }
+    __m128i pLo = _mm_unpacklo_epi8(p, zero), pHi = _mm_unpackhi_epi8(p, zero);
+    __m128i lLo = _mm_unpacklo_epi8(l, zero), lHi = _mm_unpackhi_epi8(l, zero);
+    __m128i vLo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pLo, aLo),
+                                              _mm_mullo_epi16(lLo, _mm_sub_epi16(k255, aLo))),
+                                k127);
+    __m128i vHi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pHi, aHi),
+                                              _mm_mullo_epi16(lHi, _mm_sub_epi16(k255, aHi))),
+                                k127);
+    vLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(vLo, k1), _mm_srli_epi16(vLo, 8)), 8);
+    vHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(vHi, k1), _mm_srli_epi16(vHi, 8)), 8);
+    __m128i merged = _mm_packus_epi16(vLo, vHi);
+    // Pixels circuit 1 does not cover keep the lower layer.
+    uint32_t m[4];
+    for (int i = 0; i < 4; ++i) m[i] = in1[x + static_cast<std::size_t>(i)] ? 0xFFFFFFFFu : 0u;
+    __m128i take = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    __m128i out = _mm_or_si128(_mm_and_si128(take, merged), _mm_andnot_si128(take, l));
+    out = _mm_or_si128(out, opaque);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), out);
+  }
+#endif
+  for (; x < n; ++x) {
+    uint32_t out = lower[x];
+    if (in1[x]) {
+      uint32_t a = mmod ? alp : std::min<uint32_t>((p1[x] >> 24) * 2, 255);
+      out = MergeScalar(p1[x], lower[x], a);
+    }
+    out |= 0xFF000000u;
+    std::memcpy(dst + x * 4, &out, 4);
+  }
 }
 
 }  // namespace
@@ -75,39 +217,48 @@ bool CircuitPixel(const uint32_t* mem, const Circuit& c, int64_t vx, int64_t vy,
 Picture Gs::Display() const {
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
-  bool en1 = Bits(s.pmode, 0, 1) != 0, en2 = Bits(s.pmode, 1, 1) != 0;
-  bool mmod = Bits(s.pmode, 5, 1) != 0, slbg = Bits(s.pmode, 7, 1) != 0;
-  uint32_t alp = Bits(s.pmode, 8, 8);
+  bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
+  bool mmod = field::pmode::MMOD.Get(s.pmode) != 0, slbg = field::pmode::SLBG.Get(s.pmode) != 0;
+  uint32_t alp = field::pmode::ALP.Get(s.pmode);
   Circuit c1 = ReadCircuit(s, 0, en1), c2 = ReadCircuit(s, 1, en2);
   const Circuit& primary = en1 ? c1 : c2;
-  uint32_t bg = Bits(s.bgcolor, 0, 24);
+  uint32_t bg = field::bgcolor::RGB.Get(s.bgcolor);
 
   Picture pic;
   pic.width = static_cast<int>(primary.width);
   pic.height = static_cast<int>(primary.height);
-  pic.rgba.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4);
-  std::size_t o = 0;
+  const auto n = static_cast<std::size_t>(pic.width);
+  pic.rgba.resize(n * static_cast<std::size_t>(pic.height) * 4);
+  if (n == 0) return pic;
+
+  Reader r1, r2;
+  r1.Columns(c1, primary);
+  r2.Columns(c2, primary);
+  std::vector<uint32_t> row1(n), row2(n), lower(n);
+  std::vector<uint8_t> in1(n), in2(n);
+  // ALP 255 over the lower layer is circuit 1 itself, exactly.
+  const bool opaque1 = mmod && alp == 255;
   for (int64_t y = 0; y < primary.height; ++y) {
-    int64_t vy = primary.dy + y * primary.unitY;
-    for (int64_t x = 0; x < primary.width; ++x) {
-      int64_t vx = primary.dx + x * primary.unitX;
-      uint32_t lower = bg, p2 = 0, p1 = 0;
-      if (!slbg && CircuitPixel(mem, c2, vx, vy, &p2)) lower = p2;
-      uint32_t out = lower;
-      if (CircuitPixel(mem, c1, vx, vy, &p1)) {
-        // Circuit 1 over the lower layer, by ALP or by its own alpha (128
-        // is opaque there, as in the frame buffer).
-        uint32_t a = mmod ? alp : std::min<uint32_t>((p1 >> 24) * 2, 255);
-        out = 0;
-        for (unsigned sh = 0; sh < 24; sh += 8) {
-          uint32_t ch = (((p1 >> sh) & 0xFF) * a + ((lower >> sh) & 0xFF) * (255 - a) + 127) / 255;
-          out |= ch << sh;
-        }
+    uint8_t* dst = pic.rgba.data() + static_cast<std::size_t>(y) * n * 4;
+    bool have2 = !slbg && r2.ReadRow(mem, primary, y, row2.data(), in2.data());
+    bool have1 = r1.ReadRow(mem, primary, y, row1.data(), in1.data());
+    if (have2) {
+      for (std::size_t x = 0; x < n; ++x) lower[x] = in2[x] ? row2[x] : bg;
+    } else {
+      std::fill(lower.begin(), lower.end(), bg);
+    }
+    if (!have1) {
+      for (std::size_t x = 0; x < n; ++x) {
+        uint32_t out = lower[x] | 0xFF000000u;
+        std::memcpy(dst + x * 4, &out, 4);
       }
-      pic.rgba[o++] = static_cast<uint8_t>(out);
-      pic.rgba[o++] = static_cast<uint8_t>(out >> 8);
-      pic.rgba[o++] = static_cast<uint8_t>(out >> 16);
-      pic.rgba[o++] = 255;
+    } else if (opaque1) {
+      for (std::size_t x = 0; x < n; ++x) {
+        uint32_t out = (in1[x] ? row1[x] : lower[x]) | 0xFF000000u;
+        std::memcpy(dst + x * 4, &out, 4);
+      }
+    } else {
+      MergeRow(row1.data(), in1.data(), lower.data(), n, mmod, alp, dst);
     }
   }
   return pic;

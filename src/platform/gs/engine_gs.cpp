@@ -107,8 +107,8 @@ void SetDefaultDoubleBuffer(DoubleBuffer* db, int psm, int width, int height, in
 }
 
 void SetHalfOffset(DrawEnv* env, int cx, int cy, int half) {
-  const int width = static_cast<int>(reg::GetField(env->scissor1, 16, 11)) + 1;
-  const int height = static_cast<int>(reg::GetField(env->scissor1, 48, 11)) + 1;
+  const int width = static_cast<int>(field::scissor::SCAX1.Get(env->scissor1)) + 1;
+  const int height = static_cast<int>(field::scissor::SCAY1.Get(env->scissor1)) + 1;
   const uint64_t ofx = static_cast<uint64_t>(cx - width / 2) << 4;
   const uint64_t ofy = (static_cast<uint64_t>(cy - height / 2) << 4) + (half ? 8 : 0);
   env->xyoffset1 = reg::XyOffset(ofx, ofy);

@@ -2,86 +2,104 @@
 // Packing of the chip's register values, DMA tags, VIF codes and GIF tags
 // as the engine writes them. Every value is built in uint64_t so that no
 // field can overflow or sign-extend into its neighbour; each argument is
-// masked to its field width first.
+// masked to its field width first. The register fields themselves are
+// declared once, in gsregs.h.
 #include <cstdint>
+
+#include "platform/gs/gsregs.h"
 
 namespace platform::gs::reg {
 
+// A value placed in `bits` bits from `shift` (for the tags and codes below,
+// which are not chip registers).
 constexpr uint64_t Field(uint64_t v, unsigned shift, unsigned bits) {
   return (v & ((uint64_t{1} << bits) - 1)) << shift;
 }
-constexpr uint64_t GetField(uint64_t v, unsigned shift, unsigned bits) {
-  return (v >> shift) & ((uint64_t{1} << bits) - 1);
-}
 
-// General-purpose registers.
+// General-purpose registers, packed with the fields of gsregs.h (the same
+// ones the chip stand-in decodes with).
 constexpr uint64_t Frame(uint64_t fbp, uint64_t fbw, uint64_t psm, uint64_t fbmsk) {
-  return Field(fbp, 0, 9) | Field(fbw, 16, 6) | Field(psm, 24, 6) | Field(fbmsk, 32, 32);
+  using namespace field::frame;
+  return FBP.Put(fbp) | FBW.Put(fbw) | PSM.Put(psm) | FBMSK.Put(fbmsk);
 }
 constexpr uint64_t Zbuf(uint64_t zbp, uint64_t psm, uint64_t zmsk) {
-  return Field(zbp, 0, 9) | Field(psm, 24, 4) | Field(zmsk, 32, 1);
+  using namespace field::zbuf;
+  return ZBP.Put(zbp) | PSM.Put(psm) | ZMSK.Put(zmsk);
 }
 constexpr uint64_t XyOffset(uint64_t ofx, uint64_t ofy) {
-  return Field(ofx, 0, 16) | Field(ofy, 32, 16);
+  return field::xyoffset::OFX.Put(ofx) | field::xyoffset::OFY.Put(ofy);
 }
 constexpr uint64_t Scissor(uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1) {
-  return Field(x0, 0, 11) | Field(x1, 16, 11) | Field(y0, 32, 11) | Field(y1, 48, 11);
+  using namespace field::scissor;
+  return SCAX0.Put(x0) | SCAX1.Put(x1) | SCAY0.Put(y0) | SCAY1.Put(y1);
 }
 constexpr uint64_t Test(uint64_t ate, uint64_t atst, uint64_t aref, uint64_t afail,
                         uint64_t date, uint64_t datm, uint64_t zte, uint64_t ztst) {
-  return Field(ate, 0, 1) | Field(atst, 1, 3) | Field(aref, 4, 8) | Field(afail, 12, 2) |
-         Field(date, 14, 1) | Field(datm, 15, 1) | Field(zte, 16, 1) | Field(ztst, 17, 2);
+  using namespace field::test;
+  return ATE.Put(ate) | ATST.Put(atst) | AREF.Put(aref) | AFAIL.Put(afail) | DATE.Put(date) |
+         DATM.Put(datm) | ZTE.Put(zte) | ZTST.Put(ztst);
 }
-constexpr uint64_t Prim(uint64_t prim) { return Field(prim, 0, 11); }
+constexpr uint64_t Prim(uint64_t prim) { return field::prim::ALL.Put(prim); }
 constexpr uint64_t Rgbaq(uint64_t r, uint64_t g, uint64_t b, uint64_t a, uint32_t qBits) {
-  return Field(r, 0, 8) | Field(g, 8, 8) | Field(b, 16, 8) | Field(a, 24, 8) | Field(qBits, 32, 32);
+  using namespace field::rgbaq;
+  return R.Put(r) | G.Put(g) | B.Put(b) | A.Put(a) | Q.Put(qBits);
 }
 constexpr uint64_t Xyz(uint64_t x, uint64_t y, uint64_t z) {
-  return Field(x, 0, 16) | Field(y, 16, 16) | Field(z, 32, 32);
+  using namespace field::xyz;
+  return X.Put(x) | Y.Put(y) | Z.Put(z);
 }
 constexpr uint64_t Xyzf(uint64_t x, uint64_t y, uint64_t z, uint64_t f) {
-  return Field(x, 0, 16) | Field(y, 16, 16) | Field(z, 32, 24) | Field(f, 56, 8);
+  using namespace field::xyzf;
+  return X.Put(x) | Y.Put(y) | Z.Put(z) | F.Put(f);
 }
-constexpr uint64_t Uv(uint64_t u, uint64_t v) { return Field(u, 0, 14) | Field(v, 16, 14); }
+constexpr uint64_t Uv(uint64_t u, uint64_t v) { return field::uv::U.Put(u) | field::uv::V.Put(v); }
 constexpr uint64_t Alpha(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t fix) {
-  return Field(a, 0, 2) | Field(b, 2, 2) | Field(c, 4, 2) | Field(d, 6, 2) | Field(fix, 32, 8);
+  using namespace field::alpha;
+  return A.Put(a) | B.Put(b) | C.Put(c) | D.Put(d) | FIX.Put(fix);
 }
 constexpr uint64_t Tex0(uint64_t tbp0, uint64_t tbw, uint64_t psm, uint64_t tw, uint64_t th,
                         uint64_t tcc, uint64_t tfx, uint64_t cbp, uint64_t cpsm, uint64_t csm,
                         uint64_t csa, uint64_t cld) {
-  return Field(tbp0, 0, 14) | Field(tbw, 14, 6) | Field(psm, 20, 6) | Field(tw, 26, 4) |
-         Field(th, 30, 4) | Field(tcc, 34, 1) | Field(tfx, 35, 2) | Field(cbp, 37, 14) |
-         Field(cpsm, 51, 4) | Field(csm, 55, 1) | Field(csa, 56, 5) | Field(cld, 61, 3);
+  using namespace field::tex0;
+  return TBP0.Put(tbp0) | TBW.Put(tbw) | PSM.Put(psm) | TW.Put(tw) | TH.Put(th) | TCC.Put(tcc) |
+         TFX.Put(tfx) | CBP.Put(cbp) | CPSM.Put(cpsm) | CSM.Put(csm) | CSA.Put(csa) | CLD.Put(cld);
 }
 constexpr uint64_t Texa(uint64_t ta0, uint64_t aem, uint64_t ta1) {
-  return Field(ta0, 0, 8) | Field(aem, 15, 1) | Field(ta1, 32, 8);
+  using namespace field::texa;
+  return TA0.Put(ta0) | AEM.Put(aem) | TA1.Put(ta1);
 }
 constexpr uint64_t BitBltBuf(uint64_t sbp, uint64_t sbw, uint64_t spsm, uint64_t dbp,
                              uint64_t dbw, uint64_t dpsm) {
-  return Field(sbp, 0, 14) | Field(sbw, 16, 6) | Field(spsm, 24, 6) | Field(dbp, 32, 14) |
-         Field(dbw, 48, 6) | Field(dpsm, 56, 6);
+  using namespace field::bitbltbuf;
+  return SBP.Put(sbp) | SBW.Put(sbw) | SPSM.Put(spsm) | DBP.Put(dbp) | DBW.Put(dbw) | DPSM.Put(dpsm);
+}
+constexpr uint64_t TrxPos(uint64_t ssax, uint64_t ssay, uint64_t dsax, uint64_t dsay) {
+  using namespace field::trxpos;
+  return SSAX.Put(ssax) | SSAY.Put(ssay) | DSAX.Put(dsax) | DSAY.Put(dsay);
 }
 constexpr uint64_t TrxReg(uint64_t rrw, uint64_t rrh) {
-  return Field(rrw, 0, 12) | Field(rrh, 32, 12);
+  return field::trxreg::RRW.Put(rrw) | field::trxreg::RRH.Put(rrh);
 }
 
 // Privileged registers.
 constexpr uint64_t Pmode(uint64_t en1, uint64_t en2, uint64_t crtmd, uint64_t mmod,
                          uint64_t amod, uint64_t slbg, uint64_t alp) {
-  return Field(en1, 0, 1) | Field(en2, 1, 1) | Field(crtmd, 2, 3) | Field(mmod, 5, 1) |
-         Field(amod, 6, 1) | Field(slbg, 7, 1) | Field(alp, 8, 8);
+  using namespace field::pmode;
+  return EN1.Put(en1) | EN2.Put(en2) | CRTMD.Put(crtmd) | MMOD.Put(mmod) | AMOD.Put(amod) |
+         SLBG.Put(slbg) | ALP.Put(alp);
 }
 constexpr uint64_t Smode2(uint64_t intl, uint64_t ffmd, uint64_t dpms) {
-  return Field(intl, 0, 1) | Field(ffmd, 1, 1) | Field(dpms, 2, 2);
+  using namespace field::smode2;
+  return INT.Put(intl) | FFMD.Put(ffmd) | DPMS.Put(dpms);
 }
 constexpr uint64_t DispFb(uint64_t fbp, uint64_t fbw, uint64_t psm, uint64_t dbx, uint64_t dby) {
-  return Field(fbp, 0, 9) | Field(fbw, 9, 6) | Field(psm, 15, 5) | Field(dbx, 32, 11) |
-         Field(dby, 43, 11);
+  using namespace field::dispfb;
+  return FBP.Put(fbp) | FBW.Put(fbw) | PSM.Put(psm) | DBX.Put(dbx) | DBY.Put(dby);
 }
 constexpr uint64_t Display(uint64_t dx, uint64_t dy, uint64_t magh, uint64_t magv, uint64_t dw,
                            uint64_t dh) {
-  return Field(dx, 0, 12) | Field(dy, 12, 11) | Field(magh, 23, 4) | Field(magv, 27, 2) |
-         Field(dw, 32, 12) | Field(dh, 44, 11);
+  using namespace field::display;
+  return DX.Put(dx) | DY.Put(dy) | MAGH.Put(magh) | MAGV.Put(magv) | DW.Put(dw) | DH.Put(dh);
 }
 
 // DMA source-chain tags.

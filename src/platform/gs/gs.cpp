@@ -1,5 +1,5 @@
 // The graphics chip: register file, vertex queue, image transfers and the
-// colour look-up table. Drawing is in raster.cpp, display output in
+// colour look-up table. Drawing is in raster*.cpp (see raster.h), display output in
 // display.cpp.
 #include <cstring>
 
@@ -91,10 +91,10 @@ void Gs::Impl::WriteTex0(int c, uint64_t value, bool onlyClutFields) {
 }
 
 void Gs::Impl::LoadClut(uint64_t tex0) {
-  uint32_t psm = Bits(tex0, 20, 6);
+  uint32_t psm = field::tex0::PSM.Get(tex0);
   if (!IsIndexed(psm)) return;
-  uint32_t cbp = Bits(tex0, 37, 14);
-  uint32_t cld = Bits(tex0, 61, 3);
+  uint32_t cbp = field::tex0::CBP.Get(tex0);
+  uint32_t cld = field::tex0::CLD.Get(tex0);
   switch (cld) {
     case 0: return;
     case 1: break;
@@ -112,16 +112,16 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
       Fault("TEX0 CLD 6 or 7 is reserved: no CLUT load");
       return;
   }
-  uint32_t cpsm = Bits(tex0, 51, 4);
+  uint32_t cpsm = field::tex0::CPSM.Get(tex0);
   const PsmInfo* cf = FindPsm(cpsm);
   if (cf == nullptr || !(cpsm == PSMCT32 || cpsm == PSMCT16 || cpsm == PSMCT16S)) {
     Fault("TEX0 CPSM is not CT32, CT16 or CT16S: no CLUT load");
     return;
   }
-  bool csm2 = Bits(tex0, 55, 1) != 0;
-  uint32_t csa = Bits(tex0, 56, 5);
+  bool csm2 = field::tex0::CSM.Get(tex0) != 0;
+  uint32_t csa = field::tex0::CSA.Get(tex0);
   uint32_t entries = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
-  uint32_t cbw = Bits(texclut, 0, 6), cou = Bits(texclut, 6, 6), cov = Bits(texclut, 12, 10);
+  uint32_t cbw = field::texclut::CBW.Get(texclut), cou = field::texclut::COU.Get(texclut), cov = field::texclut::COV.Get(texclut);
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t x, y, bw;
     if (csm2) {
@@ -156,14 +156,14 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
 
 void Gs::Impl::StartTransfer() {
   xfer = Transfer{};
-  uint32_t dir = Bits(trxdir, 0, 2);
+  uint32_t dir = field::trxdir::XDIR.Get(trxdir);
   if (dir == 3) return;
   if (dir == 2) {
     LocalToLocal();
     return;
   }
   bool toLocal = dir == 0;
-  uint32_t psm = toLocal ? Bits(bitbltbuf, 56, 6) : Bits(bitbltbuf, 24, 6);
+  uint32_t psm = toLocal ? field::bitbltbuf::DPSM.Get(bitbltbuf) : field::bitbltbuf::SPSM.Get(bitbltbuf);
   const PsmInfo* f = FindPsm(psm);
   if (f == nullptr) {
     Fault("BITBLTBUF pixel storage mode unknown: transfer ignored");
@@ -171,12 +171,12 @@ void Gs::Impl::StartTransfer() {
   }
   xfer.dir = static_cast<int>(dir);
   xfer.psm = f;
-  xfer.bp = toLocal ? Bits(bitbltbuf, 32, 14) : Bits(bitbltbuf, 0, 14);
-  xfer.bw = toLocal ? Bits(bitbltbuf, 48, 6) : Bits(bitbltbuf, 16, 6);
-  xfer.sx = toLocal ? Bits(trxpos, 32, 11) : Bits(trxpos, 0, 11);
-  xfer.sy = toLocal ? Bits(trxpos, 48, 11) : Bits(trxpos, 16, 11);
-  xfer.w = Bits(trxreg, 0, 12);
-  xfer.h = Bits(trxreg, 32, 12);
+  xfer.bp = toLocal ? field::bitbltbuf::DBP.Get(bitbltbuf) : field::bitbltbuf::SBP.Get(bitbltbuf);
+  xfer.bw = toLocal ? field::bitbltbuf::DBW.Get(bitbltbuf) : field::bitbltbuf::SBW.Get(bitbltbuf);
+  xfer.sx = toLocal ? field::trxpos::DSAX.Get(trxpos) : field::trxpos::SSAX.Get(trxpos);
+  xfer.sy = toLocal ? field::trxpos::DSAY.Get(trxpos) : field::trxpos::SSAY.Get(trxpos);
+  xfer.w = field::trxreg::RRW.Get(trxreg);
+  xfer.h = field::trxreg::RRH.Get(trxreg);
   if (xfer.w == 0) xfer.h = 0;
   if (toLocal) MarkRect(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
 }
@@ -184,18 +184,18 @@ void Gs::Impl::StartTransfer() {
 // Copies a rectangle inside local memory. The direction bits of TRXPOS say
 // which corner is copied first, so overlapping copies come out as asked.
 void Gs::Impl::LocalToLocal() {
-  const PsmInfo* sf = FindPsm(Bits(bitbltbuf, 24, 6));
-  const PsmInfo* df = FindPsm(Bits(bitbltbuf, 56, 6));
+  const PsmInfo* sf = FindPsm(field::bitbltbuf::SPSM.Get(bitbltbuf));
+  const PsmInfo* df = FindPsm(field::bitbltbuf::DPSM.Get(bitbltbuf));
   if (sf == nullptr || df == nullptr) {
     Fault("BITBLTBUF pixel storage mode unknown: copy ignored");
     return;
   }
-  uint32_t sbp = Bits(bitbltbuf, 0, 14), sbw = Bits(bitbltbuf, 16, 6);
-  uint32_t dbp = Bits(bitbltbuf, 32, 14), dbw = Bits(bitbltbuf, 48, 6);
-  uint32_t ssx = Bits(trxpos, 0, 11), ssy = Bits(trxpos, 16, 11);
-  uint32_t dsx = Bits(trxpos, 32, 11), dsy = Bits(trxpos, 48, 11);
-  uint32_t dirBits = Bits(trxpos, 59, 2);
-  uint32_t w = Bits(trxreg, 0, 12), h = Bits(trxreg, 32, 12);
+  uint32_t sbp = field::bitbltbuf::SBP.Get(bitbltbuf), sbw = field::bitbltbuf::SBW.Get(bitbltbuf);
+  uint32_t dbp = field::bitbltbuf::DBP.Get(bitbltbuf), dbw = field::bitbltbuf::DBW.Get(bitbltbuf);
+  uint32_t ssx = field::trxpos::SSAX.Get(trxpos), ssy = field::trxpos::SSAY.Get(trxpos);
+  uint32_t dsx = field::trxpos::DSAX.Get(trxpos), dsy = field::trxpos::DSAY.Get(trxpos);
+  uint32_t dirBits = field::trxpos::DIR.Get(trxpos);
+  uint32_t w = field::trxreg::RRW.Get(trxreg), h = field::trxreg::RRH.Get(trxreg);
   MarkRect(*df, dbp, dbw, dsx, dsy, w, h);
   bool cut = false;
   for (uint32_t j = 0; j < h; ++j) {
@@ -211,7 +211,7 @@ void Gs::Impl::LocalToLocal() {
 
 void Gs::Impl::Kick(bool draw) {
   Vertex v = cur;
-  switch (Bits(prim, 0, 3)) {
+  switch (field::prim::PRIM.Get(prim)) {
     case 0:  // point
       if (draw) DrawPrimitive(&v, 1);
       break;
@@ -280,40 +280,40 @@ void Gs::WriteRegister(uint8_t reg, uint64_t value) {
       break;
     case RGBAQ:
       s.rgbaq = value;
-      s.cur.r = static_cast<uint8_t>(Bits(value, 0, 8));
-      s.cur.g = static_cast<uint8_t>(Bits(value, 8, 8));
-      s.cur.b = static_cast<uint8_t>(Bits(value, 16, 8));
-      s.cur.a = static_cast<uint8_t>(Bits(value, 24, 8));
-      s.cur.q = FloatBits(Bits(value, 32, 32));
+      s.cur.r = static_cast<uint8_t>(field::rgbaq::R.Get(value));
+      s.cur.g = static_cast<uint8_t>(field::rgbaq::G.Get(value));
+      s.cur.b = static_cast<uint8_t>(field::rgbaq::B.Get(value));
+      s.cur.a = static_cast<uint8_t>(field::rgbaq::A.Get(value));
+      s.cur.q = FloatBits(field::rgbaq::Q.Get(value));
       break;
     case ST:
       s.st = value;
-      s.cur.s = FloatBits(Bits(value, 0, 32));
-      s.cur.t = FloatBits(Bits(value, 32, 32));
+      s.cur.s = FloatBits(field::st::S.Get(value));
+      s.cur.t = FloatBits(field::st::T.Get(value));
       break;
     case UV:
       s.uv = value;
-      s.cur.u = Bits(value, 0, 14);
-      s.cur.v = Bits(value, 16, 14);
+      s.cur.u = field::uv::U.Get(value);
+      s.cur.v = field::uv::V.Get(value);
       break;
     case XYZF2:
     case XYZF3:
-      s.cur.x = static_cast<int32_t>(Bits(value, 0, 16));
-      s.cur.y = static_cast<int32_t>(Bits(value, 16, 16));
-      s.cur.z = Bits(value, 32, 24);
-      s.cur.f = static_cast<uint8_t>(Bits(value, 56, 8));
+      s.cur.x = static_cast<int32_t>(field::xyzf::X.Get(value));
+      s.cur.y = static_cast<int32_t>(field::xyzf::Y.Get(value));
+      s.cur.z = field::xyzf::Z.Get(value);
+      s.cur.f = static_cast<uint8_t>(field::xyzf::F.Get(value));
       s.Kick(reg == XYZF2);
       break;
     case XYZ2:
     case XYZ3:
-      s.cur.x = static_cast<int32_t>(Bits(value, 0, 16));
-      s.cur.y = static_cast<int32_t>(Bits(value, 16, 16));
-      s.cur.z = Bits(value, 32, 32);
+      s.cur.x = static_cast<int32_t>(field::xyz::X.Get(value));
+      s.cur.y = static_cast<int32_t>(field::xyz::Y.Get(value));
+      s.cur.z = field::xyz::Z.Get(value);
       s.Kick(reg == XYZ2);
       break;
     case FOG:
       s.fog = value;
-      s.cur.f = static_cast<uint8_t>(Bits(value, 56, 8));
+      s.cur.f = static_cast<uint8_t>(field::fog::F.Get(value));
       break;
     case TEX0_1: s.WriteTex0(0, value, false); break;
     case TEX0_2: s.WriteTex0(1, value, false); break;
@@ -361,16 +361,16 @@ void Gs::WriteRegister(uint8_t reg, uint64_t value) {
       break;
     case HWREG: WriteImageData(&value, 1); break;
     case SIGNAL: {
-      uint32_t id = Bits(value, 0, 32), mask = Bits(value, 32, 32);
-      uint32_t old = Bits(s.siglblid, 0, 32);
+      uint32_t id = field::siglbl::ID.Get(value), mask = field::siglbl::IDMSK.Get(value);
+      uint32_t old = field::siglblid::SIGID.Get(s.siglblid);
       s.siglblid = (s.siglblid & ~uint64_t{0xFFFFFFFF}) | ((old & ~mask) | (id & mask));
       s.csr |= 1;
       break;
     }
     case FINISH: s.csr |= 2; break;
     case LABEL: {
-      uint32_t id = Bits(value, 0, 32), mask = Bits(value, 32, 32);
-      uint32_t old = Bits(s.siglblid, 32, 32);
+      uint32_t id = field::siglbl::ID.Get(value), mask = field::siglbl::IDMSK.Get(value);
+      uint32_t old = field::siglblid::LBLID.Get(s.siglblid);
       s.siglblid = (s.siglblid & 0xFFFFFFFFu) | (uint64_t{(old & ~mask) | (id & mask)} << 32);
       break;
     }
@@ -523,6 +523,7 @@ void Gs::VerticalBlank() {
 }
 
 uint64_t Gs::FaultCount() const { return m_impl->faults; }
+void Gs::SetReferencePath(bool on) { m_impl->referencePath = on; }
 const std::string& Gs::LastFault() const { return m_impl->lastFault; }
 
 // Whoever takes the writable pointer may change anything.

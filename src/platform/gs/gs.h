@@ -15,32 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gs/gsregs.h"  // register numbers and field layouts
+
 namespace platform::gs {
-
-// General-purpose register numbers as written through A+D.
-enum Reg : uint8_t {
-  PRIM = 0x00, RGBAQ = 0x01, ST = 0x02, UV = 0x03, XYZF2 = 0x04, XYZ2 = 0x05,
-  TEX0_1 = 0x06, TEX0_2 = 0x07, CLAMP_1 = 0x08, CLAMP_2 = 0x09, FOG = 0x0A,
-  XYZF3 = 0x0C, XYZ3 = 0x0D, TEX1_1 = 0x14, TEX1_2 = 0x15, TEX2_1 = 0x16,
-  TEX2_2 = 0x17, XYOFFSET_1 = 0x18, XYOFFSET_2 = 0x19, PRMODECONT = 0x1A,
-  PRMODE = 0x1B, TEXCLUT = 0x1C, SCANMSK = 0x22, MIPTBP1_1 = 0x34,
-  MIPTBP1_2 = 0x35, MIPTBP2_1 = 0x36, MIPTBP2_2 = 0x37, TEXA = 0x3B,
-  FOGCOL = 0x3D, TEXFLUSH = 0x3F, SCISSOR_1 = 0x40, SCISSOR_2 = 0x41,
-  ALPHA_1 = 0x42, ALPHA_2 = 0x43, DIMX = 0x44, DTHE = 0x45, COLCLAMP = 0x46,
-  TEST_1 = 0x47, TEST_2 = 0x48, PABE = 0x49, FBA_1 = 0x4A, FBA_2 = 0x4B,
-  FRAME_1 = 0x4C, FRAME_2 = 0x4D, ZBUF_1 = 0x4E, ZBUF_2 = 0x4F,
-  BITBLTBUF = 0x50, TRXPOS = 0x51, TRXREG = 0x52, TRXDIR = 0x53,
-  HWREG = 0x54, SIGNAL = 0x60, FINISH = 0x61, LABEL = 0x62,
-};
-
-// Privileged registers, by their offset from 0x12000000.
-enum PrivReg : uint32_t {
-  PMODE = 0x0000, SMODE1 = 0x0010, SMODE2 = 0x0020, SRFSH = 0x0030,
-  SYNCH1 = 0x0040, SYNCH2 = 0x0050, SYNCV = 0x0060, DISPFB1 = 0x0070,
-  DISPLAY1 = 0x0080, DISPFB2 = 0x0090, DISPLAY2 = 0x00A0, EXTBUF = 0x00B0,
-  EXTDATA = 0x00C0, EXTWRITE = 0x00D0, BGCOLOR = 0x00E0, CSR = 0x1000,
-  IMR = 0x1010, BUSDIR = 0x1040, SIGLBLID = 0x1080,
-};
 
 // One presented picture: 8-bit RGBA, row-major, top row first.
 struct Picture {
@@ -96,6 +73,12 @@ class Gs final : public GsPort {
   // in FRAME mode (INT 1, FFMD 1, DH 447: every line shown in both fields)
   // gives 640 x 224. See docs/gs.md.
   Picture Display() const;
+
+  // For tests: when on, every pixel is drawn by the general scalar pixel
+  // pipeline, with none of the fast paths (flat fills, page fills, spans
+  // specialised per primitive, vector spans). Both must give the same
+  // memory, bit for bit.
+  void SetReferencePath(bool on);
 
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();

@@ -1,6 +1,6 @@
 #pragma once
 // The chip's state, shared by its sources (gs.cpp: registers, transfers and
-// CLUT; raster.cpp: drawing; display.cpp: display output). Not for users.
+// CLUT; raster*.cpp: drawing; display.cpp: display output). Not for users.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,11 +9,6 @@
 #include "platform/gs/gsmem.h"
 
 namespace platform::gs {
-
-// Bits [lo, lo + n) of a register value.
-constexpr uint32_t Bits(uint64_t v, unsigned lo, unsigned n) {
-  return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << n) - 1));
-}
 
 struct Vertex {
   int32_t x = 0, y = 0;  // 12.4 primitive coordinates as written
@@ -78,6 +73,10 @@ struct Gs::Impl {
     bool Done() const { return y >= h; }
   } xfer;
 
+  // Draw every pixel through the general scalar pipeline: no fast paths,
+  // no specialised or vector spans (see Gs::SetReferencePath).
+  bool referencePath = false;
+
   uint64_t faults = 0;
   std::string lastFault;
 
@@ -103,7 +102,7 @@ struct Gs::Impl {
   void LocalToLocal();
   void Kick(bool draw);
 
-  // raster.cpp
+  // raster.cpp (the entry to the rasteriser, see raster.h)
   void DrawPrimitive(const Vertex* v, int count);
 };
 

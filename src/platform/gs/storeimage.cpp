@@ -25,10 +25,10 @@ uint32_t HostBits(uint32_t psm) {
 void SetDefStoreImage(StoreImage* si, uint32_t sbp, uint32_t sbw, uint32_t spsm, uint32_t x,
                       uint32_t y, uint32_t w, uint32_t h) {
   si->bitbltbuf = reg::BitBltBuf(sbp, sbw, spsm, 0, 0, 0);
-  si->trxpos = reg::Field(x, 0, 11) | reg::Field(y, 16, 11);
+  si->trxpos = reg::TrxPos(x, y, 0, 0);
   si->trxreg = reg::TrxReg(w, h);
-  const uint64_t bits = uint64_t{HostBits(spsm)} * reg::GetField(si->trxreg, 0, 12) *
-                        reg::GetField(si->trxreg, 32, 12);
+  const uint64_t bits = uint64_t{HostBits(spsm)} * field::trxreg::RRW.Get(si->trxreg) *
+                        field::trxreg::RRH.Get(si->trxreg);
   si->qwc = static_cast<uint32_t>((bits + 127) / 128);
 }
 

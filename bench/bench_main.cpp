@@ -1,0 +1,133 @@
+// The benchmarks' own main: Google Benchmark's console output, then a table
+// that puts each headline figure beside its reference and its goal, taken
+// from the same run (so the ratio says something about this machine, not
+// about the one the goals were set on). With --benchmark_repetitions=N the
+// medians are used; otherwise the single run.
+//
+// A goal is a recorded aim, never a test gate: the table says "below goal"
+// and the run still succeeds.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What one benchmark reported: CPU seconds per iteration (the rate counters
+// are per CPU second too, so a busy machine moves them less) and counters.
+struct Figure {
+  double seconds = 0;
+  std::map<std::string, double> counters;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      // By function and arguments: fixed iteration counts and repetitions
+      // are not part of what is measured.
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      // A median replaces a single repetition, never the other way round.
+      if (!median && m_median.count(name) != 0) continue;
+      if (median) m_median[name] = true;
+      Figure f;
+      f.seconds = run.GetAdjustedCPUTime() * Multiplier(run.time_unit);
+      for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
+      m_figures[name] = f;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-58s %12s %12s %10s\n", "figure", "value", "goal", "");
+    Rate("BM_StageLoop", "x30fps", "stage loop, times 30 pictures/s", 100, true);
+    Rate("BM_StageLoopReadingPictures", "x30fps", "stage loop reading pictures, times 30/s", 0, true);
+    // The pixel pipeline: ns a pixel (items are pixels). The reference for
+    // the blended sprite is a published software rasteriser of this class
+    // doing a full-screen draw at 7.6 ns a pixel.
+    PerItem("BM_GsFlatSpriteFullScreen", "flat sprite 640x448, ns/pixel", 0);
+    PerItem("BM_GsGouraudTriangles", "Gouraud depth-tested triangles, ns/pixel", 0);
+    PerItem("BM_GsPointSampledSprite", "textured point-sampled sprite, ns/pixel", 0);
+    PerItem("BM_GsFoggedTriangles", "fogged triangles, ns/pixel", 0);
+    PerItem("BM_GsDepthTestedSprite", "depth-tested flat sprite, ns/pixel", 0);
+    PerItem("BM_GsBilinearBlendedSprite", "textured bilinear blended sprite, ns/pixel", 5);
+    PerItem("BM_GsSmallTexturedTriangles", "small textured triangles, ns/pixel", 0);
+    PerItem("BM_DisplayOneCircuit", "picture readout 640x448 one circuit, ns/pixel", 0);
+    PerItem("BM_DisplayTwoCircuits", "picture readout 640x448 two circuits, ns/pixel", 0);
+    Ratio("BM_Stage_Malloc_FreeAll", "BM_Stage_EngineHeap_FreeAll", "heap vs malloc (speed, free all)", 1.0);
+    Ratio("BM_Stage_Malloc_FreeAll", "BM_Stage_EngineHeap_Clear", "heap vs malloc (speed, Clear)", 1.0);
+    Ratio("BM_PlainReadOfTheSameBytes", "BM_ReadThroughArchiveAndFileLayer", "archive read vs plain read (speed)",
+          0.8);
+    std::fflush(stdout);
+  }
+
+ private:
+  static double Multiplier(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-9;
+      case benchmark::kMicrosecond: return 1e-6;
+      case benchmark::kMillisecond: return 1e-3;
+      default: return 1.0;
+    }
+  }
+
+  const Figure* Find(const char* name) const {
+    auto it = m_figures.find(name);
+    return it == m_figures.end() ? nullptr : &it->second;
+  }
+
+  static void Line(const char* label, double value, double goal, bool higherIsBetter) {
+    if (goal <= 0) {
+      std::printf("%-58s %12.3f %12s\n", label, value, "-");
+      return;
+    }
+    bool met = higherIsBetter ? value >= goal : value <= goal;
+    std::printf("%-58s %12.3f %12.3f %10s\n", label, value, goal, met ? "met" : "below goal");
+  }
+
+  void Rate(const char* name, const char* counter, const char* label, double goal, bool higher) const {
+    const Figure* f = Find(name);
+    if (f == nullptr) return;
+    auto it = f->counters.find(counter);
+    if (it == f->counters.end()) return;
+    Line(label, it->second, goal, higher);
+  }
+
+  void PerItem(const char* name, const char* label, double goal) const {
+    const Figure* f = Find(name);
+    if (f == nullptr) return;
+    auto it = f->counters.find("items_per_second");
+    if (it == f->counters.end() || it->second <= 0) return;
+    Line(label, 1e9 / it->second, goal, false);
+  }
+
+  // Speed of `subject` as a multiple of `reference`'s: reference time over
+  // subject time per iteration.
+  void Ratio(const char* reference, const char* subject, const char* label, double goal) const {
+    const Figure* r = Find(reference);
+    const Figure* s = Find(subject);
+    if (r == nullptr || s == nullptr || s->seconds <= 0) return;
+    Line(label, r->seconds / s->seconds, goal, true);
+  }
+
+  std::map<std::string, Figure> m_figures;
+  std::map<std::string, bool> m_median;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,212 @@
+#pragma once
+// The rasteriser's shared parts, for its own sources only:
+//   raster_setup.cpp    the drawing set-up made from the registers (cached
+//                       while they stay the same) and its normalisations;
+//   raster_texture.cpp  texture levels decoded to RGBA and cached, texels
+//                       outside them (raster_texture.h: sampling, inline);
+//   raster_pixels.cpp   the pixel pipeline: the general scalar span, the
+//                       vector span, flat and whole-page fills, and the
+//                       choice between them for each span;
+//   raster.cpp          the primitive walkers (points, lines, triangles,
+//                       sprites) and the entry from the chip.
+//
+// Arithmetic is integer wherever the chip's is: colours and alphas with
+// 128 = 1.0 and >> 7, fog and bilinear weights in fixed point, 12.4 vertex
+// coordinates, 10.4 texel coordinates. Attributes are interpolated as
+// 16.16 fixed-point planes set up with exact 128-bit products. S, T and Q
+// are interpolated in double (the chip's are floats) and divided per pixel
+// for perspective-correct texturing.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gs/gsimpl.h"
+
+namespace platform::gs {
+
+struct RasterCache;
+
+namespace raster {
+
+// A double that may be anything (NaN, huge) turned into a bounded int.
+inline int32_t SafeInt(double v, int32_t lo, int32_t hi) {
+  if (!(v >= lo)) return v > 0 ? hi : lo;  // NaN lands on lo
+  if (v >= hi) return hi;
+  return static_cast<int32_t>(std::floor(v));
+}
+
+inline uint32_t Expand16(uint32_t c, uint32_t ta0, uint32_t ta1, bool aem) {
+  uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
+  uint32_t a = (c & 0x8000) ? ta1 : ((aem && (c & 0x7FFF) == 0) ? 0 : ta0);
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+inline uint32_t Expand24(uint32_t c, uint32_t ta0, bool aem) {
+  c &= 0xFFFFFF;
+  uint32_t a = (aem && c == 0) ? 0 : ta0;
+  return c | (a << 24);
+}
+
+// Addresses along one pixel row of a buffer.
+struct Row {
+  uint32_t base = 0;
+  const uint16_t* tab = nullptr;
+  uint32_t shift = 6, pageUnits = 2048, wmask = 63;
+  uint32_t At(uint32_t x) const { return base + (x >> shift) * pageUnits + tab[x & wmask]; }
+};
+
+inline Row MakeRow(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t y) {
+  Row r;
+  uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+  bp &= 0x3FFF;
+  y &= 2047;
+  r.base = (bp * kBlockWords + (y >> f.pageHeightShift) * perRow * kPageWords) << f.unitsPerWordShift;
+  r.tab = f.pageOffset + ((y & (f.pageHeight - 1u)) << f.pageWidthShift);
+  r.shift = f.pageWidthShift;
+  r.pageUnits = kPageWords << f.unitsPerWordShift;
+  r.wmask = f.pageWidth - 1u;
+  return r;
+}
+
+// The words a buffer's rows [0, y1] and columns [0, x1] may touch, as a
+// half-open range; false when it wraps past the end of memory.
+inline bool BufferWords(const PsmInfo& f, uint32_t bp, uint32_t bw, int64_t x1, int64_t y1, uint64_t* from, uint64_t* to) {
+  uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+  *from = uint64_t{bp & 0x3FFF} * kBlockWords;
+  *to = *from + ((static_cast<uint64_t>(y1) >> f.pageHeightShift) * perRow +
+                 (static_cast<uint64_t>(x1) >> f.pageWidthShift) + 2) * kPageWords;
+  return *to <= kMemoryWords;
+}
+
+struct TexLevel {
+  uint32_t tbp = 0, tbw = 0;
+  int32_t w = 1, h = 1;
+};
+
+struct TexState {
+  const PsmInfo* f = nullptr;
+  uint32_t psm = 0;
+  TexLevel lv[7];
+  int mxl = 0;
+  int wms = 0, wmt = 0;
+  int32_t minu = 0, maxu = 0, minv = 0, maxv = 0;
+  bool tcc = false;
+  int tfx = 0;
+  bool indexed = false;
+  uint32_t ta0 = 0, ta1 = 0;
+  bool aem = false;
+  bool lcm = true;
+  int l = 0;
+  int32_t k = 0;  // signed, 4 fractional bits
+  bool mmag = false;
+  int mmin = 0;
+  uint32_t palette[256] = {};
+  // Decoded levels (RGBA after CLUT and TEXA), valid for one primitive.
+  const uint32_t* data[7] = {};
+};
+
+struct Setup {
+  // Key: the registers the set-up was made from.
+  uint64_t key[24] = {};
+  bool valid = false;
+
+  bool drawable = false;  // false: the primitive draws nothing
+  int ctx = 0;
+  bool iip = false, tme = false, fge = false, abe = false, fst = false;
+  int32_t ofx = 0, ofy = 0;
+  int32_t scx0 = 0, scx1 = 0, scy0 = 0, scy1 = 0;
+  int scanmsk = 0;
+
+  const PsmInfo* fpsm = nullptr;
+  uint32_t fbp = 0, fbw = 0;
+  int fbits = 32;  // 32, 24 or 16
+  uint32_t fbmsk = 0;  // in the frame's own format
+
+  const PsmInfo* zpsm = nullptr;
+  uint32_t zbp = 0;
+  uint32_t zmax = 0;
+  bool ztest = false;  // a depth buffer is read for the test
+  int ztst = 1;
+  bool zwrite = false;
+  // The frame and the depth buffer (when written) share no memory inside
+  // the scissor: only then may a flat fill write one before the other.
+  bool fillApart = false;
+
+  bool ate = false;
+  int atst = 1;
+  uint32_t aref = 0;
+  int afail = 0;
+  bool date = false, datm = false;
+
+  int selA = 0, selB = 0, selC = 0, selD = 0;
+  uint32_t fix = 0;
+  bool pabe = false, colclamp = false, fba = false;
+
+  uint32_t fogcol[3] = {};
+  TexState tex;
+};
+
+// A texture level decoded to RGBA, kept while none of its pages is written.
+struct Decoded {
+  uint64_t key[4] = {};
+  uint64_t when = 0;  // write clock at decoding
+  uint32_t firstPage = 0, pages = 0;
+  uint64_t lastUse = 0;
+  std::vector<uint32_t> rgba;
+};
+
+struct Frag {
+  int32_t r, g, b, a;  // 0..255
+  uint32_t z;
+  uint32_t f;
+};
+
+// Attributes along a span: start values and steps per pixel.
+struct Attr {
+  int64_t r = 0, g = 0, b = 0, a = 0, z = 0, f = 0, u = 0, v = 0;  // 16.16
+  double s = 0, t = 0, q = 1;
+};
+
+struct Span {
+  const Setup* st;
+  Gs::Impl* gs;
+  bool gouraud;
+  Frag flat;  // colour, z and fog when not interpolated
+  bool flatZ;
+  bool flatF;
+  bool* cut;
+};
+
+inline int32_t Chan(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
+
+inline uint32_t ZOf(int64_t v) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(v >> 16, 0, 0xFFFFFFFFll));
+}
+
+// raster_setup.cpp: the set-up for the current registers, rebuilt only when
+// one of them changed.
+Setup& GetSetup(Gs::Impl& s, RasterCache& rc);
+
+// raster_texture.cpp: the decoded picture of one texture level (kept while
+// none of its pages is written), and one texel by the wrap modes, from the
+// decoded level or, outside it, from memory.
+const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level);
+uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level, int32_t u, int32_t v);
+
+// raster_pixels.cpp: one span [x0, x1] of row y, clipped to the scissor,
+// through the fastest path that gives the general pipeline's result; and
+// the flat fill the sprite walker uses for whole rectangles.
+void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
+bool FlatFillable(const Span& sp);
+bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages);
+
+}  // namespace raster
+
+struct RasterCache {
+  raster::Setup setup;
+  uint32_t clutVersion = 0;
+  raster::Decoded decoded[8];
+  uint64_t useClock = 0;
+};
+}  // namespace platform::gs

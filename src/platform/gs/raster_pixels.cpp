@@ -1,0 +1,590 @@
+// The pixel pipeline in the chip's order: texture and texture function,
+// fog, alpha test, destination alpha test, depth test, alpha blending,
+// colour clamp, frame-buffer alpha, frame mask, write. The general scalar
+// span is the reference; the vector span and the fills are faster ways to
+// the same memory, each taken only where its conditions hold, and compared
+// with the reference bit for bit by the tests (Gs::SetReferencePath).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/gs/raster_texture.h"
+
+namespace platform::gs::raster {
+namespace {
+
+bool AlphaPass(int atst, uint32_t a, uint32_t ref) {
+  switch (atst) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return a < ref;
+    case 3: return a <= ref;
+    case 4: return a == ref;
+    case 5: return a >= ref;
+    case 6: return a > ref;
+    default: return a != ref;
+  }
+}
+
+
+[[gnu::always_inline]] inline void TextureFunction(const TexState& t, uint32_t tc, Frag& p) {
+  int32_t tr = static_cast<int32_t>(tc & 0xFF), tg = static_cast<int32_t>((tc >> 8) & 0xFF);
+  int32_t tb = static_cast<int32_t>((tc >> 16) & 0xFF), ta = static_cast<int32_t>(tc >> 24);
+  switch (t.tfx) {
+    case 0:  // MODULATE
+      p.r = std::min((tr * p.r) >> 7, 255);
+      p.g = std::min((tg * p.g) >> 7, 255);
+      p.b = std::min((tb * p.b) >> 7, 255);
+      if (t.tcc) p.a = std::min((ta * p.a) >> 7, 255);
+      break;
+    case 1:  // DECAL
+      p.r = tr;
+      p.g = tg;
+      p.b = tb;
+      if (t.tcc) p.a = ta;
+      break;
+    case 2:  // HIGHLIGHT
+    case 3:  // HIGHLIGHT2
+      p.r = std::min(((tr * p.r) >> 7) + p.a, 255);
+      p.g = std::min(((tg * p.g) >> 7) + p.a, 255);
+      p.b = std::min(((tb * p.b) >> 7) + p.a, 255);
+      if (t.tcc) p.a = t.tfx == 2 ? std::min(ta + p.a, 255) : ta;
+      break;
+  }
+}
+
+inline int32_t BlendSel(int sel, int32_t cs, int32_t cd) {
+  return sel == 0 ? cs : (sel == 1 ? cd : 0);
+}
+
+// The pixel loop. Everything it reads of the set-up is copied into locals
+// first: stores into local memory may alias anything (the build does not
+// assume strict aliasing), and locals keep the loop in registers.
+template <bool kTex, bool kGouraud, bool kZ, bool kBlend>
+void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  uint32_t* const mem = sp.gs->mem.get();
+  const PsmInfo& fp = *st.fpsm;
+  const Row frow = MakeRow(fp, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  Row zrow;
+  if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t fLimit = UnitsInMemory(fp);
+  const uint32_t zLimit = st.zpsm != nullptr ? UnitsInMemory(*st.zpsm) : 0;
+  const uint32_t fUnit = fp.unitBits, zUnit = st.zpsm != nullptr ? st.zpsm->unitBits : 32;
+  const int fbits = st.fbits;
+  const uint32_t fbmsk = st.fbmsk, fmask = fp.mask;
+  const bool ate = st.ate, date = st.date, datm = st.datm, ztest = st.ztest, zwrite = st.zwrite;
+  const int atst = st.atst, afail = st.afail, ztst = st.ztst;
+  const uint32_t aref = st.aref, zmax = st.zmax;
+  const bool abe = st.abe, pabe = st.pabe, colclamp = st.colclamp, fge = st.fge, fst = st.fst;
+  const int selA = st.selA, selB = st.selB, selC = st.selC, selD = st.selD;
+  const int32_t fix = static_cast<int32_t>(st.fix);
+  const uint32_t fbaBit = st.fba ? 0x80u : 0u;
+  const uint32_t fog0 = st.fogcol[0], fog1 = st.fogcol[1], fog2 = st.fogcol[2];
+  const bool needDest = (kBlend && abe) || date;
+  const bool flatZ = sp.flatZ, flatF = sp.flatF;
+  const Frag flat = sp.flat;
+  const double texW = kTex ? st.tex.lv[0].w * 16.0 : 0.0, texH = kTex ? st.tex.lv[0].h * 16.0 : 0.0;
+  bool cut = false;
+
+  for (int32_t x = x0; x <= x1; ++x) {
+    int32_t r, g, b, a;
+    if constexpr (kGouraud) {
+      r = Chan(at.r);
+      g = Chan(at.g);
+      b = Chan(at.b);
+      a = Chan(at.a);
+    } else {
+      r = flat.r;
+      g = flat.g;
+      b = flat.b;
+      a = flat.a;
+    }
+    const uint32_t zIn = flatZ ? flat.z : ZOf(at.z);
+    const uint32_t f = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
+
+    if constexpr (kTex) {
+      int32_t u, v;
+      double q = 1.0;
+      if (fst) {
+        u = static_cast<int32_t>(at.u >> 16);
+        v = static_cast<int32_t>(at.v >> 16);
+      } else {
+        q = at.q;
+        u = SafeInt(at.s / q * texW, -(1 << 24), 1 << 24);
+        v = SafeInt(at.t / q * texH, -(1 << 24), 1 << 24);
+      }
+      Frag p{r, g, b, a, 0, 0};
+      TextureFunction(st.tex, Sample(mem, st.tex, u, v, q), p);
+      r = p.r;
+      g = p.g;
+      b = p.b;
+      a = p.a;
+    }
+    if (fge) {
+      r = static_cast<int32_t>((f * static_cast<uint32_t>(r) + (255 - f) * fog0) >> 8);
+      g = static_cast<int32_t>((f * static_cast<uint32_t>(g) + (255 - f) * fog1) >> 8);
+      b = static_cast<int32_t>((f * static_cast<uint32_t>(b) + (255 - f) * fog2) >> 8);
+    }
+
+    // Step now so that every `continue` below leaves the attributes right.
+    if constexpr (kGouraud) {
+      at.r += dx.r;
+      at.g += dx.g;
+      at.b += dx.b;
+      at.a += dx.a;
+    }
+    at.z += dx.z;
+    at.f += dx.f;
+    if constexpr (kTex) {
+      if (fst) {
+        at.u += dx.u;
+        at.v += dx.v;
+      } else {
+        at.s += dx.s;
+        at.t += dx.t;
+        at.q += dx.q;
+      }
+    }
+
+    bool writeFrame = true, writeZ = zwrite;
+    uint32_t mask = fbmsk;
+    if (ate && !AlphaPass(atst, static_cast<uint32_t>(a), aref)) {
+      switch (afail) {
+        case 0: continue;  // KEEP
+        case 1: writeZ = false; break;  // FB_ONLY
+        case 2: writeFrame = false; break;  // ZB_ONLY
+        default:  // RGB_ONLY
+          writeZ = false;
+          mask |= fbits == 16 ? 0x8000u : 0xFF000000u;
+          break;
+      }
+    }
+
+    const uint32_t fa = frow.At(static_cast<uint32_t>(x));
+    uint32_t dest = 0;
+    if (needDest) dest = fUnit == 32 ? mem[fa & (kMemoryWords - 1)] : ReadUnit(mem, fUnit, fa);
+    if (date) {
+      bool bit = fbits == 16 ? (dest & 0x8000) != 0 : (fbits == 32 ? (dest >> 31) != 0 : datm);
+      if (bit != datm) continue;
+    }
+
+    uint32_t za = 0;
+    const uint32_t z = std::min(zIn, zmax);
+    if (kZ && ztest) {
+      za = zrow.At(static_cast<uint32_t>(x));
+      uint32_t zd = (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+      if (ztst == 2 ? z < zd : z <= zd) continue;
+    }
+    if (kZ && writeZ) {
+      if (!ztest) za = zrow.At(static_cast<uint32_t>(x));
+      if (za >= zLimit)
+        cut = true;
+      else if (zUnit == 32)
+        mem[za] = (mem[za] & ~zmax) | z;
+      else
+        WriteUnit(mem, zUnit, za, z, zmax);
+    }
+    if (!writeFrame) continue;
+
+    if (kBlend && abe && (!pabe || (a & 0x80))) {
+      int32_t dr, dg, db, da;
+      if (fbits == 16) {
+        dr = static_cast<int32_t>((dest & 0x1F) << 3);
+        dg = static_cast<int32_t>(((dest >> 5) & 0x1F) << 3);
+        db = static_cast<int32_t>(((dest >> 10) & 0x1F) << 3);
+        da = (dest & 0x8000) ? 0x80 : 0;
+      } else {
+        dr = static_cast<int32_t>(dest & 0xFF);
+        dg = static_cast<int32_t>((dest >> 8) & 0xFF);
+        db = static_cast<int32_t>((dest >> 16) & 0xFF);
+        da = fbits == 24 ? 0x80 : static_cast<int32_t>(dest >> 24);
+      }
+      const int32_t c = selC == 0 ? a : (selC == 1 ? da : fix);
+      r = (((BlendSel(selA, r, dr) - BlendSel(selB, r, dr)) * c) >> 7) + BlendSel(selD, r, dr);
+      g = (((BlendSel(selA, g, dg) - BlendSel(selB, g, dg)) * c) >> 7) + BlendSel(selD, g, dg);
+      b = (((BlendSel(selA, b, db) - BlendSel(selB, b, db)) * c) >> 7) + BlendSel(selD, b, db);
+      if (colclamp) {
+        r = std::clamp(r, 0, 255);
+        g = std::clamp(g, 0, 255);
+        b = std::clamp(b, 0, 255);
+      } else {
+        r &= 0xFF;
+        g &= 0xFF;
+        b &= 0xFF;
+      }
+    }
+    const uint32_t ao = static_cast<uint32_t>(a) | fbaBit;
+    uint32_t out;
+    if (fbits == 16) {
+      out = (static_cast<uint32_t>(r) >> 3) | ((static_cast<uint32_t>(g) >> 3) << 5) |
+            ((static_cast<uint32_t>(b) >> 3) << 10) | ((ao & 0x80) << 8);
+    } else {
+      out = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+            (static_cast<uint32_t>(b) << 16) | (ao << 24);
+      if (fbits == 24) mask |= 0xFF000000u;
+    }
+    if (fa >= fLimit) {
+      cut = true;
+      continue;
+    }
+    if (fUnit == 32)
+      mem[fa] = (mem[fa] & mask) | (out & ~mask);
+    else
+      WriteUnit(mem, fUnit, fa, out, ~mask & fmask);
+  }
+  if (cut) *sp.cut = true;
+}
+
+// ---------------------------------------------------------------------------
+// The vector span: four pixels at a time with SSE2 (the baseline of the
+// x86-64 target, so no run-time dispatch is needed), for the spans most of a
+// frame is made of: flat-coloured, UV-textured (sprites, 2D, text) with the
+// texture magnified throughout (one level), no alpha, destination-alpha or
+// depth test, a 32-bit frame; any texture function, flat fog, any blend.
+// The arithmetic is the scalar pipeline's, lane by lane in 16-bit lanes
+// (the largest intermediate is 255 x 255), and the blend's signed product
+// in 32-bit lanes. A group of four whose texture taps leave the decoded
+// texture, or whose frame addresses leave memory, goes through the scalar
+// pipeline instead, so edge cases stay in one place.
+
+bool VectorSpanFits(const Span& sp) {
+#if defined(__SSE2__)
+  const Setup& st = *sp.st;
+  const TexState& t = st.tex;
+  return st.tme && st.fst && !sp.gouraud && (!st.fge || sp.flatF) && !st.ate && !st.date && !st.ztest &&
+         !st.zwrite && st.fbits == 32 && st.fpsm->unitBits == 32 && t.lcm && t.k <= 0 && t.wms < 2 &&
+         t.wmt < 2;
+#else
+  (void)sp;
+  return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// Per-pixel values spread over the pixel's four lanes: pixels 0 and 1 (lo)
+// or 2 and 3 (hi).
+inline __m128i Spread2(uint32_t p0, uint32_t p1) {
+  return _mm_set_epi16(static_cast<short>(p1), static_cast<short>(p1), static_cast<short>(p1),
+                       static_cast<short>(p1), static_cast<short>(p0), static_cast<short>(p0),
+                       static_cast<short>(p0), static_cast<short>(p0));
+}
+
+// Four words gathered one by one into a vector. Built from the values, not
+// loaded from the array they were stored to: a wide load of four narrow
+// stores cannot be forwarded and waits for them to reach the cache.
+inline __m128i Words(const uint32_t (&w)[4]) {
+  return _mm_set_epi32(static_cast<int>(w[3]), static_cast<int>(w[2]), static_cast<int>(w[1]),
+                       static_cast<int>(w[0]));
+}
+
+// The alpha lane of each pixel copied to its other three lanes.
+inline __m128i AlphaOf(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+inline __m128i Select16(int sel, __m128i s, __m128i d) {
+  return sel == 0 ? s : (sel == 1 ? d : _mm_setzero_si128());
+}
+
+constexpr short kAlphaLane = -1;
+
+// Two pixels (16-bit lanes) through the texture function and fog: `tex` is
+// the texel colour, `vtx` the flat vertex colour.
+inline __m128i ShadeTwo(const Setup& st, __m128i tex, __m128i vtx, __m128i fogF, __m128i fogG, __m128i fogCol) {
+  const TexState& t = st.tex;
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
+  __m128i c, a;
+  switch (t.tfx) {
+    case 0:  // MODULATE
+      c = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, vtx), 7), k255);
+      a = t.tcc ? c : vtx;
+      break;
+    case 1:  // DECAL
+      c = tex;
+      a = t.tcc ? tex : vtx;
+      break;
+    default:  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha is added before alpha changes
+      c = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, vtx), 7), AlphaOf(vtx)), k255);
+      a = !t.tcc ? vtx : (t.tfx == 2 ? _mm_min_epi16(_mm_add_epi16(tex, vtx), k255) : tex);
+      break;
+  }
+  __m128i s = _mm_or_si128(_mm_andnot_si128(alphaLanes, c), _mm_and_si128(alphaLanes, a));
+  if (st.fge) {
+    __m128i fogged = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(fogF, s), _mm_mullo_epi16(fogG, fogCol)), 8);
+    s = _mm_or_si128(_mm_andnot_si128(alphaLanes, fogged), _mm_and_si128(alphaLanes, s));
+  }
+  return s;
+}
+
+// Two pixels blended with the frame's colour `dest`: ((A - B) C >> 7) + D
+// on colour only, the signed product in 32-bit lanes; under PABE only the
+// pixels whose source alpha has its top bit.
+inline __m128i BlendTwo(const Setup& st, __m128i s, __m128i dest) {
+  const __m128i k255 = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
+  const __m128i srcA = AlphaOf(s);
+  const __m128i cv = st.selC == 0 ? srcA : (st.selC == 1 ? AlphaOf(dest) : _mm_set1_epi16(static_cast<short>(st.fix)));
+  const __m128i diff = _mm_sub_epi16(Select16(st.selA, s, dest), Select16(st.selB, s, dest));
+  const __m128i lo = _mm_mullo_epi16(diff, cv), hi = _mm_mulhi_epi16(diff, cv);
+  const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+  const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
+  __m128i b = _mm_add_epi16(_mm_packs_epi32(p0, p1), Select16(st.selD, s, dest));
+  if (st.colclamp)
+    b = _mm_min_epi16(_mm_max_epi16(b, _mm_setzero_si128()), k255);
+  else
+    b = _mm_and_si128(b, k255);
+  __m128i take = _mm_andnot_si128(alphaLanes, _mm_set1_epi16(-1));
+  if (st.pabe) {
+    const __m128i top = _mm_set1_epi16(0x80);
+    take = _mm_and_si128(take, _mm_cmpeq_epi16(_mm_and_si128(srcA, top), top));
+  }
+  return _mm_or_si128(_mm_and_si128(take, b), _mm_andnot_si128(take, s));
+}
+#endif
+
+void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+#if defined(__SSE2__)
+  const Setup& st = *sp.st;
+  const TexState& t = st.tex;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t fLimit = UnitsInMemory(*st.fpsm);
+  const uint32_t* const data = t.data[0];
+  const int32_t tw = t.lv[0].w, th = t.lv[0].h;
+  const bool linear = t.mmag;
+  const uint32_t keep = st.fbmsk;
+  const uint32_t fbaBits = st.fba ? 0x80000000u : 0u;
+  const Frag flat = sp.flat;
+  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vtx = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(vtxWord)), zero);
+  const __m128i fogF = _mm_set1_epi16(static_cast<short>(flat.f));
+  const __m128i fogG = _mm_set1_epi16(static_cast<short>(255 - flat.f));
+  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
+  const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
+  const bool blend = st.abe;
+
+  int32_t x = x0;
+  for (; x + 3 <= x1; x += 4) {
+    const Attr start = at;
+    uint32_t c00[4], c10[4], c01[4], c11[4], fu[4], fv[4], fa[4], dest[4] = {};
+    bool inside = true;
+    for (int i = 0; i < 4; ++i) {
+      int32_t u = static_cast<int32_t>(at.u >> 16), v = static_cast<int32_t>(at.v >> 16);
+      at.u += dx.u;
+      at.v += dx.v;
+      at.z += dx.z;
+      at.f += dx.f;
+      fa[i] = frow.At(static_cast<uint32_t>(x + i));
+      inside = inside && fa[i] < fLimit;
+      if (!linear) {
+        int32_t tu = u >> 4, tv = v >> 4;
+        inside = inside && tu >= 0 && tv >= 0 && tu < tw && tv < th;
+        if (inside) c00[i] = data[tv * tw + tu];
+        fu[i] = fv[i] = 0;
+        continue;
+      }
+      u -= 8;
+      v -= 8;
+      int32_t u0 = u >> 4, v0 = v >> 4;
+      inside = inside && u0 >= 0 && v0 >= 0 && u0 + 1 < tw && v0 + 1 < th;
+      if (!inside) continue;
+      fu[i] = static_cast<uint32_t>(u & 15);
+      fv[i] = static_cast<uint32_t>(v & 15);
+      const uint32_t* p = data + v0 * tw + u0;
+      c00[i] = p[0];
+      c10[i] = p[1];
+      c01[i] = p[tw];
+      c11[i] = p[tw + 1];
+    }
+    if (!inside) {
+      DrawSpan<true, false, false, true>(sp, y, x, x + 3, start, dx);
+      continue;
+    }
+    if (blend)
+      for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i]];
+    __m128i texLo, texHi;
+    const __m128i t00 = Words(c00);
+    if (!linear) {
+      texLo = _mm_unpacklo_epi8(t00, zero);
+      texHi = _mm_unpackhi_epi8(t00, zero);
+    } else {
+      const __m128i t10 = Words(c10);
+      const __m128i t01 = Words(c01);
+      const __m128i t11 = Words(c11);
+      const __m128i k16 = _mm_set1_epi16(16);
+      auto filter = [&](__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
+        const __m128i gu = _mm_sub_epi16(k16, wu), gv = _mm_sub_epi16(k16, wv);
+        __m128i top = _mm_add_epi16(_mm_mullo_epi16(a00, gu), _mm_mullo_epi16(a10, wu));
+        __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(a01, gu), _mm_mullo_epi16(a11, wu));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+      };
+      texLo = filter(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
+                     _mm_unpacklo_epi8(t11, zero), Spread2(fu[0], fu[1]), Spread2(fv[0], fv[1]));
+      texHi = filter(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
+                     _mm_unpackhi_epi8(t11, zero), Spread2(fu[2], fu[3]), Spread2(fv[2], fv[3]));
+    }
+    __m128i sLo = ShadeTwo(st, texLo, vtx, fogF, fogG, fogCol);
+    __m128i sHi = ShadeTwo(st, texHi, vtx, fogF, fogG, fogCol);
+    if (blend) {
+      const __m128i d = Words(dest);
+      sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
+      sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+    }
+    uint32_t out[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
+    for (int i = 0; i < 4; ++i) {
+      uint32_t o = out[i] | fbaBits;
+      mem[fa[i]] = (mem[fa[i]] & keep) | (o & ~keep);
+    }
+  }
+  if (x <= x1) DrawSpan<true, false, false, true>(sp, y, x, x1, at, dx);
+#else
+  DrawSpan<true, false, false, true>(sp, y, x0, x1, at, dx);
+#endif
+}
+
+// Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
+// write mask (within the unit). Pages the rectangle covers whole are filled
+// as runs of words, since a page's offset table is a permutation of the
+// page's units and the mask covers the whole unit; everything else goes
+// pixel by pixel through the row addresses. False when a pixel lies past
+// the end of memory (it is dropped).
+bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t x0, int32_t x1, int32_t y0,
+              int32_t y1, uint32_t value, uint32_t mask, bool pages) {
+  bool ok = true;
+  const uint32_t limit = UnitsInMemory(f);
+  const auto pw = static_cast<int32_t>(f.pageWidth), ph = static_cast<int32_t>(f.pageHeight);
+  const bool wholeUnit = (f.unitBits == 32 && mask == 0xFFFFFFFFu) || (f.unitBits == 16 && (mask & 0xFFFF) == 0xFFFF);
+  // Whole pages: columns [fx0, fx1] and rows [fy0, fy1], page aligned.
+  const int32_t fx0 = (x0 + pw - 1) & ~(pw - 1), fx1 = ((x1 + 1) & ~(pw - 1)) - 1;
+  const int32_t fy0 = (y0 + ph - 1) & ~(ph - 1), fy1 = ((y1 + 1) & ~(ph - 1)) - 1;
+  const uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+  const uint32_t base = (bp & 0x3FFF) * kBlockWords;
+  pages = pages && wholeUnit && f.unitBits >= 16 && fx0 <= fx1 && fy0 <= fy1 && y1 < 2048 &&
+          base + ((static_cast<uint32_t>(fy1) >> f.pageHeightShift) * perRow +
+                  (static_cast<uint32_t>(fx1) >> f.pageWidthShift) + 1) * kPageWords <= kMemoryWords;
+  const uint32_t word = f.unitBits == 32 ? value : (value & 0xFFFF) * 0x10001u;
+  auto pixels = [&](const Row& row, int32_t from, int32_t to) {
+    if (f.unitBits == 32 && mask == 0xFFFFFFFFu) {
+      for (int32_t x = from; x <= to; ++x) {
+        uint32_t a = row.At(static_cast<uint32_t>(x));
+        if (a < limit) mem[a] = value;
+        else ok = false;
+      }
+      return;
+    }
+    for (int32_t x = from; x <= to; ++x) {
+      uint32_t a = row.At(static_cast<uint32_t>(x));
+      if (a < limit) WriteUnit(mem, f.unitBits, a, value, mask);
+      else ok = false;
+    }
+  };
+  for (int32_t y = y0; y <= y1; ++y) {
+    const Row row = MakeRow(f, bp, bw, static_cast<uint32_t>(y));
+    if (!pages || y < fy0 || y > fy1) {
+      pixels(row, x0, x1);
+      continue;
+    }
+    pixels(row, x0, fx0 - 1);
+    pixels(row, fx1 + 1, x1);
+    if (((y - fy0) & (ph - 1)) == 0) {
+      const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
+      for (int32_t px = fx0; px <= fx1; px += pw) {
+        uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
+        std::fill_n(mem + at, kPageWords, word);
+      }
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+// Whether a span draws one colour with nothing read back (clears, flat
+// sprites): then it is converted once and stored.
+bool FlatFillable(const Span& sp) {
+  const Setup& st = *sp.st;
+  return st.fillApart && !(sp.gouraud || st.tme || st.fge || st.ate || st.date || st.ztest || st.abe ||
+                            st.fbmsk != 0 || (st.zwrite && !sp.flatZ));
+}
+
+// Fast path for a flat rectangle: the depth buffer (when written) and then
+// the frame, each by FillRect. The pixel pipeline writes depth and colour
+// pixel by pixel, so this is the same only while the two buffers share no
+// memory (FlatFillable asks for that).
+bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages) {
+  const Setup& st = *sp.st;
+  uint32_t* mem = sp.gs->mem.get();
+  const PsmInfo& fp = *st.fpsm;
+  uint32_t a = static_cast<uint32_t>(sp.flat.a) | (st.fba ? 0x80u : 0u);
+  uint32_t r = static_cast<uint32_t>(sp.flat.r), g = static_cast<uint32_t>(sp.flat.g);
+  uint32_t b = static_cast<uint32_t>(sp.flat.b);
+  uint32_t out = st.fbits == 16 ? (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a & 0x80) << 8)
+                                : r | (g << 8) | (b << 16) | (a << 24);
+  uint32_t wmask = st.fbits == 24 ? 0x00FFFFFFu : fp.mask;
+  bool ok = true;
+  if (st.zwrite) {
+    uint32_t z = std::min(sp.flat.z, st.zmax);
+    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages) && ok;
+  }
+  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages) && ok;
+  if (!ok) *sp.cut = true;
+  return true;
+}
+
+
+void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
+  const Setup& st = *sp.st;
+  if (y < st.scy0 || y > st.scy1) return;
+  if ((st.scanmsk == 2 && (y & 1) == 0) || (st.scanmsk == 3 && (y & 1) == 1)) return;
+  int32_t cx0 = std::max(x0, st.scx0), cx1 = std::min(x1, st.scx1);
+  if (cx0 > cx1) return;
+  uint32_t w = static_cast<uint32_t>(cx1 - cx0 + 1);
+  sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
+  if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
+  if (!sp.gs->referencePath && FlatFillable(sp) && FlatFill(sp, cx0, cx1, y, y, false)) return;
+  Attr at = start;
+  int64_t skip = cx0 - x0;
+  if (skip > 0) {
+    at.r += dx.r * skip;
+    at.g += dx.g * skip;
+    at.b += dx.b * skip;
+    at.a += dx.a * skip;
+    at.z += dx.z * skip;
+    at.f += dx.f * skip;
+    at.u += dx.u * skip;
+    at.v += dx.v * skip;
+    at.s += dx.s * static_cast<double>(skip);
+    at.t += dx.t * static_cast<double>(skip);
+    at.q += dx.q * static_cast<double>(skip);
+  }
+  using Fn = void (*)(const Span&, int32_t, int32_t, int32_t, Attr, const Attr&);
+  static constexpr Fn kSpans[16] = {
+      DrawSpan<false, false, false, false>, DrawSpan<false, false, false, true>,
+      DrawSpan<false, false, true, false>,  DrawSpan<false, false, true, true>,
+      DrawSpan<false, true, false, false>,  DrawSpan<false, true, false, true>,
+      DrawSpan<false, true, true, false>,   DrawSpan<false, true, true, true>,
+      DrawSpan<true, false, false, false>,  DrawSpan<true, false, false, true>,
+      DrawSpan<true, false, true, false>,   DrawSpan<true, false, true, true>,
+      DrawSpan<true, true, false, false>,   DrawSpan<true, true, false, true>,
+      DrawSpan<true, true, true, false>,    DrawSpan<true, true, true, true>,
+  };
+  if (sp.gs->referencePath) {  // the general pipeline: only what the values need
+    kSpans[(st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | 3](sp, y, cx0, cx1, at, dx);
+    return;
+  }
+  if (VectorSpanFits(sp)) {
+    DrawSpanVector(sp, y, cx0, cx1, at, dx);
+    return;
+  }
+  int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
+  kSpans[k](sp, y, cx0, cx1, at, dx);
+}
+
+}  // namespace platform::gs::raster

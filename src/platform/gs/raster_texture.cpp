@@ -1,0 +1,88 @@
+// Texture levels decoded to RGBA after CLUT and TEXA, cached while none of
+// their pages is written, and texels by the wrap modes.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gs/raster.h"
+
+namespace platform::gs::raster {
+namespace {
+
+int32_t WrapCoord(int32_t c, int32_t size, int mode, int32_t mn, int32_t mx) {
+  switch (mode) {
+    case 0: return c & (size - 1);
+    case 1: return std::clamp(c, 0, size - 1);
+    case 2: return std::clamp(c, std::min(mn, mx), mx);
+    default: return ((c & mn) | mx) & 0x3FF;
+  }
+}
+
+// A texel straight from local memory, as RGBA.
+uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, uint32_t u, uint32_t v) {
+  uint32_t raw = ReadPixel(mem, *t.f, lv.tbp, lv.tbw, u, v);
+  if (t.indexed) return t.palette[raw & 255];
+  switch (t.f->hostBits) {
+    case 32: return raw;
+    case 24: return Expand24(raw, t.ta0, t.aem);
+    default: return Expand16(raw, t.ta0, t.ta1, t.aem);
+  }
+}
+
+}  // namespace
+
+[[gnu::noinline]] uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level,
+                                 int32_t u, int32_t v) {
+  u = WrapCoord(u, lv.w, t.wms, t.minu >> level, t.maxu >> level);
+  v = WrapCoord(v, lv.h, t.wmt, t.minv >> level, t.maxv >> level);
+  // Region modes may address texels outside the texture's own rectangle:
+  // those come from memory.
+  if (u < lv.w && v < lv.h && u >= 0 && v >= 0)
+    return t.data[level][static_cast<uint32_t>(v) * static_cast<uint32_t>(lv.w) + static_cast<uint32_t>(u)];
+  return RawTexel(mem, t, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+}
+
+// Finds or makes the decoded picture of one texture level.
+const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level) {
+  const TexLevel& lv = t.lv[level];
+  const uint64_t key[4] = {lv.tbp | uint64_t{lv.tbw} << 14 | uint64_t{t.psm} << 20,
+                           uint64_t(lv.w) | uint64_t(lv.h) << 16,
+                           uint64_t{t.ta0} | uint64_t{t.ta1} << 8 | uint64_t{t.aem} << 16,
+                           t.indexed ? (uint64_t{s.clutVersion} << 8 | 1) : 0};
+  const PsmInfo& f = *t.f;
+  uint32_t perRow = (f.pageWidth == 128) ? (lv.tbw >> 1) : lv.tbw;
+  uint32_t rows = ((static_cast<uint32_t>(lv.h) - 1) >> f.pageHeightShift) + 1;
+  uint32_t cols = ((static_cast<uint32_t>(lv.w) - 1) >> f.pageWidthShift) + 1;
+  uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
+  uint32_t first = lv.tbp / 32;
+  ++rc.useClock;
+  Decoded* victim = &rc.decoded[0];
+  for (Decoded& d : rc.decoded) {
+    if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0) {
+      bool fresh = true;
+      for (uint32_t i = 0; i < d.pages && fresh; ++i)
+        fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
+      if (fresh) {
+        d.lastUse = rc.useClock;
+        return d.rgba.data();
+      }
+      victim = &d;
+      break;
+    }
+    if (d.lastUse < victim->lastUse) victim = &d;
+  }
+  Decoded& d = *victim;
+  std::memcpy(d.key, key, sizeof key);
+  d.when = ++s.writeClock;
+  d.firstPage = first;
+  d.pages = pages;
+  d.lastUse = rc.useClock;
+  d.rgba.resize(static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h));
+  const uint32_t* mem = s.mem.get();
+  std::size_t o = 0;
+  for (int32_t y = 0; y < lv.h; ++y)
+    for (int32_t x = 0; x < lv.w; ++x)
+      d.rgba[o++] = RawTexel(mem, t, lv, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  return d.rgba.data();
+}
+
+}  // namespace platform::gs::raster

@@ -1,0 +1,100 @@
+#pragma once
+// Texture sampling, inline into the pixel loops: one level nearest or
+// bilinear, the level of detail, and the filter between levels.
+#include <cstring>
+
+#include "platform/gs/raster.h"
+
+namespace platform::gs::raster {
+
+inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
+  uint32_t out = 0;
+  for (unsigned sh = 0; sh < 32; sh += 8) {
+    uint32_t a = (c0 >> sh) & 0xFF, b = (c1 >> sh) & 0xFF;
+    out |= ((a * (16 - w1) + b * w1) >> 4) << sh;
+  }
+  return out;
+}
+
+// u, v: 12.4 texel coordinates of level 0.
+[[gnu::always_inline]] inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
+                            bool linear) {
+  const TexLevel& lv = t.lv[level];
+  const uint32_t* d = t.data[level];
+  u >>= level;
+  v >>= level;
+  if (!linear) {
+    int32_t tu = u >> 4, tv = v >> 4;
+    if (tu >= 0 && tv >= 0 && tu < lv.w && tv < lv.h && t.wms < 2 && t.wmt < 2)
+      return d[tv * lv.w + tu];
+    return Texel(mem, t, lv, level, tu, tv);
+  }
+  u -= 8;
+  v -= 8;
+  int32_t u0 = u >> 4, v0 = v >> 4;
+  uint32_t fu = static_cast<uint32_t>(u & 15), fv = static_cast<uint32_t>(v & 15);
+  uint32_t c00, c10, c01, c11;
+  if (u0 >= 0 && v0 >= 0 && u0 + 1 < lv.w && v0 + 1 < lv.h && t.wms < 2 && t.wmt < 2) {
+    // Inside the texture, REPEAT and CLAMP leave coordinates alone.
+    const uint32_t* p = d + v0 * lv.w + u0;
+    c00 = p[0];
+    c10 = p[1];
+    c01 = p[lv.w];
+    c11 = p[lv.w + 1];
+  } else {
+    c00 = Texel(mem, t, lv, level, u0, v0);
+    c10 = Texel(mem, t, lv, level, u0 + 1, v0);
+    c01 = Texel(mem, t, lv, level, u0, v0 + 1);
+    c11 = Texel(mem, t, lv, level, u0 + 1, v0 + 1);
+  }
+  // ((t00 (16 - fu) + t10 fu) (16 - fv) + (t01 (16 - fu) + t11 fu) fv) >> 8
+  // per channel, two channels at a time in 16-bit lanes (at most
+  // 255 x 16 x 16 = 65280 each, so no carry crosses a lane).
+  constexpr uint32_t kLanes = 0x00FF00FF;
+  const uint32_t gu = 16 - fu, gv = 16 - fv;
+  uint32_t rbTop = (c00 & kLanes) * gu + (c10 & kLanes) * fu;
+  uint32_t rbBottom = (c01 & kLanes) * gu + (c11 & kLanes) * fu;
+  uint32_t gaTop = ((c00 >> 8) & kLanes) * gu + ((c10 >> 8) & kLanes) * fu;
+  uint32_t gaBottom = ((c01 >> 8) & kLanes) * gu + ((c11 >> 8) & kLanes) * fu;
+  uint32_t rb = ((rbTop * gv + rbBottom * fv) >> 8) & kLanes;
+  uint32_t ga = ((gaTop * gv + gaBottom * fv) >> 8) & kLanes;
+  return rb | (ga << 8);
+}
+
+// Level of detail in 1/16 units: K, or (log2(1/Q) << L) + K. log2 is taken
+// piecewise linear over the float's exponent and top four mantissa bits.
+inline int32_t Lod(const TexState& t, double q) {
+  if (t.lcm) return t.k;
+  float qf = static_cast<float>(std::fabs(q));
+  if (!(qf > 0.0f) || std::isinf(qf)) return qf > 0.0f ? -(1 << 12) : (1 << 12);
+  uint32_t bits;
+  std::memcpy(&bits, &qf, sizeof bits);
+  int32_t e = static_cast<int32_t>((bits >> 23) & 0xFF) - 127;
+  int32_t log16 = e * 16 + static_cast<int32_t>((bits >> 19) & 15);
+  return -log16 * (1 << t.l) + t.k;
+}
+
+[[gnu::always_inline]] inline uint32_t Sample(const uint32_t* mem, const TexState& t, int32_t u, int32_t v, double q) {
+  if (t.lcm && t.k <= 0) return SampleLevel(mem, t, 0, u, v, t.mmag);  // magnified throughout
+  int32_t lod = Lod(t, q);
+  if (lod <= 0) return SampleLevel(mem, t, 0, u, v, t.mmag);
+  switch (t.mmin) {
+    case 0: return SampleLevel(mem, t, 0, u, v, false);
+    case 1: return SampleLevel(mem, t, 0, u, v, true);
+    case 2:
+    case 4: {
+      int level = std::min((lod + 8) >> 4, t.mxl);
+      return SampleLevel(mem, t, level, u, v, t.mmin == 4);
+    }
+    default: {
+      bool lin = t.mmin == 5;
+      int level = std::min(lod >> 4, t.mxl);
+      uint32_t c0 = SampleLevel(mem, t, level, u, v, lin);
+      if (level >= t.mxl) return c0;
+      uint32_t c1 = SampleLevel(mem, t, level + 1, u, v, lin);
+      return Lerp4(c0, c1, static_cast<uint32_t>(lod & 15));
+    }
+  }
+}
+
+}  // namespace platform::gs::raster

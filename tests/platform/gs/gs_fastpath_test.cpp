@@ -1,0 +1,200 @@
+// The pixel pipeline's fast paths (flat and whole-page fills, tests and
+// blends that cannot change a pixel dropped, spans specialised per
+// primitive, vector spans) against the general scalar pipeline: the same
+// register writes on two chips, one drawing through the reference path,
+// must leave local memory identical bit for bit. The chip's arithmetic is
+// integer, so there is no tolerance.
+//
+// The cases come from a seeded generator over tables of what a primitive
+// can hold (every drawable pixel format, every texture format and filter,
+// wrap modes, texture functions, blends, alpha, destination-alpha and depth
+// tests, fog, masks), drawn over memory filled with noise so that every
+// read-back matters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gs_test_util.h"
+
+namespace {
+
+using namespace gstest;
+using platform::gs::Gs;
+
+struct Rng {
+  uint64_t s;
+  uint32_t Next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(s >> 33);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+  template <class T, std::size_t N>
+  T Pick(const T (&table)[N]) {
+    return table[Below(N)];
+  }
+};
+
+constexpr u64 kFramePsm[] = {0x00, 0x01, 0x02, 0x0A, 0x30, 0x31, 0x32, 0x3A};
+constexpr u64 kZPsm[] = {0x0, 0x1, 0x2, 0xA};
+constexpr u64 kTexPsm[] = {0x00, 0x01, 0x02, 0x0A, 0x13, 0x14, 0x1B, 0x24, 0x2C};
+constexpr u64 kPrimType[] = {0, 1, 2, 3, 4, 5, 6, 6, 6, 6};  // sprites weigh most
+// ALPHA A, B, C, D: the neutral ones, the usual ones and some odd ones.
+constexpr u64 kBlend[][4] = {{0, 1, 0, 1}, {0, 2, 2, 1}, {0, 1, 2, 1}, {0, 0, 0, 0},
+                             {2, 2, 0, 0}, {0, 2, 2, 2}, {1, 0, 0, 0}, {0, 1, 1, 1},
+                             {2, 0, 2, 1}, {1, 2, 0, 0}, {0, 2, 0, 2}, {3, 3, 3, 3}};
+constexpr u64 kFix[] = {0, 64, 128, 128, 255};
+
+void Noise(std::vector<uint8_t>& mem, uint64_t seed) {
+  Rng r{seed};
+  for (std::size_t i = 0; i < mem.size(); i += 4) {
+    uint32_t v = r.Next();
+    std::memcpy(&mem[i], &v, 4);
+  }
+}
+
+// One case: its register writes, replayed on both chips.
+struct Writes {
+  std::vector<std::pair<uint8_t, u64>> list;
+  void Add(uint8_t reg, u64 value) { list.emplace_back(reg, value); }
+};
+
+// A third of the cases are drawn from everything; a third lean towards the
+// vector span (UV-textured flat primitives, one texture level, no tests,
+// a 32-bit frame) and a third towards the fills (flat, untested, unmasked),
+// so that each fast path meets many neighbours of its own conditions.
+enum Lean { kAny, kVector, kFill };
+
+Writes MakeCase(uint64_t seed) {
+  Rng r{seed};
+  Writes w;
+  using namespace platform::gs;
+  const Lean lean = static_cast<Lean>(seed % 3);
+  auto rarely = [&](uint32_t n) { return lean == kAny ? r.Below(2) != 0 : r.Below(n) == 0; };
+  // The frame at page 0, 640 wide; depth at page 160 (clear of the frame) or,
+  // sometimes, right over it; textures from page 320 on.
+  u64 fpsm = lean == kVector && r.Below(4) != 0 ? 0x00 : r.Pick(kFramePsm);
+  u64 fbmsk = (lean == kAny ? r.Below(4) == 0 : r.Below(10) == 0) ? r.Next() : 0;
+  w.Add(FRAME_1, Frame(r.Below(8) == 0 ? 8 : 0, 10, fpsm, fbmsk));
+  u64 zpsm = r.Pick(kZPsm);
+  u64 zbp = r.Below(6) == 0 ? 0 : 160;
+  w.Add(ZBUF_1, Zbuf(zbp, 0x30 | zpsm, lean == kVector ? !rarely(8) : r.Below(3) == 0));
+  w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  w.Add(SCISSOR_1, r.Below(4) == 0 ? Scissor(3 + r.Below(60), 500 + r.Below(139), r.Below(40), 180 + r.Below(100))
+                                   : Scissor(0, 639, 0, 447));
+  w.Add(TEST_1, gstest::Test(rarely(4), rarely(6) ? r.Below(8) : 1, r.Below(256), r.Below(4),
+                             rarely(8) && r.Below(3) == 0, r.Below(2), rarely(4), rarely(6) ? r.Below(4) : 1));
+  const auto& bl = kBlend[r.Below(std::size(kBlend))];
+  w.Add(ALPHA_1, Alpha(bl[0], bl[1], bl[2], bl[3], r.Pick(kFix)));
+  w.Add(PABE, r.Below(4) == 0);
+  w.Add(FBA_1, r.Below(4) == 0);
+  w.Add(COLCLAMP, r.Below(3) != 0);
+  w.Add(SCANMSK, r.Below(8) == 0 ? 2 + r.Below(2) : 0);
+  w.Add(FOGCOL, r.Next() & 0xFFFFFF);
+  w.Add(TEXA, Texa(r.Below(256), r.Below(2), r.Below(256)));
+  u64 tpsm = r.Pick(kTexPsm);
+  u64 tw = 3 + r.Below(6), th = 3 + r.Below(6);
+  w.Add(TEX0_1, Tex0(320 * 32 + r.Below(4) * 32, 4, tpsm, tw, th, r.Below(2), r.Below(4), 480 * 32,
+                     r.Below(2) ? 0x00 : 0x02, 0, r.Below(4), 1));
+  w.Add(MIPTBP1_1, (360 * 32) | 2ull << 14 | u64{380 * 32} << 20 | 1ull << 34 | u64{390 * 32} << 40 | 1ull << 54);
+  const bool oneLevel = lean == kVector && !rarely(8);
+  w.Add(TEX1_1, Tex1(oneLevel ? 1 : r.Below(2), r.Below(4), r.Below(2), r.Below(6), r.Below(4),
+                     oneLevel ? -r.Below(40) : r.Below(200) - 100));
+  w.Add(CLAMP_1, Clamp(rarely(4) ? r.Below(4) : r.Below(2), rarely(4) ? r.Below(4) : r.Below(2), r.Below(64),
+                       r.Below(256), r.Below(64), r.Below(256)));
+  u64 type = r.Pick(kPrimType);
+  u64 tme = lean == kFill ? rarely(6) : lean == kVector ? !rarely(10) : r.Below(3) != 0;
+  u64 fst = lean == kVector ? !rarely(10) : r.Below(3) != 0;
+  u64 iip = lean == kAny ? r.Below(2) : rarely(6);
+  u64 fge = lean == kAny ? r.Below(4) == 0 : rarely(6);
+  u64 abe = lean == kFill ? rarely(3) : r.Below(3) != 0;
+  w.Add(PRIM, Prim(type, iip, tme, fge, abe, fst));
+  int verts = type == 0 ? 1 : (type <= 2 || type == 6) ? 2 : 3;
+  if (type == 2 || type == 4 || type == 5) verts += 2;
+  for (int i = 0; i < verts; ++i) {
+    w.Add(RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), 0.25f + r.Below(16) / 8.0f));
+    w.Add(ST, St(r.Below(4096) / 1024.0f - 1.0f, r.Below(4096) / 1024.0f - 1.0f));
+    // UV mostly inside the texture (the vector span's own ground), else anywhere.
+    w.Add(UV, rarely(5) ? Uv(r.Below(1 << 14), r.Below(1 << 14))
+                        : Uv(r.Below((16u << tw) + 1), r.Below((16u << th) + 1)));
+    w.Add(FOG, u64{r.Below(256)} << 56);
+    double x = r.Below(6) == 0 ? -20.0 + r.Below(700) : r.Below(641);
+    double y = r.Below(6) == 0 ? -20.0 + r.Below(500) : r.Below(449);
+    if (type == 6 && i == 1 && r.Below(3) == 0) {  // whole-screen clears
+      x = 640;
+      y = 448;
+    }
+    if (type == 6 && i == 0 && r.Below(3) == 0) x = y = 0;
+    w.Add(r.Below(4) == 0 ? XYZF2 : XYZ2,
+          r.Below(4) == 0 ? Xyzf(Sx(x), Sy(y), r.Next() & 0xFFFFFF, r.Below(256))
+                          : Xyz(Sx(x) + r.Below(16), Sy(y) + r.Below(16), r.Next()));
+  }
+  return w;
+}
+
+// Replays a case on a chip set to `start`; returns its fault count and last
+// fault, which must agree between the paths too.
+std::string Draw(Gs& gs, const Writes& w, const std::vector<uint8_t>& start) {
+  gs.Reset();
+  std::memcpy(gs.LocalMemory(), start.data(), start.size());
+  for (const auto& [reg, value] : w.list) gs.WriteRegister(reg, value);
+  return std::to_string(gs.FaultCount()) + " " + gs.LastFault();
+}
+
+TEST(GsFastPath, EveryCaseMatchesTheScalarPipelineBitForBit) {
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5EED);
+  auto fast = std::make_unique<Gs>(), ref = std::make_unique<Gs>();
+  ref->SetReferencePath(true);
+  int differing = 0;
+  for (uint64_t seed = 1; seed <= 900; ++seed) {
+    Writes w = MakeCase(seed);
+    EXPECT_EQ(Draw(*fast, w, start), Draw(*ref, w, start)) << "case " << seed;
+    const uint8_t* a = fast->LocalMemory();
+    const uint8_t* b = ref->LocalMemory();
+    if (std::memcmp(a, b, Gs::kLocalMemoryBytes) != 0) {
+      std::size_t i = 0;
+      while (a[i] == b[i]) ++i;
+      ADD_FAILURE() << "case " << seed << ": first difference at byte " << i << " (fast " << int{a[i]}
+                    << ", reference " << int{b[i]} << ")";
+      if (++differing >= 5) break;
+    }
+  }
+}
+
+// The fast paths are taken at all: a full-screen clear over memory of
+// noise changes the same words either way, and the page fill writes whole
+// pages (checked by the pages of a 640 x 448 32-bit frame being uniform).
+TEST(GsFastPath, ClearFillsWholePagesWithTheColour) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 7);
+  Writes w;
+  w.Add(FRAME_1, Frame(0, 10, 0x00));
+  w.Add(ZBUF_1, Zbuf(160, 0x30, 0));
+  w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+  w.Add(TEST_1, gstest::Test(1, 1, 0, 0, 0, 0, 1, 1));  // alpha ALWAYS, depth ALWAYS
+  w.Add(ALPHA_1, Alpha(0, 0, 0, 0, 0));          // (Cs - Cs) * As + Cs
+  w.Add(PRIM, Prim(6, 0, 0, 0, 1));
+  w.Add(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
+  w.Add(XYZ2, Xyz(Sx(0), Sy(0), 0x1234));
+  w.Add(XYZ2, Xyz(Sx(640), Sy(448), 0x1234));
+  auto gs = std::make_unique<Gs>(), ref = std::make_unique<Gs>();
+  ref->SetReferencePath(true);
+  Draw(*gs, w, start);
+  Draw(*ref, w, start);
+  const uint8_t* fast = gs->LocalMemory();
+  EXPECT_EQ(std::memcmp(fast, ref->LocalMemory(), Gs::kLocalMemoryBytes), 0);
+  for (std::size_t i = 0; i < 140 * 8192; i += 4) {
+    uint32_t v;
+    std::memcpy(&v, &fast[i], 4);
+    ASSERT_EQ(v, 0x78563412u) << "frame word " << i / 4;
+    std::memcpy(&v, &fast[160 * 8192 + i], 4);
+    ASSERT_EQ(v, 0x1234u) << "depth word " << i / 4;
+  }
+}
+
+}  // namespace
