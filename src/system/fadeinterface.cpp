@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "core.h"
+#include "framestate.h"
 #include "crossfade.h"
 #include "graphsetting.h"
 #include "heap.h"

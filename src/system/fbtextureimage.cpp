@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core.h"
+#include "framestate.h"
 #include "displaylist.h"
 #include "dlptr.h"
 #include "graphsetting.h"

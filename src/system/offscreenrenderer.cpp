@@ -1,6 +1,6 @@
 #include "offscreenrenderer.h"
 
-#include "core.h"
+#include "framestate.h"
 #include "displaylist.h"
 #include "dlptr.h"
 #include "graphsetting.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core.h"
+#include "framestate.h"
 #include "dlptr.h"
 #include "graphsetting.h"
 #include "scratchpad.h"
