@@ -8,7 +8,6 @@
 
 #include "platform/clock.h"
 #include "platform/sound/discstorage.h"
-#include "platform/sound/soundoutput.h"
 
 namespace platform {
 namespace sd = sounddata;
@@ -145,20 +144,17 @@ struct SoundDriver::Impl {
   uint32_t refused = 0;
   uint64_t blanks = 0;  // driver blanks, for the mixing pace
   SoundRecord* record = nullptr;
-  // Audio.
-  bool audioWanted = false;
-  std::unique_ptr<SoundOutput> output;
+  // Audio: the sink the mixed sound goes to (not owned; null: none).
+  AudioSink* output = nullptr;
 
   void Clear() {
-    bool wanted = audioWanted;
     SoundRecord* rec = record;
-    std::unique_ptr<SoundOutput> out = std::move(output);
+    AudioSink* out = output;
     uint32_t r = refused, mc = musicChecks, vc = voiceReadRetries, ms = musicStalls;
     uint64_t b = blanks;
     *this = Impl();
-    audioWanted = wanted;
     record = rec;
-    output = std::move(out);
+    output = out;
     refused = r;
     musicChecks = mc;
     voiceReadRetries = vc;
@@ -1013,14 +1009,13 @@ void SoundDriver::Blank() {
   if (!s.initialised) return;
   s.Work(m_storage);
   uint32_t n = s.dirState == Impl::kDirReady ? Impl::FramesFor(s.blanks, s.dir.rate) : 0;
-  if (s.audioWanted && n > 0) {
-    if (!s.output) s.output = std::make_unique<SoundOutput>();
+  if (s.output != nullptr && n > 0) {
     std::string error;
     if (!s.output->IsOpen() && !s.output->Open(s.dir.rate, &error)) {
-      s.audioWanted = false;
+      s.output = nullptr;
       s.Event("audio output: " + error);
     }
-    if (s.output->IsOpen()) {
+    if (s.output != nullptr) {
       std::vector<int16_t> mix = s.Mix(n);
       s.output->Queue(mix.data(), n);
     }
@@ -1029,25 +1024,20 @@ void SoundDriver::Blank() {
   ++s.blanks;
 }
 
-bool SoundDriver::EnableAudio(bool on, std::string* error) {
+bool SoundDriver::SetAudioSink(AudioSink* sink, std::string* error) {
   Impl& s = *m_impl;
-  if (!on) {
-    s.audioWanted = false;
-    if (s.output) s.output->Close();
-    return true;
-  }
-  s.audioWanted = true;
-  if (s.dirState != Impl::kDirReady) return true;  // opens once the rate is known
-  if (!s.output) s.output = std::make_unique<SoundOutput>();
-  if (s.output->IsOpen()) return true;
-  if (!s.output->Open(s.dir.rate, error)) {
-    s.audioWanted = false;
+  if (s.output != nullptr && s.output != sink) s.output->Close();
+  s.output = sink;
+  if (sink == nullptr) return true;
+  if (s.dirState != Impl::kDirReady || sink->IsOpen()) return true;  // opens once the rate is known
+  if (!sink->Open(s.dir.rate, error)) {
+    s.output = nullptr;
     return false;
   }
   return true;
 }
 
-bool SoundDriver::AudioOpen() const { return m_impl->output && m_impl->output->IsOpen(); }
+bool SoundDriver::AudioOpen() const { return m_impl->output != nullptr && m_impl->output->IsOpen(); }
 
 std::vector<int16_t> SoundDriver::PeekMix() const {
   const Impl& s = *m_impl;

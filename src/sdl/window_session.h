@@ -11,13 +11,14 @@
 #include <string>
 
 #include "platform/gs/gs.h"
+#include "platform/gs/picturesink.h"
 
 namespace platform::gs {
 
-class WindowSession {
+class WindowSession : public PictureSink {
  public:
   WindowSession();
-  ~WindowSession();
+  ~WindowSession() override;
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
 
@@ -32,6 +33,8 @@ class WindowSession {
 
   // Shows a picture; nothing once the window is closed.
   void Show(const Picture& picture);
+  // PictureSink: every presented picture is shown.
+  void Present(uint32_t, const Picture& picture) override { Show(picture); }
   // Takes every pending window event, hands each to the live pads, and
   // notes a close or an Escape. False once the run has been asked to end.
   bool Pump();

@@ -1,9 +1,10 @@
-#include "platform/gs/window_session.h"
+#include "sdl/window_session.h"
 
 #include <SDL.h>
 
 #include "platform/pads/pads.h"
-#include "platform/pads/sdl_pads.h"
+#include "sdl/sdl_pads.h"
+#include "sdl/window.h"
 
 namespace platform::gs {
 
