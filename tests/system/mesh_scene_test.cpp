@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "dlptr.h"
 #include "fogmesh.h"
 #include "graphics_testutil.h"
@@ -38,7 +39,6 @@ namespace reg = platform::gs::reg;
 namespace md = platform::gs::meshdata;
 using meshtest::ArenaBlock;
 
-const std::string kGoldenDir = std::string(ENGINE_SOURCE_DIR) + "/tests/data/mesh/";
 
 using M4 = double[4][4];
 
@@ -219,18 +219,6 @@ class MeshSceneTest : public ::testing::Test {
     EXPECT_EQ(p[2], b) << "at " << x << "," << y;
   }
 
-  static void CompareGolden(const gs::Picture& pic, const std::string& name) {
-    const std::string path = kGoldenDir + name;
-    if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-      ASSERT_TRUE(gs::WritePng(pic, path));
-    }
-    gs::Picture golden;
-    ASSERT_TRUE(gs::ReadPng(path, &golden)) << path;
-    ASSERT_EQ(golden.width, pic.width);
-    ASSERT_EQ(golden.height, pic.height);
-    EXPECT_TRUE(golden.rgba == pic.rgba) << "the picture differs from " << path;
-  }
-
   gfxtest::Lists m_lists;
   M4 m_canon, m_screen;
   Light m_light;
@@ -278,7 +266,7 @@ TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
   const uint8_t* p = &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
   EXPECT_FALSE(p[0] == 199 && p[1] == 119 && p[2] == 59);
   EXPECT_FALSE(p[0] == 20 && p[1] == 30 && p[2] == 50);
-  CompareGolden(pic, "fogcubes.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/fogcubes.png"));
 
   FogMesh::Destroy(mesh);
   Material::Destroy(material);
@@ -327,7 +315,7 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
   ExpectRgb(pic, 320, 4, 20, 30, 50);
   const uint8_t* p = &pic.rgba[(static_cast<std::size_t>(pic.height - 4) * pic.width + 320) * 4];
   EXPECT_GT(p[0] + p[1] + p[2], 3 * 40) << "the near bed is lit by its textures";
-  CompareGolden(pic, "lakebed.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/lakebed.png"));
 
   FogMesh::Destroy(mesh);
   EXPECT_EQ(material->GetTexture(), texture);
