@@ -26,6 +26,7 @@
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/picturesink.h"
+#include "platform/pads/padrecorder.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
 #include "platform/sound/wavsink.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   std::string padMap;
   app.add_option("--pad-map", padMap,
                  "key and controller-button mapping file for --window (docs/pads.md)");
+  std::string recordPads;
+  app.add_option("--record-pads", recordPads,
+                 "with --window: write the live pad input as a pad script that --pads replays");
   app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
 
@@ -227,10 +231,13 @@ int main(int argc, char** argv) {
     if (soundWav.empty() && !platform::SoundDriver::Instance().SetAudioSink(&soundCard, &error)) {
       std::fprintf(stderr, "engine: warning: no sound: %s\n", error.c_str());
     }
-  } else if (!padMap.empty()) {
-    std::fprintf(stderr, "engine: --pad-map needs --window\n");
+  } else if (!padMap.empty() || !recordPads.empty()) {
+    std::fprintf(stderr, "engine: %s needs --window\n", padMap.empty() ? "--record-pads" : "--pad-map");
     return 2;
   }
+  // Between the live pads and the pads: records what they give.
+  platform::PadRecorder padRecorder(windowSession.LivePads());
+  if (!recordPads.empty()) platform::Pads::Instance().SetLiveSource(&padRecorder);
 
   StageManager::Instance()->SetEnterHook(OnStageEnter, nullptr);
   SetFrameHook(OnFrame, nullptr);
@@ -240,6 +247,10 @@ int main(int argc, char** argv) {
   if (!soundWav.empty() && (!wavSink.Good() || wavSink.Frames() == 0)) {
     std::fprintf(stderr, "engine: warning: the sound was not %s to %s\n",
                  wavSink.Good() ? "mixed" : "fully written", soundWav.c_str());
+  }
+  if (!recordPads.empty()) {
+    padRecorder.End(platform::Clock::Blanks(), GetFrameCount());
+    if (!padRecorder.Write(recordPads, &error)) std::fprintf(stderr, "engine: %s\n", error.c_str());
   }
   if (window) {
     g_window = nullptr;

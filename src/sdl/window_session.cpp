@@ -60,6 +60,8 @@ bool WindowSession::Pump() {
 
 bool WindowSession::QuitRequested() const { return m_impl->quit; }
 
+PadLiveSource* WindowSession::LivePads() const { return m_impl->pads.get(); }
+
 void WindowSession::Close() {
   Impl& s = *m_impl;
   if (s.pads) {

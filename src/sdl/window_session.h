@@ -12,6 +12,7 @@
 
 #include "platform/gs/gs.h"
 #include "platform/gs/picturesink.h"
+#include "platform/pads/pads.h"
 
 namespace platform::gs {
 
@@ -39,6 +40,10 @@ class WindowSession : public PictureSink {
   // notes a close or an Escape. False once the run has been asked to end.
   bool Pump();
   bool QuitRequested() const;
+  // The live pads (keyboard and game controllers) while the window is open
+  // with them; null otherwise. The executable may put a recorder between
+  // them and the pads.
+  PadLiveSource* LivePads() const;
 
   // Detaches the pads and closes the window.
   void Close();
