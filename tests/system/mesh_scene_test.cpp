@@ -18,7 +18,7 @@
 #include "graphics_testutil.h"
 #include "graphsetting.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "light.h"
 #include "material.h"
 #include "matrix.h"
@@ -238,7 +238,7 @@ TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
   model.format = 0x8;
   model.prim = md::kPrimTriangle;
   model.runs = tools::CubeTriangles();
-  ArenaBlock cube(tools::WritePs2Mesh(model));
+  ArenaBlock cube(tools::WriteMeshImage(model));
   FogMesh* mesh = FogMesh::Create(cube.mesh(), cube.size(), material, 0x8);
   ASSERT_TRUE(mesh->IsDrawable());
   const FOGVALUE fog{0.0f, 255.0f, -3.0f, -12.0f, 200, 120, 60};
@@ -292,7 +292,7 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
   model.fileName = "lakebed";
   model.format = 0x80000E;
   model.runs = tools::GridStrips(16, 64.0f);
-  ArenaBlock bed(tools::WritePs2Mesh(model));
+  ArenaBlock bed(tools::WriteMeshImage(model));
   LakeBottomFogMesh* mesh = LakeBottomFogMesh::Create(bed.mesh(), bed.size(), material, 0x80000E);
   ASSERT_TRUE(mesh->IsDrawable());
   ASSERT_NE(mesh->m_pMultiTex, nullptr);
