@@ -112,28 +112,29 @@ struct FunctionInfo {
   const char* name;
   int words;
   bool idFirst;  // word 1 is a sound id: shown in hex
+  void (SoundDriver::Impl::Call::*run)();  // carries the call out
 };
 
 constexpr FunctionInfo kFunctions[] = {
-    {SoundDriver::kInit, "init", 0, false},
-    {SoundDriver::kSet, "set", 4, true},
-    {SoundDriver::kSetCdAccess, "cd-access", 1, false},
-    {SoundDriver::kVolume, "volume", 2, false},
-    {SoundDriver::kBoatSpeed, "boat-speed", 3, true},
-    {SoundDriver::kSurround, "surround", 4, true},
-    {SoundDriver::kPauseVolume, "pause-volume", 1, false},
-    {SoundDriver::kBoatMode, "boat-mode", 2, false},
-    {SoundDriver::kCdStatus, "cd-status", 1, false},
-    {SoundDriver::kCdMode, "cd-mode", 0, false},
-    {SoundDriver::kLoad, "load", 2, false},
-    {SoundDriver::kLoadInfo, "load-info", 0, false},
-    {SoundDriver::kMakeCdPos, "make-cd-pos", 0, false},
-    {SoundDriver::kVoiceBusy, "voice-busy", 1, false},
-    {SoundDriver::kVoiceRead, "voice-read", 1, false},
-    {SoundDriver::kPlayBack, "playback", 1, true},
-    {SoundDriver::kBgmPlaying, "bgm-playing", 1, false},
-    {SoundDriver::kCdAccessBusy, "cd-access-busy", 0, false},
-    {SoundDriver::kHostIo, "host-io", 0, false},
+    {SoundDriver::kInit, "init", 0, false, &SoundDriver::Impl::Call::OnInit},
+    {SoundDriver::kSet, "set", 4, true, &SoundDriver::Impl::Call::OnSet},
+    {SoundDriver::kSetCdAccess, "cd-access", 1, false, &SoundDriver::Impl::Call::OnSetCdAccess},
+    {SoundDriver::kVolume, "volume", 2, false, &SoundDriver::Impl::Call::OnVolume},
+    {SoundDriver::kBoatSpeed, "boat-speed", 3, true, &SoundDriver::Impl::Call::OnBoatSpeed},
+    {SoundDriver::kSurround, "surround", 4, true, &SoundDriver::Impl::Call::OnSurround},
+    {SoundDriver::kPauseVolume, "pause-volume", 1, false, &SoundDriver::Impl::Call::OnPauseVolume},
+    {SoundDriver::kBoatMode, "boat-mode", 2, false, &SoundDriver::Impl::Call::OnBoatMode},
+    {SoundDriver::kCdStatus, "cd-status", 1, false, &SoundDriver::Impl::Call::OnCdStatus},
+    {SoundDriver::kCdMode, "cd-mode", 0, false, &SoundDriver::Impl::Call::OnCdMode},
+    {SoundDriver::kLoad, "load", 2, false, &SoundDriver::Impl::Call::OnLoad},
+    {SoundDriver::kLoadInfo, "load-info", 0, false, &SoundDriver::Impl::Call::OnLoadInfo},
+    {SoundDriver::kMakeCdPos, "make-cd-pos", 0, false, &SoundDriver::Impl::Call::OnMakeCdPos},
+    {SoundDriver::kVoiceBusy, "voice-busy", 1, false, &SoundDriver::Impl::Call::OnVoiceState},
+    {SoundDriver::kVoiceRead, "voice-read", 1, false, &SoundDriver::Impl::Call::OnVoiceState},
+    {SoundDriver::kPlayBack, "playback", 1, true, &SoundDriver::Impl::Call::OnPlayBack},
+    {SoundDriver::kBgmPlaying, "bgm-playing", 1, false, &SoundDriver::Impl::Call::OnBgmPlaying},
+    {SoundDriver::kCdAccessBusy, "cd-access-busy", 0, false, &SoundDriver::Impl::Call::OnCdAccessBusy},
+    {SoundDriver::kHostIo, "host-io", 0, false, &SoundDriver::Impl::Call::OnHostIo},
 };
 
 const FunctionInfo* FindFunction(uint32_t code) {
@@ -171,6 +172,212 @@ std::string Describe(const FunctionInfo& f, std::span<const uint8_t> msg) {
 
 }  // namespace
 
+// ---- the remote calls, one handler per function code (kFunctions)
+
+void SoundDriver::Impl::Call::OnInit() {
+  s.Clear();
+  s.initialised = true;
+}
+
+void SoundDriver::Impl::Call::OnSet() {
+  uint32_t id = Word(send, 1), a = Word(send, 2), b = Word(send, 3), c = Word(send, 4);
+  uint32_t cls = id & 0xF000u;
+  uint32_t n = id & 0xFFFu;
+  if (id > 0xFFFFu) {
+    refuse("id above 0xFFFF");
+  } else if (cls == 0x0000u && n >= 0x400u) {
+    // Control requests.
+    if (id == kStopAll) {
+      for (Effect& e : s.effects) e = Effect{};
+      for (VoiceChannel& v : s.voices) v = VoiceChannel{};
+      s.music = Music{};
+      for (Boat& bt : s.boats) bt.mode = 0;
+      for (Surround& su : s.surround) su = Surround{};
+    } else if (id == kMono) {
+      s.stereo = false;
+    } else if (id == kStereo) {
+      if (a != 0 && a != 2) {
+        refuse(Format("stereo with %u channels", a));
+      } else {
+        s.stereo = true;
+      }
+    } else if (id == kMusicCheck) {
+      ++s.musicChecks;
+    } else if (id == kVoiceReadRetry) {
+      // A voice read that has not come through starts over.
+      for (VoiceChannel& v : s.voices) {
+        if (v.state == VoiceChannel::kReading) {
+          v.t.done = 0;
+          ++s.voiceReadRetries;
+        }
+      }
+    } else {
+      refuse(Format("unknown control request 0x%X", id));
+    }
+  } else if (cls == 0x0000u || cls == 0x1000u) {
+    o.refused = s.StartEffect(id, a, b, c);
+  } else if (cls == 0x2000u) {
+    o.refused = s.StartVoice(id, b);
+  } else if (cls == 0x3000u) {
+    o.refused = s.StartMusic(id);
+  } else {
+    refuse(Format("no sound class 0x%X", cls));
+  }
+}
+
+void SoundDriver::Impl::Call::OnSetCdAccess() {
+  uint32_t flag = Word(send, 1);
+  if (flag > 1) {
+    refuse("drive flag other than 0 or 1");
+  } else {
+    s.granted = flag == 0;
+    o.answer = s.WantsDrive() ? 1 : 0;
+  }
+}
+
+void SoundDriver::Impl::Call::OnVolume() {
+  uint32_t ch = Word(send, 1), level = Word(send, 2);
+  if (ch > 2) {
+    refuse("volume channel other than 0, 1 or 2");
+  } else if (level > static_cast<uint32_t>(kMaxLevel)) {
+    refuse("level above 8");
+  } else {
+    s.levels[ch] = level;
+  }
+}
+
+void SoundDriver::Impl::Call::OnBoatSpeed() {
+  uint32_t id = Word(send, 1), speed = Word(send, 2), player = Word(send, 3);
+  if (player >= static_cast<uint32_t>(kBoats)) {
+    refuse("player other than 0, 1 or 2");
+  } else if (speed > static_cast<uint32_t>(kMaxBoatSpeed)) {
+    refuse("speed above 31");
+  } else if ((id & 0xE000u) != 0 || (id & 0xFFFu) > sd::kMaxSoundNumber) {
+    refuse("engine sound is not an effect id");
+  } else {
+    Boat& bt = s.boats[player];
+    bool changed = !bt.haveId || bt.id != id;
+    bt.id = id;
+    bt.haveId = true;
+    bt.speed = speed;
+    if (changed && bt.mode == 1) {
+      s.StopOwned(Effect::kBoat, static_cast<int>(player));
+      o.refused = s.StartOwned(id, Effect::kBoat, static_cast<int>(player));
+    }
+  }
+}
+
+void SoundDriver::Impl::Call::OnSurround() {
+  uint32_t id = Word(send, 1), a = Word(send, 2), b = Word(send, 3), c = Word(send, 4);
+  if ((id & 0xE000u) != 0 || (id & 0xFFFu) > sd::kMaxSoundNumber) {
+    refuse("surround sound is not an effect id");
+  } else if (a > 255 || b > 255 || c > 255) {
+    refuse("surround parameter above 255");
+  } else {
+    o.refused = s.SetSurround(id, a, b, c);
+  }
+}
+
+void SoundDriver::Impl::Call::OnPauseVolume() {
+  uint32_t v = Word(send, 1);
+  if (v > 1) {
+    refuse("pause volume other than 0 or 1");
+  } else {
+    s.pauseLowered = v == 0;
+  }
+}
+
+void SoundDriver::Impl::Call::OnBoatMode() {
+  uint32_t player = Word(send, 1), mode = Word(send, 2);
+  if (player >= static_cast<uint32_t>(kBoats)) {
+    refuse("player other than 0, 1 or 2");
+  } else if (mode > 1) {
+    refuse("mode other than 0 or 1");
+  } else {
+    Boat& bt = s.boats[player];
+    if (mode == 1 && bt.mode == 0 && bt.haveId) {
+      o.refused = s.StartOwned(bt.id, Effect::kBoat, static_cast<int>(player));
+    } else if (mode == 0) {
+      s.StopOwned(Effect::kBoat, static_cast<int>(player));
+    }
+    bt.mode = mode;
+  }
+}
+
+void SoundDriver::Impl::Call::OnCdStatus() {
+  if (Word(send, 1) != 0) {
+    refuse("status word other than 0");
+  } else {
+    o.answer = s.cdError ? kCdError : !s.WantsDrive() ? kCdIdle : s.granted ? kCdReading : kCdWaiting;
+  }
+}
+
+void SoundDriver::Impl::Call::OnCdMode() {
+  s.cdMode = true;
+}
+
+void SoundDriver::Impl::Call::OnHostIo() {
+  std::size_t field = std::min(send.size(), kPathField);
+  const uint8_t* end = std::find(send.data(), send.data() + field, uint8_t{0});
+  if (end == send.data() + field) {
+    refuse("path without a terminator in its 64-byte field");
+  } else if (end == send.data() || send[0] != '\\') {
+    refuse("path is not a disc path");
+  } else {
+    s.hostPath.assign(reinterpret_cast<const char*>(send.data()),
+                      static_cast<std::size_t>(end - send.data()));
+  }
+}
+
+void SoundDriver::Impl::Call::OnMakeCdPos() {
+  o.refused = s.MakeCdPos(storage);
+}
+
+void SoundDriver::Impl::Call::OnLoad() {
+  o.refused = s.QueueLoad(SWord(send, 1), SWord(send, 2));
+}
+
+void SoundDriver::Impl::Call::OnLoadInfo() {
+  if (s.dirState == Impl::kDirHeader || s.dirState == Impl::kDirBody || !s.loads.empty()) {
+    o.answer = kLoadBusy;
+  } else {
+    o.answer = s.loadFailed ? kLoadFailed : 0;
+  }
+}
+
+void SoundDriver::Impl::Call::OnVoiceState() {
+  int32_t ch = SWord(send, 1);
+  auto state = function == kVoiceBusy ? VoiceChannel::kPlaying : VoiceChannel::kReading;
+  if (ch < -1 || ch >= kVoiceChannels) {
+    refuse("voice channel other than -1, 0 or 1");
+  } else {
+    for (int i = 0; i < kVoiceChannels; ++i) {
+      if ((ch == -1 || ch == i) && s.voices[i].state == state) o.answer = 1;
+    }
+  }
+}
+
+void SoundDriver::Impl::Call::OnPlayBack() {
+  uint32_t id = Word(send, 1);
+  if (id > 0xFFFFu || (id & 0xF000u) > 0x3000u) {
+    refuse("not a sound id");
+  } else {
+    o.answer = s.IsPlaying(SoundKey(id)) ? 1 : 0;
+  }
+}
+
+void SoundDriver::Impl::Call::OnBgmPlaying() {
+  if (Word(send, 1) != 2) {
+    refuse("music channel other than 2");
+  } else {
+    o.answer = s.music.state != Music::kIdle ? 1 : 0;
+  }
+}
+
+void SoundDriver::Impl::Call::OnCdAccessBusy() {
+  o.answer = s.granted && s.WantsDrive() ? 1 : 0;
+}
+
 int SoundDriver::Call(const RpcClient& client, uint32_t function, std::span<const uint8_t> send,
                       std::span<uint8_t> receive) {
   m_last = LastCall{function, send.size(), receive.size(), kOk};
@@ -197,218 +404,14 @@ int SoundDriver::Call(const RpcClient& client, uint32_t function, std::span<cons
   }
 
   Impl& s = *m_impl;
-  Outcome o;
+  Impl::Call c{s, function, send, m_storage, Outcome{}};
   std::string text = Describe(*f, send);
-  auto refuse = [&](std::string why) {
-    o.answer = 0;
-    o.refused = std::move(why);
-  };
-
   if (!s.initialised && function != kInit) {
-    refuse("the driver is not initialised");
+    c.refuse("the driver is not initialised");
   } else {
-    switch (function) {
-      case kInit:
-        s.Clear();
-        s.initialised = true;
-        break;
-      case kSet: {
-        uint32_t id = Word(send, 1), a = Word(send, 2), b = Word(send, 3), c = Word(send, 4);
-        uint32_t cls = id & 0xF000u;
-        uint32_t n = id & 0xFFFu;
-        if (id > 0xFFFFu) {
-          refuse("id above 0xFFFF");
-        } else if (cls == 0x0000u && n >= 0x400u) {
-          // Control requests.
-          if (id == kStopAll) {
-            for (Effect& e : s.effects) e = Effect{};
-            for (VoiceChannel& v : s.voices) v = VoiceChannel{};
-            s.music = Music{};
-            for (Boat& bt : s.boats) bt.mode = 0;
-            for (Surround& su : s.surround) su = Surround{};
-          } else if (id == kMono) {
-            s.stereo = false;
-          } else if (id == kStereo) {
-            if (a != 0 && a != 2) {
-              refuse(Format("stereo with %u channels", a));
-            } else {
-              s.stereo = true;
-            }
-          } else if (id == kMusicCheck) {
-            ++s.musicChecks;
-          } else if (id == kVoiceReadRetry) {
-            // A voice read that has not come through starts over.
-            for (VoiceChannel& v : s.voices) {
-              if (v.state == VoiceChannel::kReading) {
-                v.t.done = 0;
-                ++s.voiceReadRetries;
-              }
-            }
-          } else {
-            refuse(Format("unknown control request 0x%X", id));
-          }
-        } else if (cls == 0x0000u || cls == 0x1000u) {
-          o.refused = s.StartEffect(id, a, b, c);
-        } else if (cls == 0x2000u) {
-          o.refused = s.StartVoice(id, b);
-        } else if (cls == 0x3000u) {
-          o.refused = s.StartMusic(id);
-        } else {
-          refuse(Format("no sound class 0x%X", cls));
-        }
-        break;
-      }
-      case kSetCdAccess: {
-        uint32_t flag = Word(send, 1);
-        if (flag > 1) {
-          refuse("drive flag other than 0 or 1");
-        } else {
-          s.granted = flag == 0;
-          o.answer = s.WantsDrive() ? 1 : 0;
-        }
-        break;
-      }
-      case kVolume: {
-        uint32_t ch = Word(send, 1), level = Word(send, 2);
-        if (ch > 2) {
-          refuse("volume channel other than 0, 1 or 2");
-        } else if (level > static_cast<uint32_t>(kMaxLevel)) {
-          refuse("level above 8");
-        } else {
-          s.levels[ch] = level;
-        }
-        break;
-      }
-      case kBoatSpeed: {
-        uint32_t id = Word(send, 1), speed = Word(send, 2), player = Word(send, 3);
-        if (player >= static_cast<uint32_t>(kBoats)) {
-          refuse("player other than 0, 1 or 2");
-        } else if (speed > static_cast<uint32_t>(kMaxBoatSpeed)) {
-          refuse("speed above 31");
-        } else if ((id & 0xE000u) != 0 || (id & 0xFFFu) > sd::kMaxSoundNumber) {
-          refuse("engine sound is not an effect id");
-        } else {
-          Boat& bt = s.boats[player];
-          bool changed = !bt.haveId || bt.id != id;
-          bt.id = id;
-          bt.haveId = true;
-          bt.speed = speed;
-          if (changed && bt.mode == 1) {
-            s.StopOwned(Effect::kBoat, static_cast<int>(player));
-            o.refused = s.StartOwned(id, Effect::kBoat, static_cast<int>(player));
-          }
-        }
-        break;
-      }
-      case kSurround: {
-        uint32_t id = Word(send, 1), a = Word(send, 2), b = Word(send, 3), c = Word(send, 4);
-        if ((id & 0xE000u) != 0 || (id & 0xFFFu) > sd::kMaxSoundNumber) {
-          refuse("surround sound is not an effect id");
-        } else if (a > 255 || b > 255 || c > 255) {
-          refuse("surround parameter above 255");
-        } else {
-          o.refused = s.SetSurround(id, a, b, c);
-        }
-        break;
-      }
-      case kPauseVolume: {
-        uint32_t v = Word(send, 1);
-        if (v > 1) {
-          refuse("pause volume other than 0 or 1");
-        } else {
-          s.pauseLowered = v == 0;
-        }
-        break;
-      }
-      case kBoatMode: {
-        uint32_t player = Word(send, 1), mode = Word(send, 2);
-        if (player >= static_cast<uint32_t>(kBoats)) {
-          refuse("player other than 0, 1 or 2");
-        } else if (mode > 1) {
-          refuse("mode other than 0 or 1");
-        } else {
-          Boat& bt = s.boats[player];
-          if (mode == 1 && bt.mode == 0 && bt.haveId) {
-            o.refused = s.StartOwned(bt.id, Effect::kBoat, static_cast<int>(player));
-          } else if (mode == 0) {
-            s.StopOwned(Effect::kBoat, static_cast<int>(player));
-          }
-          bt.mode = mode;
-        }
-        break;
-      }
-      case kCdStatus:
-        if (Word(send, 1) != 0) {
-          refuse("status word other than 0");
-        } else {
-          o.answer = s.cdError ? kCdError : !s.WantsDrive() ? kCdIdle : s.granted ? kCdReading : kCdWaiting;
-        }
-        break;
-      case kCdMode:
-        s.cdMode = true;
-        break;
-      case kHostIo: {
-        std::size_t field = std::min(send.size(), kPathField);
-        const uint8_t* end = std::find(send.data(), send.data() + field, uint8_t{0});
-        if (end == send.data() + field) {
-          refuse("path without a terminator in its 64-byte field");
-        } else if (end == send.data() || send[0] != '\\') {
-          refuse("path is not a disc path");
-        } else {
-          s.hostPath.assign(reinterpret_cast<const char*>(send.data()),
-                            static_cast<std::size_t>(end - send.data()));
-        }
-        break;
-      }
-      case kMakeCdPos:
-        o.refused = s.MakeCdPos(m_storage);
-        break;
-      case kLoad:
-        o.refused = s.QueueLoad(SWord(send, 1), SWord(send, 2));
-        break;
-      case kLoadInfo:
-        if (s.dirState == Impl::kDirHeader || s.dirState == Impl::kDirBody || !s.loads.empty()) {
-          o.answer = kLoadBusy;
-        } else {
-          o.answer = s.loadFailed ? kLoadFailed : 0;
-        }
-        break;
-      case kVoiceBusy:
-      case kVoiceRead: {
-        int32_t ch = SWord(send, 1);
-        auto state = function == kVoiceBusy ? VoiceChannel::kPlaying : VoiceChannel::kReading;
-        if (ch < -1 || ch >= kVoiceChannels) {
-          refuse("voice channel other than -1, 0 or 1");
-        } else {
-          for (int i = 0; i < kVoiceChannels; ++i) {
-            if ((ch == -1 || ch == i) && s.voices[i].state == state) o.answer = 1;
-          }
-        }
-        break;
-      }
-      case kPlayBack: {
-        uint32_t id = Word(send, 1);
-        if (id > 0xFFFFu || (id & 0xF000u) > 0x3000u) {
-          refuse("not a sound id");
-        } else {
-          o.answer = s.IsPlaying(SoundKey(id)) ? 1 : 0;
-        }
-        break;
-      }
-      case kBgmPlaying:
-        if (Word(send, 1) != 2) {
-          refuse("music channel other than 2");
-        } else {
-          o.answer = s.music.state != Music::kIdle ? 1 : 0;
-        }
-        break;
-      case kCdAccessBusy:
-        o.answer = s.granted && s.WantsDrive() ? 1 : 0;
-        break;
-      default:
-        break;
-    }
+    (c.*f->run)();
   }
+  Outcome& o = c.o;
 
   if (!o.refused.empty()) {
     o.answer = 0;

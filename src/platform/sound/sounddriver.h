@@ -207,9 +207,11 @@ class SoundDriver {
 
   ~SoundDriver();
 
+  // The driver's state, opaque outside its own sources.
+  struct Impl;
+
  private:
   SoundDriver();
-  struct Impl;
   std::unique_ptr<Impl> m_impl;
 
   SoundRecord m_record;

@@ -220,6 +220,41 @@ struct SoundDriver::Impl {
   std::vector<int16_t> Mix(uint32_t n) const;
 
   void Advance(uint32_t n);
+
+  // ---- the remote calls (sounddriver.cpp)
+  // One call being carried out: the driver's state, the call's function
+  // code and message, the drive, and what the call comes to. Each function
+  // code's handler is a member, found through the driver's function table.
+  struct Call {
+    Impl& s;
+    uint32_t function;
+    std::span<const uint8_t> send;
+    SoundStorage* storage;
+    Outcome o;
+    // The call is refused: it answers 0 and the record says why.
+    void refuse(std::string why) {
+      o.answer = 0;
+      o.refused = std::move(why);
+    }
+    void OnInit();
+    void OnSet();
+    void OnSetCdAccess();
+    void OnVolume();
+    void OnBoatSpeed();
+    void OnSurround();
+    void OnPauseVolume();
+    void OnBoatMode();
+    void OnCdStatus();
+    void OnCdMode();
+    void OnHostIo();
+    void OnMakeCdPos();
+    void OnLoad();
+    void OnLoadInfo();
+    void OnVoiceState();
+    void OnPlayBack();
+    void OnBgmPlaying();
+    void OnCdAccessBusy();
+  };
 };
 
 }  // namespace platform
