@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "app/outputhash.h"
 #include "platform/card/card.h"
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
-#include "app/outputhash.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/picturesink.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "framestate.h"
 #include "crossfade.h"
+#include "framestate.h"
 #include "graphsetting.h"
 #include "heap.h"
 #include "monofade.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "framestate.h"
 #include "dlptr.h"
+#include "framestate.h"
 #include "graphsetting.h"
 #include "scratchpad.h"
 

@@ -8,11 +8,11 @@
 #include <limits>
 #include <vector>
 
-#include "golden.h"
 #include "camera.h"
 #include "crossfade.h"
 #include "fades_testutil.h"
 #include "filterinterface.h"
+#include "golden.h"
 #include "monofade.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "golden.h"
 #include "dlptr.h"
 #include "fogmesh.h"
+#include "golden.h"
 #include "graphics_testutil.h"
 #include "graphsetting.h"
 #include "lib/gfxsamples.h"
