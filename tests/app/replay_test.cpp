@@ -3,7 +3,8 @@
 // with its own card directory, and must give the summary line stored beside
 // it (NAME.expected). The run's hash trail (NAME.trail, one hash per
 // presented picture) is stored too, so a replay whose line moved names the
-// first picture that differs.
+// first picture that differs and writes that picture under
+// <build>/golden-out/replay-NAME/.
 //
 // A script's header may say "# replay-card: none" (no card inserted) or
 // "# replay-card: fresh" (an empty card directory of its own, the default),
@@ -72,16 +73,24 @@ std::string Header(const std::string& script, const std::string& key) {
   return "";
 }
 
-// The first line two trails differ at, as "picture NNNNNN (golden HASH,
-// replay HASH)".
-std::string FirstDifferentPicture(const std::string& golden, const std::string& actual) {
+// The index of the first picture two trails differ at; -1 when they agree.
+long FirstDifferentIndex(const std::string& golden, const std::string& actual) {
   const std::vector<std::string> g = Lines(golden), a = Lines(actual);
   for (std::size_t i = 0; i < std::max(g.size(), a.size()); ++i) {
-    const std::string gl = i < g.size() ? g[i] : "(none)";
-    const std::string al = i < a.size() ? a[i] : "(none)";
-    if (gl != al) return "the first picture that differs: golden '" + gl + "', replay '" + al + "'";
+    if (i >= g.size() || i >= a.size() || g[i] != a[i]) return static_cast<long>(i);
   }
-  return "every picture is the same";
+  return -1;
+}
+
+// Runs a command; its output (stdout and stderr) and whether it exited 0.
+bool RunCommand(const std::string& cmd, std::string* out) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return false;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out->append(buf.data(), n);
+  const int status = pclose(p);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class ReplayTest : public ::testing::TestWithParam<std::string> {
@@ -113,24 +122,37 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
                           " --pads " + script.string() + " --seed " + std::to_string(kSeed) +
                           " --card " + card + " --hash-trail " + trail + " --quiet " +
-                          Header(text, "replay-args") + " 2>&1";
+                          Header(text, "replay-args");
   std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int status = pclose(p);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << out;
+  ASSERT_TRUE(RunCommand(cmd + " 2>&1", &out)) << cmd << "\n" << out;
 
   const std::string actualTrail = ReadFile(trail);
   const fs::path goldenTrailPath = kReplayDir / (name + ".trail");
   if (golden::Updating()) fs::copy_file(trail, goldenTrailPath, fs::copy_options::overwrite_existing);
   const std::string goldenTrail = ReadFile(goldenTrailPath);
-  EXPECT_TRUE(golden::MatchesText(out, (kReplayDir / (name + ".expected")).string()))
-      << FirstDifferentPicture(goldenTrail, actualTrail);
-  EXPECT_TRUE(goldenTrail == actualTrail) << goldenTrailPath.string() << ": "
-                                          << FirstDifferentPicture(goldenTrail, actualTrail);
+  // A replay that moved names the first picture that differs, and writes
+  // that picture (replayed once more, from a fresh card) beside the test's
+  // output.
+  std::string differs = "every picture is the same";
+  const long first = FirstDifferentIndex(goldenTrail, actualTrail);
+  if (first >= 0) {
+    const std::string dir = golden::OutputDir() + "/replay-" + name;
+    std::error_code ec;
+    if (cardMode != "none") {
+      fs::remove_all(card, ec);
+      fs::create_directories(card);
+    }
+    std::string again;
+    RunCommand(cmd + " --out " + dir + " --png-every " + std::to_string(first == 0 ? 100000000 : first) +
+                   " 2>&1",
+               &again);
+    char file[64];
+    std::snprintf(file, sizeof file, "picture%06ld.png", first);
+    differs = "the first picture that differs is number " + std::to_string(first) + " (written to " + dir + "/" +
+              file + ")";
+  }
+  EXPECT_TRUE(golden::MatchesText(out, (kReplayDir / (name + ".expected")).string())) << differs;
+  EXPECT_TRUE(goldenTrail == actualTrail) << goldenTrailPath.string() << ": " << differs;
 }
 
 INSTANTIATE_TEST_SUITE_P(Replays, ReplayTest, ::testing::ValuesIn(ReplayNames()),
