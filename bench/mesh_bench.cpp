@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "platform/arena.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/engine_gs.h"
@@ -120,7 +120,7 @@ void BM_MeshDraw(benchmark::State& state, uint32_t format) {
     m.runs = tools::GridStrips(64, 80.0f);
     std::size_t vertices = 0;
     for (const auto& r : m.runs) vertices += r.size();
-    ArenaCopy block(tools::WritePs2Mesh(m));
+    ArenaCopy block(tools::WriteMeshImage(m));
     auto* header = reinterpret_cast<MESHHEADER*>(block.data);
     FogMesh* mesh = (format & 0x800000) != 0
                         ? LakeBottomFogMesh::Create(header, block.size, material, format)

@@ -13,7 +13,7 @@
 #include "displaylist.h"
 #include "graphsetting.h"
 #include "gsheap.h"
-#include "lib/ps2tex.h"
+#include "lib/texwriter.h"
 #include "multisurfaceframe.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/engine_gs.h"
@@ -47,7 +47,7 @@ class SpriteScene {
     SurfaceFrame::Reserve(1024);
 
     tools::TexImage img = tools::MakePatternTexture("bench", tools::kPsmCt32, 64, 32, 1);
-    const std::vector<uint8_t> bytes = tools::WritePs2Tex(img);
+    const std::vector<uint8_t> bytes = tools::WriteTexImage(img);
     m_header = static_cast<unsigned char*>(HeapObject::operator new[](bytes.size()));
     std::memcpy(m_header, bytes.data(), bytes.size());
     m_image = TextureImage::Create(reinterpret_cast<TEXTUREIMAGEHEADER*>(m_header), true, -1);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/meshrun.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
@@ -66,7 +66,7 @@ std::size_t LoadGrid(tools::MeshRun& run, uint32_t format) {
   m.runs = tools::GridStrips(64, 80.0f);
   std::size_t vertices = 0;
   for (const auto& r : m.runs) vertices += r.size();
-  run.Load(tools::WritePs2Mesh(m));
+  run.Load(tools::WriteMeshImage(m));
   return vertices;
 }
 

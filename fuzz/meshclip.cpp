@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/gif.h"
 #include "platform/gs/gs.h"
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   model.runs.push_back(run);
   std::vector<uint8_t> block;
   try {
-    block = tools::WritePs2Mesh(model);
+    block = tools::WriteMeshImage(model);
   } catch (const std::invalid_argument&) {
     return 0;
   }

@@ -4,6 +4,11 @@
 // that two runs can be compared by. Headless by default, on the virtual
 // clock, so that two runs give the same line; --window shows the pictures in
 // a window in real time, with keyboard and game-controller pads and sound.
+//
+// What a run shows goes to sinks chosen here: every presented picture to the
+// hash (and its --hash-trail), to the PNG directory (--png-every) and to the
+// window (--window); the mixed sound to the sound card (--window) or a WAV
+// file (--sound-wav), or nowhere.
 #include <CLI/CLI.hpp>
 #include <cinttypes>
 #include <cstdio>
@@ -13,16 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "app/outputhash.h"
 #include "platform/card/card.h"
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
-#include "platform/gs/window_session.h"
+#include "platform/gs/picturesink.h"
+#include "platform/pads/padrecorder.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
+#include "platform/sound/wavsink.h"
 #include "platform/timer.h"
+#include "sdl/sdl_audio.h"
+#include "sdl/window_session.h"
 #include "stage/stage/stage.h"
 #include "system/core.h"
 #include "system/displaylist.h"
@@ -31,37 +41,6 @@
 
 namespace {
 
-// The run's output hash: a 64-bit multiply-xor hash taken over 8-byte
-// little-endian words (the tail bytes one by one), fast enough to take every
-// presented picture whole.
-class OutputHash {
- public:
-  void Add(const void* data, std::size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      Mix(w);
-    }
-    for (; i < n; ++i) {
-      Mix(p[i]);
-    }
-  }
-  template <class T>
-  void AddValue(T v) {
-    Add(&v, sizeof v);
-  }
-  uint64_t Value() const { return m_h; }
-
- private:
-  void Mix(uint64_t w) {
-    m_h = (m_h ^ w) * 0x9E3779B97F4A7C15ull;
-    m_h ^= m_h >> 32;
-  }
-  uint64_t m_h = 0xCBF29CE484222325ull;
-};
-
 struct Run {
   uint32_t frames = 0;
   uint32_t pngEvery = 0;
@@ -69,10 +48,12 @@ struct Run {
   bool quiet = false;
   uint32_t progressEvery = 100;
   std::vector<STAGE_NO> stages;
-  OutputHash hash;
   uint32_t pictures = 0;
-  uint32_t pngsWritten = 0;
-  bool pngFailed = false;
+  app::HashSink hash;
+  // Every sink a presented picture goes to, the hash first.
+  std::vector<platform::gs::PictureSink*> sinks;
+  platform::gs::PngDirectorySink* png = nullptr;
+  bool pngFailReported = false;
 };
 
 Run g_run;
@@ -92,30 +73,21 @@ void PumpWindow(uint64_t, void*) {
   }
 }
 
-// A presented picture: into the hash, and every K-th to a PNG file. The
-// picture shown is presented whenever the engine flips or waits a blank
-// after drawing (the boot screen waits blanks before any flip).
+// A presented picture goes to every sink. The picture shown is presented
+// whenever the engine flips or waits a blank after drawing (the boot screen
+// waits blanks before any flip).
 void Present() {
   // Until the boot screen sets the display up, both read circuits are off
   // and the screen shows nothing: there is no picture to present.
   if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
   const uint32_t index = g_run.pictures;
   const platform::gs::Picture picture = platform::gs::TheGs().Display();
-  g_run.hash.AddValue(picture.width);
-  g_run.hash.AddValue(picture.height);
-  g_run.hash.Add(picture.rgba.data(), picture.rgba.size());
   ++g_run.pictures;
-  if (g_window != nullptr) g_window->Show(picture);
-  if (g_run.pngEvery != 0 && index % g_run.pngEvery == 0 && !g_run.pngFailed) {
-    char name[64];
-    std::snprintf(name, sizeof name, "picture%06u.png", index);
-    const std::string path = (std::filesystem::path(g_run.out) / name).string();
-    if (platform::gs::WritePng(picture, path)) {
-      ++g_run.pngsWritten;
-    } else {
-      std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n", path.c_str());
-      g_run.pngFailed = true;
-    }
+  for (platform::gs::PictureSink* sink : g_run.sinks) sink->Present(index, picture);
+  if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
+    std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
+                 g_run.png->FailedPath().c_str());
+    g_run.pngFailReported = true;
   }
 }
 
@@ -177,6 +149,12 @@ int main(int argc, char** argv) {
                  "without one both ports hold an idle analog pad");
   std::string soundLog;
   app.add_option("--sound-log", soundLog, "write the sound driver's command record to this file");
+  std::string soundWav;
+  app.add_option("--sound-wav", soundWav,
+                 "write the mixed sound to this WAV file (16-bit stereo at the sound data's rate)");
+  std::string hashTrail;
+  app.add_option("--hash-trail", hashTrail,
+                 "write one line per presented picture: its index and the hash of that picture");
   std::string card = platform::Card::kDefaultDirectory;
   app.add_option("--card", card,
                  "host directory that holds the memory card in port 0 (a missing directory: "
@@ -189,6 +167,9 @@ int main(int argc, char** argv) {
   std::string padMap;
   app.add_option("--pad-map", padMap,
                  "key and controller-button mapping file for --window (docs/pads.md)");
+  std::string recordPads;
+  app.add_option("--record-pads", recordPads,
+                 "with --window: write the live pad input as a pad script that --pads replays");
   app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
 
@@ -217,6 +198,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  g_run.sinks.push_back(&g_run.hash);
+  if (!hashTrail.empty() && !g_run.hash.OpenTrail(hashTrail)) {
+    std::fprintf(stderr, "engine: cannot write the hash trail %s\n", hashTrail.c_str());
+    return 2;
+  }
+  platform::gs::PngDirectorySink pngSink(g_run.out, g_run.pngEvery);
+  if (g_run.pngEvery != 0) {
+    g_run.png = &pngSink;
+    g_run.sinks.push_back(&pngSink);
+  }
+  platform::WavSink wavSink(soundWav);
+  platform::SdlAudioSink soundCard;
+  if (!soundWav.empty()) {
+    // Opened once the sound data's rate is known; a file that cannot be
+    // written is reported then, in the sound record, and the run goes on.
+    platform::SoundDriver::Instance().SetAudioSink(&wavSink, &error);
+  }
+
   // The card lives as long as the run; a missing directory is no card. The
   // engine holds the card alone: another engine's card is in use, and this
   // run goes on as with no card.
@@ -235,29 +234,44 @@ int main(int argc, char** argv) {
       return 2;
     }
     g_window = &windowSession;
+    g_run.sinks.push_back(&windowSession);
     platform::Clock::AddBlankHook(PumpWindow, nullptr);
     platform::Clock::SetMode(platform::ClockMode::kRealTime);
-    if (!platform::SoundDriver::Instance().EnableAudio(true, &error)) {
+    if (soundWav.empty() && !platform::SoundDriver::Instance().SetAudioSink(&soundCard, &error)) {
       std::fprintf(stderr, "engine: warning: no sound: %s\n", error.c_str());
     }
-  } else if (!padMap.empty()) {
-    std::fprintf(stderr, "engine: --pad-map needs --window\n");
+  } else if (!padMap.empty() || !recordPads.empty()) {
+    std::fprintf(stderr, "engine: %s needs --window\n", padMap.empty() ? "--record-pads" : "--pad-map");
     return 2;
   }
+  // Between the live pads and the pads: records what they give.
+  platform::PadRecorder padRecorder(windowSession.LivePads());
+  if (!recordPads.empty()) platform::Pads::Instance().SetLiveSource(&padRecorder);
 
   StageManager::Instance()->SetEnterHook(OnStageEnter, nullptr);
   SetFrameHook(OnFrame, nullptr);
   platform::gs::SetVSyncHook(OnVSync);
   RunEngine();
+  platform::SoundDriver::Instance().SetAudioSink(nullptr, &error);
+  if (!soundWav.empty() && (!wavSink.Good() || wavSink.Frames() == 0)) {
+    std::fprintf(stderr, "engine: warning: the sound was not %s to %s\n",
+                 wavSink.Good() ? "mixed" : "fully written", soundWav.c_str());
+  }
+  if (!recordPads.empty()) {
+    padRecorder.End(platform::Clock::Blanks(), GetFrameCount());
+    if (!padRecorder.Write(recordPads, &error)) std::fprintf(stderr, "engine: %s\n", error.c_str());
+  }
   if (window) {
-    platform::SoundDriver::Instance().EnableAudio(false, &error);
     g_window = nullptr;
     windowSession.Close();
+  }
+  if (!g_run.hash.CloseTrail()) {
+    std::fprintf(stderr, "engine: cannot write the hash trail %s\n", hashTrail.c_str());
   }
   SetCardDevice(nullptr);
 
   // The sound driver's command record is part of what the run shows.
-  g_run.hash.AddValue(platform::SoundLogHash());
+  g_run.hash.Run().AddValue(platform::SoundLogHash());
   if (!soundLog.empty() && !platform::WriteSoundLog(soundLog)) {
     std::fprintf(stderr, "engine: cannot write the sound record to %s\n", soundLog.c_str());
   }
@@ -269,6 +283,6 @@ int main(int argc, char** argv) {
   }
   std::printf("frames %u stages %s heap-high-water %zu pictures %u hash %016" PRIx64 "\n",
               GetFrameCount(), stages.c_str(), Heap::HighWater(), g_run.pictures,
-              g_run.hash.Value());
+              g_run.hash.Run().Value());
   return 0;
 }

@@ -4,15 +4,9 @@
 // the vibration schedule (its motor work is in system_davi/controllerex).
 #include <cstdint>
 
-class ControllerEx;
+#include "system/conid.h"
 
-// The players' controllers.
-enum CONID : uint8_t {
-  CONID_PLAYER1 = 0,
-  CONID_PLAYER2 = 1,
-  MAX_NUM_CONID = 2,
-  CONID_COM = 3,  // the computer opponent: it has no controller
-};
+class ControllerEx;
 
 // The motor a vibration drives.
 enum VIBRATIONMODE : uint8_t {

@@ -16,6 +16,7 @@
 // what was missing (docs/startup.md).
 #include <cstdint>
 
+#include "system/framestate.h"
 #include "system/graphsetting.h"
 
 class DisplayList;
@@ -106,11 +107,8 @@ void Idle();
 // Ends the current stage's frame loop at the end of the current frame.
 void Leave();
 bool IsSystemPaused();
-int GetCurrentPage();
-DisplayList* GetDL();
-ScratchPad* GetSPR();
-void SetSPR(ScratchPad* lpScratchPad);
 void ScreenShot();
+// GetCurrentPage, GetDL, GetSPR, SetSPR, GetVblankJobThreadID: framestate.h.
 
 // ---- DMA and the system counter
 void DevInit();
@@ -135,7 +133,6 @@ void DestroySysFont();
 // 10. A semaphore or thread the kernel cannot make stops the program: the
 // main loop would otherwise wait for ever for a flip that never comes.
 void CreateVblankJobThread();
-int GetVblankJobThreadID();
 // Take / give back the hand-over semaphore; nothing when it does not exist.
 void WaitSemaphore();
 void ReleaseSemaphore();

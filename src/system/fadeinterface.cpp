@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "core.h"
 #include "crossfade.h"
+#include "framestate.h"
 #include "graphsetting.h"
 #include "heap.h"
 #include "monofade.h"

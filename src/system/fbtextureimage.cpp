@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core.h"
 #include "displaylist.h"
 #include "dlptr.h"
+#include "framestate.h"
 #include "graphsetting.h"
 #include "platform/gs/engine_gsreg.h"
 #include "platform/gs/gsregs.h"

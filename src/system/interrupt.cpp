@@ -4,7 +4,7 @@
 
 #include "platform/fatal.h"
 #include "platform/kernel.h"
-#include "system/core.h"
+#include "system/framestate.h"
 
 using platform::Kernel;
 

@@ -9,23 +9,7 @@
 #include "platform/fatal.h"
 #include "sound.h"
 #include "system/templatelib/vector.h"
-#include "stage/bagptget/bagptgetstage.h"
-#include "stage/charactorselect/charactorselectstage.h"
-#include "stage/comingsoon/comingsoonstage.h"
-#include "stage/debugselect/debugselectstage.h"
-#include "stage/gamemenu/gamemenustage.h"
-#include "stage/home/homestage.h"
-#include "stage/itemget/itemgetstage.h"
-#include "stage/logo/logostage.h"
-#include "stage/movie/moviestage.h"
-#include "stage/openingdemo/openingdemostage.h"
-#include "stage/saveaquarium/saveaquariumstage.h"
-#include "stage/title/titlestage.h"
-#include "stage/tnmintro/tnmintrostage.h"
-#include "stage/tnmrank/tnmrankstage.h"
-#include "stage/tournament/tournamentstage.h"
-#include "stage/unionchunkload/unionchunkloadstage.h"
-#include "stage/watertank/watertankstage.h"
+#include "stagefactory.h"
 
 StageManager* StageManager::Instance() {
   static StageManager s_manager;
@@ -37,12 +21,6 @@ StageManager::StageManager()
 
 StageManager::~StageManager() { delete m_apNowLoadingStage; }
 
-template <class T>
-void StageManager::Run() {
-  T stage;
-  Visit(&stage);
-}
-
 bool StageManager::Manage() {
   while (Stage::m_stageNo != EXITAPP_STAGE && !m_bExitRequested) {
     const STAGE_NO no = Stage::m_stageNo;
@@ -51,64 +29,14 @@ bool StageManager::Manage() {
     }
     // The stage lives on the stack for exactly its visit; its destructor
     // tears the engine state down before the heaps are emptied below.
-    switch (no) {
-      case DEBUGSELECT_STAGE:
-        Run<DebugSelectStage>();
-        break;
-      case GAMEMENU_STAGE:
-        Run<GameMenuStage>();
-        break;
-      case TOURNAMENT_STAGE:
-        Run<TournamentStage>();
-        break;
-      case HOME_STAGE:
-        Run<HomeStage>();
-        break;
-      case TNMINTRO_STAGE:
-        Run<TnmIntroStage>();
-        break;
-      case WATERTANK_STAGE:
-        Run<WaterTankStage>();
-        break;
-      case CHARACTORSELECT_STAGE:
-        Run<CharactorSelectStage>();
-        break;
-      case LOGO_STAGE:
-        Run<LogoStage>();
-        break;
-      case TITLE_STAGE:
-        Run<TitleStage>();
-        break;
-      case OPENINGDEMO_STAGE:
-        Run<OpeningDemoStage>();
-        break;
-      case MOVIE_STAGE:
-        Run<MovieStage>();
-        break;
-      case UNIONCHUNKLOAD_STAGE:
-        Run<UnionChunkLoadStage>();
-        break;
-      case TNMRANK_STAGE:
-        Run<TnmRankStage>();
-        break;
-      case ITEMGET_STAGE:
-        Run<ItemGetStage>();
-        break;
-      case BAGPTGET_STAGE:
-        Run<BagPtGetStage>();
-        break;
-      case SAVEAQUARIUM_STAGE:
-        Run<SaveAquariumStage>();
-        break;
-      case COMINGSOON_STAGE:
-        Run<ComingSoonStage>();
-        break;
-      case EXITAPP_STAGE:
-        break;
-      default:
+    if (no != EXITAPP_STAGE) {
+      const StageVisit visit = StageVisitFor(no);
+      if (visit == nullptr) {
         // Stage::SetStageNo admits only stage numbers; anything else here
         // means the number was written past it.
         platform::Fatal("stage number %d is not a stage", static_cast<int>(no));
+      }
+      visit(*this);
     }
     if (m_bExitSoundOff) {
       Sound::SdSet(0x400);

@@ -57,9 +57,6 @@ class StageManager {
 
  private:
   StageManager();
-  template <class T>
-  void Run();
-
   VISIT_STATE m_visitState;
   bool m_bExitSoundOff;
   Stage* m_apNowLoadingStage;  // owned; nothing in the program sets it

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core.h"
 #include "dlptr.h"
+#include "framestate.h"
 #include "graphsetting.h"
 #include "scratchpad.h"
 #include "calc.h"

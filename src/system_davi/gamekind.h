@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "system/controllerinterface.h"  // CONID, the controller ids
+#include "system/conid.h"
 
 enum GAMEMODE : std::uint8_t {
   NOFISHING_MODE = 0,

@@ -91,7 +91,7 @@ TEST_F(EngineAppTest, WritesEveryKthPictureAndDocumentsItsOptions) {
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"--disc", "--frames", "--seed", "--out", "--png-every", "--quiet", "--pads", "--card",
-        "--window", "--pad-map"}) {
+        "--window", "--pad-map", "--sound-wav", "--hash-trail", "--record-pads"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -171,6 +171,18 @@ TEST_F(EngineAppTest, TheWindowModeRunsOnSdlsDummyDriversAndFailsCleanlyWithoutA
   EXPECT_EQ(RunEngine(Disc() + " --window --frames 4 --quiet --pad-map " + map, dummy).status, 0);
   EXPECT_EQ(RunEngine(Disc() + " --window --frames 4 --quiet --pad-map " + bad, dummy).status, 2);
   EXPECT_EQ(RunEngine(Disc() + " --frames 4 --quiet --pad-map " + map).status, 2);
+
+  // The window's live input recorded as a pad script replays headless to
+  // the same line; recording needs the window.
+  const std::string recorded = m_dir.Path("recorded.pads");
+  const std::string card = " --card " + m_dir.Path("no-card");
+  const Result live =
+      RunEngine(Disc() + " --window --frames 20 --quiet --record-pads " + recorded + card, dummy);
+  ASSERT_EQ(live.status, 0);
+  const Result replayed = RunEngine(Disc() + " --frames 20 --quiet --pads " + recorded + card);
+  EXPECT_EQ(replayed.status, 0);
+  EXPECT_EQ(replayed.out, live.out);
+  EXPECT_EQ(RunEngine(Disc() + " --frames 4 --quiet --record-pads " + recorded).status, 2);
 
   // No display: a clear refusal, not a crash and not a headless run.
   const Result none =

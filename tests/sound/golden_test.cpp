@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "golden.h"
 #include "sound/sound_fixture.h"
 #include "system_davi/soundex.h"
 
@@ -110,17 +111,7 @@ TEST_F(GoldenRecordTest, AShortScriptedRunGivesTheGoldenRecordEveryTime) {
   EXPECT_EQ(second, first);
   EXPECT_EQ(Driver().Record().Hash(), hash);
 
-  const char* update = std::getenv("ENGINE_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream out(kGolden, std::ios::binary);
-    out << first;
-    ASSERT_TRUE(out.good()) << kGolden;
-  }
-  std::ifstream in(kGolden, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing " << kGolden;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  EXPECT_EQ(first, golden.str());
+  EXPECT_TRUE(golden::MatchesText(first, kGolden));
 }
 
 }  // namespace

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "dlptr.h"
+#include "golden.h"
 #include "graphics_testutil.h"
 #include "graphsetting.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "material.h"
 #include "mesh_testutil.h"
 #include "platform/gs/dma.h"
@@ -41,7 +42,6 @@ namespace reg = platform::gs::reg;
 namespace md = platform::gs::meshdata;
 using meshtest::ArenaBlock;
 
-const std::string kGoldenDir = std::string(ENGINE_SOURCE_DIR) + "/tests/data/mesh/";
 constexpr int kWidth = 640, kHeight = 448;
 
 uint32_t Bits(float f) {
@@ -105,7 +105,7 @@ class CameraGoldenTest : public ::testing::Test {
     model.format = 0x8;
     model.prim = md::kPrimTriangle;
     model.runs = tools::CubeTriangles();
-    m_cube = new ArenaBlock(tools::WritePs2Mesh(model));
+    m_cube = new ArenaBlock(tools::WriteMeshImage(model));
     m_mesh = Mesh::Create(m_cube->mesh(), m_cube->size(), m_material, 0x8);
     ASSERT_TRUE(m_mesh->IsDrawable());
   }
@@ -188,18 +188,6 @@ class CameraGoldenTest : public ::testing::Test {
   }
   static bool IsClear(const uint8_t* p) { return p[0] == 20 && p[1] == 30 && p[2] == 50; }
 
-  static void CompareGolden(const gs::Picture& pic, const std::string& name) {
-    const std::string path = kGoldenDir + name;
-    if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-      ASSERT_TRUE(gs::WritePng(pic, path));
-    }
-    gs::Picture golden;
-    ASSERT_TRUE(gs::ReadPng(path, &golden)) << path;
-    ASSERT_EQ(golden.width, pic.width);
-    ASSERT_EQ(golden.height, pic.height);
-    EXPECT_TRUE(golden.rgba == pic.rgba) << "the picture differs from " << path;
-  }
-
   gfxtest::Lists m_lists;
   ArenaBlock* m_texBlock = nullptr;
   ArenaBlock* m_palBlock = nullptr;
@@ -223,7 +211,7 @@ TEST_F(CameraGoldenTest, ALookAtView) {
     EXPECT_FALSE(IsClear(PixelAt(pic, cam, POINT3D(p.tx, p.ty, p.tz)))) << "a cube at its centre";
   }
   EXPECT_TRUE(IsClear(&pic.rgba[(2 * static_cast<std::size_t>(pic.width) + 2) * 4]));
-  CompareGolden(pic, "camera_lookat.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/camera_lookat.png"));
   ViewPort::Destroy(view);
 }
 
@@ -248,7 +236,7 @@ TEST_F(CameraGoldenTest, AQuarterTurnBank) {
   GetTransPersPosition(&farL, &farW, level);
   EXPECT_NEAR(farS.x - nearS.x, -(farL.y - nearL.y), 0.5);
   EXPECT_NEAR(farS.y - nearS.y, farL.x - nearL.x, 0.5);
-  CompareGolden(pic, "camera_bank.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/camera_bank.png"));
   ViewPort::Destroy(view);
 }
 
@@ -276,7 +264,7 @@ TEST_F(CameraGoldenTest, AResizedWindow) {
   EXPECT_NEAR(s.x, 400.0f, 0.1f);
   EXPECT_NEAR(s.y, 240.0f, 0.1f);
   EXPECT_FALSE(IsClear(PixelAt(pic, cam, POINT3D(kCubes[0].tx, kCubes[0].ty, kCubes[0].tz))));
-  CompareGolden(pic, "camera_window.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/camera_window.png"));
   ViewPortEx::Destroy(view);
   ClipRegion::Destroy(clip);
 }

@@ -12,6 +12,7 @@
 #include "crossfade.h"
 #include "fades_testutil.h"
 #include "filterinterface.h"
+#include "golden.h"
 #include "monofade.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST(FadePicture, MonoFadeHalfWay) {
   // Worked by hand: white 250 and the colour, (32 - 250) x 64 >> 7 = -109,
   // + 250 = 141; (0 - 250) x 64 >> 7 = -125 -> 125; (64 - 250) / 2 = -93 -> 157.
   EXPECT_EQ(At(pic, 10, 10), (Rgb{141, 125, 157}));
-  ExpectGolden(pic, "monofade_half.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "fades/monofade_half.png"));
 }
 
 // A cross fade from scene A to scene B at its half-way frame, on a 640 x
@@ -316,7 +317,7 @@ TEST(FadePicture, CrossFadeHalfWayKeepsTheCachesRight) {
   }
   EXPECT_TRUE(std::vector<uint8_t>(palMem, palMem + palBytes) == palBefore)
       << "the palette cache was overwritten";
-  ExpectGolden(pic, "crossfade_half.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "fades/crossfade_half.png"));
 
   // The next frame draws the texture before any fade: still right.
   ASSERT_TRUE(SetFadeAlpha(id, 0));

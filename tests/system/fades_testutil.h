@@ -53,20 +53,6 @@ inline int Blend(int a, int b, int c) {
 }
 inline Rgb Blend(Rgb a, Rgb b, int c) { return {Blend(a.r, b.r, c), Blend(a.g, b.g, c), Blend(a.b, b.b, c)}; }
 
-// Compares a picture with a golden PNG under tests/data/fades/ (rewritten
-// when ENGINE_UPDATE_GOLDEN is set).
-inline void ExpectGolden(const gs::Picture& pic, const std::string& name) {
-  const std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/data/fades/" + name;
-  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(gs::WritePng(pic, path));
-  }
-  gs::Picture golden;
-  ASSERT_TRUE(gs::ReadPng(path, &golden)) << path;
-  ASSERT_EQ(golden.width, pic.width);
-  ASSERT_EQ(golden.height, pic.height);
-  EXPECT_TRUE(golden.rgba == pic.rgba) << "the picture differs from " << path;
-}
-
 // Appends a direct GS packet built by fill to the display list.
 inline void AppendPacket(const std::function<void(DLPtr&)>& fill) {
   ScratchPad* spr = GetSPR();

@@ -12,7 +12,7 @@
 #include "fogmesh.h"
 #include "graphics_testutil.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "light.h"
 #include "material.h"
 #include "matrix.h"
@@ -171,7 +171,7 @@ TEST_F(MeshTest, BrokenMeshBlocksAreNamedAndNeverDrawn) {
   const std::vector<uint8_t> valid = SampleMesh("MSLAKE");
   Material* mat = Material::Create();
   for (const Case& c : cases) {
-    ArenaBlock block(tools::BreakPs2Mesh(valid, c.fault));
+    ArenaBlock block(tools::BreakMeshImage(valid, c.fault));
     const int f = static_cast<int>(c.fault);
     EXPECT_EQ(Mesh::CheckHeader(block.mesh(), block.size()), c.chain) << f;
     EXPECT_EQ(Mesh::CheckHeader(block.mesh(), block.size(), true), c.gifTags) << f;
@@ -309,7 +309,7 @@ TEST_F(MeshTest, LakeBedRewritesItsTagsOnceAndTakesTheScrollSlot) {
   model.format = 0x80000E;
   model.runs = tools::GridStrips(4, 16.0f);
   model.storedRegs = 0x41F2;
-  ArenaBlock block(tools::WritePs2Mesh(model));
+  ArenaBlock block(tools::WriteMeshImage(model));
   ArenaBlock tex(SampleTex("TXCT32"));
   TextureImage* image = TextureImage::Create(tex.tex(), tex.size(), true, -1);
   Texture* own = Texture::Create(image, nullptr);
@@ -407,7 +407,7 @@ TEST_F(MeshTest, MultiTextureFogMeshRewritesItsListAndSendsTheWrapMode) {
   model.format = 0x1000009;
   model.runs = tools::GridStrips(2, 8.0f);
   model.layers = 2;
-  ArenaBlock block(tools::WritePs2Mesh(model));
+  ArenaBlock block(tools::WriteMeshImage(model));
   Material* mat = Material::Create();
   mat->m_nLapModeS = WRAP_CLAMP;
   LakeMultiTexFogMesh* m = LakeMultiTexFogMesh::Create(block.mesh(), block.size(), mat, 0x1000009);

@@ -15,11 +15,12 @@
 
 #include "dlptr.h"
 #include "fogmesh.h"
+#include "golden.h"
 #include "graphics_testutil.h"
 #include "graphsetting.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
-#include "lib/ps2tex.h"
+#include "lib/meshwriter.h"
+#include "lib/texwriter.h"
 #include "light.h"
 #include "material.h"
 #include "matrix.h"
@@ -40,7 +41,6 @@ namespace reg = platform::gs::reg;
 namespace md = platform::gs::meshdata;
 using meshtest::ArenaBlock;
 
-const std::string kGoldenDir = std::string(ENGINE_SOURCE_DIR) + "/tests/data/mesh/";
 
 using M4 = double[4][4];
 
@@ -285,18 +285,6 @@ class MeshSceneTest : public ::testing::Test {
     EXPECT_EQ(p[2], b) << "at " << x << "," << y;
   }
 
-  static void CompareGolden(const gs::Picture& pic, const std::string& name) {
-    const std::string path = kGoldenDir + name;
-    if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-      ASSERT_TRUE(gs::WritePng(pic, path));
-    }
-    gs::Picture golden;
-    ASSERT_TRUE(gs::ReadPng(path, &golden)) << path;
-    ASSERT_EQ(golden.width, pic.width);
-    ASSERT_EQ(golden.height, pic.height);
-    EXPECT_TRUE(golden.rgba == pic.rgba) << "the picture differs from " << path;
-  }
-
   gfxtest::Lists m_lists;
   M4 m_canon, m_screen;
   Light m_light;
@@ -316,7 +304,7 @@ TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
   model.format = 0x8;
   model.prim = md::kPrimTriangle;
   model.runs = tools::CubeTriangles();
-  ArenaBlock cube(tools::WritePs2Mesh(model));
+  ArenaBlock cube(tools::WriteMeshImage(model));
   FogMesh* mesh = FogMesh::Create(cube.mesh(), cube.size(), material, 0x8);
   ASSERT_TRUE(mesh->IsDrawable());
   const FOGVALUE fog{0.0f, 255.0f, -3.0f, -12.0f, 200, 120, 60};
@@ -344,7 +332,7 @@ TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
   const uint8_t* p = &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
   EXPECT_FALSE(p[0] == 199 && p[1] == 119 && p[2] == 59);
   EXPECT_FALSE(p[0] == 20 && p[1] == 30 && p[2] == 50);
-  CompareGolden(pic, "fogcubes.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/fogcubes.png"));
 
   FogMesh::Destroy(mesh);
   Material::Destroy(material);
@@ -370,7 +358,7 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
   model.fileName = "lakebed";
   model.format = 0x80000E;
   model.runs = tools::GridStrips(16, 64.0f);
-  ArenaBlock bed(tools::WritePs2Mesh(model));
+  ArenaBlock bed(tools::WriteMeshImage(model));
   LakeBottomFogMesh* mesh = LakeBottomFogMesh::Create(bed.mesh(), bed.size(), material, 0x80000E);
   ASSERT_TRUE(mesh->IsDrawable());
   ASSERT_NE(mesh->m_pMultiTex, nullptr);
@@ -393,7 +381,7 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
   ExpectRgb(pic, 320, 4, 20, 30, 50);
   const uint8_t* p = &pic.rgba[(static_cast<std::size_t>(pic.height - 4) * pic.width + 320) * 4];
   EXPECT_GT(p[0] + p[1] + p[2], 3 * 40) << "the near bed is lit by its textures";
-  CompareGolden(pic, "lakebed.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/lakebed.png"));
 
   FogMesh::Destroy(mesh);
   EXPECT_EQ(material->GetTexture(), texture);
@@ -414,7 +402,7 @@ TEST_F(MeshSceneTest, AlternativeLightingCubes) {
   std::vector<Mesh*> meshes;
   for (uint32_t format : formats) {
     blocks.push_back(std::make_unique<ArenaBlock>(
-        tools::WritePs2Mesh(SceneModel("altcube", format, tools::CubeTriangles(), md::kPrimTriangle))));
+        tools::WriteMeshImage(SceneModel("altcube", format, tools::CubeTriangles(), md::kPrimTriangle))));
     meshes.push_back(Mesh::Create(blocks.back()->mesh(), blocks.back()->size(), material, format));
     ASSERT_TRUE(meshes.back()->IsDrawable());
   }
@@ -431,7 +419,7 @@ TEST_F(MeshSceneTest, AlternativeLightingCubes) {
     Project(pic, -3.2 + 1.6 * static_cast<double>(i), 0.0, -6.0, &x, &y);
     EXPECT_LT(Uncovered(pic, x - 2, y - 2, x + 3, y + 3), 1) << std::hex << formats[i];
   }
-  CompareGolden(pic, "altlight.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/altlight.png"));
   for (Mesh* m : meshes) Mesh::Destroy(m);
 }
 
@@ -457,7 +445,7 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
     }
   }
   lm.levels.push_back(level);
-  ArenaBlock lmBlock(tools::WritePs2Tex(lm));
+  ArenaBlock lmBlock(tools::WriteTexImage(lm));
   TextureImage* lightImage = TextureImage::Create(lmBlock.tex(), lmBlock.size(), true, -1);
   MultiTexture* multi = MultiTexture::Create(2);
   multi->SetTextureImage(0, sample.image);
@@ -489,9 +477,9 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
   const tools::MeshModel ribbon = SceneModel("ribbon", 0x800, tools::SkinnedRibbon(12));
   tools::MeshModel ribbonN = ribbon;
   ribbonN.format = 0x100800;
-  ArenaBlock floorBlock(tools::WritePs2Mesh(floor)), cubeBlock(tools::WritePs2Mesh(cube)),
-      shadowBlock(tools::WritePs2Mesh(shadow)), ribbonBlock(tools::WritePs2Mesh(ribbon)),
-      ribbonNBlock(tools::WritePs2Mesh(ribbonN));
+  ArenaBlock floorBlock(tools::WriteMeshImage(floor)), cubeBlock(tools::WriteMeshImage(cube)),
+      shadowBlock(tools::WriteMeshImage(shadow)), ribbonBlock(tools::WriteMeshImage(ribbon)),
+      ribbonNBlock(tools::WriteMeshImage(ribbonN));
   Mesh* floorMesh = Mesh::Create(floorBlock.mesh(), floorBlock.size(), floorMaterial, 0x2000);
   Mesh* cubeMesh = Mesh::Create(cubeBlock.mesh(), cubeBlock.size(), cubeMaterial, 0x0);
   Mesh* shadowMesh = Mesh::Create(shadowBlock.mesh(), shadowBlock.size(), shadowMaterial, 0x200);
@@ -533,7 +521,7 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
 
   EXPECT_LT(Uncovered(pic, 0, pic.height / 2, pic.width, pic.height), pic.width * pic.height / 2 / 4)
       << "the floor fills the lower part";
-  CompareGolden(pic, "lightmap_shadow_weights.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/lightmap_shadow_weights.png"));
 
   for (Mesh* m : {floorMesh, cubeMesh, shadowMesh, ribbonMesh, ribbonNMesh}) Mesh::Destroy(m);
   Material::Destroy(floorMaterial);
@@ -549,7 +537,7 @@ TEST_F(MeshSceneTest, GroundUnderTheCameraHasNoHoles) {
   material->m_nStatus = Material::kStatusZTest;
   tools::MeshModel ground = SceneModel("ground", 0xE, tools::GridStrips(24, 480.0f));
   ground.textured = false;
-  ArenaBlock block(tools::WritePs2Mesh(ground));
+  ArenaBlock block(tools::WriteMeshImage(ground));
   FogMesh* mesh = FogMesh::Create(block.mesh(), block.size(), material, 0xE);
   ASSERT_TRUE(mesh->IsDrawable());
   const FOGVALUE fog{0.0f, 160.0f, -20.0f, -240.0f, 200, 120, 60};
@@ -568,7 +556,7 @@ TEST_F(MeshSceneTest, GroundUnderTheCameraHasNoHoles) {
   const int top = 232 * pic.height / kHeight;
   EXPECT_EQ(Uncovered(pic, 0, top, pic.width, pic.height), 0);
   EXPECT_GT(Uncovered(pic, 0, 0, pic.width, 200 * pic.height / kHeight), 0) << "sky above";
-  CompareGolden(pic, "groundclip.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/groundclip.png"));
   FogMesh::Destroy(mesh);
   Material::Destroy(material);
 }

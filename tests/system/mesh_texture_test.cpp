@@ -9,7 +9,7 @@
 #include "dlbuffer.h"
 #include "graphics_testutil.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2tex.h"
+#include "lib/texwriter.h"
 #include "mesh_testutil.h"
 #include "platform/gs/engine_gsreg.h"
 #include "platform/gs/gs.h"
@@ -59,7 +59,7 @@ TEST_F(MeshTextureTest, BrokenImagesAreRefusedWithTheirFault) {
   };
   const std::vector<uint8_t> valid = Sample("TXCT32");
   for (const Case& c : cases) {
-    ArenaBlock block(tools::BreakPs2Tex(valid, c.fault));
+    ArenaBlock block(tools::BreakTexImage(valid, c.fault));
     EXPECT_EQ(TextureImage::CheckHeader(block.tex(), block.size()), c.sized)
         << static_cast<int>(c.fault);
     if (c.unsized != TexCheck::kOk) {

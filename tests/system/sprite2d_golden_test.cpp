@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "multisurfaceframe.h"
 #include "primsurfaceframe.h"
 #include "stage/union/classes/numeralsurfaceframe.h"
@@ -215,18 +216,6 @@ class Layout {
   NumeralSurfaceFrame::FontDT m_font_dt{};
 };
 
-void CompareWithGolden(const platform::gs::Picture& pic, const std::string& name) {
-  const std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/data/2d/" + name;
-  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(platform::gs::WritePng(pic, path));
-  }
-  platform::gs::Picture golden;
-  ASSERT_TRUE(platform::gs::ReadPng(path, &golden)) << path;
-  ASSERT_EQ(golden.width, pic.width);
-  ASSERT_EQ(golden.height, pic.height);
-  EXPECT_TRUE(golden.rgba == pic.rgba) << "the layout differs from " << path;
-}
-
 TEST(Sprite2DGolden, LayoutIn640x448) {
   Stage2D stage(SM_640x448_RGB32_Z24);
   platform::gs::Picture pic;
@@ -260,7 +249,7 @@ TEST(Sprite2DGolden, LayoutIn640x448) {
   EXPECT_EQ(Pixel(pic, minusLeft + 2, 262 + 10), (Rgba{255, 230, 120, 0}));
   EXPECT_EQ(Pixel(pic, minusLeft + 11, 262 + 11), (Rgba{255, 230, 120, 0}));
   EXPECT_NE(Pixel(pic, minusLeft + 2, 262 + 9), (Rgba{255, 230, 120, 0}));
-  CompareWithGolden(pic, "layout_640x448.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "2d/layout_640x448.png"));
 }
 
 TEST(Sprite2DGolden, LayoutIn512x224) {
@@ -281,7 +270,7 @@ TEST(Sprite2DGolden, LayoutIn512x224) {
   EXPECT_EQ(Pixel(pic, 16, 75), (Rgba{230, 60, 40, 0}));
   EXPECT_EQ(Pixel(pic, 47, 94), (Rgba{230, 60, 40, 0}));
   EXPECT_EQ(Pixel(pic, 480 * 4 / 5, 90), (Rgba{120, 220, 255, 0}));
-  CompareWithGolden(pic, "layout_512x224.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "2d/layout_512x224.png"));
 }
 
 }  // namespace

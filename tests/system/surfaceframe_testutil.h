@@ -17,7 +17,7 @@
 #include "graphsetting.h"
 #include "gsheap.h"
 #include "heap.h"
-#include "lib/ps2tex.h"
+#include "lib/texwriter.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
@@ -35,7 +35,7 @@ using gfxtest::Qword;
 class HeapImage {
  public:
   explicit HeapImage(const tools::TexImage& image) {
-    const std::vector<uint8_t> bytes = tools::WritePs2Tex(image);
+    const std::vector<uint8_t> bytes = tools::WriteTexImage(image);
     m_data = static_cast<unsigned char*>(HeapObject::operator new[](bytes.size()));
     std::memcpy(m_data, bytes.data(), bytes.size());
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "golden.h"
 #include "gsheap.h"
 #include "heap.h"
 #include "platform/gs/dma.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const std::string kGolden = std::string(ENGINE_SOURCE_DIR) + "/tests/data/gfx/bootscreen.png";
 
 struct Rgb {
   int r, g, b;
@@ -62,14 +62,7 @@ TEST(StartUpWindow, ShowsTheLoadingStripInTheLowerRight) {
   // The first progress block.
   ExpectColour(pic, 352 + 150, 392 + 5, Stored(200, 110, 20));
 
-  platform::gs::Picture golden;
-  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(platform::gs::WritePng(pic, kGolden));
-  }
-  ASSERT_TRUE(platform::gs::ReadPng(kGolden, &golden)) << kGolden;
-  ASSERT_EQ(golden.width, pic.width);
-  ASSERT_EQ(golden.height, pic.height);
-  EXPECT_TRUE(golden.rgba == pic.rgba) << "the boot screen differs from " << kGolden;
+  EXPECT_TRUE(golden::MatchesPicture(pic, "gfx/bootscreen.png"));
 
   // Everything it used is released: the packet buffer, the texture and both
   // images, the texture cache and the scratchpad builder.

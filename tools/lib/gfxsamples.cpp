@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/ps2mesh.h"
-#include "lib/ps2tex.h"
+#include "lib/meshwriter.h"
+#include "lib/texwriter.h"
 #include "platform/gs/microprogram_ids.h"
 #include "platform/gs/vuprograms/meshdata.h"
 
@@ -96,7 +96,7 @@ std::vector<MeshSample> MeshSamples() {
 
 std::vector<GfxBlock> SampleTextureBlocks() {
   std::vector<GfxBlock> out;
-  auto add = [&](const char* label, const TexImage& img) { out.push_back({label, WritePs2Tex(img)}); };
+  auto add = [&](const char* label, const TexImage& img) { out.push_back({label, WriteTexImage(img)}); };
   add("TXCT32", MakePatternTexture("tex_ct32.dsm", kPsmCt32, 64, 64, 3));
   add("TXCT24", MakePatternTexture("tex_ct24.dsm", kPsmCt24, 32, 32, 1));
   add("TXCT16", MakePatternTexture("tex_ct16.dsm", kPsmCt16, 32, 32, 2));
@@ -121,7 +121,7 @@ std::vector<GfxBlock> SampleTextureBlocks() {
 
 std::vector<GfxBlock> SampleMeshBlocks() {
   std::vector<GfxBlock> out;
-  for (const MeshSample& s : MeshSamples()) out.push_back({s.label, WritePs2Mesh(s.model)});
+  for (const MeshSample& s : MeshSamples()) out.push_back({s.label, WriteMeshImage(s.model)});
   return out;
 }
 
@@ -258,7 +258,7 @@ bool WriteGfxSeeds(const std::string& dir) {
     ok = ok && WriteFile(walk / b.label, data);
     int k = 0;
     for (MeshFault f : faults) {
-      const std::vector<uint8_t> broken = BreakPs2Mesh(b.data, f);
+      const std::vector<uint8_t> broken = BreakMeshImage(b.data, f);
       const std::vector<uint8_t> bd(broken.begin() + static_cast<std::ptrdiff_t>(kMeshHeaderSize), broken.end());
       ok = ok && WriteFile(walk / (b.label + "_broken" + std::to_string(k++)), bd);
     }

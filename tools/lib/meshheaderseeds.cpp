@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
-#include "lib/ps2tex.h"
+#include "lib/meshwriter.h"
+#include "lib/texwriter.h"
 
 namespace tools {
 namespace {
@@ -37,7 +37,7 @@ bool WriteHeaderSeeds(const std::string& dir) {
     ok = ok && WriteFile(tex / b.label, b.data);
     int k = 0;
     for (TexFault f : texFaults) {
-      ok = ok && WriteFile(tex / (b.label + "_broken" + std::to_string(k++)), BreakPs2Tex(b.data, f));
+      ok = ok && WriteFile(tex / (b.label + "_broken" + std::to_string(k++)), BreakTexImage(b.data, f));
     }
   }
   const MeshFault meshFaults[] = {MeshFault::kBadSignature,   MeshFault::kBadVersion,
@@ -48,7 +48,7 @@ bool WriteHeaderSeeds(const std::string& dir) {
     ok = ok && WriteFile(mesh / b.label, b.data);
     int k = 0;
     for (MeshFault f : meshFaults) {
-      ok = ok && WriteFile(mesh / (b.label + "_broken" + std::to_string(k++)), BreakPs2Mesh(b.data, f));
+      ok = ok && WriteFile(mesh / (b.label + "_broken" + std::to_string(k++)), BreakMeshImage(b.data, f));
     }
   }
   return ok;

@@ -104,29 +104,4 @@ bool WritePng(const Picture& picture, const std::string& path);
 // Reads any PNG into 8-bit RGBA; false when the file is missing or bad.
 bool ReadPng(const std::string& path, Picture* picture);
 
-// A window that shows pictures, over SDL2. Nothing is opened until Open is
-// called: the program is headless by default.
-class Window {
- public:
-  Window();
-  ~Window();
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  // Opens a window of the given size; false (with a message in Error())
-  // when no display is available.
-  bool Open(const std::string& title, int width, int height);
-  bool IsOpen() const;
-  // Shows a picture scaled to the window; false when the window is closed.
-  bool Present(const Picture& picture);
-  // Handles pending window events; false once the user has closed it.
-  bool PumpEvents();
-  void Close();
-  const std::string& Error() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
-};
-
 }  // namespace platform::gs

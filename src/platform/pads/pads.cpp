@@ -669,6 +669,10 @@ bool Pads::IsConnected(int port, int slot) const {
   return ValidTarget(port, slot) && m_impl->ports[port].dev[slot].present;
 }
 
+PadKind Pads::Kind(int port, int slot) const {
+  return IsConnected(port, slot) ? m_impl->ports[port].dev[slot].kind : PadKind::kAnalog;
+}
+
 bool Pads::IsPortOpen(int port, int slot) const { return ValidTarget(port, slot) && m_impl->ports[port].open[slot]; }
 
 bool Pads::IsAnalogMode(int port, int slot) const {

@@ -223,6 +223,8 @@ class Pads {
 
   // ---- observation
   bool IsConnected(int port, int slot) const;
+  // The connected device's kind (kAnalog when nothing is connected).
+  PadKind Kind(int port, int slot) const;
   bool IsPortOpen(int port, int slot) const;
   bool IsAnalogMode(int port, int slot) const;
   bool IsAligned(int port, int slot) const;

@@ -1,3 +1,6 @@
+// The pad-script parser: a tokeniser splits each line into words, the line
+// parser reads the blank, the port and slot, and hands the command to its
+// parser from the table of commands at the end of the class.
 #include "platform/pads/padscript.h"
 
 #include <array>
@@ -268,131 +271,14 @@ class Parser {
     } else if (e.slot > 0 && !m_multitap[e.port]) {
       return Fail(line, Cat({"slot ", std::to_string(e.slot), " needs the multitap on port ", std::to_string(e.port),
                              " ('", std::to_string(e.port), " multitap on' first)"}));
-    } else if (cmd == "connect") {
-      if (args.empty() || args.size() > 2) {
-        return Fail(line, "'connect' takes a device (digital, analog, reel1, reel2) and optionally a mode");
-      }
-      if (args[0] == "digital") {
-        e.kind = PadKind::kDigital;
-      } else if (args[0] == "analog") {
-        e.kind = PadKind::kAnalog;
-      } else if (args[0] == "reel1") {
-        e.kind = PadKind::kReel1;
-      } else if (args[0] == "reel2") {
-        e.kind = PadKind::kReel2;
-      } else {
-        return Fail(line, Cat({"unknown device ", Quote(args[0]), " (digital, analog, reel1, reel2)"}));
-      }
-      if (args.size() == 2) {
-        if (e.kind != PadKind::kAnalog || (args[1] != "analog" && args[1] != "digital")) {
-          return Fail(line, "only an analog pad starts in a chosen mode (analog or digital)");
-        }
-        e.flag = args[1] == "analog";
-      }
-      if (target.connected) {
-        return Fail(line, Cat({"port ", std::to_string(e.port), " slot ", std::to_string(e.slot),
-                               " is already connected ('disconnect' first)"}));
-      }
-      e.command = PadCommand::kConnect;
-      target.connected = true;
-      target.kind = e.kind;
-    } else if (cmd == "disconnect") {
-      if (!Args(args, 0, line, cmd) || !NeedPad(target, e, line, cmd)) {
-        return false;
-      }
-      e.command = PadCommand::kDisconnect;
-      target.connected = false;
-    } else if (cmd == "buttons" || cmd == "hold" || cmd == "release") {
-      if (!NeedPad(target, e, line, cmd)) {
-        return false;
-      }
-      if (args.empty()) {
-        return Fail(line, Cat({"'", std::string(cmd), "' needs button names"}));
-      }
-      e.command = cmd == "buttons" ? PadCommand::kButtons : cmd == "hold" ? PadCommand::kHold : PadCommand::kRelease;
-      if (args.size() == 1 && ((cmd == "buttons" && args[0] == "none") || (cmd == "release" && args[0] == "all"))) {
-        e.command = PadCommand::kButtons;
-        e.buttons = 0;
-      } else if (!ButtonList(args, line, &e.buttons)) {
-        return false;
-      }
-    } else if (cmd == "lstick" || cmd == "rstick") {
-      if (!NeedPad(target, e, line, cmd) || !Args(args, 2, line, cmd) ||
-          !Value(args[0], line, "stick value", 255, &e.value[0]) ||
-          !Value(args[1], line, "stick value", 255, &e.value[1])) {
-        return false;
-      }
-      e.command = cmd == "lstick" ? PadCommand::kLeftStick : PadCommand::kRightStick;
-    } else if (cmd == "accel") {
-      if (!NeedPad(target, e, line, cmd)) {
-        return false;
-      }
-      e.command = PadCommand::kAccel;
-      e.kind = target.kind;
-      if (target.kind == PadKind::kReel1) {
-        if (args.size() != 3) {
-          return Fail(line, "'accel' on a reel1 takes three values <x> <y> <z> (0..255)");
-        }
-        if (!Value(args[0], line, "acceleration", 255, &e.value[0]) ||
-            !Value(args[1], line, "acceleration", 255, &e.value[1]) ||
-            !Value(args[2], line, "acceleration", 255, &e.value[2])) {
-          return false;
-        }
-      } else if (target.kind == PadKind::kReel2) {
-        if (args.size() != 2) {
-          return Fail(line, "'accel' on a reel2 takes two values <y> <z> (0..15)");
-        }
-        if (!Value(args[0], line, "acceleration", 15, &e.value[1]) ||
-            !Value(args[1], line, "acceleration", 15, &e.value[2])) {
-          return false;
-        }
-      } else {
-        return Fail(line, "'accel' needs a reel1 or reel2 connected");
-      }
-    } else if (cmd == "tilt") {
-      if (!NeedPad(target, e, line, cmd)) {
-        return false;
-      }
-      if (target.kind != PadKind::kReel2) {
-        return Fail(line, "'tilt' needs a reel2 connected");
-      }
-      if (!Args(args, 2, line, cmd) || !Value(args[0], line, "tilt", 31, &e.value[0]) ||
-          !Value(args[1], line, "tilt", 31, &e.value[1])) {
-        return false;
-      }
-      e.command = PadCommand::kTilt;
-    } else if (cmd == "reel") {
-      if (!NeedPad(target, e, line, cmd)) {
-        return false;
-      }
-      if (target.kind != PadKind::kReel1 && target.kind != PadKind::kReel2) {
-        return Fail(line, "'reel' needs a reel1 or reel2 connected");
-      }
-      e.kind = target.kind;
-      if (!Args(args, 1, line, cmd) ||
-          !Value(args[0], line, "reel value", target.kind == PadKind::kReel1 ? 255 : 15, &e.value[0])) {
-        return false;
-      }
-      e.command = PadCommand::kReel;
-    } else if (cmd == "mode") {
-      if (!NeedPad(target, e, line, cmd) || !Args(args, 1, line, cmd)) {
-        return false;
-      }
-      if (target.kind != PadKind::kAnalog) {
-        return Fail(line, "'mode' needs an analog pad connected");
-      }
-      if (args[0] != "analog" && args[0] != "digital") {
-        return Fail(line, Cat({"'mode' takes analog or digital, not ", Quote(args[0])}));
-      }
-      e.command = PadCommand::kMode;
-      e.flag = args[0] == "analog";
-    } else if (cmd == "fail-mode" || cmd == "fail-align") {
-      if (!NeedPad(target, e, line, cmd) || !Count(args, line, cmd, &e.count)) {
-        return false;
-      }
-      e.command = cmd == "fail-mode" ? PadCommand::kFailMode : PadCommand::kFailAlign;
     } else {
-      return Fail(line, Cat({"unknown command ", Quote(cmd)}));
+      const CommandParser* parser = FindCommand(cmd);
+      if (parser == nullptr) {
+        return Fail(line, Cat({"unknown command ", Quote(cmd)}));
+      }
+      if (!(this->*parser->parse)(cmd, args, line, target, e)) {
+        return false;
+      }
     }
 
     m_last = blank;
@@ -400,12 +286,192 @@ class Parser {
     return true;
   }
 
+  // ---- one parser per command: each checks its arguments against what the
+  // script has connected and fills the event, or fails naming the line.
+ public:
+  using Args_ = std::vector<std::string_view>;
+
+  bool Connect(std::string_view /*cmd*/, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (args.empty() || args.size() > 2) {
+      return Fail(line, "'connect' takes a device (digital, analog, reel1, reel2) and optionally a mode");
+    }
+    if (args[0] == "digital") {
+      e.kind = PadKind::kDigital;
+    } else if (args[0] == "analog") {
+      e.kind = PadKind::kAnalog;
+    } else if (args[0] == "reel1") {
+      e.kind = PadKind::kReel1;
+    } else if (args[0] == "reel2") {
+      e.kind = PadKind::kReel2;
+    } else {
+      return Fail(line, Cat({"unknown device ", Quote(args[0]), " (digital, analog, reel1, reel2)"}));
+    }
+    if (args.size() == 2) {
+      if (e.kind != PadKind::kAnalog || (args[1] != "analog" && args[1] != "digital")) {
+        return Fail(line, "only an analog pad starts in a chosen mode (analog or digital)");
+      }
+      e.flag = args[1] == "analog";
+    }
+    if (target.connected) {
+      return Fail(line, Cat({"port ", std::to_string(e.port), " slot ", std::to_string(e.slot),
+                             " is already connected ('disconnect' first)"}));
+    }
+    e.command = PadCommand::kConnect;
+    target.connected = true;
+    target.kind = e.kind;
+    return true;
+  }
+
+  bool Disconnect(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!Args(args, 0, line, cmd) || !NeedPad(target, e, line, cmd)) {
+      return false;
+    }
+    e.command = PadCommand::kDisconnect;
+    target.connected = false;
+    return true;
+  }
+
+  bool Buttons(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd)) {
+      return false;
+    }
+    if (args.empty()) {
+      return Fail(line, Cat({"'", std::string(cmd), "' needs button names"}));
+    }
+    e.command = cmd == "buttons" ? PadCommand::kButtons : cmd == "hold" ? PadCommand::kHold : PadCommand::kRelease;
+    if (args.size() == 1 && ((cmd == "buttons" && args[0] == "none") || (cmd == "release" && args[0] == "all"))) {
+      e.command = PadCommand::kButtons;
+      e.buttons = 0;
+    } else if (!ButtonList(args, line, &e.buttons)) {
+      return false;
+    }
+    return true;
+  }
+
+  bool Stick(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd) || !Args(args, 2, line, cmd) ||
+        !Value(args[0], line, "stick value", 255, &e.value[0]) ||
+        !Value(args[1], line, "stick value", 255, &e.value[1])) {
+      return false;
+    }
+    e.command = cmd == "lstick" ? PadCommand::kLeftStick : PadCommand::kRightStick;
+    return true;
+  }
+
+  bool Accel(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd)) {
+      return false;
+    }
+    e.command = PadCommand::kAccel;
+    e.kind = target.kind;
+    if (target.kind == PadKind::kReel1) {
+      if (args.size() != 3) {
+        return Fail(line, "'accel' on a reel1 takes three values <x> <y> <z> (0..255)");
+      }
+      if (!Value(args[0], line, "acceleration", 255, &e.value[0]) ||
+          !Value(args[1], line, "acceleration", 255, &e.value[1]) ||
+          !Value(args[2], line, "acceleration", 255, &e.value[2])) {
+        return false;
+      }
+    } else if (target.kind == PadKind::kReel2) {
+      if (args.size() != 2) {
+        return Fail(line, "'accel' on a reel2 takes two values <y> <z> (0..15)");
+      }
+      if (!Value(args[0], line, "acceleration", 15, &e.value[1]) ||
+          !Value(args[1], line, "acceleration", 15, &e.value[2])) {
+        return false;
+      }
+    } else {
+      return Fail(line, "'accel' needs a reel1 or reel2 connected");
+    }
+    return true;
+  }
+
+  bool Tilt(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd)) {
+      return false;
+    }
+    if (target.kind != PadKind::kReel2) {
+      return Fail(line, "'tilt' needs a reel2 connected");
+    }
+    if (!Args(args, 2, line, cmd) || !Value(args[0], line, "tilt", 31, &e.value[0]) ||
+        !Value(args[1], line, "tilt", 31, &e.value[1])) {
+      return false;
+    }
+    e.command = PadCommand::kTilt;
+    return true;
+  }
+
+  bool Reel(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd)) {
+      return false;
+    }
+    if (target.kind != PadKind::kReel1 && target.kind != PadKind::kReel2) {
+      return Fail(line, "'reel' needs a reel1 or reel2 connected");
+    }
+    e.kind = target.kind;
+    if (!Args(args, 1, line, cmd) ||
+        !Value(args[0], line, "reel value", target.kind == PadKind::kReel1 ? 255 : 15, &e.value[0])) {
+      return false;
+    }
+    e.command = PadCommand::kReel;
+    return true;
+  }
+
+  bool Mode(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd) || !Args(args, 1, line, cmd)) {
+      return false;
+    }
+    if (target.kind != PadKind::kAnalog) {
+      return Fail(line, "'mode' needs an analog pad connected");
+    }
+    if (args[0] != "analog" && args[0] != "digital") {
+      return Fail(line, Cat({"'mode' takes analog or digital, not ", Quote(args[0])}));
+    }
+    e.command = PadCommand::kMode;
+    e.flag = args[0] == "analog";
+    return true;
+  }
+
+  bool FailCount(std::string_view cmd, const Args_& args, int line, Target& target, PadEvent& e) {
+    if (!NeedPad(target, e, line, cmd) || !Count(args, line, cmd, &e.count)) {
+      return false;
+    }
+    e.command = cmd == "fail-mode" ? PadCommand::kFailMode : PadCommand::kFailAlign;
+    return true;
+  }
+
+  using Parse = bool (Parser::*)(std::string_view, const Args_&, int, Target&, PadEvent&);
+  struct CommandParser {
+    std::string_view name;
+    Parse parse;
+  };
+
+ private:
+  static const CommandParser* FindCommand(std::string_view name);
+
   std::string_view m_name;
   std::string* m_error;
   uint64_t m_last = 0;
   std::array<std::array<Target, kPadSlots>, kPadPorts> m_targets{};
   std::array<bool, kPadPorts> m_multitap{};
 };
+
+// The commands ("multitap" is checked before the slot and is not here).
+constexpr Parser::CommandParser kCommands[] = {
+    {"connect", &Parser::Connect},     {"disconnect", &Parser::Disconnect}, {"buttons", &Parser::Buttons},
+    {"hold", &Parser::Buttons},        {"release", &Parser::Buttons},       {"lstick", &Parser::Stick},
+    {"rstick", &Parser::Stick},        {"accel", &Parser::Accel},           {"tilt", &Parser::Tilt},
+    {"reel", &Parser::Reel},           {"mode", &Parser::Mode},             {"fail-mode", &Parser::FailCount},
+    {"fail-align", &Parser::FailCount},
+};
+
+const Parser::CommandParser* Parser::FindCommand(std::string_view name) {
+  for (const CommandParser& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
 
 }  // namespace
 

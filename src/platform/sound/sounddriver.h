@@ -15,21 +15,21 @@
 // It checks every message: the client, the function code, the message and
 // reply sizes, and every id, number and range a command carries. A refused
 // command changes nothing, answers 0, and says why in the record, the
-// driver's output: one line per call with its blank (SoundRecord). With
-// audio requested, each blank is also mixed and queued to an SDL2 device.
+// driver's output: one line per call with its blank (SoundRecord). With an
+// audio sink set, each blank is also mixed and queued to it (the sound card,
+// a WAV file: the executable chooses).
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/sound/audiosink.h"
 #include "platform/sound/sounddata.h"
 #include "platform/sound/soundrecord.h"
 #include "platform/sound/soundstorage.h"
 
 namespace platform {
-
-class SoundOutput;
 
 // The remote-call client record the engine binds.
 struct RpcClient {
@@ -165,10 +165,11 @@ class SoundDriver {
   // ---- output
   const SoundRecord& Record() const { return m_record; }
   SoundRecord& MutableRecord() { return m_record; }
-  // Asks for sound through SDL2 audio (windowed runs); the device opens once
-  // the data's sample rate is known. False with *error when SDL has no
-  // audio.
-  bool EnableAudio(bool on, std::string* error);
+  // Where the mixed sound goes (not owned; null: nowhere, and nothing is
+  // mixed). The sink is opened once the data's sample rate is known; a sink
+  // that refuses to open is dropped. A sink replaced or removed is closed.
+  // False with *error when the sink refused at once.
+  bool SetAudioSink(AudioSink* sink, std::string* error);
   bool AudioOpen() const;
 
   // Mixes the next blank's sound without advancing anything: interleaved
@@ -206,9 +207,11 @@ class SoundDriver {
 
   ~SoundDriver();
 
+  // The driver's state, opaque outside its own sources.
+  struct Impl;
+
  private:
   SoundDriver();
-  struct Impl;
   std::unique_ptr<Impl> m_impl;
 
   SoundRecord m_record;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_test_util.h"
 
@@ -151,20 +152,6 @@ void DrawScene(Gs& gs, u64 fpsm) {
   gs.WriteRegister(XYZF2, Xyzf(Sx(540), Sy(220), 0, 128));
 }
 
-void CheckGolden(const Picture& p, const std::string& name) {
-  std::string path = std::string(ENGINE_SOURCE_DIR) + "/tests/data/gs/" + name;
-  if (std::getenv("GS_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WritePng(p, path));
-  }
-  Picture golden;
-  ASSERT_TRUE(ReadPng(path, &golden)) << path << " (GS_UPDATE_GOLDEN=1 writes it)";
-  ASSERT_EQ(golden.width, p.width);
-  ASSERT_EQ(golden.height, p.height);
-  std::size_t diff = 0;
-  for (std::size_t i = 0; i < p.rgba.size(); ++i) diff += golden.rgba[i] != p.rgba[i];
-  EXPECT_EQ(diff, 0u) << name;
-}
-
 TEST(GsDisplay, GoldenScenes) {
   {
     Gs gs;
@@ -184,7 +171,7 @@ TEST(GsDisplay, GoldenScenes) {
     // ((184 - 20) * 96 >> 7) + 20 = 143, ((136 - 30) * 96 >> 7) + 30 = 109,
     // ((136 - 60) * 96 >> 7) + 60 = 117.
     EXPECT_EQ(At(p, 330, 30), 0xFF756D8Fu);
-    CheckGolden(p, "scene_640x224_ct32.png");
+    EXPECT_TRUE(golden::MatchesPicture(p, "gs/scene_640x224_ct32.png"));
   }
   {
     Gs gs;
@@ -193,7 +180,7 @@ TEST(GsDisplay, GoldenScenes) {
     gs.WritePrivileged(DISPLAY2, Display(636, 50, 3, 0, 2559, 223));
     Picture p = gs.Display();
     ASSERT_EQ(p.height, 224);
-    CheckGolden(p, "scene_640x224_ct16s.png");
+    EXPECT_TRUE(golden::MatchesPicture(p, "gs/scene_640x224_ct16s.png"));
   }
 }
 
@@ -219,22 +206,6 @@ TEST(GsDisplay, PngRoundTripAndBadFiles) {
   std::fputs("\x89PNG\r\n\x1a\n garbage", f);
   std::fclose(f);
   EXPECT_FALSE(ReadPng(path, &back));
-}
-
-TEST(GsDisplay, WindowPresentsOnlyWhenOpened) {
-  Window w;
-  EXPECT_FALSE(w.IsOpen());
-  Picture p;
-  p.width = 2;
-  p.height = 2;
-  p.rgba.assign(16, 255);
-  EXPECT_FALSE(w.Present(p));  // headless until asked
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  if (!w.Open("gs test", 64, 32)) GTEST_SKIP() << "no SDL video: " << w.Error();
-  EXPECT_TRUE(w.Present(p));
-  EXPECT_TRUE(w.PumpEvents());
-  w.Close();
-  EXPECT_FALSE(w.IsOpen());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "lib/sounddata.h"
 #include "platform/clock.h"
 #include "platform/kernel.h"
+#include "platform/sound/wavsink.h"
 
 namespace {
 
@@ -441,19 +442,125 @@ TEST_F(SoundDriverTest, TheMixerAppliesVolumePanSidePauseAndMonoAndSaturates) {
   EXPECT_EQ(blanks, 6);
 }
 
-TEST_F(SoundDriverTest, AudioOutputOpensOnRequestOnceTheRateIsKnown) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+// A sink that keeps what it was given.
+class RecordingSink : public platform::AudioSink {
+ public:
+  bool Open(uint32_t rate, std::string* error) override {
+    if (refuse) {
+      *error = "refused";
+      return false;
+    }
+    ++opens;
+    this->rate = rate;
+    open = true;
+    return true;
+  }
+  bool IsOpen() const override { return open; }
+  void Queue(const int16_t* s, std::size_t frames) override {
+    samples.insert(samples.end(), s, s + 2 * frames);
+    ++blanks;
+  }
+  void Close() override { open = false; }
+
+  bool refuse = false;
+  bool open = false;
+  int opens = 0;
+  uint32_t rate = 0;
+  int blanks = 0;
+  std::vector<int16_t> samples;
+};
+
+TEST_F(SoundDriverTest, TheAudioSinkOpensOnceTheRateIsKnownAndTakesWhatEachBlankMixes) {
   MemorySoundStorage storage;
   storage.Add(kDataPath, tools::SampleSoundData());
+  RecordingSink sink;
   std::string error;
-  EXPECT_TRUE(d().EnableAudio(true, &error)) << error;
+  EXPECT_TRUE(d().SetAudioSink(&sink, &error)) << error;
   EXPECT_FALSE(d().AudioOpen());  // no data directory yet
   Boot(&storage);
   EXPECT_TRUE(d().AudioOpen()) << d().Record().Text();
+  EXPECT_EQ(sink.opens, 1);
+  EXPECT_NE(sink.rate, 0u);
+  EXPECT_EQ(sink.rate, d().Snapshot().rate);
   Call(SoundDriver::kSet, {0x001, 0, 0, 0});
-  for (int i = 0; i < 5; ++i) Clock::SyncV();
-  EXPECT_TRUE(d().EnableAudio(false, &error));
+  // What the coming blank mixes is what the sink is handed for it.
+  const std::vector<int16_t> expected = d().PeekMix();
+  const std::size_t before = sink.samples.size();
+  Clock::SyncV();
+  ASSERT_EQ(sink.samples.size() - before, expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sink.samples.begin() + static_cast<long>(before)));
+  EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }));
+  // Removing the sink closes it; nothing more reaches it.
+  EXPECT_TRUE(d().SetAudioSink(nullptr, &error));
+  EXPECT_FALSE(sink.open);
   EXPECT_FALSE(d().AudioOpen());
+  const int blanks = sink.blanks;
+  Clock::SyncV();
+  EXPECT_EQ(sink.blanks, blanks);
+}
+
+TEST_F(SoundDriverTest, ASinkThatRefusesIsDroppedAndTheRunGoesOn) {
+  MemorySoundStorage storage;
+  storage.Add(kDataPath, tools::SampleSoundData());
+  RecordingSink sink;
+  sink.refuse = true;
+  std::string error;
+  EXPECT_TRUE(d().SetAudioSink(&sink, &error));  // the rate is not known yet
+  Boot(&storage);
+  EXPECT_FALSE(d().AudioOpen());
+  EXPECT_NE(d().Record().Text().find("audio output: refused"), std::string::npos) << d().Record().Text();
+  EXPECT_EQ(sink.blanks, 0);
+  // Asked again once the rate is known, it refuses at once.
+  EXPECT_FALSE(d().SetAudioSink(&sink, &error));
+  EXPECT_EQ(error, "refused");
+}
+
+TEST_F(SoundDriverTest, TheWavSinkWritesTheMixedSoundAsPcm) {
+  MemorySoundStorage storage;
+  storage.Add(kDataPath, tools::SampleSoundData());
+  const std::string path = ::testing::TempDir() + "sounddriver_test.wav";
+  std::vector<int16_t> mixed;
+  {
+    platform::WavSink wav(path);
+    std::string error;
+    ASSERT_TRUE(d().SetAudioSink(&wav, &error));
+    Boot(&storage);
+    ASSERT_TRUE(wav.IsOpen());
+    const uint64_t framesBefore = wav.Frames();
+    Call(SoundDriver::kSet, {0x001, 0, 0, 0});
+    for (int i = 0; i < 5; ++i) {
+      const std::vector<int16_t> m = d().PeekMix();
+      mixed.insert(mixed.end(), m.begin(), m.end());
+      Clock::SyncV();
+    }
+    EXPECT_EQ(wav.Frames() - framesBefore, mixed.size() / 2);
+    d().SetAudioSink(nullptr, &error);  // closes: the header gets its sizes
+    EXPECT_TRUE(wav.Good());
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 44u + 2 * mixed.size());
+  auto u32 = [&](std::size_t o) {
+    return static_cast<uint32_t>(bytes[o] | bytes[o + 1] << 8 | bytes[o + 2] << 16 | bytes[o + 3] << 24);
+  };
+  auto u16 = [&](std::size_t o) { return static_cast<uint16_t>(bytes[o] | bytes[o + 1] << 8); };
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(4), bytes.size() - 8);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(u16(20), 1u);  // PCM
+  EXPECT_EQ(u16(22), 2u);  // stereo
+  EXPECT_EQ(u32(24), d().Snapshot().rate);
+  EXPECT_EQ(u32(28), d().Snapshot().rate * 4);
+  EXPECT_EQ(u16(32), 4u);
+  EXPECT_EQ(u16(34), 16u);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  EXPECT_EQ(u32(40), bytes.size() - 44);
+  // The last frames written are the ones the five blanks mixed.
+  const std::size_t tail = bytes.size() - 2 * mixed.size();
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    ASSERT_EQ(static_cast<int16_t>(u16(tail + 2 * i)), mixed[i]) << "sample " << i;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

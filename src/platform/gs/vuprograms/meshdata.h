@@ -1,6 +1,6 @@
 #pragma once
 // The model data inside a mesh and the VU1 data-memory contract of the mesh
-// micro programs. The writers in tools/ (ps2mesh) build model data to this
+// micro programs. The writers in tools/ (meshwriter) build model data to this
 // layout, the programs (meshprograms.cpp) read it, and the engine's fog
 // meshes walk it (WalkModelGifTags). docs/meshdata.md tells the whole story.
 //

@@ -14,7 +14,7 @@
 
 #include "lib/gfxsamples.h"
 #include "lib/meshrun.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/microprogram_ids.h"
 #include "platform/gs/gsfront_testutil.h"
@@ -170,7 +170,7 @@ class MeshProgramsTest : public ::testing::Test {
 
   gs::DmaResult Draw(const tools::MeshModel& m, const tools::FogBlock* fog = nullptr) {
     m_port.regs.clear();
-    return m_run.Draw(m.format, tools::WritePs2Mesh(m), fog);
+    return m_run.Draw(m.format, tools::WriteMeshImage(m), fog);
   }
 
   RecordingPort m_port;
@@ -403,7 +403,7 @@ TEST_F(MeshProgramsTest, LakeBedDrawsTheScrolledSecondPassWithTheMaterialBlend) 
   std::vector<MeshVertex> strip = {V(0, 0, 0), V(0, 0, -4), V(6, 0, 0), V(6, 0, -4)};
   for (MeshVertex& v : strip) v.rgba[0] = 64;
   tools::MeshModel m = Model(0x80000E, strip, md::kPrimTriStrip);
-  std::vector<uint8_t> block = tools::WritePs2Mesh(m);
+  std::vector<uint8_t> block = tools::WriteMeshImage(m);
   // The lake-bed mesh hands the material's blend to the program in the
   // tags' upper register word, as its construction does.
   ASSERT_EQ(md::WalkModelGifTags(block.data() + 96, block.size() - 96, [](uint8_t* tag) {
@@ -543,7 +543,7 @@ TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
 
   // A GIF tag without EOP whose loop count runs past the batch buffer.
   g_log.clear();
-  std::vector<uint8_t> broken = tools::BreakPs2Mesh(tools::WritePs2Mesh(Model(0x2, tri)), tools::MeshFault::kGifPastBlock);
+  std::vector<uint8_t> broken = tools::BreakMeshImage(tools::WriteMeshImage(Model(0x2, tri)), tools::MeshFault::kGifPastBlock);
   for (int round = 0; round < 2; ++round) {
     m_port.regs.clear();
     ASSERT_TRUE(m_run.Draw(0x2, broken).ok());
@@ -869,7 +869,7 @@ TEST_F(MeshProgramsTest, VertexWeightsBlendTwoJoints) {
   // A joint past the block reads joint 0; joint 2 moves along z.
   tri = {weighted(0, 0, 0, 0, 2, 0, 0.0f), weighted(1, 0, 0, 0, 0, 0, 0.0f), weighted(0, 1, 0, 0, 0, 0, 0.0f)};
   tools::MeshModel m = Model(0x800, tri);
-  std::vector<uint8_t> block = tools::WritePs2Mesh(m);
+  std::vector<uint8_t> block = tools::WriteMeshImage(m);
   m_port.regs.clear();
   ASSERT_TRUE(m_run.Draw(0x800, block).ok());
   out = Vertices(m_port.regs);
@@ -877,7 +877,7 @@ TEST_F(MeshProgramsTest, VertexWeightsBlendTwoJoints) {
   const double moved[3] = {0, 0, 1};
   Expect(out[0], moved, "joint 2");
   m.runs[0][0].joints[0] = md::kMaxJoints;
-  EXPECT_THROW(tools::WritePs2Mesh(m), std::invalid_argument);
+  EXPECT_THROW(tools::WriteMeshImage(m), std::invalid_argument);
 
   // A shadow volume written with the weighted layout bends with the joints
   // of its model: joint 2 moves it along z as well.

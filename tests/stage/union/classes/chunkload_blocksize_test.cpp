@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
-#include "lib/ps2tex.h"
+#include "lib/meshwriter.h"
+#include "lib/texwriter.h"
 #include "stage/union/classes/chunkload2.h"
 #include "stage/union/classes/unionchunkload.h"
 #include "system/disc_fixture.h"
@@ -43,10 +43,10 @@ class BlockFileTest : public DiscFixture {
  protected:
   BlockFileTest()
       : m_tex(Sample(tools::SampleTextureBlocks(), "TXT8")),
-        m_texCut(tools::BreakPs2Tex(m_tex, tools::TexFault::kTruncated)),
+        m_texCut(tools::BreakTexImage(m_tex, tools::TexFault::kTruncated)),
         m_pal(Sample(tools::SampleTextureBlocks(), "PLT8")),
         m_mesh(Sample(tools::SampleMeshBlocks(), "MSLAKE")),
-        m_meshCut(tools::BreakPs2Mesh(m_mesh, tools::MeshFault::kTruncated)),
+        m_meshCut(tools::BreakMeshImage(m_mesh, tools::MeshFault::kTruncated)),
         // The cut blocks are followed by others, so a reader trusting their
         // headers would run on into the next block rather than off the image.
         m_file(tools::ChunkWriter()

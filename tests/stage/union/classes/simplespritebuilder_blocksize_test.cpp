@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/gfxsamples.h"
-#include "lib/ps2tex.h"
+#include "lib/texwriter.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/simplespritebuilder.h"
 #include "system/disc_fixture.h"
@@ -26,7 +26,7 @@ TEST_F(SpriteBlockSizeTest, AnImageLeavingItsBlockMakesNothing) {
   const tools::Bytes tex = Sample("TXT8");
   InsertDiscWithArchive({{"SPRITES.CHK", tools::ChunkWriter()
                                              .Add("TEXOK", tex)
-                                             .Add("TEXCUT", tools::BreakPs2Tex(tex, tools::TexFault::kTruncated))
+                                             .Add("TEXCUT", tools::BreakTexImage(tex, tools::TexFault::kTruncated))
                                              .Add("PAL", Sample("PLT8"))
                                              .Build()}});
   enum : uint32_t { kTexOk, kTexCut, kPal };

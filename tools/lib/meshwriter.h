@@ -54,7 +54,7 @@ MeshLayout MeshLayoutOf(uint32_t format, bool textured, bool skinned = false);
 
 // Throws std::invalid_argument for a model no valid file can hold (a name
 // too long, a run too short to split, a layer count out of range).
-std::vector<uint8_t> WritePs2Mesh(const MeshModel& model);
+std::vector<uint8_t> WriteMeshImage(const MeshModel& model);
 
 // Broken variants of a valid mesh.
 enum class MeshFault {
@@ -67,7 +67,7 @@ enum class MeshFault {
   kGifPastUnpack,   // the first GIF tag's data runs past its UNPACK
   kZeroTag,         // the first DMA tag is all zero
 };
-std::vector<uint8_t> BreakPs2Mesh(std::vector<uint8_t> valid, MeshFault fault);
+std::vector<uint8_t> BreakMeshImage(std::vector<uint8_t> valid, MeshFault fault);
 
 // Sample geometry: a unit cube as 12 triangles, and a flat n x n grid of
 // triangle strips in the x-z plane (normals up, vertex colours by height).

@@ -51,7 +51,7 @@ struct TexImage {
 // Throws std::invalid_argument for an image that no valid file can hold
 // (unknown mode, no level or more than 7, an empty or oversized level,
 // 32-bit mode on another mode, a name that does not fit).
-std::vector<uint8_t> WritePs2Tex(const TexImage& image);
+std::vector<uint8_t> WriteTexImage(const TexImage& image);
 
 // Byte offset of level n's tag in a written image.
 std::size_t TexLevelTagOffset(const TexImage& image, uint32_t level);
@@ -77,6 +77,6 @@ enum class TexFault {
   kZeroTagSize,        // image tag size 0
   kHeaderOnly,         // nothing after the header
 };
-std::vector<uint8_t> BreakPs2Tex(std::vector<uint8_t> valid, TexFault fault);
+std::vector<uint8_t> BreakTexImage(std::vector<uint8_t> valid, TexFault fault);
 
 }  // namespace tools

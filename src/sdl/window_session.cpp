@@ -1,9 +1,10 @@
-#include "platform/gs/window_session.h"
+#include "sdl/window_session.h"
 
 #include <SDL.h>
 
 #include "platform/pads/pads.h"
-#include "platform/pads/sdl_pads.h"
+#include "sdl/sdl_pads.h"
+#include "sdl/window.h"
 
 namespace platform::gs {
 
@@ -58,6 +59,8 @@ bool WindowSession::Pump() {
 }
 
 bool WindowSession::QuitRequested() const { return m_impl->quit; }
+
+PadLiveSource* WindowSession::LivePads() const { return m_impl->pads.get(); }
 
 void WindowSession::Close() {
   Impl& s = *m_impl;

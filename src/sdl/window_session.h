@@ -11,13 +11,15 @@
 #include <string>
 
 #include "platform/gs/gs.h"
+#include "platform/gs/picturesink.h"
+#include "platform/pads/pads.h"
 
 namespace platform::gs {
 
-class WindowSession {
+class WindowSession : public PictureSink {
  public:
   WindowSession();
-  ~WindowSession();
+  ~WindowSession() override;
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
 
@@ -32,10 +34,16 @@ class WindowSession {
 
   // Shows a picture; nothing once the window is closed.
   void Show(const Picture& picture);
+  // PictureSink: every presented picture is shown.
+  void Present(uint32_t, const Picture& picture) override { Show(picture); }
   // Takes every pending window event, hands each to the live pads, and
   // notes a close or an Escape. False once the run has been asked to end.
   bool Pump();
   bool QuitRequested() const;
+  // The live pads (keyboard and game controllers) while the window is open
+  // with them; null otherwise. The executable may put a recorder between
+  // them and the pads.
+  PadLiveSource* LivePads() const;
 
   // Detaches the pads and closes the window.
   void Close();

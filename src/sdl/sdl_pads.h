@@ -9,7 +9,7 @@
 // HandleEvent; the pad layer asks for the inputs on each blank (OnBlank) and
 // reports the motors back (OnMotors), which rumble the game controller.
 //
-// Only the platform includes SDL: engine code never sees this header.
+// Part of the SDL library: engine code never sees this header.
 #include <SDL.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "lib/ps2tex.h"
+#include "lib/texwriter.h"
 
 #include <cstring>
 
@@ -68,7 +68,7 @@ std::size_t TexLevelTagOffset(const TexImage& image, uint32_t level) {
   return at;
 }
 
-std::vector<uint8_t> WritePs2Tex(const TexImage& image) {
+std::vector<uint8_t> WriteTexImage(const TexImage& image) {
   if (TexStoredBits(image.psm) == 0) throw std::invalid_argument("PS2TEX: unknown pixel storage mode");
   if (image.levels.empty() || image.levels.size() > kTexMaxMipLevel + 1) {
     throw std::invalid_argument("PS2TEX: an image has 1 to 7 levels");
@@ -174,7 +174,7 @@ TexImage MakePatternTexture(const std::string& fileName, uint8_t psm, uint16_t w
   return img;
 }
 
-std::vector<uint8_t> BreakPs2Tex(std::vector<uint8_t> valid, TexFault fault) {
+std::vector<uint8_t> BreakTexImage(std::vector<uint8_t> valid, TexFault fault) {
   // The last level's tag: walk the levels by their sizes.
   const uint32_t maxMip = valid.at(16) & 0xF;
   std::size_t tag = kTexHeaderSize;

@@ -1,6 +1,6 @@
 // The "PS2MESH " writer, the bounded walk of model data that the lake fog
 // meshes rewrite, and the sample chunk file.
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ MeshModel Cube(uint32_t format) {
   return m;
 }
 
-TEST(Ps2MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
+TEST(MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
   struct Case {
     uint32_t format;
     bool textured;
@@ -96,7 +96,7 @@ TEST(Ps2MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
   for (const Case& c : cases) {
     MeshModel m = Cube(c.format);
     m.textured = c.textured;
-    const std::vector<uint8_t> b = tools::WritePs2Mesh(m);
+    const std::vector<uint8_t> b = tools::WriteMeshImage(m);
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 8), "PS2MESH ");
     EXPECT_EQ(b[8], 0x10);
     EXPECT_EQ(U32(b, 12), 0u);
@@ -113,7 +113,7 @@ TEST(Ps2MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
     EXPECT_EQ(batches[0].nreg, c.nreg);
   }
   // The light map sends every batch twice: base pass, then light-map pass.
-  const std::vector<Batch> lightMap = ReadBatches(tools::WritePs2Mesh(Cube(0x2000)));
+  const std::vector<Batch> lightMap = ReadBatches(tools::WriteMeshImage(Cube(0x2000)));
   ASSERT_EQ(lightMap.size(), 2u);
   for (uint32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(lightMap[i].regs, md::kRegsTexturedExtra);
@@ -121,14 +121,14 @@ TEST(Ps2MeshWriter, HeaderAndBatchesParseBackForEveryLayout) {
   }
 }
 
-TEST(Ps2MeshWriter, LongRunsSplitIntoBatchesThatFitOneUnpack) {
+TEST(MeshWriter, LongRunsSplitIntoBatchesThatFitOneUnpack) {
   MeshModel m;
   m.fileName = "grid";
   m.format = 0x1000009;
   m.runs = tools::GridStrips(1, 1.0f);
   m.runs[0].resize(400, m.runs[0][0]);
   m.layers = 3;
-  const std::vector<Batch> batches = ReadBatches(tools::WritePs2Mesh(m));
+  const std::vector<Batch> batches = ReadBatches(tools::WriteMeshImage(m));
   // Five registers a vertex: 50 vertices (an even number) a batch, each
   // batch after the first repeating two.
   uint32_t drawn = 0;
@@ -143,12 +143,12 @@ TEST(Ps2MeshWriter, LongRunsSplitIntoBatchesThatFitOneUnpack) {
   // Cascade formats repeat the batches once per pass, pass by pass.
   MeshModel c = Cube(0x20000);
   c.cascadePasses = 3;
-  const std::vector<Batch> passes = ReadBatches(tools::WritePs2Mesh(c));
+  const std::vector<Batch> passes = ReadBatches(tools::WriteMeshImage(c));
   ASSERT_EQ(passes.size(), 3u);
   for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(passes[p].pass, p);
 }
 
-TEST(Ps2MeshWalk, FogMeshRewriteVisitsEveryTagAndStaysInsideTheBlock) {
+TEST(MeshWriterWalk, FogMeshRewriteVisitsEveryTagAndStaysInsideTheBlock) {
   MeshModel m;
   m.fileName = "lake";
   m.format = 0x80000F;
@@ -156,7 +156,7 @@ TEST(Ps2MeshWalk, FogMeshRewriteVisitsEveryTagAndStaysInsideTheBlock) {
   m.layers = 2;
   m.maxBatchVertices = 4;
   m.storedRegs = 0x41F2A;  // as a converter might leave it: rewritten at construction
-  std::vector<uint8_t> b = tools::WritePs2Mesh(m);
+  std::vector<uint8_t> b = tools::WriteMeshImage(m);
   const std::size_t batches = ReadBatches(b).size();
   ASSERT_EQ(batches, 9u);  // 8-vertex strips in steps of 4 with 2 repeated
   uint8_t* data = b.data() + tools::kMeshHeaderSize;
@@ -183,7 +183,7 @@ TEST(Ps2MeshWalk, FogMeshRewriteVisitsEveryTagAndStaysInsideTheBlock) {
 
   // Broken model data: the walk reports it without touching anything
   // outside the block (the sanitiser builds check the reads).
-  const std::vector<uint8_t> valid = tools::WritePs2Mesh(m);
+  const std::vector<uint8_t> valid = tools::WriteMeshImage(m);
   struct Case {
     MeshFault fault;
     md::WalkStatus status;
@@ -196,7 +196,7 @@ TEST(Ps2MeshWalk, FogMeshRewriteVisitsEveryTagAndStaysInsideTheBlock) {
       {MeshFault::kZeroTag, md::WalkStatus::kOk},  // a tag of count 0 ends the walk
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> broken = tools::BreakPs2Mesh(valid, c.fault);
+    std::vector<uint8_t> broken = tools::BreakMeshImage(valid, c.fault);
     std::vector<uint8_t> data2(broken.begin() + tools::kMeshHeaderSize, broken.end());
     std::size_t n = 0;
     EXPECT_EQ(md::WalkModelGifTags(data2.data(), data2.size(), [&](uint8_t*) { ++n; }), c.status)

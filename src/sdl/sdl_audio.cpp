@@ -1,12 +1,12 @@
-#include "platform/sound/soundoutput.h"
+#include "sdl/sdl_audio.h"
 
 #include <SDL.h>
 
 namespace platform {
 
-SoundOutput::~SoundOutput() { Close(); }
+SdlAudioSink::~SdlAudioSink() { Close(); }
 
-bool SoundOutput::Open(uint32_t rate, std::string* error) {
+bool SdlAudioSink::Open(uint32_t rate, std::string* error) {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error != nullptr) *error = std::string("SDL audio: ") + SDL_GetError();
@@ -32,7 +32,7 @@ bool SoundOutput::Open(uint32_t rate, std::string* error) {
   return true;
 }
 
-void SoundOutput::Close() {
+void SdlAudioSink::Close() {
   if (m_device != 0) {
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
@@ -43,13 +43,13 @@ void SoundOutput::Close() {
   }
 }
 
-bool SoundOutput::Queue(const int16_t* samples, std::size_t frames) {
-  if (m_device == 0 || frames == 0) return false;
+void SdlAudioSink::Queue(const int16_t* samples, std::size_t frames) {
+  if (m_device == 0 || frames == 0) return;
   const std::size_t frameBytes = 2 * sizeof(int16_t);
   if (SDL_GetQueuedAudioSize(m_device) > static_cast<std::size_t>(m_rate) * kMaxQueuedSeconds * frameBytes) {
-    return false;
+    return;
   }
-  return SDL_QueueAudio(m_device, samples, static_cast<uint32_t>(frames * frameBytes)) == 0;
+  SDL_QueueAudio(m_device, samples, static_cast<uint32_t>(frames * frameBytes));
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // The "PS2TEX" writer: images of every pixel storage mode parse back with
 // their header, level tags, transfer codes and sizes inside the block; the
 // broken variants break what a reader must check.
-#include "lib/ps2tex.h"
+#include "lib/texwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ int ReadImage(const std::vector<uint8_t>& b) {
   return at == b.size() ? static_cast<int>(maxMip) + 1 : -1;
 }
 
-TEST(Ps2TexWriter, EveryPixelModeAndMipChainParsesBack) {
+TEST(TexWriter, EveryPixelModeAndMipChainParsesBack) {
   struct Case {
     uint8_t psm;
     uint16_t w, h;
@@ -72,7 +72,7 @@ TEST(Ps2TexWriter, EveryPixelModeAndMipChainParsesBack) {
   };
   for (const Case& c : cases) {
     const TexImage img = tools::MakePatternTexture("tex_case.dsm", c.psm, c.w, c.h, c.levels);
-    const std::vector<uint8_t> b = tools::WritePs2Tex(img);
+    const std::vector<uint8_t> b = tools::WriteTexImage(img);
     ASSERT_EQ(ReadImage(b), static_cast<int>(c.levels)) << "psm 0x" << std::hex << int{c.psm};
     EXPECT_EQ(b[16] & 0x10, 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 32), "tex_case.dsm");
@@ -87,9 +87,9 @@ TEST(Ps2TexWriter, EveryPixelModeAndMipChainParsesBack) {
   }
 }
 
-TEST(Ps2TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
+TEST(TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
   // 256x128 PSMT4 in 32-bit mode: 16384 pixel bytes.
-  const std::vector<uint8_t> wide = tools::WritePs2Tex(tools::MakePatternTexture("w", tools::kPsmT4, 256, 128, 1, true));
+  const std::vector<uint8_t> wide = tools::WriteTexImage(tools::MakePatternTexture("w", tools::kPsmT4, 256, 128, 1, true));
   ASSERT_EQ(ReadImage(wide), 1);
   EXPECT_EQ(wide[112 + 5], 8);
   EXPECT_EQ(wide[112 + 6], 7);
@@ -101,7 +101,7 @@ TEST(Ps2TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
 
   std::vector<uint32_t> colours(16);
   for (uint32_t i = 0; i < 16; ++i) colours[i] = 0x80000000u | i;
-  const std::vector<uint8_t> pal16 = tools::WritePs2Tex(tools::MakePalette("p", colours));
+  const std::vector<uint8_t> pal16 = tools::WriteTexImage(tools::MakePalette("p", colours));
   ASSERT_EQ(ReadImage(pal16), 1);
   EXPECT_EQ(pal16[16], 0x10);
   EXPECT_EQ(U16(pal16, 112), 8u);
@@ -115,7 +115,7 @@ TEST(Ps2TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
   // 256 colours: the GS reads entries 8-15 and 16-23 of each 32 swapped.
   colours.resize(256);
   for (uint32_t i = 0; i < 256; ++i) colours[i] = i;
-  const std::vector<uint8_t> pal256 = tools::WritePs2Tex(tools::MakePalette("p", colours));
+  const std::vector<uint8_t> pal256 = tools::WriteTexImage(tools::MakePalette("p", colours));
   ASSERT_EQ(ReadImage(pal256), 1);
   const std::size_t px = 112 + 16 + 32;
   EXPECT_EQ(U32(pal256, px + 4 * 7), 7u);
@@ -125,25 +125,25 @@ TEST(Ps2TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
   EXPECT_EQ(U32(pal256, px + 4 * 40), 48u);
 }
 
-TEST(Ps2TexWriter, RefusesImagesNoFileCanHold) {
+TEST(TexWriter, RefusesImagesNoFileCanHold) {
   TexImage img = tools::MakePatternTexture("x", tools::kPsmCt32, 8, 8, 1);
   img.psm = 0x3F;
-  EXPECT_THROW(tools::WritePs2Tex(img), std::invalid_argument);
+  EXPECT_THROW(tools::WriteTexImage(img), std::invalid_argument);
   img = tools::MakePatternTexture("x", tools::kPsmCt32, 256, 256, 8);
-  EXPECT_THROW(tools::WritePs2Tex(img), std::invalid_argument);
+  EXPECT_THROW(tools::WriteTexImage(img), std::invalid_argument);
   img = tools::MakePatternTexture("x", tools::kPsmCt16, 8, 8, 1, true);
-  EXPECT_THROW(tools::WritePs2Tex(img), std::invalid_argument);
+  EXPECT_THROW(tools::WriteTexImage(img), std::invalid_argument);
   img = tools::MakePatternTexture(std::string(80, 'n'), tools::kPsmCt32, 8, 8, 1);
-  EXPECT_THROW(tools::WritePs2Tex(img), std::invalid_argument);
+  EXPECT_THROW(tools::WriteTexImage(img), std::invalid_argument);
 }
 
-TEST(Ps2TexWriter, BrokenVariantsFailTheReader) {
-  const std::vector<uint8_t> valid = tools::WritePs2Tex(tools::MakePatternTexture("v", tools::kPsmT8, 32, 32, 3));
+TEST(TexWriter, BrokenVariantsFailTheReader) {
+  const std::vector<uint8_t> valid = tools::WriteTexImage(tools::MakePatternTexture("v", tools::kPsmT8, 32, 32, 3));
   ASSERT_EQ(ReadImage(valid), 3);
   for (TexFault f : {TexFault::kTruncated, TexFault::kLevelPastBlock, TexFault::kTooManyMipLevels,
                      TexFault::kUnknownPsm, TexFault::kQwordSizeMismatch, TexFault::kZeroTagSize,
                      TexFault::kHeaderOnly}) {
-    EXPECT_EQ(ReadImage(tools::BreakPs2Tex(valid, f)), -1) << static_cast<int>(f);
+    EXPECT_EQ(ReadImage(tools::BreakTexImage(valid, f)), -1) << static_cast<int>(f);
   }
 }
 

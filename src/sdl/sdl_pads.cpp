@@ -1,4 +1,4 @@
-#include "platform/pads/sdl_pads.h"
+#include "sdl/sdl_pads.h"
 
 #include <algorithm>
 #include <fstream>

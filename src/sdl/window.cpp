@@ -1,7 +1,7 @@
 // The windowed presenter: one SDL2 window with a streaming texture.
-#include <SDL.h>
+#include "sdl/window.h"
 
-#include "platform/gs/gs.h"
+#include <SDL.h>
 
 namespace platform::gs {
 

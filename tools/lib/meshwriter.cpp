@@ -1,4 +1,4 @@
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -84,7 +84,7 @@ MeshLayout MeshLayoutOf(uint32_t f, bool textured, bool skinned) {
   return textured ? MeshLayout{md::kRegsTextured, 3} : MeshLayout{md::kRegsColour, 2};
 }
 
-std::vector<uint8_t> WritePs2Mesh(const MeshModel& m) {
+std::vector<uint8_t> WriteMeshImage(const MeshModel& m) {
   if (m.fileName.size() > 31) throw std::invalid_argument("PS2MESH: file name longer than 31");
   if (m.layers < 1 || m.layers > md::kMaxTexturePasses) throw std::invalid_argument("PS2MESH: 1 to 4 layers");
   const MeshLayout layout = MeshLayoutOf(m.format, m.textured, m.skinned);
@@ -200,7 +200,7 @@ std::vector<uint8_t> WritePs2Mesh(const MeshModel& m) {
   return out;
 }
 
-std::vector<uint8_t> BreakPs2Mesh(std::vector<uint8_t> valid, MeshFault fault) {
+std::vector<uint8_t> BreakMeshImage(std::vector<uint8_t> valid, MeshFault fault) {
   // Find the last CNT tag (the one before the closing RET).
   std::size_t pos = kMeshHeaderSize, last = kMeshHeaderSize;
   while (pos + 16 <= valid.size() && ((Get32(valid, pos) >> 28) & 7) == 1) {

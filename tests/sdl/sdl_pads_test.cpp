@@ -1,6 +1,6 @@
 // The window's pad input: keys and controller buttons mapped onto the pad
 // report, the mapping file, and the live source feeding the pad layer.
-#include "platform/pads/sdl_pads.h"
+#include "sdl/sdl_pads.h"
 
 #include <gtest/gtest.h>
 

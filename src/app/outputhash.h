@@ -1,0 +1,86 @@
+#pragma once
+// The run's output hash and the hash sink that feeds it.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/gs/picturesink.h"
+
+namespace app {
+
+// A 64-bit multiply-xor hash taken over 8-byte little-endian words (the
+// tail bytes one by one), fast enough to take every presented picture whole.
+class OutputHash {
+ public:
+  void Add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      Mix(w);
+    }
+    for (; i < n; ++i) {
+      Mix(p[i]);
+    }
+  }
+  template <class T>
+  void AddValue(T v) {
+    Add(&v, sizeof v);
+  }
+  uint64_t Value() const { return m_h; }
+
+ private:
+  void Mix(uint64_t w) {
+    m_h = (m_h ^ w) * 0x9E3779B97F4A7C15ull;
+    m_h ^= m_h >> 32;
+  }
+  uint64_t m_h = 0xCBF29CE484222325ull;
+};
+
+// Every presented picture into the run's hash (its width, height and
+// pixels). With a trail file (--hash-trail FILE), also one line per
+// picture, "NNNNNN HEX16": the picture's index and the hash of that picture
+// alone, so that two runs' trails name the first picture that differs.
+class HashSink : public platform::gs::PictureSink {
+ public:
+  ~HashSink() override { CloseTrail(); }
+
+  // Starts the trail; false when the file cannot be created.
+  bool OpenTrail(const std::string& path) {
+    m_trail = std::fopen(path.c_str(), "w");
+    return m_trail != nullptr;
+  }
+  // False when a trail line could not be written.
+  bool CloseTrail() {
+    if (m_trail == nullptr) return m_trailGood;
+    if (std::fclose(m_trail) != 0) m_trailGood = false;
+    m_trail = nullptr;
+    return m_trailGood;
+  }
+
+  void Present(uint32_t index, const platform::gs::Picture& picture) override {
+    m_run.AddValue(picture.width);
+    m_run.AddValue(picture.height);
+    m_run.Add(picture.rgba.data(), picture.rgba.size());
+    if (m_trail != nullptr) {
+      OutputHash one;
+      one.AddValue(picture.width);
+      one.AddValue(picture.height);
+      one.Add(picture.rgba.data(), picture.rgba.size());
+      if (std::fprintf(m_trail, "%06u %016llx\n", index, static_cast<unsigned long long>(one.Value())) < 0) {
+        m_trailGood = false;
+      }
+    }
+  }
+
+  OutputHash& Run() { return m_run; }
+
+ private:
+  OutputHash m_run;
+  std::FILE* m_trail = nullptr;
+  bool m_trailGood = true;
+};
+
+}  // namespace app

@@ -1,0 +1,139 @@
+// The sound driver stand-in: starting and stopping sounds (each returns why it refused, or "").
+#include "platform/sound/sounddriver_impl.h"
+
+namespace platform {
+
+bool SoundDriver::Impl::FindEffect(uint32_t number, int* slot, std::size_t* index) const {
+  for (int i = 0; i < kBankSlots; ++i) {
+    if (!bankLoaded[i]) continue;
+    const std::vector<sd::BankSound>& sounds = banks[i].sounds;
+    for (std::size_t k = 0; k < sounds.size(); ++k) {
+      if (sounds[k].number == number) {
+        *slot = i;
+        *index = k;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void SoundDriver::Impl::SideGains(uint32_t side, uint32_t* l, uint32_t* r) {
+  *l = side == 2 ? 0 : kUnity;
+  *r = side == 1 ? 0 : kUnity;
+}
+
+void SoundDriver::Impl::PanGains(uint32_t pan, uint32_t* l, uint32_t* r) {
+  *l = ((255 - pan) * kUnity + 127) / 255;
+  *r = (pan * kUnity + 127) / 255;
+}
+
+std::string SoundDriver::Impl::Place(const Effect& e) {
+  for (Effect& slot : effects) {
+    if (!slot.active) {
+      slot = e;
+      return {};
+    }
+  }
+  return Format("all %d effect voices are playing", kEffectVoices);
+}
+
+std::string SoundDriver::Impl::StartEffect(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+  (void)c;
+  uint32_t n = id & 0xFFFu;
+  if (n > sd::kMaxSoundNumber) return "effect number above 0x3FF";
+  bool positional = (id & 0xF000u) == 0x1000u;
+  if (positional && (a > 255 || b > 255)) return "position or volume above 255";
+  if (!positional && b > 2) return "output side other than 0, 1 or 2";
+  Effect e;
+  if (!FindEffect(n, &e.slot, &e.sound)) return Format("effect 0x%X is in no loaded bank", n);
+  e.active = true;
+  e.key = SoundKey(id);
+  if (positional) {
+    PanGains(a, &e.panL, &e.panR);
+    e.vol = b == 0 ? kUnity : b + 1;
+  } else {
+    SideGains(b, &e.panL, &e.panR);
+  }
+  return Place(e);
+}
+
+std::string SoundDriver::Impl::StartOwned(uint32_t id, Effect::Owner owner, int index) {
+  uint32_t n = id & 0xFFFu;
+  Effect e;
+  if (!FindEffect(n, &e.slot, &e.sound)) return Format("effect 0x%X is in no loaded bank", n);
+  e.active = true;
+  e.key = SoundKey(id);
+  e.owner = owner;
+  e.ownerIndex = index;
+  return Place(e);
+}
+
+void SoundDriver::Impl::StopOwned(Effect::Owner owner, int index) {
+  for (Effect& e : effects) {
+    if (e.active && e.owner == owner && e.ownerIndex == index) e = Effect{};
+  }
+}
+
+std::string SoundDriver::Impl::SetSurround(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+  for (int i = 0; i < kSurroundSources; ++i) {
+    Surround& su = surround[i];
+    if (!su.active || su.id != id) continue;
+    if (b == 0) {
+      StopOwned(Effect::kSurround, i);
+      su = Surround{};
+    } else {
+      su.a = a;
+      su.b = b;
+      su.c = c;
+    }
+    return {};
+  }
+  if (b == 0) return {};  // silencing a source that does not play
+  for (int i = 0; i < kSurroundSources; ++i) {
+    if (surround[i].active) continue;
+    std::string why = StartOwned(id, Effect::kSurround, i);
+    if (!why.empty()) return why;
+    surround[i] = Surround{true, id, a, b, c};
+    return {};
+  }
+  return Format("all %d surround sources are in use", kSurroundSources);
+}
+
+std::string SoundDriver::Impl::StartVoice(uint32_t id, uint32_t side) {
+  if (dirState != kDirReady) return "no data directory (make-cd-pos first)";
+  if (side > 2) return "output side other than 0, 1 or 2";
+  const sd::Entry* e = dir.Find(sd::kVoice, static_cast<uint16_t>(id & 0xFFFu));
+  if (e == nullptr) return Format("voice 0x%X is not in the data", id & 0xFFFu);
+  VoiceChannel& v = voices[side == 2 ? 1 : 0];
+  v = VoiceChannel{};
+  v.state = VoiceChannel::kReading;
+  v.key = SoundKey(id);
+  v.t.Begin(e->offset, e->size);
+  SideGains(side, &v.panL, &v.panR);
+  return {};
+}
+
+std::string SoundDriver::Impl::StartMusic(uint32_t id) {
+  if (dirState != kDirReady) return "no data directory (make-cd-pos first)";
+  const sd::Entry* e = dir.Find(sd::kMusic, static_cast<uint16_t>(id & 0xFFFu));
+  if (e == nullptr) return Format("music 0x%X is not in the data", id & 0xFFFu);
+  music = Music{};
+  music.state = Music::kStarting;
+  music.key = SoundKey(id);
+  music.t.Begin(e->offset, e->size);
+  music.loopStart = e->loopStart;
+  return {};
+}
+
+bool SoundDriver::Impl::IsPlaying(uint32_t key) const {
+  for (const Effect& e : effects) {
+    if (e.active && e.key == key) return true;
+  }
+  for (const VoiceChannel& v : voices) {
+    if (v.state == VoiceChannel::kPlaying && v.key == key) return true;
+  }
+  return music.state == Music::kPlaying && music.key == key;
+}
+
+}  // namespace platform

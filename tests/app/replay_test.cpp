@@ -1,0 +1,161 @@
+// Replays as tests: every pad script in tests/data/replays/ runs through the
+// engine executable on the generated sample disc with a fixed seed, each
+// with its own card directory, and must give the summary line stored beside
+// it (NAME.expected). The run's hash trail (NAME.trail, one hash per
+// presented picture) is stored too, so a replay whose line moved names the
+// first picture that differs and writes that picture under
+// <build>/golden-out/replay-NAME/.
+//
+// A script's header may say "# replay-card: none" (no card inserted) or
+// "# replay-card: fresh" (an empty card directory of its own, the default),
+// and "# replay-args: ..." for further engine options.
+//
+// A change that moves a replay's line rewrites it with ENGINE_UPDATE_GOLDEN=1
+// and says why in its commit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "lib/hostdirwriter.h"
+#include "lib/sampledisc.h"
+#include "platform/disc/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kReplayDir = fs::path(ENGINE_SOURCE_DIR) / "tests/data/replays";
+constexpr int kSeed = 1;
+
+std::vector<std::string> ReplayNames() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(kReplayDir)) {
+    if (e.path().extension() == ".pads") names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// The value of a "# key: value" header line, or "".
+std::string Header(const std::string& script, const std::string& key) {
+  for (const std::string& line : Lines(script)) {
+    const std::string prefix = "# " + key + ":";
+    if (line.rfind(prefix, 0) == 0) {
+      std::string v = line.substr(prefix.size());
+      v.erase(0, v.find_first_not_of(' '));
+      return v;
+    }
+  }
+  return "";
+}
+
+// The index of the first picture two trails differ at; -1 when they agree.
+long FirstDifferentIndex(const std::string& golden, const std::string& actual) {
+  const std::vector<std::string> g = Lines(golden), a = Lines(actual);
+  for (std::size_t i = 0; i < std::max(g.size(), a.size()); ++i) {
+    if (i >= g.size() || i >= a.size() || g[i] != a[i]) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+// Runs a command; its output (stdout and stderr) and whether it exited 0.
+bool RunCommand(const std::string& cmd, std::string* out) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return false;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out->append(buf.data(), n);
+  const int status = pclose(p);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class ReplayTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new testing_support::TempDir();
+    std::string error;
+    ASSERT_TRUE(tools::WriteHostDir(s_dir->Path("disc"), tools::SampleDiscFiles(), &error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+  static testing_support::TempDir* s_dir;
+};
+
+testing_support::TempDir* ReplayTest::s_dir = nullptr;
+
+TEST_P(ReplayTest, GivesItsSummaryLine) {
+  const std::string name = GetParam();
+  const fs::path script = kReplayDir / (name + ".pads");
+  const std::string text = ReadFile(script);
+  const std::string trail = s_dir->Path(name + ".trail");
+  std::string card = s_dir->Path("card-" + name);
+  const std::string cardMode = Header(text, "replay-card");
+  ASSERT_TRUE(cardMode.empty() || cardMode == "none" || cardMode == "fresh") << cardMode;
+  if (cardMode != "none") fs::create_directories(card);
+
+  const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
+                          " --pads " + script.string() + " --seed " + std::to_string(kSeed) +
+                          " --card " + card + " --hash-trail " + trail + " --quiet " +
+                          Header(text, "replay-args");
+  std::string out;
+  ASSERT_TRUE(RunCommand(cmd + " 2>&1", &out)) << cmd << "\n" << out;
+
+  const std::string actualTrail = ReadFile(trail);
+  const fs::path goldenTrailPath = kReplayDir / (name + ".trail");
+  if (golden::Updating()) fs::copy_file(trail, goldenTrailPath, fs::copy_options::overwrite_existing);
+  const std::string goldenTrail = ReadFile(goldenTrailPath);
+  // A replay that moved names the first picture that differs, and writes
+  // that picture (replayed once more, from a fresh card) beside the test's
+  // output.
+  std::string differs = "every picture is the same";
+  const long first = FirstDifferentIndex(goldenTrail, actualTrail);
+  if (first >= 0) {
+    const std::string dir = golden::OutputDir() + "/replay-" + name;
+    std::error_code ec;
+    if (cardMode != "none") {
+      fs::remove_all(card, ec);
+      fs::create_directories(card);
+    }
+    std::string again;
+    RunCommand(cmd + " --out " + dir + " --png-every " + std::to_string(first == 0 ? 100000000 : first) +
+                   " 2>&1",
+               &again);
+    char file[64];
+    std::snprintf(file, sizeof file, "picture%06ld.png", first);
+    differs = "the first picture that differs is number " + std::to_string(first) + " (written to " + dir + "/" +
+              file + ")";
+  }
+  EXPECT_TRUE(golden::MatchesText(out, (kReplayDir / (name + ".expected")).string())) << differs;
+  EXPECT_TRUE(goldenTrail == actualTrail) << goldenTrailPath.string() << ": " << differs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, ReplayTest, ::testing::ValuesIn(ReplayNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
