@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "system/bankcamera.h"
 #include "system/camera.h"
 #include "system/heap.h"
+#include "system/meshframe.h"
 #include "system/screenposition.h"
 #include "system/viewport.h"
 #include "uprogrampacket.h"
@@ -134,7 +136,7 @@ class CameraGoldenTest : public ::testing::Test {
 
   // One picture of the three cubes through the camera, in the drawing
   // step's order.
-  gs::Picture Draw(Camera* cam) {
+  gs::Picture Draw(Camera* cam, bool viaMeshFrames = false) {
     cam->Update();
     m_lists.dl().Open();
     ViewPort* v = cam->m_lpViewPort;
@@ -145,7 +147,10 @@ class CameraGoldenTest : public ::testing::Test {
     cam->m_light.FillDisplayList();
     v->FillCanonicalMatrix(cam->m_lpClipRegion);
     v->FillViewPortMatrix();
-    for (const Placement& p : kCubes) {
+    if (viaMeshFrames) {
+      DrawMeshFrames(cam);
+    }
+    for (const Placement& p : viaMeshFrames ? std::span<const Placement>() : std::span(kCubes)) {
       Matrix mv = WorldMatrix(p);
       mv.MulMatrixFromRight(&cam->m_mtx);
       ScratchPad* spr = GetSPR();
@@ -173,6 +178,21 @@ class CameraGoldenTest : public ::testing::Test {
     EXPECT_TRUE(r.ok()) << r.message;
     gs::PutDisplayEnv(db.disp[0]);
     return gs::TheGs().Display();
+  }
+
+  // The cubes as mesh frames: the picture's walks, then each entered
+  // frame draws itself for the camera, as the drawing step does.
+  static void DrawMeshFrames(Camera* cam) {
+    MeshFrame::CameraArray cameras;
+    cameras.push_back(cam);
+    cam->m_mfVector.m_nNumElement = 0;
+    MeshFrame::EntryAllOnCamera(&cameras);
+    EXPECT_EQ(cam->m_mfVector.m_nNumElement, std::size(kCubes) + 1) << "the group (no mesh) too";
+    for (uint32_t k = 0; k < cam->m_mfVector.m_nNumElement; ++k) {
+      MeshFrame* f = cam->m_mfVector[k];
+      f->m_lpViewingCamera = cam;
+      f->FillDisplayList();
+    }
   }
 
   // The picture's pixel at a world point's layout position (through the
@@ -223,6 +243,29 @@ TEST_F(CameraGoldenTest, ALookAtView) {
   }
   EXPECT_TRUE(IsClear(&pic.rgba[(2 * static_cast<std::size_t>(pic.width) + 2) * 4]));
   CompareGolden(pic, "camera_lookat.png");
+  ViewPort::Destroy(view);
+}
+
+// The same scene as mesh frames (a tree of two levels, boxes from the mesh
+// header): the packets they send give the very same picture.
+TEST_F(CameraGoldenTest, ALookAtViewThroughMeshFrames) {
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  Light(cam);
+  ASSERT_TRUE(MeshFrame::Reserve(4096));
+  MeshFrame* group = MeshFrame::Create(cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  group->t = POINT3D(0.5f, 0.0f, 0.0f);  // undone by every cube's own offset
+  for (const Placement& p : kCubes) {
+    MeshFrame* f = MeshFrame::Create(cam, group, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    f->m_lpMesh = m_mesh;
+    f->SetBoundingBox(nullptr);
+    EXPECT_EQ(f->GetBoundingBox(), m_mesh->GetMeshHeader()->m_fBoundingBox);
+    f->r = FANGLE(p.ax, p.ay, 0.0f);
+    f->t = POINT3D(p.tx - 0.5f, p.ty, p.tz);
+  }
+  const gs::Picture pic = Draw(cam, true);
+  CompareGolden(pic, "camera_lookat.png");
+  MeshFrame::Release();
   ViewPort::Destroy(view);
 }
 
