@@ -39,11 +39,7 @@ AfterImageMeshFrame* AfterImageMeshFrame::Create(Camera* lpCamera, unsigned shor
                                                  unsigned short nInterval, MeshFrame* lpParent,
                                                  PRIORITY priority, PRIPOS pos) {
   if (nImages == 0 || nInterval == 0) return nullptr;
-  if (lpParent == nullptr) lpParent = GetRoot();
-  if (lpParent == nullptr) return nullptr;
-  auto* f = new AfterImageMeshFrame(lpCamera, nImages, nInterval, priority);
-  lpParent->SetPriorityChild(f, pos);
-  return f;
+  return InsertNew(new AfterImageMeshFrame(lpCamera, nImages, nInterval, priority), lpParent, pos);
 }
 
 void AfterImageMeshFrame::SetAITable(unsigned int i) {

@@ -27,11 +27,7 @@ BGMultiMeshFrame::~BGMultiMeshFrame() {
 
 BGMultiMeshFrame* BGMultiMeshFrame::Create(unsigned int nCount, Camera* lpCamera, MeshFrame* lpParent,
                                            PRIORITY priority, PRIPOS pos) {
-  if (lpParent == nullptr) lpParent = GetRoot();
-  if (lpParent == nullptr) return nullptr;
-  auto* f = new BGMultiMeshFrame(nCount, lpCamera, priority);
-  lpParent->SetPriorityChild(f, pos);
-  return f;
+  return InsertNew(new BGMultiMeshFrame(nCount, lpCamera, priority), lpParent, pos);
 }
 
 Mesh* BGMultiMeshFrame::SetMesh(unsigned int i, Mesh* lpMesh) {
@@ -55,12 +51,8 @@ bool BGMultiMeshFrame::IsBoundingBoxInside(Mesh* lpMesh, const Matrix* M) {
 void BGMultiMeshFrame::FillDisplayList() {
   Camera* cam = m_lpViewingCamera;
   if (cam == nullptr) return;
+  SendMatrixPackets();
   ScratchPad* spr = GetSPR();
-  spr->Open();
-  unsigned int* cursor = spr->GetCurrentPtr();
-  FillModelMtxOnSPR(&cursor);
-  FillMotionMtxOnSPR(&cursor);
-  SendPacket(spr, cursor);
   Matrix M = m_mtx;
   M.MulMatrixFromRight(&cam->m_mtx);
   if (cam->m_lpViewPort != nullptr) M.MulMatrixFromRight(&cam->m_lpViewPort->m_canonicalMtx);

@@ -22,11 +22,7 @@ DynamicMeshFrame::~DynamicMeshFrame() {
 DynamicMeshFrame* DynamicMeshFrame::Create(Camera* lpCamera, unsigned int nWords, unsigned int nFormat,
                                            Material* lpMaterial, MeshFrame* lpParent,
                                            PRIORITY priority, PRIPOS pos) {
-  if (lpParent == nullptr) lpParent = GetRoot();
-  if (lpParent == nullptr) return nullptr;
-  auto* f = new DynamicMeshFrame(lpCamera, nWords, nFormat, lpMaterial, priority);
-  lpParent->SetPriorityChild(f, pos);
-  return f;
+  return InsertNew(new DynamicMeshFrame(lpCamera, nWords, nFormat, lpMaterial, priority), lpParent, pos);
 }
 
 void DynamicMeshFrame::Flip() {

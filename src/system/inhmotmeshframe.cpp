@@ -6,11 +6,7 @@ InhMotMeshFrame::InhMotMeshFrame(Camera* lpCamera, PRIORITY priority) : MeshFram
 
 InhMotMeshFrame* InhMotMeshFrame::Create(Camera* lpCamera, MeshFrame* lpParent, PRIORITY priority,
                                          PRIPOS pos) {
-  if (lpParent == nullptr) lpParent = GetRoot();
-  if (lpParent == nullptr) return nullptr;
-  auto* f = new InhMotMeshFrame(lpCamera, priority);
-  lpParent->SetPriorityChild(f, pos);
-  return f;
+  return InsertNew(new InhMotMeshFrame(lpCamera, priority), lpParent, pos);
 }
 
 bool InhMotMeshFrame::SetInhMot(MeshFrame* lpCarrier, unsigned int nJoint) {

@@ -16,29 +16,17 @@ MeshFrame* MeshFrame::s_lpRootMeshFrame = nullptr;
 
 namespace {
 
-void Put32(unsigned int** cursor, uint32_t v) {
-  std::memcpy(*cursor, &v, 4);
-  ++*cursor;
-}
-
-void PutFloat(unsigned int** cursor, float f) {
-  std::memcpy(*cursor, &f, 4);
-  ++*cursor;
-}
-
 void PutMatrix(unsigned int** cursor, const float (*m)[4]) {
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) PutFloat(cursor, m[i][j]);
-  }
+  std::memcpy(*cursor, m, 64);
+  *cursor += 16;
 }
 
 // DMA tag of id cnt (QWC qwc) with VIF FLUSH and an UNPACK V4-32 of n
 // quadwords to addr as its two VIF words.
 void PutHeader(unsigned int** cursor, uint32_t qwc, uint32_t n, uint32_t addr) {
-  Put32(cursor, 0x10000000u | qwc);
-  Put32(cursor, 0);
-  Put32(cursor, 0x11000000u);
-  Put32(cursor, 0x6C000000u | (n & 0xFFu) << 16 | addr);
+  const uint32_t head[4] = {0x10000000u | qwc, 0, 0x11000000u, 0x6C000000u | (n & 0xFFu) << 16 | addr};
+  std::memcpy(*cursor, head, 16);
+  *cursor += 4;
 }
 
 float InverseLength(const float* row) {
@@ -74,9 +62,7 @@ bool MeshFrame::Release() {
 
 MeshFrame* MeshFrame::Create(Camera* lpCamera, MeshFrame* lpParent, PRIORITY priority,
                              PRIPOS pos) {
-  if (lpParent == nullptr) lpParent = s_lpRootMeshFrame;
-  if (lpParent == nullptr) return nullptr;
-  return lpParent->AddPriorityChild(lpCamera, priority, pos);
+  return InsertNew(new MeshFrame(lpCamera, priority), lpParent, pos);
 }
 
 bool MeshFrame::Destroy(MeshFrame* lpFrame) {
@@ -344,13 +330,8 @@ void MeshFrame::ModelView(Matrix* out) const {
 void MeshFrame::FillDisplayList() {
   if (m_lpMesh == nullptr) return;
   if (Material* mat = m_lpMesh->GetMaterial(); mat != nullptr) mat->FillDisplayList();
-  ScratchPad* spr = GetSPR();
-  spr->Open();
-  unsigned int* cursor = spr->GetCurrentPtr();
-  FillModelMtxOnSPR(&cursor);
-  FillMotionMtxOnSPR(&cursor);
-  SendPacket(spr, cursor);
-  FillModelDisplayListOnSPR(spr);
+  SendMatrixPackets();
+  FillModelDisplayListOnSPR(GetSPR());
   Frame::FillDisplayList();
 }
 
@@ -391,6 +372,25 @@ void MeshFrame::FillMotionMtxOnSPR(unsigned int** cursor) {
   std::memset(out, 0, 64u * n);
   m_lpMotion->GetCurrentMatrixes(out, n);
   *cursor += 16 * n;
+}
+
+void MeshFrame::Put32(unsigned int** cursor, uint32_t v) {
+  std::memcpy(*cursor, &v, 4);
+  ++*cursor;
+}
+
+void MeshFrame::PutFloat(unsigned int** cursor, float f) {
+  std::memcpy(*cursor, &f, 4);
+  ++*cursor;
+}
+
+void MeshFrame::SendMatrixPackets() {
+  ScratchPad* spr = GetSPR();
+  spr->Open();
+  unsigned int* cursor = spr->GetCurrentPtr();
+  FillModelMtxOnSPR(&cursor);
+  FillMotionMtxOnSPR(&cursor);
+  SendPacket(spr, cursor);
 }
 
 void MeshFrame::SendPacket(ScratchPad* spr, unsigned int* end) {

@@ -228,6 +228,25 @@ class MeshFrame : public Frame {
   // The five-plane test of a box's eight corners through m (model to
   // canonical space).
   static bool BoxInside(const float (*box)[3], const Matrix& m);
+  // The frame's model and joint packets, built on a newly opened page and
+  // sent.
+  void SendMatrixPackets();
+  // Packet words at *cursor.
+  static void Put32(unsigned int** cursor, uint32_t v);
+  static void PutFloat(unsigned int** cursor, float f);
+  // Inserts a newly made frame of a kind under parent (the root when null)
+  // and returns it; without a parent and a root the frame is deleted and
+  // null returned.
+  template <class Kind>
+  static Kind* InsertNew(Kind* f, MeshFrame* lpParent, PRIPOS pos) {
+    if (lpParent == nullptr) lpParent = s_lpRootMeshFrame;
+    if (lpParent == nullptr) {
+      delete f;
+      return nullptr;
+    }
+    lpParent->SetPriorityChild(f, pos);
+    return f;
+  }
 
  private:
   static MeshFrame* s_lpRootMeshFrame;

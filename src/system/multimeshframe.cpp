@@ -18,11 +18,7 @@ MultiMeshFrame::MultiMeshFrame(Camera* lpCamera, PRIORITY priority, bool bBoundi
 
 MultiMeshFrame* MultiMeshFrame::Create(Camera* lpCamera, MeshFrame* lpParent, PRIORITY priority,
                                        PRIPOS pos, bool bBoundingBox) {
-  if (lpParent == nullptr) lpParent = GetRoot();
-  if (lpParent == nullptr) return nullptr;
-  auto* f = new MultiMeshFrame(lpCamera, priority, bBoundingBox);
-  lpParent->SetPriorityChild(f, pos);
-  return f;
+  return InsertNew(new MultiMeshFrame(lpCamera, priority, bBoundingBox), lpParent, pos);
 }
 
 Mesh* MultiMeshFrame::SetMesh(unsigned int i, Mesh* lpMesh) {

@@ -6,12 +6,6 @@
 
 namespace {
 
-template <class Kind>
-Kind* Insert(Kind* f, MeshFrame* lpParent, MeshFrame::PRIPOS pos) {
-  lpParent->SetPriorityChild(f, pos);
-  return f;
-}
-
 void ScaleFirst(Matrix* m, const POINT3D& s) {
   const float sv[3] = {s.x, s.y, s.z};
   Matrix scale;
@@ -39,9 +33,7 @@ void Cross(const float* a, const float* b, float* out) {
 #define KIND_CREATE(Kind)                                                                        \
   Kind::Kind(Camera* lpCamera, PRIORITY priority) : MeshFrame(lpCamera, priority) {}             \
   Kind* Kind::Create(Camera* lpCamera, MeshFrame* lpParent, PRIORITY priority, PRIPOS pos) {     \
-    if (lpParent == nullptr) lpParent = GetRoot();                                               \
-    if (lpParent == nullptr) return nullptr;                                                     \
-    return Insert(new Kind(lpCamera, priority), lpParent, pos);                                   \
+    return InsertNew(new Kind(lpCamera, priority), lpParent, pos);                                \
   }
 
 KIND_CREATE(XZYMeshFrame)

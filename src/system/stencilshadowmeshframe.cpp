@@ -22,16 +22,6 @@ void CrossXYZ(POINT3D* out, const POINT3D& a, const POINT3D& b) {
 
 float Dot(const POINT3D& a, const POINT3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-void Put32(unsigned int** cursor, uint32_t v) {
-  std::memcpy(*cursor, &v, 4);
-  ++*cursor;
-}
-
-void PutFloat(unsigned int** cursor, float f) {
-  std::memcpy(*cursor, &f, 4);
-  ++*cursor;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- view volume
@@ -99,11 +89,7 @@ StencilShadowMeshFrame::~StencilShadowMeshFrame() {
 
 StencilShadowMeshFrame* StencilShadowMeshFrame::Create(Camera* lpCamera, MeshFrame* lpParent,
                                                        PRIORITY priority, PRIPOS pos) {
-  if (lpParent == nullptr) lpParent = GetRoot();
-  if (lpParent == nullptr) return nullptr;
-  auto* f = new StencilShadowMeshFrame(lpCamera, priority);
-  lpParent->SetPriorityChild(f, pos);
-  return f;
+  return InsertNew(new StencilShadowMeshFrame(lpCamera, priority), lpParent, pos);
 }
 
 bool StencilShadowMeshFrame::CalcStencilMtx(POINT3D* lpLight) {

@@ -40,6 +40,18 @@ float F(const unsigned int* w) {
   return f;
 }
 
+// The sample skeleton and its looping motion, parsed in place.
+struct SampleMotion {
+  SampleMotion() {
+    ji = reinterpret_cast<JOINTINFO*>(chunk.Block(tools::kMotionSampleSkeleton, &jiSize));
+    md = chunk.Motion(tools::kMotionSampleLoop, &mdSize);
+  }
+  motiontest::SampleChunk chunk;
+  JOINTINFO* ji = nullptr;
+  MOTION_DATA* md = nullptr;
+  std::size_t jiSize = 0, mdSize = 0;
+};
+
 class MeshFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -273,10 +285,10 @@ TEST_F(MeshFrameTest, ADisabledParentHidesOnlyItselfAndAFullListDrawsNoMore) {
 }
 
 TEST_F(MeshFrameTest, AFrameWithAMotionIsTestedAtItsRootJoint) {
-  motiontest::SampleChunk chunk;
-  std::size_t jiSize = 0, mdSize = 0;
-  auto* ji = reinterpret_cast<JOINTINFO*>(chunk.Block(tools::kMotionSampleSkeleton, &jiSize));
-  MOTION_DATA* md = chunk.Motion(tools::kMotionSampleLoop, &mdSize);
+  SampleMotion sample;
+  JOINTINFO* ji = sample.ji;
+  MOTION_DATA* md = sample.md;
+  const std::size_t jiSize = sample.jiSize, mdSize = sample.mdSize;
   MeshFrame* f = Make();
   f->t = POINT3D(0, 0, -10);
   MotionEx* first = f->AttachMotionEx(ji, jiSize, md, mdSize);
@@ -502,10 +514,10 @@ TEST_F(MeshFrameTest, EachKindAnswersOnlyItsOwnQuery) {
 }
 
 TEST_F(MeshFrameTest, ACarriedPartFollowsItsBoneNotItsParent) {
-  motiontest::SampleChunk chunk;
-  std::size_t jiSize = 0, mdSize = 0;
-  auto* ji = reinterpret_cast<JOINTINFO*>(chunk.Block(tools::kMotionSampleSkeleton, &jiSize));
-  MOTION_DATA* md = chunk.Motion(tools::kMotionSampleLoop, &mdSize);
+  SampleMotion sample;
+  JOINTINFO* ji = sample.ji;
+  MOTION_DATA* md = sample.md;
+  const std::size_t jiSize = sample.jiSize, mdSize = sample.mdSize;
   MeshFrame* carrier = Make();
   carrier->t = POINT3D(0, 0, -10);
   MeshFrame* parent = Make();
