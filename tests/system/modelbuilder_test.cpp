@@ -15,7 +15,10 @@
 #include "lib/ps2mesh.h"
 #include "mesh_testutil.h"
 #include "platform/gs/vuprograms/meshdata.h"
+#include "stage/union/classes/multigroundbuilder.h"
 #include "system/camera.h"
+#include "system/fogmesh.h"
+#include "system/multimeshframe.h"
 #include "system/groundbuilder.h"
 #include "system/heap.h"
 #include "system/material.h"
@@ -222,6 +225,38 @@ TEST_F(ModelBuilderTest, SimpleModelBuilderMakesOneModelAndReleasesWhatItKeeps) 
   EXPECT_TRUE(NoMeshes());
   EXPECT_EQ(TextureImage::Find(m_tex->tex()), nullptr);
   EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, nullptr);
+}
+
+TEST_F(ModelBuilderTest, MultiGroundBuilderCopiesOneMeshAndForwardsToItsSlots) {
+  Material* mat = Material::Create();
+  FogMesh* fog = FogMesh::Create(m_mesh->mesh(), m_mesh->size(), mat, 0x8);
+  MultiGroundBuilder* b = MultiGroundBuilder::Create();
+  ASSERT_TRUE(b->Build(fog, 3, m_cam, m_cam2));
+  auto* multi = b->GetMeshFrame()->GetMultiMeshFrame();
+  ASSERT_NE(multi, nullptr);
+  EXPECT_TRUE(multi->QueryCamera(m_cam2));
+  EXPECT_EQ(multi->GetMesh(2), fog);
+  EXPECT_EQ(multi->GetMesh(3), nullptr);
+  POINT3D p(1, 2, 3);
+  EXPECT_TRUE(b->SetMeshPosition(2, &p));
+  EXPECT_EQ(multi->GetMeshPosition(2)->z, 3.0f);
+  EXPECT_FALSE(b->SetMeshPosition(3, &p)) << "past the copies";
+  FANGLE r(0.5f, 0, 0);
+  EXPECT_TRUE(b->SetMeshRotation(1, &r));
+  EXPECT_EQ(b->GetMeshRotation(1)->x, 0.5f);
+  b->AllEnable(false);
+  EXPECT_FALSE(multi->IsEnableMesh(0));
+  EXPECT_TRUE(multi->IsEnableMesh(3)) << "only the copies";
+  b->SetFogValueAll(10.0f, 200.0f, 5.0f, 50.0f, 1, 2, 3);
+  EXPECT_EQ(fog->m_fFogFar, 50.0f);
+  EXPECT_EQ(fog->m_color.b, 3);
+  EXPECT_TRUE(b->Crash());
+  EXPECT_EQ(b->GetMeshFrame(), nullptr);
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, nullptr);
+  MultiGroundBuilder::Destroy(b);
+  FogMesh::Destroy(fog);  // the mesh stays the caller's
+  Material::Destroy(mat);
+  EXPECT_TRUE(NoMeshes());
 }
 
 }  // namespace
