@@ -19,6 +19,7 @@
 #include "system/bgmultimeshframe.h"
 #include "system/camera.h"
 #include "system/dynamicmeshframe.h"
+#include "system/effect/billboardfield.h"
 #include "system/heap.h"
 #include "system/material.h"
 #include "system/mesh.h"
@@ -213,6 +214,60 @@ TEST_F(MeshFrameDrawTest, ADynamicFrameIsEnteredEvenOutOfView) {
   EXPECT_EQ(m_cam->m_mfVector.m_nNumElement, 1u);
   dyn->Flip();
   EXPECT_TRUE(MeshFrame::Destroy(dyn));
+}
+
+TEST_F(MeshFrameDrawTest, ABillboardFieldWritesOneStripPerColumnOfEachQuad) {
+  EXPECT_EQ(BillBoardField::Create(4, m_cam, m_mat[0], nullptr, 0, 1, false), nullptr);
+  EXPECT_EQ(BillBoardField::Create(4, m_cam, m_mat[0], nullptr, 1, 0, false), nullptr);
+  EXPECT_EQ(BillBoardField::Create(0, m_cam, m_mat[0], nullptr, 1, 1, false), nullptr);
+  BillBoardField* field = BillBoardField::Create(2, m_cam, m_mat[0], nullptr, 2, 1, false);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetMeshFrame()->m_bWorldCull, 0);
+  EXPECT_FALSE(field->SetAlpha(0, 5)) << "a slot not in use";
+  EXPECT_EQ(field->GetSize(0).x, 0.0f);
+  EXPECT_EQ(field->CreateObject(), 0);
+  EXPECT_EQ(field->CreateObject(), 1);
+  EXPECT_EQ(field->CreateObject(), -1) << "a full field";
+  POINT2D size(2, 2);
+  ASSERT_TRUE(field->SetSize(0, &size));
+  EXPECT_EQ(field->GetOt(0)->m_center.x, 1.0f);
+  POINT3D at(0, 0, -5);
+  field->SetPosition(0, &at);
+  field->GetOt(0)->m_fRotZ = 0.00005f;  // too small to turn
+  field->Enable(1, false);
+
+  // A rotation camera at angle 0: rows x (-1, 0, 0), y (0, 1, 0), z (0, 0, -1).
+  Matrix m;
+  field->CreateBillBoardMatrix(&m);
+  EXPECT_FLOAT_EQ(m.m_element[0][0], -1.0f);
+  EXPECT_FLOAT_EQ(m.m_element[1][1], 1.0f);
+  EXPECT_FLOAT_EQ(m.m_element[2][2], -1.0f);
+
+  field->Update(false);
+  // Two strips of 4 vertices (16 + 48 words each) and the RET.
+  EXPECT_EQ(field->GetLastWords(), 2u * 64u + 4u);
+  DynamicMesh* mesh = field->GetMeshFrame()->GetDynamicMesh();
+  const auto* words = reinterpret_cast<const float*>(mesh->GetModelAddress());
+  const auto* u = reinterpret_cast<const uint32_t*>(mesh->GetModelAddress());
+  // The first vertex: top-left (-1, 1) faced, then moved to the anchor.
+  EXPECT_FLOAT_EQ(words[12 + 8], 1.0f);
+  EXPECT_FLOAT_EQ(words[12 + 9], 1.0f);
+  EXPECT_FLOAT_EQ(words[12 + 10], -5.0f);
+  EXPECT_EQ(u[12 + 4], 128u) << "colour 128 on a material of 128";
+  EXPECT_EQ(u[12 + 7], 128u);
+  EXPECT_FLOAT_EQ(words[12 + 0], 0.0f);
+  EXPECT_FLOAT_EQ(words[12 + 12], 0.5f) << "the next column's s";
+  // The list runs through the dynamic mesh's program without a fault.
+  MeshFrame::GetRoot()->Update();
+  DrawAndRun(field->GetMeshFrame());
+
+  // Looking straight down: the identity.
+  Camera* down = Camera::CreateHandle(POINT3D(0, 10, 0, 1), POINT3D(0, 0, 0, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
+  BillBoardField* top = BillBoardField::Create(1, down, m_mat[0], nullptr, 1, 1, true);
+  top->CreateBillBoardMatrix(&m);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m_element[i / 4][i % 4], i % 5 == 0 ? 1.0f : 0.0f);
+  BillBoardField::Destroy(top);
+  BillBoardField::Destroy(field);
 }
 
 }  // namespace
