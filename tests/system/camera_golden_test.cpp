@@ -30,6 +30,7 @@
 #include "platform/gs/vuprograms/meshdata.h"
 #include "system/bankcamera.h"
 #include "system/camera.h"
+#include "system/effect/billboardfield.h"
 #include "system/heap.h"
 #include "system/meshframe.h"
 #include "system/screenposition.h"
@@ -187,7 +188,6 @@ class CameraGoldenTest : public ::testing::Test {
     cameras.push_back(cam);
     cam->m_mfVector.m_nNumElement = 0;
     MeshFrame::EntryAllOnCamera(&cameras);
-    EXPECT_EQ(cam->m_mfVector.m_nNumElement, std::size(kCubes) + 1) << "the group (no mesh) too";
     for (uint32_t k = 0; k < cam->m_mfVector.m_nNumElement; ++k) {
       MeshFrame* f = cam->m_mfVector[k];
       f->m_lpViewingCamera = cam;
@@ -264,7 +264,59 @@ TEST_F(CameraGoldenTest, ALookAtViewThroughMeshFrames) {
     f->t = POINT3D(p.tx - 0.5f, p.ty, p.tz);
   }
   const gs::Picture pic = Draw(cam, true);
+  EXPECT_EQ(cam->m_mfVector.m_nNumElement, std::size(kCubes) + 1) << "the group (no mesh) too";
   CompareGolden(pic, "camera_lookat.png");
+  MeshFrame::Release();
+  ViewPort::Destroy(view);
+}
+
+// A billboard field among the cubes: quads of several sizes, colours,
+// turns and texture rectangles, all parallel to the screen.
+TEST_F(CameraGoldenTest, ABillboardFieldFacesTheView) {
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  Light(cam);
+  ASSERT_TRUE(MeshFrame::Reserve(4096));
+  MeshFrame* cube = MeshFrame::Create(cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  cube->m_lpMesh = m_mesh;
+  cube->r = FANGLE(kCubes[0].ax, kCubes[0].ay, 0.0f);
+  Material* quads = Material::Create();
+  quads->SetTexture(m_texture);
+  quads->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  BillBoardField* field = BillBoardField::Create(4, cam, quads, nullptr, 2, 2, false);
+  ASSERT_NE(field, nullptr);
+  const struct {
+    POINT3D pos;
+    float size, rot;
+    uint8_t r, g, b;
+  } kQuads[] = {{POINT3D(-1.8f, 1.6f, 0.5f), 1.2f, 0.0f, 128, 128, 128},
+                {POINT3D(1.8f, 1.2f, -1.0f), 1.6f, 0.6f, 128, 60, 60},
+                {POINT3D(1.0f, -0.8f, 0.0f), 0.8f, 0.0f, 60, 128, 60},
+                {POINT3D(-2.5f, -0.8f, -3.0f), 2.0f, -0.3f, 60, 60, 128}};
+  for (const auto& q : kQuads) {
+    const int i = field->CreateObject();
+    POINT3D pos = q.pos;
+    POINT2D size(q.size, q.size);
+    field->SetPosition(i, &pos);
+    field->SetSize(i, &size);
+    field->SetColor(i, q.r, q.g, q.b);
+    field->GetOt(i)->m_fRotZ = q.rot;
+  }
+  BillBoardField::OBJECT_t* part = field->GetOt(2);
+  part->m_u0 = part->m_u1 = 1.0f;  // a texture rectangle: the left half, mirrored
+  part->m_s0 = 0.0f;
+  part->m_s1 = 0.5f;
+  part->m_t1 = 1.0f;
+  part->m_nStatus = 1;
+  field->Update(false);
+  const gs::Picture pic = Draw(cam, true);
+  EXPECT_EQ(cam->m_mfVector.m_nNumElement, 2u);
+  for (const auto& q : kQuads) {
+    EXPECT_FALSE(IsClear(PixelAt(pic, cam, q.pos))) << "a quad at its anchor";
+  }
+  CompareGolden(pic, "meshframe_billboards.png");
+  BillBoardField::Destroy(field);
+  Material::Destroy(quads);
   MeshFrame::Release();
   ViewPort::Destroy(view);
 }
