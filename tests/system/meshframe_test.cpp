@@ -9,12 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "mesh_testutil.h"
 #include "motion_testutil.h"
+#include "system/material.h"
 #include "system/camera.h"
 #include "system/afterimagemeshframe.h"
 #include "system/bgmultimeshframe.h"
 #include "system/drawsortproc.h"
 #include "system/dynamicmeshframe.h"
+#include "system/effect/effectscenes.h"
+#include "system/meshframescenescontrollerproc.h"
 #include "system/inhmotmeshframe.h"
 #include "system/mesh.h"
 #include "system/multimeshframe.h"
@@ -741,6 +745,139 @@ TEST_F(MeshFrameTest, TheStencilStretchReachesTheViewVolume) {
   EXPECT_EQ(buf[0], 0x100000A4u);
   EXPECT_EQ(buf[3], 0x6CA40329u);
   EXPECT_EQ(F(buf + 4 + 40 * 16 + 15), 1.0f);
+}
+
+TEST(KeyFramedScene, RotationsTakeTheShortWayAndStayInOneTurn) {
+  const float d = 3.14159265f / 180.0f;
+  using C = MeshFrameScenesControllerProc;
+  EXPECT_NEAR(C::ComputeLoopRotate(350 * d, 10 * d, 0.25f, 0), 355 * d, 1e-5f);
+  EXPECT_NEAR(std::cos(C::ComputeLoopRotate(350 * d, 10 * d, 0.5f, 0)), 1.0f, 1e-6f) << "through 0";
+  EXPECT_NEAR(C::ComputeLoopRotate(350 * d, 10 * d, 1.0f, 0), 10 * d, 1e-5f);
+  EXPECT_NEAR(C::ComputeLoopRotate(10 * d, 350 * d, 0.5f, 0), 2 * 3.14159265f, 1e-5f);
+  EXPECT_NEAR(C::ComputeLoopRotate(0, 0, 0, -0.1f), 2 * 3.14159265f - 0.1f, 1e-5f);
+  EXPECT_NEAR(C::ComputeLoopRotate(10 * d, 40 * d, 0.5f, 0), 25 * d, 1e-5f);
+}
+
+TEST(KeyFramedScene, TheBuiltInScenesHaveTheirShapesAndEveryIndexLiesInItsPool) {
+  struct Shape {
+    const char* name;
+    unsigned int parts, frames;
+  };
+  const Shape shapes[] = {{"lure_splash_a", 6, 31}, {"fish_splash_a", 10, 31}, {"fish_splash_b", 8, 35},
+                          {"popper", 8, 14},        {"swisher", 8, 19},        {"small", 1, 7}};
+  for (const Shape& sh : shapes) {
+    const EffectScene* s = FindEffectScene(sh.name);
+    ASSERT_NE(s, nullptr) << sh.name;
+    EXPECT_EQ(s->parts, sh.parts);
+    EXPECT_EQ(s->frames, sh.frames);
+    EXPECT_EQ(s->pool[0].x, 0.0f);
+    EXPECT_EQ(s->pool[1].y, 1.0f);
+    for (unsigned int p = 0; p < s->parts; ++p) {
+      for (unsigned int k = 0; k < s->frames; ++k) {
+        const I_RTSM& r = s->index[p][k];
+        for (uint16_t i : {r.idx_rot, r.idx_tra, r.idx_scl, r.idx_mat}) ASSERT_LT(i, s->poolSize) << sh.name;
+      }
+    }
+  }
+  EXPECT_STREQ(FindEffectScene("lure_splash_a")->partNames[3], "ham_a");
+  EXPECT_EQ(FindEffectScene("nothing"), nullptr);
+}
+
+// A scene of 31 frames: rotation x alternating 350 and 10 degrees,
+// translation (2, 3, 4), scale 1 and opacity 0.5 throughout.
+class KeyFramedSceneTest : public MeshFrameTest {
+ protected:
+  void SetUp() override {
+    MeshFrameTest::SetUp();
+    for (unsigned int k = 0; k < 31; ++k) m_records[k] = I_RTSM{static_cast<uint16_t>(k % 2 == 0 ? 2 : 3), 4, 1, 5};
+    m_index[0] = m_records;
+    m_index[1] = m_records;
+  }
+  const FLOAT3 m_pool[6] = {{0, 0, 0}, {1, 1, 1}, {350, 0, 0}, {10, 0, 0}, {2, 3, 4}, {0.5f, 0, 0}};
+  I_RTSM m_records[31];
+  const I_RTSM* m_index[2];
+};
+
+TEST_F(KeyFramedSceneTest, APlayedSceneLoopsByTheLastFrameOrHidesAndRewinds) {
+  auto* scene = new MeshFrameScenesControllerProc(m_cam, 0);
+  scene->SetScenes(m_index, m_pool, 31);
+  MeshFrame* a = Make();
+  MeshFrame* aChild = Make(a);
+  MeshFrame* b = Make();
+  scene->PushBackMeshFrame(a, true, MeshFrame::PP_TAIL);
+  scene->PushBackMeshFrame(b, true, MeshFrame::PP_TAIL);
+  EXPECT_EQ(a->GetParent(), scene->GetParentMeshFrame());
+  EXPECT_EQ(aChild->GetParent(), a) << "re-parented with its subtree";
+  scene->SetBaseTrans(0, 0, -10);
+  scene->SetLoopEnable(true);
+  scene->Entry();  // idle: frame 0
+  EXPECT_EQ(scene->m_nState, MeshFrameScenesControllerProc::STATE_END);
+  EXPECT_EQ(a->t.y, 3.0f);
+  scene->SetPlayCounter(28.0f);
+  scene->SetPlay();
+  scene->Entry();  // starts, frame 28
+  const float seen[3] = {29, 30, 1};
+  for (float want : seen) {
+    scene->Entry();
+    EXPECT_EQ(scene->m_fPlayCounter, want);
+  }
+  // Half way between two keys: the rotation is 0 (350 → 10 the short way).
+  scene->SetControllDisable(MeshFrameScenesControllerProc::CC_TRA);
+  a->t = POINT3D(7, 7, 7);
+  scene->SetData(0.5f);
+  EXPECT_NEAR(std::cos(a->r.x), 1.0f, 1e-6f);
+  EXPECT_EQ(a->t.x, 7.0f) << "translation channel off";
+  // Billboard frames keep their rotation and take the base scale.
+  scene->SetBillBoardEnable(1, true);
+  b->r = FANGLE(0.3f, 0, 0);
+  scene->SetBaseScale(2, 2, 2);
+  scene->SetData(4.0f);
+  EXPECT_EQ(b->r.x, 0.3f);
+  EXPECT_EQ(b->s.x, 2.0f);
+  // Not looping: past the last frame all is hidden and rewound.
+  scene->SetLoopEnable(false);
+  scene->SetPlayCounter(1000.0f);
+  EXPECT_EQ(scene->m_fPlayCounter, 30.0f) << "clamped";
+  scene->Entry();
+  EXPECT_EQ(scene->m_nState, MeshFrameScenesControllerProc::STATE_END);
+  EXPECT_EQ(scene->m_fPlayCounter, 0.0f);
+  EXPECT_FALSE(a->IsEnabled());
+  EXPECT_FALSE(b->IsEnabled());
+  scene->SetPlayCounter(std::nanf(""));
+  EXPECT_EQ(scene->m_fPlayCounter, 0.0f);
+  scene->OnDestroy();
+  EXPECT_EQ(a->GetParent(), nullptr);
+  delete scene;
+  MeshFrame::Destroy(a);
+  MeshFrame::Destroy(b);
+}
+
+TEST_F(KeyFramedSceneTest, OpacityBecomesMaterialAlphaAndIsRestoredWhenPlayStarts) {
+  meshtest::StageStart();
+  Material* mat = Material::Create();
+  auto block = std::make_unique<meshtest::ArenaBlock>(std::vector<uint8_t>(128, 0));
+  std::memcpy(block->data(), "PS2MESH ", 8);
+  block->data()[8] = 0x10;
+  Mesh* mesh = Mesh::Create(block->mesh(), mat, 0x8);
+  auto* scene = new MeshFrameScenesControllerProc(m_cam, 2);
+  ASSERT_NE(scene->GetParentMultiMeshFrame(), nullptr);
+  scene->GetParentMultiMeshFrame()->SetMesh(0, mesh);
+  scene->PushBackMesh(mesh);
+  scene->InitScenes(m_index, m_pool, 31);
+  EXPECT_EQ(mat->m_color.a, 64) << "0.5 gives 64";
+  EXPECT_EQ(scene->GetParentMultiMeshFrame()->GetMeshPosition(0)->z, 4.0f);
+  mat->m_color.a = 3;
+  scene->SetControllDisable(MeshFrameScenesControllerProc::CC_MAT);
+  scene->SetPlay();
+  scene->Entry();
+  EXPECT_EQ(mat->m_color.a, 3);
+  scene->SetControllEnable(MeshFrameScenesControllerProc::CC_MAT);
+  scene->OnDestroy();
+  delete scene;
+  Mesh::Destroy(mesh);
+  Material::Destroy(mat);
+  block.reset();
+  meshtest::StageEnd();
 }
 
 }  // namespace
