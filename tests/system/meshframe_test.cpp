@@ -387,6 +387,7 @@ TEST_F(MeshFrameTest, TheMatrixPacketsCarryModelViewInverseScaleAndJoints) {
       EXPECT_EQ(F(buf + 4 + 16 * j + i), m->GetJointMatrix(j)->m_element[i / 4][i % 4]) << j;
     }
   }
+  f->DetachMotion();  // before the blocks go
 }
 
 // Distances 10, 30, 20 from the camera; the priorities that come out, as
@@ -566,6 +567,7 @@ TEST_F(MeshFrameTest, ACarriedPartFollowsItsBoneNotItsParent) {
   Walk();
   Walk();
   EXPECT_TRUE(part->IsEnabled());
+  carrier->DetachMotion();  // before the blocks go
 }
 
 TEST_F(MeshFrameTest, OrientationKindsBuildTheirOwnMatrices) {
