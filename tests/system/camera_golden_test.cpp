@@ -30,6 +30,7 @@
 #include "platform/gs/vuprograms/meshdata.h"
 #include "system/bankcamera.h"
 #include "system/camera.h"
+#include "system/drawsortproc.h"
 #include "system/effect/billboardfield.h"
 #include "system/heap.h"
 #include "system/meshframe.h"
@@ -319,6 +320,52 @@ TEST_F(CameraGoldenTest, ABillboardFieldFacesTheView) {
   Material::Destroy(quads);
   MeshFrame::Release();
   ViewPort::Destroy(view);
+}
+
+// Translucent cubes in a row going away from the camera, given to the
+// depth sort in near-to-far order: far first, each is blended over the ones
+// behind it. Near first, the nearer cubes fill the depth buffer and hide
+// the farther ones where they overlap.
+TEST_F(CameraGoldenTest, TheDepthSortBlendsTranslucentModelsFarToNear) {
+  tools::MeshModel model;
+  model.fileName = "glass";
+  model.format = 0x8;
+  model.prim = md::kPrimTriangle;
+  model.runs = tools::CubeTriangles();
+  model.blend = true;
+  ArenaBlock block(tools::WritePs2Mesh(model));
+  Material* glass = Material::Create();
+  glass->SetTexture(m_texture);
+  glass->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  glass->m_color.a = 80;
+  Mesh* mesh = Mesh::Create(block.mesh(), block.size(), glass, 0x8);
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(POINT3D(-0.4f, 1.0f, 4.5f, 1), POINT3D(1.8f, 0, -6.0f, 1), POINT3D(0, 1, 0, 1),
+                                     view, nullptr);
+  Light(cam);
+  ASSERT_TRUE(MeshFrame::Reserve(4096));
+  DrawSortProc sort(cam);
+  for (int i = 0; i < 3; ++i) {
+    MeshFrame* f = MeshFrame::Create(cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    f->m_lpMesh = mesh;
+    f->t = POINT3D(0.9f * static_cast<float>(i), 0.0f, -3.0f * static_cast<float>(i));
+    f->r = FANGLE(0.3f, 0.5f * static_cast<float>(i), 0.0f);
+    sort.PushBackMeshFrame(f, false);
+  }
+  sort.Entry();
+  sort.Entry();
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, sort.m_pSortMeshFrame[2]) << "the farthest first";
+  const gs::Picture farFirst = Draw(cam, true);
+  CompareGolden(farFirst, "meshframe_depthsort.png");
+  sort.m_bFarFirst = 0;
+  sort.Entry();
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, sort.m_pSortMeshFrame[0]);
+  const gs::Picture nearFirst = Draw(cam, true);
+  EXPECT_FALSE(nearFirst.rgba == farFirst.rgba) << "the order shows";
+  MeshFrame::Release();
+  ViewPort::Destroy(view);
+  Mesh::Destroy(mesh);
+  Material::Destroy(glass);
 }
 
 TEST_F(CameraGoldenTest, AQuarterTurnBank) {
