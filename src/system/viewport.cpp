@@ -193,9 +193,13 @@ void ViewPort::FillScreenMatrix(ClipRegion* lpClipRegion) {
   });
 }
 
-void ViewPort::FillCanonicalMatrix(ClipRegion* lpClipRegion) {
+void ViewPort::CalculateCanonicalMatrix(ClipRegion* lpClipRegion) {
   m_canonicalMtx.CreateCanonicalMatrix(FullHeightDistance(), NearZ(lpClipRegion), m_nScaX0,
                                        m_nScaY0, m_nScaX1, m_nScaY1, &m_projScale);
+}
+
+void ViewPort::FillCanonicalMatrix(ClipRegion* lpClipRegion) {
+  CalculateCanonicalMatrix(lpClipRegion);
   AppendPacket([&](DLPtr& p) {
     p.Add32(0x10000004u);
     p.Add32(0);

@@ -37,6 +37,10 @@ class ViewPort : public HeapObject {
   void FillScreenMatrix(ClipRegion* lpClipRegion);
   // Canonical matrix at 0x3FB.
   void FillCanonicalMatrix(ClipRegion* lpClipRegion);
+  // The canonical matrix (and m_projScale) alone, nothing appended: the
+  // mesh frames' box test runs before the camera's set-up is sent and needs
+  // this picture's projection, not the last one's.
+  void CalculateCanonicalMatrix(ClipRegion* lpClipRegion);
   // Viewport matrix at 0x3E4.
   void FillViewPortMatrix();
 

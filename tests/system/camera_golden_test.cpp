@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@
 #include "platform/gs/vuprograms/meshdata.h"
 #include "system/bankcamera.h"
 #include "system/camera.h"
+#include "system/drawsortproc.h"
+#include "system/effect/billboardfield.h"
 #include "system/heap.h"
+#include "system/meshframe.h"
 #include "system/screenposition.h"
 #include "system/viewport.h"
 #include "uprogrampacket.h"
@@ -135,7 +139,7 @@ class CameraGoldenTest : public ::testing::Test {
 
   // One picture of the three cubes through the camera, in the drawing
   // step's order.
-  gs::Picture Draw(Camera* cam) {
+  gs::Picture Draw(Camera* cam, bool viaMeshFrames = false) {
     cam->Update();
     m_lists.dl().Open();
     ViewPort* v = cam->m_lpViewPort;
@@ -146,7 +150,10 @@ class CameraGoldenTest : public ::testing::Test {
     cam->m_light.FillDisplayList();
     v->FillCanonicalMatrix(cam->m_lpClipRegion);
     v->FillViewPortMatrix();
-    for (const Placement& p : kCubes) {
+    if (viaMeshFrames) {
+      DrawMeshFrames(cam);
+    }
+    for (const Placement& p : viaMeshFrames ? std::span<const Placement>() : std::span(kCubes)) {
       Matrix mv = WorldMatrix(p);
       mv.MulMatrixFromRight(&cam->m_mtx);
       ScratchPad* spr = GetSPR();
@@ -174,6 +181,20 @@ class CameraGoldenTest : public ::testing::Test {
     EXPECT_TRUE(r.ok()) << r.message;
     gs::PutDisplayEnv(db.disp[0]);
     return gs::TheGs().Display();
+  }
+
+  // The cubes as mesh frames: the picture's walks, then each entered
+  // frame draws itself for the camera, as the drawing step does.
+  static void DrawMeshFrames(Camera* cam) {
+    MeshFrame::CameraArray cameras;
+    cameras.push_back(cam);
+    cam->m_mfVector.m_nNumElement = 0;
+    MeshFrame::EntryAllOnCamera(&cameras);
+    for (uint32_t k = 0; k < cam->m_mfVector.m_nNumElement; ++k) {
+      MeshFrame* f = cam->m_mfVector[k];
+      f->m_lpViewingCamera = cam;
+      f->FillDisplayList();
+    }
   }
 
   // The picture's pixel at a world point's layout position (through the
@@ -213,6 +234,127 @@ TEST_F(CameraGoldenTest, ALookAtView) {
   EXPECT_TRUE(IsClear(&pic.rgba[(2 * static_cast<std::size_t>(pic.width) + 2) * 4]));
   EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/camera_lookat.png"));
   ViewPort::Destroy(view);
+}
+
+// The same scene as mesh frames (a tree of two levels, boxes from the mesh
+// header): the packets they send give the very same picture.
+TEST_F(CameraGoldenTest, ALookAtViewThroughMeshFrames) {
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  Light(cam);
+  ASSERT_TRUE(MeshFrame::Reserve(4096));
+  MeshFrame* group = MeshFrame::Create(cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  group->t = POINT3D(0.5f, 0.0f, 0.0f);  // undone by every cube's own offset
+  for (const Placement& p : kCubes) {
+    MeshFrame* f = MeshFrame::Create(cam, group, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    f->m_lpMesh = m_mesh;
+    f->SetBoundingBox(nullptr);
+    EXPECT_EQ(f->GetBoundingBox(), m_mesh->GetMeshHeader()->m_fBoundingBox);
+    f->r = FANGLE(p.ax, p.ay, 0.0f);
+    f->t = POINT3D(p.tx - 0.5f, p.ty, p.tz);
+  }
+  const gs::Picture pic = Draw(cam, true);
+  EXPECT_EQ(cam->m_mfVector.m_nNumElement, std::size(kCubes) + 1) << "the group (no mesh) too";
+  CompareGolden(pic, "camera_lookat.png");
+  MeshFrame::Release();
+  ViewPort::Destroy(view);
+}
+
+// A billboard field among the cubes: quads of several sizes, colours,
+// turns and texture rectangles, all parallel to the screen.
+TEST_F(CameraGoldenTest, ABillboardFieldFacesTheView) {
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(kEye, kTarget, POINT3D(0, 1, 0, 1), view, nullptr);
+  Light(cam);
+  ASSERT_TRUE(MeshFrame::Reserve(4096));
+  MeshFrame* cube = MeshFrame::Create(cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  cube->m_lpMesh = m_mesh;
+  cube->r = FANGLE(kCubes[0].ax, kCubes[0].ay, 0.0f);
+  Material* quads = Material::Create();
+  quads->SetTexture(m_texture);
+  quads->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  BillBoardField* field = BillBoardField::Create(4, cam, quads, nullptr, 2, 2, false);
+  ASSERT_NE(field, nullptr);
+  const struct {
+    POINT3D pos;
+    float size, rot;
+    uint8_t r, g, b;
+  } kQuads[] = {{POINT3D(-1.8f, 1.6f, 0.5f), 1.2f, 0.0f, 128, 128, 128},
+                {POINT3D(1.8f, 1.2f, -1.0f), 1.6f, 0.6f, 128, 60, 60},
+                {POINT3D(1.0f, -0.8f, 0.0f), 0.8f, 0.0f, 60, 128, 60},
+                {POINT3D(-2.5f, -0.8f, -3.0f), 2.0f, -0.3f, 60, 60, 128}};
+  for (const auto& q : kQuads) {
+    const int i = field->CreateObject();
+    POINT3D pos = q.pos;
+    POINT2D size(q.size, q.size);
+    field->SetPosition(i, &pos);
+    field->SetSize(i, &size);
+    field->SetColor(i, q.r, q.g, q.b);
+    field->GetOt(i)->m_fRotZ = q.rot;
+  }
+  BillBoardField::OBJECT_t* part = field->GetOt(2);
+  part->m_u0 = part->m_u1 = 1.0f;  // a texture rectangle: the left half, mirrored
+  part->m_s0 = 0.0f;
+  part->m_s1 = 0.5f;
+  part->m_t1 = 1.0f;
+  part->m_nStatus = 1;
+  field->Update(false);
+  const gs::Picture pic = Draw(cam, true);
+  EXPECT_EQ(cam->m_mfVector.m_nNumElement, 2u);
+  for (const auto& q : kQuads) {
+    EXPECT_FALSE(IsClear(PixelAt(pic, cam, q.pos))) << "a quad at its anchor";
+  }
+  CompareGolden(pic, "meshframe_billboards.png");
+  BillBoardField::Destroy(field);
+  Material::Destroy(quads);
+  MeshFrame::Release();
+  ViewPort::Destroy(view);
+}
+
+// Translucent cubes in a row going away from the camera, given to the
+// depth sort in near-to-far order: far first, each is blended over the ones
+// behind it. Near first, the nearer cubes fill the depth buffer and hide
+// the farther ones where they overlap.
+TEST_F(CameraGoldenTest, TheDepthSortBlendsTranslucentModelsFarToNear) {
+  tools::MeshModel model;
+  model.fileName = "glass";
+  model.format = 0x8;
+  model.prim = md::kPrimTriangle;
+  model.runs = tools::CubeTriangles();
+  model.blend = true;
+  ArenaBlock block(tools::WritePs2Mesh(model));
+  Material* glass = Material::Create();
+  glass->SetTexture(m_texture);
+  glass->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  glass->m_color.a = 80;
+  Mesh* mesh = Mesh::Create(block.mesh(), block.size(), glass, 0x8);
+  ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  Camera* cam = Camera::CreateHandle(POINT3D(-0.4f, 1.0f, 4.5f, 1), POINT3D(1.8f, 0, -6.0f, 1), POINT3D(0, 1, 0, 1),
+                                     view, nullptr);
+  Light(cam);
+  ASSERT_TRUE(MeshFrame::Reserve(4096));
+  DrawSortProc sort(cam);
+  for (int i = 0; i < 3; ++i) {
+    MeshFrame* f = MeshFrame::Create(cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    f->m_lpMesh = mesh;
+    f->t = POINT3D(0.9f * static_cast<float>(i), 0.0f, -3.0f * static_cast<float>(i));
+    f->r = FANGLE(0.3f, 0.5f * static_cast<float>(i), 0.0f);
+    sort.PushBackMeshFrame(f, false);
+  }
+  sort.Entry();
+  sort.Entry();
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, sort.m_pSortMeshFrame[2]) << "the farthest first";
+  const gs::Picture farFirst = Draw(cam, true);
+  CompareGolden(farFirst, "meshframe_depthsort.png");
+  sort.m_bFarFirst = 0;
+  sort.Entry();
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, sort.m_pSortMeshFrame[0]);
+  const gs::Picture nearFirst = Draw(cam, true);
+  EXPECT_FALSE(nearFirst.rgba == farFirst.rgba) << "the order shows";
+  MeshFrame::Release();
+  ViewPort::Destroy(view);
+  Mesh::Destroy(mesh);
+  Material::Destroy(glass);
 }
 
 TEST_F(CameraGoldenTest, AQuarterTurnBank) {

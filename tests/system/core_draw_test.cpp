@@ -70,15 +70,13 @@ TEST_F(CoreDrawTest, EnabledCamerasFillTheirPartAndTheListEndsWithTheWholeScreen
   b->m_bEnabled = 0;
 
   // root -> f1 (on a) -> f2 (on b); root -> f3 (on a, disabled) -> f4 (on a)
-  MeshFrame* root = MeshFrame::GetRoot();
-  auto* f1 = new MeshFrame(a, MeshFrame::PRI_NORMAL);
-  auto* f2 = new MeshFrame(b, MeshFrame::PRI_NORMAL);
-  auto* f3 = new MeshFrame(a, MeshFrame::PRI_NORMAL);
-  auto* f4 = new MeshFrame(a, MeshFrame::PRI_NORMAL);
-  root->AddChild(f1);
-  f1->AddChild(f2);
-  root->AddChild(f3);
-  f3->AddChild(f4);
+  // The frames sit on the cameras' own position, so they are entered
+  // without the view test.
+  MeshFrame* f1 = MeshFrame::Create(a, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  MeshFrame* f2 = MeshFrame::Create(b, f1, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  MeshFrame* f3 = MeshFrame::Create(a, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  MeshFrame* f4 = MeshFrame::Create(a, f3, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  for (MeshFrame* f : {f1, f2, f3, f4}) f->m_bWorldCull = 0;
   f3->Enable(false);
   // Surface frames: one on a, one on the disabled b.
   SurfaceFrame* s1 =

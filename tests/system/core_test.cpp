@@ -215,7 +215,7 @@ TEST(CoreStage, InitGameBuildsTheStageStateInOrderAndExitGameReleasesIt) {
   EXPECT_NEAR(Camera::m_lpRootCamera->m_lpViewPort->m_fScrDst, 553.18f, 0.01f);
   ASSERT_NE(MeshFrame::GetRoot(), nullptr);
   EXPECT_EQ(MeshFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
-  EXPECT_EQ(MeshFrame::GetReserved(), 4096);
+  EXPECT_EQ(MeshFrame::GetRoot()->m_priority, MeshFrame::PRI_NORMAL);
   ASSERT_NE(SurfaceFrame::GetRoot(), nullptr);
   EXPECT_EQ(SurfaceFrame::GetRoot()->GetCamera(0), Camera::m_lpRootCamera);
   ASSERT_NE(ImmediateFrame::GetRoot(), nullptr);

@@ -14,10 +14,14 @@
 #include "lib/meshwriter.h"
 #include "lib/texwriter.h"
 #include "stage/union/classes/chunkload2.h"
+#include "stage/union/classes/multigroundbuilder.h"
 #include "stage/union/classes/unionchunkload.h"
 #include "system/disc_fixture.h"
 #include "system/graphics_testutil.h"
+#include "system/bgmultimeshframe.h"
+#include "system/camera.h"
 #include "system/material.h"
+#include "system/meshframe.h"
 #include "system/mesh_testutil.h"
 #include "system/unionresource.h"
 #include "system_davi/lakebottomfogmesh.h"
@@ -220,6 +224,59 @@ TEST_F(BlockSizeTest, LakeBedTakesTheSharedScrollImageOnlyWhenItsBlockHoldsIt) {
     Texture::Destroy(texture);
     TextureImage::Destroy(own);
   }
+}
+
+// The multi-ground builder over chunk loaders: labels resolved in the model
+// or the texture loader, the mesh kind the attributes ask for, the sizes
+// passed on (a cut mesh is made but not drawn), refused entries left empty.
+TEST_F(BlockSizeTest, TheMultiGroundBuilderBuildsFromChunkLabels) {
+  InsertDiscWithArchive({{"BLOCKS.CHK", m_file}});
+  ChunkLoad* mod = new ChunkLoad();
+  mod->SetChunkLoadInfo("BLOCKS.CHK", kNumLabels, kLabels);
+  ASSERT_GT(LoadFrames(mod), 0);
+  ChunkLoad* tex = new ChunkLoad();
+  tex->SetChunkLoadInfo("BLOCKS.CHK", kNumLabels, kLabels);
+  ASSERT_GT(LoadFrames(tex), 0);
+  Camera::Init();
+  MeshFrame::Reserve(4096);
+  const ChunkMGroundInfo info[] = {
+      {1, MGIA_LIGHTON | MGIA_ENABLECLIP, {0, 0, 0, 0}, {kTexOk}, {kPal}, kMeshOk},
+      {2, MGIA_MULTITEXTURE | MGIA_LIGHTON | MGIA_ENABLECLIP | MGIA_2TEXCASCADE | MGIA_CLAMP, {1, 0, 0, 0},
+       {kTexOk, kTexOk}, {kPal, kPal}, kMeshOk},
+      {1, MGIA_LAKEBOTTOM | MGIA_2TEXCASCADE | MGIA_DISABLEWORLDCULL, {0, 0, 0, 0}, {kTexOk}, {kPal}, kMeshOk},
+      {1, MGIA_DISABLEFOG | MGIA_ENABLEVERTEXCOLOR, {0, 0, 0, 0}, {kTexOk}, {kPal}, kMeshCut},
+      {1, MGIA_NONE, {0, 0, 0, 0}, {kTexOk}, {kPal}, kMissing},
+      {0, MGIA_NONE, {0, 0, 0, 0}, {kTexOk}, {kPal}, kMeshOk},
+  };
+  const MultiGroundInfo resolved = MultiGroundBuilder::GetMultiGroundInfo(mod, tex, &info[1]);
+  EXPECT_EQ(resolved.m_lpTexData[0], tex->GetTextureImageHeader(kTexOk)) << "from the texture loader";
+  EXPECT_EQ(resolved.m_lpTexData[1], mod->GetTextureImageHeader(kTexOk));
+  EXPECT_EQ(resolved.m_nMeshSize, m_mesh.size());
+
+  MultiGroundBuilder* b = MultiGroundBuilder::Create();
+  ASSERT_TRUE(b->Build(mod, tex, info, 6, Camera::m_lpRootCamera, nullptr));
+  EXPECT_EQ(b->GetRefusedCount(), 2u);
+  BGMultiMeshFrame* bg = b->GetMeshFrame()->GetBGMultiMeshFrame();
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(bg->m_bWorldCull, 0);
+  EXPECT_EQ(bg->GetMesh(0)->GetKind(), Mesh::MK_FOGMESH);
+  EXPECT_EQ(bg->GetMesh(1)->GetKind(), Mesh::MK_LAKEMULTITEXFOGMESH);
+  EXPECT_EQ(b->GetModel(1).m_lpMaterial->m_nLapModeS, WRAP_CLAMP);
+  EXPECT_EQ(bg->GetMesh(2)->GetKind(), Mesh::MK_LAKEBOTTOMFOGMESH) << "lake bottom wins over the cascade";
+  EXPECT_EQ(bg->GetMesh(3)->GetKind(), Mesh::MK_MESH);
+  EXPECT_FALSE(bg->GetMesh(3)->IsDrawable()) << "the cut block";
+  EXPECT_EQ(b->GetModel(3).m_lpMaterial->m_color.r, 64);
+  EXPECT_EQ(bg->GetMesh(4), nullptr);
+  EXPECT_EQ(bg->GetMesh(5), nullptr);
+  EXPECT_TRUE(b->Enable(2, false));
+  EXPECT_FALSE(b->Enable(6, false));
+  MultiGroundBuilder::Destroy(b);
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, nullptr);
+  EXPECT_EQ(Mesh::GetRootList()->m_lpNext, Mesh::GetRootList());
+  MeshFrame::Release();
+  Camera::Exit();
+  ChunkLoad::Destroy(tex);
+  ChunkLoad::Destroy(mod);
 }
 
 }  // namespace
