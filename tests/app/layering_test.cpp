@@ -76,7 +76,9 @@ TEST(Layering, TheSystemReachesIntoStagesAndGameDataOnlyWhereTheDesignTiesThem) 
   // built: the manager drives the stage base class, the core's start-up and
   // frame run the game's save, sound, controller and start-up window, and
   // the frame's capture step the depth read-back. Nothing else in
-  // src/system names a stage or the game data.
+  // src/system names a stage or the game data, except the lake-bottom fog
+  // mesh of the game's engine pieces: the ground builder makes it for lake
+  // beds and the background frame hands it the viewing camera's position.
   const std::map<std::string, std::set<std::string>> allowed = {
       {"src/system/stagemanager.h", {"stage/stage/stage.h"}},
       {"src/system/stagefactory.h", {"stage/stage/stage.h"}},
@@ -85,6 +87,8 @@ TEST(Layering, TheSystemReachesIntoStagesAndGameDataOnlyWhereTheDesignTiesThem) 
        {"stage/union/classes/getpixel.h", "stage/union/process/getzbufproc.h", "system_davi/controllerex.h",
         "system_davi/savedata.h", "system_davi/soundex.h", "system_davi/startupwindow.h",
         "system_davi/systemwork.h"}},
+      {"src/system/groundbuilder.cpp", {"system_davi/lakebottomfogmesh.h"}},
+      {"src/system/bgmultimeshframe.cpp", {"system_davi/lakebottomfogmesh.h"}},
   };
   for (const Include& inc : IncludesUnder({"src/system"})) {
     const std::string t = Normalise(inc);

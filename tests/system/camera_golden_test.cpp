@@ -255,7 +255,7 @@ TEST_F(CameraGoldenTest, ALookAtViewThroughMeshFrames) {
   }
   const gs::Picture pic = Draw(cam, true);
   EXPECT_EQ(cam->m_mfVector.m_nNumElement, std::size(kCubes) + 1) << "the group (no mesh) too";
-  CompareGolden(pic, "camera_lookat.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/camera_lookat.png"));
   MeshFrame::Release();
   ViewPort::Destroy(view);
 }
@@ -304,7 +304,7 @@ TEST_F(CameraGoldenTest, ABillboardFieldFacesTheView) {
   for (const auto& q : kQuads) {
     EXPECT_FALSE(IsClear(PixelAt(pic, cam, q.pos))) << "a quad at its anchor";
   }
-  CompareGolden(pic, "meshframe_billboards.png");
+  EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/meshframe_billboards.png"));
   BillBoardField::Destroy(field);
   Material::Destroy(quads);
   MeshFrame::Release();
@@ -322,7 +322,7 @@ TEST_F(CameraGoldenTest, TheDepthSortBlendsTranslucentModelsFarToNear) {
   model.prim = md::kPrimTriangle;
   model.runs = tools::CubeTriangles();
   model.blend = true;
-  ArenaBlock block(tools::WritePs2Mesh(model));
+  ArenaBlock block(tools::WriteMeshImage(model));
   Material* glass = Material::Create();
   glass->SetTexture(m_texture);
   glass->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
@@ -345,7 +345,7 @@ TEST_F(CameraGoldenTest, TheDepthSortBlendsTranslucentModelsFarToNear) {
   sort.Entry();
   EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, sort.m_pSortMeshFrame[2]) << "the farthest first";
   const gs::Picture farFirst = Draw(cam, true);
-  CompareGolden(farFirst, "meshframe_depthsort.png");
+  EXPECT_TRUE(golden::MatchesPicture(farFirst, "mesh/meshframe_depthsort.png"));
   sort.m_bFarFirst = 0;
   sort.Entry();
   EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, sort.m_pSortMeshFrame[0]);

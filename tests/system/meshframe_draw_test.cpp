@@ -10,7 +10,7 @@
 
 #include "graphics_testutil.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "mesh_testutil.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
@@ -62,7 +62,7 @@ class MeshFrameDrawTest : public ::testing::Test {
     model.format = 0x8;
     model.prim = gs::meshdata::kPrimTriangle;
     model.runs = tools::CubeTriangles();
-    m_cube = std::make_unique<ArenaBlock>(tools::WritePs2Mesh(model));
+    m_cube = std::make_unique<ArenaBlock>(tools::WriteMeshImage(model));
     for (auto& m : m_mat) m = new CountingMaterial();
     for (int i = 0; i < 2; ++i) m_mesh[i] = Mesh::Create(m_cube->mesh(), m_cube->size(), m_mat[i], 0x8);
   }

@@ -12,7 +12,7 @@
 
 #include "graphics_testutil.h"
 #include "lib/gfxsamples.h"
-#include "lib/ps2mesh.h"
+#include "lib/meshwriter.h"
 #include "mesh_testutil.h"
 #include "platform/gs/vuprograms/meshdata.h"
 #include "stage/union/classes/multigroundbuilder.h"
@@ -107,7 +107,7 @@ class ModelBuilderTest : public ::testing::Test {
     model.format = 0x8;
     model.prim = platform::gs::meshdata::kPrimTriangle;
     model.runs = tools::CubeTriangles();
-    m_mesh = std::make_unique<ArenaBlock>(tools::WritePs2Mesh(model));
+    m_mesh = std::make_unique<ArenaBlock>(tools::WriteMeshImage(model));
   }
   void TearDown() override {
     MeshFrame::Release();
