@@ -1,5 +1,8 @@
 #include "stage/union/process/getzbufproc.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphsetting.h"
 #include "platform/arena.h"
 #include "platform/gs/dma.h"
@@ -34,6 +37,24 @@ void GetZbufProc::ZbufCapture() {
   while (gs::SyncPath(0, 0) != 0) {
   }
   gs::TheDma().SetTagTransfer(gs::Dma::kVif1, true);
+}
+
+GetZbufProc::GetZbufProc()
+    : m_nScreenW(static_cast<unsigned>(systemMetrics.m_nMetrics[SystemMetrics::kWidth])),
+      m_nScreenH(static_cast<unsigned>(systemMetrics.m_nMetrics[SystemMetrics::kHeight])) {}
+
+bool GetZbufProc::ZCheck(const POINT3D* pPoint) {
+  const float fx = pPoint->x * static_cast<float>(m_nScreenW) / 640.0f;
+  const float fy = pPoint->y * static_cast<float>(m_nScreenH) / 448.0f;
+  if (!std::isfinite(fx) || !std::isfinite(fy)) return true;
+  const unsigned px = fx > 0.0f ? static_cast<unsigned>(std::min(fx, 65535.0f)) : 0u;
+  const unsigned py = fy > 0.0f ? static_cast<unsigned>(std::min(fy, 65535.0f)) : 0u;
+  // x = W is already past the last column: its block would leave the buffer.
+  if (px >= m_nScreenW || py >= m_nScreenH) return true;
+  const uint32_t depth = ZbufDepth(m_zx % kBlock, m_zy % kBlock);
+  m_zx = px;
+  m_zy = py;
+  return (depth & 0x00FFFFFFu) == 0;
 }
 
 uint32_t GetZbufProc::ZbufDepth(unsigned x, unsigned y) {

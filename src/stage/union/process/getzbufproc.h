@@ -12,9 +12,29 @@
 // pixel (x, y) of the block back out of that packing.
 #include <cstdint>
 
+#include "system/type.h"
+
 class GetZbufProc {
  public:
   static constexpr int kBlock = 16;
+
+  // The screen's size from the system metrics.
+  GetZbufProc();
+
+  // Whether a point of the 640 × 448 layout is uncovered (or off the
+  // screen). The answer is about the point of the previous call, whose block
+  // the copy brought next to the sun and the capture read back: its depth
+  // is 0 where nothing was drawn since the clear (24 bits, or 16 for a
+  // 16-bit depth buffer). A point that maps to x ≥ W or y ≥ H (or is not a
+  // number) is off the screen: true, and the stored point stays; any other
+  // is stored for the next copy (negative coordinates as 0).
+  bool ZCheck(const POINT3D* pPoint);
+
+  // The screen pixel stored by the last in-range ZCheck.
+  unsigned m_zx = 0;
+  unsigned m_zy = 0;
+  unsigned m_nScreenW;
+  unsigned m_nScreenH;
 
   // A read-back is wanted (set by the sun's process when it has a buffer).
   static int m_ZBufReadFlag;

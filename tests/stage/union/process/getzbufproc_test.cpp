@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "graphsetting.h"
 #include "platform/gs/dma.h"
@@ -91,6 +92,59 @@ TEST_F(ZbufCaptureTest, NothingIsReadUntilAsked) {
   ZCapture();
   const auto* bytes = reinterpret_cast<const uint8_t*>(GetZbufProc::ZbufData());
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(bytes[i], 0x5A) << i;
+}
+
+TEST_F(ZbufCaptureTest, ZCheckAnswersForThePreviousPointFromItsRow) {
+  struct Case {
+    SCREENMODE mode;
+  } cases[] = {{SM_640x448_RGB32_Z24}, {SM_512x448_RGB32_Z24}, {SM_640x448_RGB32_Z16}};
+  for (const Case& c : cases) {
+    GraphSetting::SetScreenMode(c.mode);
+    const auto psm = static_cast<uint32_t>(systemMetrics.m_nMetrics[SystemMetrics::kZPsm]);
+    const gs::PsmInfo* f = gs::FindPsm(psm);
+    ASSERT_NE(f, nullptr);
+    // One covered pixel, (5, 9) of its block; the rest of the block clear.
+    auto* mem = reinterpret_cast<uint32_t*>(gs::TheGs().LocalMemory());
+    for (uint32_t y = 0; y < 16; ++y) {
+      for (uint32_t x = 0; x < 16; ++x) {
+        const uint32_t a = gs::UnitAddress(*f, kBlockBase, 1, x, y);
+        const uint32_t v = (x == 5 && y == 9) ? 0x1234u : 0u;
+        if (f->unitBits == 32) {
+          mem[a] = v | 0xFF000000u;  // a top byte alone is not depth
+        } else {
+          uint32_t& w = mem[a >> 1];
+          const uint32_t shift = (a & 1) * 16;
+          w = (w & ~(0xFFFFu << shift)) | (v << shift);
+        }
+      }
+    }
+    GetZbufProc::m_ZBufReadFlag = 1;
+    GetZbufProc::m_nGSAddress = static_cast<int>(kBlockBase);
+    ZCapture();
+    GetZbufProc z;
+    const float sx = 640.0f / static_cast<float>(z.m_nScreenW);
+    // Layout point of screen pixel (x, y), a little inside it.
+    auto at = [&](unsigned x, unsigned y) { return POINT3D((static_cast<float>(x) + 0.25f) * sx, y + 0.25f, 0, 1); };
+    POINT3D p = at(21, 41);  // block pixel (5, 9)
+    EXPECT_TRUE(z.ZCheck(&p)) << "the first call answers for (0, 0)";
+    EXPECT_EQ(z.m_zx, 21u);
+    EXPECT_EQ(z.m_zy, 41u);
+    POINT3D beside = at(22, 41);
+    EXPECT_FALSE(z.ZCheck(&beside)) << "covered at (21, 41)";
+    EXPECT_TRUE(z.ZCheck(&p)) << "a pixel beside is clear";
+    // Off the right or bottom edge (x = W included): true, nothing stored.
+    for (POINT3D off : {POINT3D(640, 10, 0, 1), POINT3D(10, 448, 0, 1), POINT3D(1e9f, 0, 0, 1),
+                        POINT3D(std::numeric_limits<float>::quiet_NaN(), 0, 0, 1)}) {
+      EXPECT_TRUE(z.ZCheck(&off)) << off.x << "," << off.y;
+      EXPECT_EQ(z.m_zx, 21u);
+      EXPECT_EQ(z.m_zy, 41u);
+    }
+    EXPECT_FALSE(z.ZCheck(&beside)) << "the stored point is still (21, 41)";
+    POINT3D neg(-5, -5, 0, 1);
+    z.ZCheck(&neg);
+    EXPECT_EQ(z.m_zx, 0u);
+    EXPECT_EQ(z.m_zy, 0u);
+  }
 }
 
 }  // namespace
