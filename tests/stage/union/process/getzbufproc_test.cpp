@@ -23,15 +23,17 @@ constexpr uint32_t kBlockBase = 0x2000;  // in 64-word blocks, clear of the scre
 
 uint32_t Depth(uint32_t x, uint32_t y) { return 0x00ABC000u + x * 37u + y * 1031u; }
 
-// Writes the block into local memory as the chip stores that format.
-void FillBlock(uint32_t psm) {
+// Writes the block into local memory as the chip stores that format, pixel
+// (x, y) holding value(x, y) (cut to the format's bits).
+template <class F>
+void WriteBlock(uint32_t psm, F value) {
   const gs::PsmInfo* f = gs::FindPsm(psm);
   ASSERT_NE(f, nullptr);
   auto* mem = reinterpret_cast<uint32_t*>(gs::TheGs().LocalMemory());
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
       const uint32_t a = gs::UnitAddress(*f, kBlockBase, 1, x, y);
-      const uint32_t v = Depth(x, y) & f->mask;
+      const uint32_t v = value(x, y) & f->mask;
       if (f->unitBits == 32) {
         mem[a] = v;
       } else {
@@ -42,6 +44,8 @@ void FillBlock(uint32_t psm) {
     }
   }
 }
+
+void FillBlock(uint32_t psm) { WriteBlock(psm, Depth); }
 
 class ZbufCaptureTest : public ::testing::Test {
  protected:
@@ -101,23 +105,8 @@ TEST_F(ZbufCaptureTest, ZCheckAnswersForThePreviousPointFromItsRow) {
   for (const Case& c : cases) {
     GraphSetting::SetScreenMode(c.mode);
     const auto psm = static_cast<uint32_t>(systemMetrics.m_nMetrics[SystemMetrics::kZPsm]);
-    const gs::PsmInfo* f = gs::FindPsm(psm);
-    ASSERT_NE(f, nullptr);
     // One covered pixel, (5, 9) of its block; the rest of the block clear.
-    auto* mem = reinterpret_cast<uint32_t*>(gs::TheGs().LocalMemory());
-    for (uint32_t y = 0; y < 16; ++y) {
-      for (uint32_t x = 0; x < 16; ++x) {
-        const uint32_t a = gs::UnitAddress(*f, kBlockBase, 1, x, y);
-        const uint32_t v = (x == 5 && y == 9) ? 0x1234u : 0u;
-        if (f->unitBits == 32) {
-          mem[a] = v | 0xFF000000u;  // a top byte alone is not depth
-        } else {
-          uint32_t& w = mem[a >> 1];
-          const uint32_t shift = (a & 1) * 16;
-          w = (w & ~(0xFFFFu << shift)) | (v << shift);
-        }
-      }
-    }
+    WriteBlock(psm, [](uint32_t x, uint32_t y) { return x == 5 && y == 9 ? 0x1234u : 0u; });
     GetZbufProc::m_ZBufReadFlag = 1;
     GetZbufProc::m_nGSAddress = static_cast<int>(kBlockBase);
     ZCapture();
