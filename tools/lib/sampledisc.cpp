@@ -1,5 +1,6 @@
 #include "lib/sampledisc.h"
 
+#include "lib/anglerchunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
@@ -73,6 +74,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   AddGfxSampleFiles(files);
   files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
   AddLakeTopographyFiles(files);
+  AddAnglerChunkFiles(files);
   return files;
 }
 

@@ -696,6 +696,18 @@ void RunBatch(const Variant& v, Vu1& vu) {
           for (int c = 0; c < 3; ++c) n[c] = vu.ReadF(a, c);
         }
       }
+      if (v.line && t.slotSt >= 0 && t.slotRgba >= 0) {
+        // The line fragment's vertex: position in the first slot, alpha in
+        // the second's w, colour in the third, all as floats 0..255.
+        const uint32_t b0 = base + static_cast<uint32_t>(t.slotSt);
+        vx.mx = vu.ReadF(b0, 0);
+        vx.my = vu.ReadF(b0, 1);
+        vx.mz = vu.ReadF(b0, 2);
+        const float ch[4] = {vu.ReadF(xyz, 0), vu.ReadF(xyz, 1), vu.ReadF(xyz, 2),
+                             vu.ReadF(base + static_cast<uint32_t>(t.slotRgba), 3)};
+        for (int c = 0; c < 4; ++c) vc[c] = ch[c] > 0.0f ? (ch[c] < 255.0f ? static_cast<uint32_t>(ch[c]) : 255u) : 0u;
+        s = tt = 0.0f;
+      }
       if (v.vertexColour && (v.lit || v.envStage >= 0 || v.specular || v.rim) && t.slotNop >= 0) {
         for (int c = 0; c < 3; ++c) n[c] = extra[c];
       }
@@ -997,8 +1009,9 @@ Variant VariantOf(uint32_t format) {
       break;
   }
   v.covered = true;
-  if (f == 0x4000000) {  // lines in vertex colour
+  if (f == 0x4000000) {  // the fishing line's strip (docs/meshdata.md)
     v.vertexColour = true;
+    v.line = true;
     return v;
   }
   v.lit = (f & 0x2) == 0;

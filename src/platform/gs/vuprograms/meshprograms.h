@@ -47,6 +47,7 @@ struct Variant {
   bool rim = false;               // alternative lighting B: rim light (0x4000)
   bool lightMap = false;          // base pass and light-map pass (0x2000)
   bool weights = false;           // two joints per vertex (0x800)
+  bool line = false;              // the line fragment's vertex layout (0x4000000)
 };
 
 Variant VariantOf(uint32_t format);

@@ -20,6 +20,9 @@
 #include "platform/gs/gsfront_testutil.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
+#include "stage/union/classes/linemesh.h"
+#include "system/material.h"
+#include "system/mesh_testutil.h"
 
 namespace {
 
@@ -1061,6 +1064,58 @@ TEST_F(MeshProgramsTest, RandomTrianglesThroughTheClippingProgramsStayInTheGuard
     ASSERT_TRUE(Draw(Model(0x8, fan, md::kPrimTriFan)).ok());
   }
   EXPECT_EQ(gs::vuprograms::ClipViolations(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The fishing line's own fragment through the line program: one strip per
+// packet, the seam vertex drawn twice, the line's colour, and with fog the
+// fog colour written and the fog line of its block applied.
+TEST_F(MeshProgramsTest, TheLineProgramDrawsTheLineMeshFragment) {
+  meshtest::StageStart();
+  Material* material = Material::Create();
+  LineMesh* line = LineMesh::Create(material, nullptr, 40, 0x4000000);
+  line->SetStartEndPoint({-60, 10, -300}, {60, -10, -300});
+  line->m_fLineLength = 1.0f;
+  line->m_colorLine = COLOR(40, 80, 120, 100);
+  line->Update();
+  for (int fog = 0; fog < 2; ++fog) {
+    line->m_bFog = static_cast<unsigned char>(fog);
+    line->m_colorFog = COLOR(9, 8, 7, 0);
+    line->UpdateFog();
+    std::vector<unsigned int> page(line->m_wDLSize);
+    const unsigned int words = line->MakeDisplayListLine(page.data(), nullptr);
+    // A mesh block: any writer's header, then the fragment as model data.
+    std::vector<uint8_t> block = tools::WritePs2Mesh(Model(0x2, {V(0, 0, -1), V(1, 0, -1), V(0, 1, -1)}));
+    block.resize(tools::kMeshHeaderSize);
+    block.resize(tools::kMeshHeaderSize + words * 4);
+    std::memcpy(block.data() + tools::kMeshHeaderSize, page.data(), words * 4);
+    m_port.regs.clear();
+    ASSERT_TRUE(m_run.Draw(0x4000000, block).ok()) << fog;
+    const std::vector<Out> out = Vertices(m_port.regs);
+    ASSERT_EQ(out.size(), 41u + 1u) << "41 samples, one seam repeated";
+    for (const Out& o : out) {
+      EXPECT_EQ(o.prim & 7u, md::kPrimLineStrip);
+      EXPECT_EQ((o.prim & md::kPrimFge) != 0, fog == 1);
+      EXPECT_EQ((std::vector<uint32_t>{o.r, o.g, o.b, o.a}), (std::vector<uint32_t>{40, 80, 120, 100}));
+    }
+    const double first[3] = {-60, 10, -300}, last[3] = {60, -10, -300};
+    Expect(out.front(), first, "start");
+    Expect(out.back(), last, "end");
+    EXPECT_EQ(out[30].x, out[29].x) << "the seam";
+    bool fogcol = false;
+    for (const RegWrite& w : m_port.regs) fogcol = fogcol || (w.reg == 0x3D && w.value == 0x070809);
+    EXPECT_EQ(fogcol, fog == 1);
+    if (fog == 1) {
+      // 255 at the near depth 20, 0 at -1000: at -300, 255 x 700 / 1020.
+      EXPECT_NEAR(out.front().f, 255.0 * 700.0 / 1020.0, 2.0);
+    }
+  }
+  LineMesh::Destroy(line);
+  Material::Destroy(material);
+  meshtest::StageEnd();
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// The angler's 69 chunk files (the rows of the engine's angler table, every
+// label of every row written): our own man and woman, their face, hand and
+// plait skeletons, a plain rod and reel, their motions, textures and
+// shadows. Content and proportions in docs/angler.md. Also the broken
+// variants the tests use.
+#include <string>
+#include <vector>
+
+#include "lib/binderwriter.h"
+#include "lib/bytes.h"
+#include "lib/motionwriter.h"
+
+namespace tools {
+
+// Skeletons by kind.
+enum class AnglerSkeleton { kBody, kFace, kHand, kTail, kRod };
+std::vector<BoneSpec> AnglerSkeletonSpec(AnglerSkeleton kind);
+// Joints of the body skeleton that callers name.
+inline constexpr int kAnglerRightHandJoint = 23;
+inline constexpr int kAnglerLeftHandJoint = 31;
+inline constexpr int kAnglerHeadJoint = 33;
+
+// The skeleton a motion label of row `row` plays on.
+AnglerSkeleton AnglerMotionSkeleton(int row, const std::string& label);
+// Frames of the motion `label` (all rows).
+uint32_t AnglerMotionFrames(const std::string& label);
+
+// Row `row`'s chunk file (0..68; throws std::out_of_range otherwise).
+Bytes AnglerChunkFile(int row);
+// Every row's file, in row order, named as the table names them.
+void AddAnglerChunkFiles(std::vector<BinderFile>& files);
+
+// Broken variants of a row's file: a block's data cut short, a label left
+// out, the file cut in the middle.
+struct BrokenAnglerChunk {
+  std::string name;
+  Bytes file;
+};
+std::vector<BrokenAnglerChunk> BrokenAnglerChunks(int row);
+
+}  // namespace tools
