@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "lib/chunkwriter.h"
-#include "lib/ps2mesh.h"
-#include "lib/ps2tex.h"
+#include "lib/meshwriter.h"
+#include "lib/texwriter.h"
 #include "stage/union/human/humanchunkloader.h"
 
 namespace tools {
@@ -213,7 +213,7 @@ Bytes SkinnedBoxes(const std::string& name, AnglerSkeleton kind, const std::vect
   m.prim = md::kPrimTriangle;
   m.textured = true;
   m.runs = {tris};
-  return WritePs2Mesh(m);
+  return WriteMeshImage(m);
 }
 
 // A rigid mesh of one box, centre `c`, size `s`.
@@ -232,7 +232,7 @@ Bytes RigidBox(const std::string& name, const float c[3], const float s[3], uint
   m.prim = md::kPrimTriangle;
   m.textured = textured;
   m.runs = {tris};
-  return WritePs2Mesh(m);
+  return WriteMeshImage(m);
 }
 
 Bytes Mesh(int row, const std::string& label) {
@@ -286,9 +286,9 @@ Bytes Image(int row, const std::string& label) {
       const uint32_t v = 40 + i * 12 + static_cast<uint32_t>(row) * 2;
       rgba[i] = (v & 0xFF) | ((v / 2) & 0xFF) << 8 | ((255 - v) & 0xFF) << 16 | 0x80u << 24;
     }
-    return WritePs2Tex(MakePalette(name, rgba));
+    return WriteTexImage(MakePalette(name, rgba));
   }
-  return WritePs2Tex(MakePatternTexture(name, kPsmT4, 16, 16, 1));
+  return WriteTexImage(MakePatternTexture(name, kPsmT4, 16, 16, 1));
 }
 
 Bytes Block(int row, const CHUNKLABEL& l) {

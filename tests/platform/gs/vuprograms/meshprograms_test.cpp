@@ -1088,7 +1088,7 @@ TEST_F(MeshProgramsTest, TheLineProgramDrawsTheLineMeshFragment) {
     std::vector<unsigned int> page(line->m_wDLSize);
     const unsigned int words = line->MakeDisplayListLine(page.data(), nullptr);
     // A mesh block: any writer's header, then the fragment as model data.
-    std::vector<uint8_t> block = tools::WritePs2Mesh(Model(0x2, {V(0, 0, -1), V(1, 0, -1), V(0, 1, -1)}));
+    std::vector<uint8_t> block = tools::WriteMeshImage(Model(0x2, {V(0, 0, -1), V(1, 0, -1), V(0, 1, -1)}));
     block.resize(tools::kMeshHeaderSize);
     block.resize(tools::kMeshHeaderSize + words * 4);
     std::memcpy(block.data() + tools::kMeshHeaderSize, page.data(), words * 4);
