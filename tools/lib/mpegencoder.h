@@ -1,0 +1,21 @@
+#pragma once
+// Movie pictures for the sample disc and the tests, encoded with
+// libavcodec's MPEG-2 video encoder (one thread, bit-exact, a fixed
+// quantiser, I and P pictures only, a group of 12) so every run writes the
+// same bytes. The pictures are the generated ones of
+// platform::TestPicturePixel, so a test can check a decoded picture
+// against its source without a stored golden.
+#include <cstdint>
+#include <string>
+
+#include "lib/psswriter.h"
+
+namespace tools {
+
+// The video stream of `count` pictures of width x height (multiples of 16)
+// from `firstPicture` on, and `pcmBytes` of tone after the sound header
+// (no sound when 0). False with *error set when the encoder fails.
+bool EncodeMovie(int width, int height, int count, int firstPicture, std::size_t pcmBytes,
+                 PssInput* out, std::string* error);
+
+}  // namespace tools
