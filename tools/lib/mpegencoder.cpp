@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <stdexcept>
+
+#include "lib/sampledisc.h"
 #include "platform/movie/testsource.h"
 
 extern "C" {
@@ -111,6 +114,33 @@ bool EncodeMovie(int width, int height, int count, int firstPicture, std::size_t
   std::memcpy(out->video.data() + at, end, 4);
   if (pcmBytes > 0) out->pcm = PcmStream(PcmTone(pcmBytes, 440));
   return true;
+}
+
+}  // namespace tools
+
+namespace tools {
+
+void AddSampleMovies(std::vector<DiscFile>* files) {
+  struct Movie {
+    const char* path;
+    int pictures, first, hz;
+  };
+  static const Movie kMovies[] = {{"\\PIKRA\\MOVIE\\DOLBY.PSS", 12, 0, 440},
+                                  {"\\PIKRA\\MOVIE\\OPENING.PSS", 24, 100, 660}};
+  static const std::vector<Bytes> made = [] {
+    std::vector<Bytes> out;
+    for (const Movie& m : kMovies) {
+      PssInput in;
+      std::string error;
+      // Sound as long as the pictures: 48 kHz, 4 bytes a sample.
+      const std::size_t pcm = (static_cast<std::size_t>(m.pictures) * 48000 * 4 * 1001 / 30000) & ~std::size_t{3};
+      if (!EncodeMovie(640, 448, m.pictures, m.first, 0, &in, &error)) throw std::runtime_error(error);
+      in.pcm = PcmStream(PcmTone(pcm, m.hz));
+      out.push_back(WritePss(in));
+    }
+    return out;
+  }();
+  for (std::size_t i = 0; i < made.size(); ++i) files->push_back({kMovies[i].path, made[i]});
 }
 
 }  // namespace tools

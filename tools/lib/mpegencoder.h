@@ -19,3 +19,16 @@ bool EncodeMovie(int width, int height, int count, int firstPicture, std::size_t
                  PssInput* out, std::string* error);
 
 }  // namespace tools
+
+#include <vector>
+
+namespace tools {
+
+struct DiscFile;
+
+// The sample disc's movies under "\PIKRA\MOVIE\": DOLBY.PSS (12 pictures)
+// and OPENING.PSS (24 pictures), 640 x 448, each with a tone (docs/movies.md).
+// Made once per process. Throws std::runtime_error when the encoder fails.
+void AddSampleMovies(std::vector<DiscFile>* files);
+
+}  // namespace tools

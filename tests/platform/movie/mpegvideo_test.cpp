@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "lib/mpegencoder.h"
+#include "lib/sampledisc.h"
 #include "platform/movie/mpegdemux.h"
 #include "platform/movie/testsource.h"
 #include "stage/sysmovie/readbuf.h"
@@ -82,6 +85,50 @@ TEST(MpegVideo, MovieThroughDemuxAndDecoder) {
     if (i > 0) {
       EXPECT_GT(Distance(pictures[i], static_cast<uint32_t>(i - 1)), Distance(pictures[i], static_cast<uint32_t>(i)));
     }
+  }
+}
+
+int TakePcm(const platform::MpegCbData& p, void* user) {
+  const sysmovie::SourceAreas s = sysmovie::PacketSource(p, platform::kPcmSubHeaderBytes);
+  auto* pcm = static_cast<std::vector<uint8_t>*>(user);
+  pcm->insert(pcm->end(), s.p0, s.p0 + s.n0);
+  pcm->insert(pcm->end(), s.p1, s.p1 + s.n1);
+  return 1;
+}
+
+TEST(MpegVideo, SampleDiscMoviesDecode) {
+  const std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
+  struct Want {
+    const char* path;
+    std::size_t pictures;
+    uint32_t first;
+  } wants[] = {{"\\PIKRA\\MOVIE\\DOLBY.PSS", 12, 0}, {"\\PIKRA\\MOVIE\\OPENING.PSS", 24, 100}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.path);
+    const auto it = std::find_if(files.begin(), files.end(), [&](const tools::DiscFile& f) { return f.path == w.path; });
+    ASSERT_NE(it, files.end());
+    std::vector<uint8_t> file = it->data;
+    platform::MpegVideoDecoder decoder;
+    std::vector<uint8_t> pcm;
+    platform::MpegDemux demux;
+    ASSERT_TRUE(demux.AddCallback(platform::kMpegStreamVideo, 0, &TakeVideo, &decoder));
+    ASSERT_TRUE(demux.AddCallback(platform::kMpegStreamPcm, 0, &TakePcm, &pcm));
+    const int n = static_cast<int>(file.size());
+    EXPECT_EQ(demux.DemuxPssRing(file.data(), n, file.data(), n), n);
+    ASSERT_TRUE(decoder.Finish());
+    std::vector<platform::DecodedPicture> pictures;
+    platform::DecodedPicture p;
+    while (decoder.Receive(&p)) pictures.push_back(p);
+    ASSERT_EQ(pictures.size(), w.pictures);
+    EXPECT_EQ(pictures.front().width, 640);
+    EXPECT_EQ(pictures.front().height, 448);
+    EXPECT_LT(Distance(pictures.front(), w.first), 6.0);
+    EXPECT_LT(Distance(pictures.back(), w.first + static_cast<uint32_t>(w.pictures) - 1), 6.0);
+    // The sound: its 40-byte header, then more than the sound processor's
+    // 24,576-byte buffer, so the display can start.
+    ASSERT_GE(pcm.size(), 40u + 24576u);
+    EXPECT_EQ(std::string(pcm.begin(), pcm.begin() + 4), "SShd");
+    EXPECT_EQ(std::string(pcm.begin() + 32, pcm.begin() + 36), "SSbd");
   }
 }
 
