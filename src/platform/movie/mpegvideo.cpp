@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +17,7 @@ struct MpegVideoDecoder::Impl {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   bool finished = false;
+  std::vector<uint8_t> staging;  // fed bytes, zero-padded for the parser
 
   ~Impl() {
     av_frame_free(&frame);
@@ -82,8 +84,12 @@ bool MpegVideoDecoder::Send(const uint8_t* data, int size) {
 bool MpegVideoDecoder::Feed(const uint8_t* data, std::size_t size) {
   if (Failed() || impl_->finished) return false;
   while (size > 0) {
-    const int n = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
-    if (!Send(data, n)) return false;
+    // The library's parser reads up to its padding size past the bytes it
+    // is given: parse a zero-padded copy, never the caller's ring.
+    const int n = static_cast<int>(std::min<std::size_t>(size, 1 << 16));
+    impl_->staging.assign(static_cast<std::size_t>(n) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::memcpy(impl_->staging.data(), data, static_cast<std::size_t>(n));
+    if (!Send(impl_->staging.data(), n)) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
