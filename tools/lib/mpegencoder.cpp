@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <stdexcept>
 
@@ -141,6 +143,27 @@ void AddSampleMovies(std::vector<DiscFile>* files) {
     return out;
   }();
   for (std::size_t i = 0; i < made.size(); ++i) files->push_back({kMovies[i].path, made[i]});
+}
+
+bool WriteMovieSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path to = fs::path(dir) / "mpegvideo";
+  fs::create_directories(to, ec);
+  PssInput in;
+  std::string error;
+  if (!EncodeMovie(32, 32, 4, 0, 4000, &in, &error)) return false;
+  const struct {
+    const char* name;
+    PssFault fault;
+  } seeds[] = {{"four_pictures", PssFault::kNone}, {"truncated", PssFault::kTruncated}};
+  for (const auto& seed : seeds) {
+    const std::vector<uint8_t> bytes = WritePss(in, seed.fault);
+    std::ofstream f(to / seed.name, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) return false;
+  }
+  return true;
 }
 
 }  // namespace tools

@@ -31,4 +31,8 @@ struct DiscFile;
 // Made once per process. Throws std::runtime_error when the encoder fails.
 void AddSampleMovies(std::vector<DiscFile>* files);
 
+// Fuzz seeds under dir/mpegvideo/: small whole movie files (with and
+// without sound, and one cut short).
+bool WriteMovieSeeds(const std::string& dir);
+
 }  // namespace tools

@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
 namespace platform {
@@ -28,6 +29,9 @@ struct MpegVideoDecoder::Impl {
 };
 
 MpegVideoDecoder::MpegVideoDecoder() : impl_(std::make_unique<Impl>()) {
+  // The decoder's own message says what failed; the library's lines about
+  // broken streams would only clutter the console.
+  av_log_set_level(AV_LOG_QUIET);
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
   if (codec == nullptr) {
     error_ = "no MPEG-2 video decoder in libavcodec";
