@@ -13,6 +13,8 @@
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
 #include "lib/motionsamples.h"
+#include "lib/mpegencoder.h"
+#include "lib/psswriter.h"
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
           !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
           !tools::WriteSoundDataSeeds(corpus) ||
           !tools::WriteMovieDataSeeds(corpus) || !tools::WriteMotionSeeds(corpus) ||
-          !tools::WriteCameraSceneSeeds(corpus)) {
+          !tools::WriteCameraSceneSeeds(corpus) || !tools::WritePssSeeds(corpus) ||
+          !tools::WriteMovieSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;
       }

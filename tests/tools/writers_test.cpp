@@ -135,7 +135,8 @@ TEST(SampleDisc, HasTheLayoutAndReadsBack) {
   for (const char* path : {"\\PIKRA\\IOPRP255.IMG;1", "\\PIKRA\\MODULES\\LIBSD.IRX;1", "\\PIKRA\\MODULES\\SDRDRV.IRX;1",
                            "\\PIKRA\\MODULES\\SIO2MAN.IRX;1", "\\PIKRA\\MODULES\\MTAPMAN.IRX;1",
                            "\\PIKRA\\MODULES\\PADMAN.IRX;1", "\\PIKRA\\MODULES\\MCMAN.IRX;1",
-                           "\\PIKRA\\MODULES\\MCSERV.IRX;1", "\\PIKRA\\SOUND\\MAIN.IRX;1", "\\PIKRA\\DAVI.FBD;1"}) {
+                           "\\PIKRA\\MODULES\\MCSERV.IRX;1", "\\PIKRA\\SOUND\\MAIN.IRX;1", "\\PIKRA\\DAVI.FBD;1",
+                           "\\PIKRA\\MOVIE\\DOLBY.PSS;1", "\\PIKRA\\MOVIE\\OPENING.PSS;1"}) {
     EXPECT_NE(disc->Find(path), nullptr) << path;
   }
   // The archive holds the seventeen overlays by name.

@@ -4,6 +4,7 @@
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
+#include "lib/mpegencoder.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
 
@@ -87,6 +88,7 @@ std::vector<DiscFile> SampleDiscFiles() {
   files.push_back({"\\PIKRA\\SOUND\\MAIN.IRX", ModulePlaceholder("MAIN.IRX", kModuleKindModule)});
   files.push_back({kSampleSoundDataPath, SampleSoundData()});
   files.push_back({"\\PIKRA\\DAVI.FBD", WriteBinder(SampleArchiveFiles())});
+  AddSampleMovies(&files);
   return files;
 }
 

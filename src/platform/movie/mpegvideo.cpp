@@ -1,0 +1,168 @@
+#include "platform/movie/mpegvideo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
+
+namespace platform {
+
+struct MpegVideoDecoder::Impl {
+  AVCodecContext* context = nullptr;
+  AVCodecParserContext* parser = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  bool finished = false;
+  std::vector<uint8_t> staging;  // fed bytes, zero-padded for the parser
+
+  ~Impl() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    if (parser != nullptr) av_parser_close(parser);
+    avcodec_free_context(&context);
+  }
+};
+
+MpegVideoDecoder::MpegVideoDecoder() : impl_(std::make_unique<Impl>()) {
+  // The decoder's own message says what failed; the library's lines about
+  // broken streams would only clutter the console.
+  av_log_set_level(AV_LOG_QUIET);
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+  if (codec == nullptr) {
+    error_ = "no MPEG-2 video decoder in libavcodec";
+    return;
+  }
+  impl_->context = avcodec_alloc_context3(codec);
+  impl_->parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
+  impl_->packet = av_packet_alloc();
+  impl_->frame = av_frame_alloc();
+  if (impl_->context == nullptr || impl_->parser == nullptr || impl_->packet == nullptr ||
+      impl_->frame == nullptr) {
+    error_ = "cannot allocate the MPEG-2 video decoder";
+    return;
+  }
+  impl_->context->thread_count = 1;
+  if (avcodec_open2(impl_->context, codec, nullptr) < 0) error_ = "cannot open the MPEG-2 video decoder";
+}
+
+MpegVideoDecoder::~MpegVideoDecoder() = default;
+
+bool MpegVideoDecoder::Fail(const std::string& what) {
+  if (error_.empty()) error_ = what;
+  return false;
+}
+
+bool MpegVideoDecoder::Send(const uint8_t* data, int size) {
+  // The parser cuts the stream into whole pictures; each goes to the decoder.
+  while (size > 0 || data == nullptr) {
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    const int used = av_parser_parse2(impl_->parser, impl_->context, &out, &outSize, data, size,
+                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (used < 0) return Fail("the video stream cannot be parsed");
+    if (data != nullptr) {
+      data += used;
+      size -= used;
+    }
+    if (outSize > 0) {
+      impl_->packet->data = out;
+      impl_->packet->size = outSize;
+      int r = avcodec_send_packet(impl_->context, impl_->packet);
+      if (r == AVERROR(EAGAIN)) {  // take the pictures out first, then send again
+        if (!Pump()) return false;
+        r = avcodec_send_packet(impl_->context, impl_->packet);
+      }
+      if (r < 0) return Fail("a video picture cannot be decoded");
+      if (!Pump()) return false;
+    }
+    if (data == nullptr) break;
+  }
+  return true;
+}
+
+bool MpegVideoDecoder::Feed(const uint8_t* data, std::size_t size) {
+  if (Failed() || impl_->finished) return false;
+  while (size > 0) {
+    // The library's parser reads up to its padding size past the bytes it
+    // is given: parse a zero-padded copy, never the caller's ring.
+    const int n = static_cast<int>(std::min<std::size_t>(size, 1 << 16));
+    impl_->staging.assign(static_cast<std::size_t>(n) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::memcpy(impl_->staging.data(), data, static_cast<std::size_t>(n));
+    if (!Send(impl_->staging.data(), n)) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool MpegVideoDecoder::Finish() {
+  if (Failed()) return false;
+  if (impl_->finished) return true;
+  impl_->finished = true;
+  if (!Send(nullptr, 0)) return false;  // the parser gives up its last picture
+  avcodec_send_packet(impl_->context, nullptr);
+  return Pump();
+}
+
+void YuvToRgba(int y, int u, int v, uint8_t* rgba) {
+  const int c = y - 16;
+  const int d = u - 128;
+  const int e = v - 128;
+  auto clamp = [](int x) { return static_cast<uint8_t>(std::clamp((x + 128) >> 8, 0, 255)); };
+  rgba[0] = clamp(298 * c + 409 * e);
+  rgba[1] = clamp(298 * c - 100 * d - 208 * e);
+  rgba[2] = clamp(298 * c + 516 * d);
+  rgba[3] = 0xFF;
+}
+
+bool MpegVideoDecoder::Receive(DecodedPicture* out) {
+  if (Failed() || ready_.empty()) return false;
+  *out = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+bool MpegVideoDecoder::Pump() {
+  for (;;) {
+    AVFrame* f = impl_->frame;
+    const int r = avcodec_receive_frame(impl_->context, f);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return Fail("a video picture cannot be decoded");
+    const int w = f->width;
+    const int h = f->height;
+    if (f->format != AV_PIX_FMT_YUV420P || w <= 0 || h <= 0) {
+      av_frame_unref(f);
+      return Fail("a video picture not in 4:2:0");
+    }
+    if (w > kMaxWidth || h > kMaxHeight) {
+      av_frame_unref(f);
+      return Fail("a video picture larger than 720 x 576");
+    }
+    if (pictures_ > 0 && (w != width_ || h != height_)) {
+      av_frame_unref(f);
+      return Fail("the picture size changes within the stream");
+    }
+    width_ = w;
+    height_ = h;
+    DecodedPicture* out = &ready_.emplace_back();
+    out->width = w;
+    out->height = h;
+    out->rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int yy = 0; yy < h; ++yy) {
+      const uint8_t* py = f->data[0] + static_cast<std::ptrdiff_t>(yy) * f->linesize[0];
+      const uint8_t* pu = f->data[1] + static_cast<std::ptrdiff_t>(yy / 2) * f->linesize[1];
+      const uint8_t* pv = f->data[2] + static_cast<std::ptrdiff_t>(yy / 2) * f->linesize[2];
+      uint8_t* o = out->rgba.data() + static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) * 4;
+      for (int x = 0; x < w; ++x) YuvToRgba(py[x], pu[x / 2], pv[x / 2], o + 4 * x);
+    }
+    av_frame_unref(f);
+    ++pictures_;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// The platform's MPEG-2 video decoder: libavcodec (one thread) behind a
+// narrow interface, so no engine file includes FFmpeg's headers.
+//
+// The player feeds the video elementary stream in whatever pieces the
+// demultiplexer gave; the decoder's parser finds the pictures in it, and
+// each decoded picture comes out in display order as 8-bit RGBA (BT.601
+// studio range, converted here with integer arithmetic so every build gives
+// the same bytes). A picture larger than 720 x 576, a change of picture
+// size within the stream or a decoding error stops the decoder with a
+// message; it never writes outside the picture it returns.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/movie/moviesource.h"
+
+namespace platform {
+
+class MpegVideoDecoder {
+ public:
+  static constexpr int kMaxWidth = 720;
+  static constexpr int kMaxHeight = 576;
+
+  MpegVideoDecoder();
+  ~MpegVideoDecoder();
+  MpegVideoDecoder(const MpegVideoDecoder&) = delete;
+  MpegVideoDecoder& operator=(const MpegVideoDecoder&) = delete;
+
+  // Takes stream bytes; false once the decoder has failed.
+  bool Feed(const uint8_t* data, std::size_t size);
+  // Declares the end of the stream: the last pictures come out.
+  bool Finish();
+  // The next decoded picture, if one is ready.
+  bool Receive(DecodedPicture* out);
+
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+  int PicturesDecoded() const { return pictures_; }
+
+ private:
+  struct Impl;
+  bool Send(const uint8_t* data, int size);
+  bool Pump();  // moves every picture the library has ready to ready_
+  bool Fail(const std::string& what);
+
+  std::deque<DecodedPicture> ready_;
+
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+  int pictures_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// YUV 4:2:0 (studio range) to RGBA, one pixel; alpha 0xFF.
+void YuvToRgba(int y, int u, int v, uint8_t* rgba);
+
+}  // namespace platform

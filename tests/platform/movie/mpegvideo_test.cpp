@@ -1,0 +1,186 @@
+// The MPEG-2 video decoder behind the platform interface, on streams our
+// encoder and stream writer make: a whole movie through the demultiplexer,
+// pictures against their generated source, and the streams it must refuse.
+#include "platform/movie/mpegvideo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lib/mpegencoder.h"
+#include "lib/sampledisc.h"
+#include "platform/movie/mpegdemux.h"
+#include "platform/movie/testsource.h"
+#include "stage/sysmovie/readbuf.h"
+
+namespace {
+
+tools::PssInput Encode(int w, int h, int count, int first = 0) {
+  tools::PssInput in;
+  std::string error;
+  EXPECT_TRUE(tools::EncodeMovie(w, h, count, first, 0, &in, &error)) << error;
+  return in;
+}
+
+// Mean absolute difference per channel against the generated picture.
+double Distance(const platform::DecodedPicture& p, uint32_t picture) {
+  long sum = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const platform::Rgba8 want = platform::TestPicturePixel(picture, p.width, p.height, x, y);
+      const uint8_t* got = &p.rgba[static_cast<std::size_t>((y * p.width + x) * 4)];
+      sum += std::abs(got[0] - want.r) + std::abs(got[1] - want.g) + std::abs(got[2] - want.b);
+    }
+  }
+  return static_cast<double>(sum) / (3.0 * p.width * p.height);
+}
+
+int TakeVideo(const platform::MpegCbData& p, void* user) {
+  const sysmovie::SourceAreas s = sysmovie::PacketSource(p, 0);
+  auto* d = static_cast<platform::MpegVideoDecoder*>(user);
+  return d->Feed(s.p0, static_cast<std::size_t>(s.n0)) && d->Feed(s.p1, static_cast<std::size_t>(s.n1)) ? 1 : 0;
+}
+
+TEST(MpegVideo, MovieThroughDemuxAndDecoder) {
+  tools::PssInput in;
+  std::string error;
+  ASSERT_TRUE(tools::EncodeMovie(96, 64, 14, 0, 24576, &in, &error)) << error;
+  EXPECT_EQ(in.pictureStarts.size(), 14u);
+  const std::vector<uint8_t> file = tools::WritePss(in);
+
+  platform::MpegVideoDecoder decoder;
+  platform::MpegDemux demux;
+  ASSERT_TRUE(demux.AddCallback(platform::kMpegStreamVideo, 0, &TakeVideo, &decoder));
+  // Through a ring that wraps: 8 KB, read 4 KB at a time.
+  std::vector<uint8_t> ring(8192);
+  std::size_t read = 0;
+  int put = 0, count = 0;
+  std::vector<platform::DecodedPicture> pictures;
+  while (read < file.size() || count > 0) {
+    const int n = static_cast<int>(std::min<std::size_t>({4096, ring.size() - static_cast<std::size_t>(count), file.size() - read}));
+    for (int i = 0; i < n; ++i) ring[static_cast<std::size_t>((put + i) % 8192)] = file[read + static_cast<std::size_t>(i)];
+    put = (put + n) % 8192;
+    count += n;
+    read += static_cast<std::size_t>(n);
+    count -= demux.DemuxPssRing(ring.data() + (put - count + 8192) % 8192, count, ring.data(), 8192);
+    ASSERT_NE(demux.LastStop(), platform::DemuxStop::kMalformed) << demux.LastError();
+    platform::DecodedPicture p;
+    while (decoder.Receive(&p)) pictures.push_back(p);
+    if (n == 0 && demux.LastStop() == platform::DemuxStop::kNeedMore) break;
+  }
+  ASSERT_TRUE(decoder.Finish());
+  platform::DecodedPicture p;
+  while (decoder.Receive(&p)) pictures.push_back(p);
+  EXPECT_FALSE(decoder.Failed()) << decoder.Error();
+  ASSERT_EQ(pictures.size(), 14u);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pictures[i].width, 96);
+    EXPECT_EQ(pictures[i].height, 64);
+    EXPECT_LT(Distance(pictures[i], static_cast<uint32_t>(i)), 6.0);
+    // A neighbouring picture is much further off: the order is right.
+    if (i > 0) {
+      EXPECT_GT(Distance(pictures[i], static_cast<uint32_t>(i - 1)), Distance(pictures[i], static_cast<uint32_t>(i)));
+    }
+  }
+}
+
+int TakePcm(const platform::MpegCbData& p, void* user) {
+  const sysmovie::SourceAreas s = sysmovie::PacketSource(p, platform::kPcmSubHeaderBytes);
+  auto* pcm = static_cast<std::vector<uint8_t>*>(user);
+  pcm->insert(pcm->end(), s.p0, s.p0 + s.n0);
+  pcm->insert(pcm->end(), s.p1, s.p1 + s.n1);
+  return 1;
+}
+
+TEST(MpegVideo, SampleDiscMoviesDecode) {
+  const std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
+  struct Want {
+    const char* path;
+    std::size_t pictures;
+    uint32_t first;
+  } wants[] = {{"\\PIKRA\\MOVIE\\DOLBY.PSS", 12, 0}, {"\\PIKRA\\MOVIE\\OPENING.PSS", 24, 100}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.path);
+    const auto it = std::find_if(files.begin(), files.end(), [&](const tools::DiscFile& f) { return f.path == w.path; });
+    ASSERT_NE(it, files.end());
+    std::vector<uint8_t> file = it->data;
+    platform::MpegVideoDecoder decoder;
+    std::vector<uint8_t> pcm;
+    platform::MpegDemux demux;
+    ASSERT_TRUE(demux.AddCallback(platform::kMpegStreamVideo, 0, &TakeVideo, &decoder));
+    ASSERT_TRUE(demux.AddCallback(platform::kMpegStreamPcm, 0, &TakePcm, &pcm));
+    const int n = static_cast<int>(file.size());
+    EXPECT_EQ(demux.DemuxPssRing(file.data(), n, file.data(), n), n);
+    ASSERT_TRUE(decoder.Finish());
+    std::vector<platform::DecodedPicture> pictures;
+    platform::DecodedPicture p;
+    while (decoder.Receive(&p)) pictures.push_back(p);
+    ASSERT_EQ(pictures.size(), w.pictures);
+    EXPECT_EQ(pictures.front().width, 640);
+    EXPECT_EQ(pictures.front().height, 448);
+    EXPECT_LT(Distance(pictures.front(), w.first), 6.0);
+    EXPECT_LT(Distance(pictures.back(), w.first + static_cast<uint32_t>(w.pictures) - 1), 6.0);
+    // The sound: its 40-byte header, then more than the sound processor's
+    // 24,576-byte buffer, so the display can start.
+    ASSERT_GE(pcm.size(), 40u + 24576u);
+    EXPECT_EQ(std::string(pcm.begin(), pcm.begin() + 4), "SShd");
+    EXPECT_EQ(std::string(pcm.begin() + 32, pcm.begin() + 36), "SSbd");
+  }
+}
+
+TEST(MpegVideo, RefusedStreams) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+  };
+  tools::PssInput a = Encode(64, 48, 2);
+  tools::PssInput b = Encode(32, 32, 2);
+  a.video.resize(a.video.size() - 4);  // no end code between the two
+  std::vector<uint8_t> change = a.video;
+  change.insert(change.end(), b.video.begin(), b.video.end());
+  const Case cases[] = {
+      {"size change", change},
+      {"too large", Encode(736, 576, 1).video},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MpegVideoDecoder d;
+    d.Feed(c.stream.data(), c.stream.size());
+    d.Finish();
+    platform::DecodedPicture p;
+    int n = 0;
+    while (d.Receive(&p)) ++n;
+    EXPECT_TRUE(d.Failed());
+    EXPECT_FALSE(d.Error().empty());
+    EXPECT_FALSE(d.Feed(c.stream.data(), 4));  // stays failed
+  }
+  // Garbage decodes to nothing and never to a picture of some size.
+  std::vector<uint8_t> garbage(5000);
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+  platform::MpegVideoDecoder d;
+  d.Feed(garbage.data(), garbage.size());
+  d.Finish();
+  platform::DecodedPicture p;
+  EXPECT_FALSE(d.Receive(&p));
+}
+
+TEST(MpegVideo, YuvToRgbaCorners) {
+  struct Case {
+    int y, u, v;
+    uint8_t r, g, b;
+  } cases[] = {{16, 128, 128, 0, 0, 0}, {235, 128, 128, 255, 255, 255}, {0, 0, 0, 0, 135, 0}, {255, 255, 255, 255, 125, 255}};
+  for (const Case& c : cases) {
+    uint8_t px[4];
+    platform::YuvToRgba(c.y, c.u, c.v, px);
+    EXPECT_EQ(px[0], c.r);
+    EXPECT_EQ(px[1], c.g);
+    EXPECT_EQ(px[2], c.b);
+    EXPECT_EQ(px[3], 0xFF);
+  }
+}
+
+}  // namespace
