@@ -28,6 +28,13 @@ uint32_t s_epoch = 0;
 // Bytes from the block start that may have been written since the last
 // Clear. Everything above stays zero, so Clear zeroes only this much.
 std::size_t s_dirtyEnd = 0;
+// The free block that runs to the end of the heap, if there is one: the
+// untouched rest of a stage's heap, always the last of the free list. It is
+// kept out of the max-tree (its bit is set like any free header's): taking
+// from it changes its size on nearly every allocation early in a stage, and
+// as the largest block it would carry each change to the top of the tree.
+// Only when no other block fits does the first fit fall to it.
+Heap::HeapHeadInfo* s_tail = nullptr;
 
 std::byte* Bytes(Heap::HeapHeadInfo* h) { return reinterpret_cast<std::byte*>(h); }
 
@@ -178,13 +185,20 @@ void SetChunkMax(std::size_t chunk, uint32_t value) {
     }
     return;
   }
+  // Shrinking: a node above changes only while the entry was its largest.
+  uint32_t was = old;
   for (std::size_t level = 1; level < kLevels; ++level) {
     index /= kFan;
+    const uint32_t above = s_level[level][index];
+    if (above != was) {
+      return;  // a sibling is larger: nothing above changes
+    }
     const uint32_t m = NodeMax(s_level[level - 1] + index * kFan);
-    if (s_level[level][index] == m) {
-      return;  // nothing above changes either
+    if (above == m) {
+      return;  // a sibling was as large
     }
     s_level[level][index] = m;
+    was = above;
   }
 }
 
@@ -196,12 +210,16 @@ std::size_t FirstFreeInChunk(std::size_t from) {
                    : kPositions;
 }
 
-// The largest free block starting in a chunk, from its free headers.
+// The largest free block starting in a chunk, from its free headers (the
+// tail block left out).
 uint32_t ScanChunk(std::size_t chunk, std::byte* base) {
   uint32_t best = 0;
   for (uint64_t bits = s_freeBits[chunk]; bits != 0; bits &= bits - 1) {
     const std::size_t pos = chunk * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-    best = std::max(best, HeaderAt(base + pos * Heap::kAlign)->m_nSize);
+    Heap::HeapHeadInfo* h = HeaderAt(base + pos * Heap::kAlign);
+    if (h != s_tail) {
+      best = std::max(best, h->m_nSize);
+    }
   }
   return best;
 }
@@ -282,7 +300,7 @@ void Heap::InitBlock() {
   std::memset(s_max2, 0, sizeof s_max2);
   std::memset(s_max3, 0, sizeof s_max3);
   MarkFree(first, s_lpHeapBlock, true);
-  SetChunkMax(0, kBlockSize);
+  s_tail = first;  // the whole heap, outside the tree
 
   s_inUse = 0;
   ++s_epoch;
@@ -328,20 +346,23 @@ void* Heap::operator new(std::size_t size) noexcept {
   const auto need = static_cast<uint32_t>(AlignUp(size, kAlign) + kHeaderSize);
   // The leftmost chunk holding a free block that fits; in it, the first
   // such block in address order: the first fit of the whole free list.
+  // Only when no block before it fits does the tail serve.
   const std::size_t chunk = FirstChunkWith(need);
-  if (chunk == kChunks) {
-    return nullptr;
-  }
-  const std::size_t first = FirstFreeInChunk(chunk * kPositionsPerChunk);
-  if (first == kPositions) {
-    return nullptr;  // cannot happen while the index is right
-  }
-  HeapHeadInfo* h = HeaderAt(s_lpHeapBlock + first * kAlign);
-  while (h->m_bOccupied || h->m_nSize < need) {
-    h = h->m_lpNext;
-    if (h == &s_root) {
-      return nullptr;  // the index promised a block that is not there
+  HeapHeadInfo* h = s_tail;
+  if (chunk != kChunks) {
+    const std::size_t first = FirstFreeInChunk(chunk * kPositionsPerChunk);
+    if (first == kPositions) {
+      return nullptr;  // cannot happen while the index is right
     }
+    h = HeaderAt(s_lpHeapBlock + first * kAlign);
+    while (h->m_bOccupied || h->m_nSize < need) {
+      h = h->m_lpNext;
+      if (h == &s_root) {
+        return nullptr;  // the index promised a block that is not there
+      }
+    }
+  } else if (h == nullptr || h->m_nSize < need) {
+    return nullptr;
   }
   const std::size_t offset = static_cast<std::size_t>(Bytes(h) - s_lpHeapBlock);
   const uint32_t taken = h->m_nSize;
@@ -367,9 +388,13 @@ void* Heap::operator new(std::size_t size) noexcept {
     // whole block, its size unchanged.
     s_dirtyEnd = std::max(s_dirtyEnd, offset + h->m_nSize);
   }
-  ShrinkChunk(chunk, taken, s_lpHeapBlock);
-  if (r != nullptr) {
-    GrowChunk(r, s_lpHeapBlock);
+  if (h == s_tail) {
+    s_tail = r;  // the remainder runs to the end in its turn
+  } else {
+    ShrinkChunk(chunk, taken, s_lpHeapBlock);
+    if (r != nullptr) {
+      GrowChunk(r, s_lpHeapBlock);
+    }
   }
   EraseHeapHeadInfo(h);
   h->m_bOccupied = true;
@@ -447,6 +472,8 @@ void Heap::InsertHeapHeadInfo(HeapHeadInfo* h) {
   }
   if (found != kPositions) {
     next = HeaderAt(s_lpHeapBlock + found * kAlign);
+  } else if (s_tail != nullptr) {
+    next = s_tail;  // outside the tree, and above every handed-out block
   }
   HeapHeadInfo* prev = next->m_lpPrev;
   h->m_lpNext = next;
@@ -466,6 +493,7 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
   HeapHeadInfo* root = &s_root;
   HeapHeadInfo* h = *block;
   HeapHeadInfo* prev = h->m_lpPrev;
+  bool indexed = false;  // whether h's size is recorded in the max-tree
   if (prev != root && Bytes(prev) + prev->m_nSize == Bytes(h)) {
     EraseHeapHeadInfo(h);
     MarkFree(h, s_lpHeapBlock, false);
@@ -473,6 +501,7 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
     h->m_nSig = 0;
     ENGINE_POISON(h, kHeaderSize);
     h = prev;
+    indexed = true;  // the tail is last, so prev is never the tail
   }
   HeapHeadInfo* next = h->m_lpNext;
   if (next != root && Bytes(h) + h->m_nSize == Bytes(next)) {
@@ -482,9 +511,21 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
     h->m_nSize += absorbed;
     next->m_nSig = 0;
     ENGINE_POISON(next, kHeaderSize);
-    ShrinkChunk(ChunkOf(PositionOf(next, s_lpHeapBlock)), absorbed, s_lpHeapBlock);
+    if (next == s_tail) {
+      s_tail = h;  // h now runs to the end
+    } else {
+      ShrinkChunk(ChunkOf(PositionOf(next, s_lpHeapBlock)), absorbed, s_lpHeapBlock);
+    }
+  } else if (Bytes(h) + h->m_nSize == s_lpHeapBlock + kBlockSize) {
+    s_tail = h;  // the last block of the heap was freed
   }
-  GrowChunk(h, s_lpHeapBlock);
+  if (h != s_tail) {
+    GrowChunk(h, s_lpHeapBlock);
+  } else if (indexed) {
+    // A block in the tree became the tail: take it out.
+    const std::size_t chunk = ChunkOf(PositionOf(h, s_lpHeapBlock));
+    SetChunkMax(chunk, ScanChunk(chunk, s_lpHeapBlock));
+  }
   *block = h;
 }
 
@@ -526,6 +567,11 @@ bool Heap::Check() {
     offset += copy.m_nSize;
   }
   if (inUse != s_inUse) {
+    return false;
+  }
+  // The tail: the last block when it is free, and nothing else.
+  if (s_tail != (prevFree ? root->m_lpPrev : nullptr) ||
+      (s_tail != nullptr && Bytes(s_tail) + s_tail->m_nSize != s_lpHeapBlock + kBlockSize)) {
     return false;
   }
   // The index: a bit exactly at each free header, each chunk's largest,
