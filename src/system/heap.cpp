@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/arena.h"
 #include "platform/asan.h"
 #include "platform/fatal.h"
@@ -24,6 +28,13 @@ uint32_t s_epoch = 0;
 // Bytes from the block start that may have been written since the last
 // Clear. Everything above stays zero, so Clear zeroes only this much.
 std::size_t s_dirtyEnd = 0;
+// The free block that runs to the end of the heap, if there is one: the
+// untouched rest of a stage's heap, always the last of the free list. It is
+// kept out of the max-tree (its bit is set like any free header's): taking
+// from it changes its size on nearly every allocation early in a stage, and
+// as the largest block it would carry each change to the top of the tree.
+// Only when no other block fits does the first fit fall to it.
+Heap::HeapHeadInfo* s_tail = nullptr;
 
 std::byte* Bytes(Heap::HeapHeadInfo* h) { return reinterpret_cast<std::byte*>(h); }
 
@@ -36,113 +47,188 @@ constexpr std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1)
 // costs time in proportion to the number of holes, and a stage makes
 // thousands. The index finds the same blocks without the walk:
 // - one bit per 16-byte position, set where a free block's header starts;
-// - the heap cut into 4 KB chunks, and a max-tree over the largest free
-//   block starting in each chunk.
+//   one 64-bit word of them covers a 1 KB chunk of the heap;
+// - a max-tree over the largest free block starting in each chunk, sixteen
+//   children to a node so that a node is one cache line and the whole tree
+//   is four levels deep for the heap's 25,652 chunks.
 // The first fit is then the first free block big enough in the leftmost
 // chunk whose largest free block is big enough: the same block the walk in
-// address order finds.
-constexpr std::size_t kChunkShift = 12;
-constexpr std::size_t kChunks = (Heap::kBlockSize + (1u << kChunkShift) - 1) >> kChunkShift;
-constexpr std::size_t kLeaves = [] {
-  std::size_t n = 1;
-  while (n < kChunks) {
-    n <<= 1;
-  }
-  return n;
-}();
+// address order finds. Small chunks keep the price of a chunk's largest
+// block going away low: looking again reads the one or two free headers
+// that start in it.
+constexpr std::size_t kChunkShift = 10;
+constexpr std::size_t kChunks = Heap::kBlockSize >> kChunkShift;
 constexpr std::size_t kPositions = Heap::kBlockSize / Heap::kAlign;
-constexpr std::size_t kWordsPerChunk = (std::size_t{1} << kChunkShift) / Heap::kAlign / 64;
-constexpr std::size_t kWords = (kPositions + 63) / 64;
+constexpr std::size_t kPositionsPerChunk = (std::size_t{1} << kChunkShift) / Heap::kAlign;
+static_assert(kPositionsPerChunk == 64, "a chunk's free headers are one bitmap word");
 static_assert(Heap::kBlockSize % (std::size_t{1} << kChunkShift) == 0, "whole chunks");
 
-uint64_t s_freeBits[kWords];
-uint32_t s_chunkMax[2 * kLeaves];  // the max-tree; leaves from kLeaves on
+constexpr std::size_t kFan = 16;
+constexpr std::size_t kLevels = 4;
+// Entries of each level (leaves first), padded to whole nodes with zeroes.
+constexpr std::size_t Padded(std::size_t n) { return (n + kFan - 1) / kFan * kFan; }
+constexpr std::size_t kLevel0 = Padded(kChunks);
+constexpr std::size_t kLevel1 = Padded(kLevel0 / kFan);
+constexpr std::size_t kLevel2 = Padded(kLevel1 / kFan);
+constexpr std::size_t kLevel3 = Padded(kLevel2 / kFan);
+static_assert(kLevel3 == kFan, "the top level is the root node");
+// Sizes are compared as signed 32-bit values.
+static_assert(Heap::kBlockSize < 0x80000000u, "block sizes fit in 31 bits");
 
-std::size_t PositionOf(Heap::HeapHeadInfo* h, std::byte* base) {
-  return static_cast<std::size_t>(Bytes(h) - base) / Heap::kAlign;
-}
-std::size_t ChunkOf(std::size_t position) { return position / (kWordsPerChunk * 64); }
+uint64_t s_freeBits[kChunks];
+alignas(64) uint32_t s_max0[kLevel0];
+alignas(64) uint32_t s_max1[kLevel1];
+alignas(64) uint32_t s_max2[kLevel2];
+alignas(64) uint32_t s_max3[kLevel3];
+uint32_t* const s_level[kLevels] = {s_max0, s_max1, s_max2, s_max3};
 
-void SetChunkMax(std::size_t chunk, uint32_t value) {
-  std::size_t node = kLeaves + chunk;
-  s_chunkMax[node] = value;
-  for (node >>= 1; node > 0; node >>= 1) {
-    const uint32_t m = std::max(s_chunkMax[2 * node], s_chunkMax[2 * node + 1]);
-    if (s_chunkMax[node] == m) {
-      break;  // nothing above changes either
-    }
-    s_chunkMax[node] = m;
+// One bit per entry of a node: set where the entry is at least `need`
+// (need > 0).
+inline uint32_t AtLeast(const uint32_t* node, uint32_t need) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(need - 1));
+  const auto* v = reinterpret_cast<const __m128i*>(node);
+  const __m128i a = _mm_cmpgt_epi32(_mm_load_si128(v + 0), limit);
+  const __m128i b = _mm_cmpgt_epi32(_mm_load_si128(v + 1), limit);
+  const __m128i c = _mm_cmpgt_epi32(_mm_load_si128(v + 2), limit);
+  const __m128i d = _mm_cmpgt_epi32(_mm_load_si128(v + 3), limit);
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  return static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+#else
+  uint32_t mask = 0;
+  for (std::size_t i = 0; i < kFan; ++i) {
+    mask |= static_cast<uint32_t>(node[i] >= need) << i;
   }
+  return mask;
+#endif
+}
+
+// The largest entry of a node.
+inline uint32_t NodeMax(const uint32_t* node) {
+#if defined(__SSE2__)
+  const auto* v = reinterpret_cast<const __m128i*>(node);
+  auto max = [](__m128i x, __m128i y) {
+    const __m128i gt = _mm_cmpgt_epi32(x, y);
+    return _mm_or_si128(_mm_and_si128(gt, x), _mm_andnot_si128(gt, y));
+  };
+  __m128i m = max(max(_mm_load_si128(v + 0), _mm_load_si128(v + 1)),
+                  max(_mm_load_si128(v + 2), _mm_load_si128(v + 3)));
+  m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+#else
+  uint32_t m = 0;
+  for (std::size_t i = 0; i < kFan; ++i) {
+    m = std::max(m, node[i]);
+  }
+  return m;
+#endif
+}
+
+// Takes the leftmost entry with room in node `index` of `level` and goes
+// down to a chunk; the node must hold such an entry.
+inline std::size_t Descend(std::size_t level, std::size_t index, uint32_t need) {
+  while (level > 0) {
+    --level;
+    index = index * kFan +
+            static_cast<std::size_t>(__builtin_ctz(AtLeast(s_level[level] + index * kFan, need)));
+  }
+  return index;
 }
 
 // The leftmost chunk whose largest free block has at least `need` bytes
 // (need > 0); kChunks when there is none. The search starts where the tree
-// says: down from the root, taking the left subtree whenever it has room,
-// one step per level and no climb.
+// says: down from the root, one node (one cache line) per level.
 std::size_t FirstChunkWith(uint32_t need) {
-  if (s_chunkMax[1] < need) {
+  const uint32_t top = AtLeast(s_max3, need);
+  if (top == 0) {
     return kChunks;
   }
-  std::size_t node = 1;
-  while (node < kLeaves) {
-    node = s_chunkMax[2 * node] >= need ? 2 * node : 2 * node + 1;
-  }
-  return node - kLeaves;
+  return Descend(kLevels - 1, static_cast<std::size_t>(__builtin_ctz(top)), need);
 }
 
 // The leftmost chunk at or after `from` whose largest free block has at
-// least `need` bytes (need > 0); kChunks when there is none.
+// least `need` bytes (need > 0); kChunks when there is none. Climbs only as
+// far as the first node with room to the right, then goes down.
 std::size_t FindChunk(std::size_t from, uint32_t need) {
-  if (from >= kChunks) {
-    return kChunks;
-  }
-  std::size_t node = kLeaves + from;
-  if (s_chunkMax[node] < need) {
-    // Climb until a subtree to the right has room, then take its leftmost.
-    for (;;) {
-      if (node == 1) {
-        return kChunks;
-      }
-      if ((node & 1) == 0 && s_chunkMax[node + 1] >= need) {
-        ++node;
-        break;
-      }
-      node >>= 1;
+  std::size_t index = from;
+  for (std::size_t level = 0; level < kLevels; ++level) {
+    const std::size_t base = index & ~(kFan - 1);
+    const uint32_t mask = AtLeast(s_level[level] + base, need) & (0xFFFFu << (index & (kFan - 1)));
+    if (mask != 0) {
+      return Descend(level, base + static_cast<std::size_t>(__builtin_ctz(mask)), need);
     }
-    while (node < kLeaves) {
-      node = s_chunkMax[2 * node] >= need ? 2 * node : 2 * node + 1;
-    }
+    index = index / kFan + 1;
   }
-  return node - kLeaves;
+  return kChunks;
 }
 
-// The first free header at a position >= from within from's chunk, or
-// kPositions.
+std::size_t PositionOf(Heap::HeapHeadInfo* h, std::byte* base) {
+  return static_cast<std::size_t>(Bytes(h) - base) / Heap::kAlign;
+}
+std::size_t ChunkOf(std::size_t position) { return position / kPositionsPerChunk; }
+
+// Sets a chunk's largest free block and brings the nodes above up to date,
+// stopping at the first that does not change.
+void SetChunkMax(std::size_t chunk, uint32_t value) {
+  const uint32_t old = s_max0[chunk];
+  s_max0[chunk] = value;
+  std::size_t index = chunk;
+  if (value >= old) {
+    // Growing: a node above changes only while it is smaller.
+    for (std::size_t level = 1; level < kLevels; ++level) {
+      index /= kFan;
+      if (s_level[level][index] >= value) {
+        return;
+      }
+      s_level[level][index] = value;
+    }
+    return;
+  }
+  // Shrinking: a node above changes only while the entry was its largest.
+  uint32_t was = old;
+  for (std::size_t level = 1; level < kLevels; ++level) {
+    index /= kFan;
+    const uint32_t above = s_level[level][index];
+    if (above != was) {
+      return;  // a sibling is larger: nothing above changes
+    }
+    const uint32_t m = NodeMax(s_level[level - 1] + index * kFan);
+    if (above == m) {
+      return;  // a sibling was as large
+    }
+    s_level[level][index] = m;
+    was = above;
+  }
+}
+
+// The first free header at a position >= from (from < kPositions) in the
+// same chunk, or kPositions.
 std::size_t FirstFreeInChunk(std::size_t from) {
-  const std::size_t end = (ChunkOf(from) + 1) * kWordsPerChunk;
-  for (std::size_t w = from / 64; w < end; ++w) {
-    uint64_t bits = s_freeBits[w];
-    if (w == from / 64) {
-      bits &= ~uint64_t{0} << (from % 64);
-    }
-    if (bits != 0) {
-      return w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-    }
-  }
-  return kPositions;
+  const uint64_t bits = s_freeBits[from / 64] & (~uint64_t{0} << (from % 64));
+  return bits != 0 ? (from & ~std::size_t{63}) + static_cast<std::size_t>(__builtin_ctzll(bits))
+                   : kPositions;
 }
 
-// Brings a chunk's entry in the max-tree up to date from its free headers.
-void RefreshChunk(std::size_t chunk, std::byte* base) {
+// The largest free block starting in a chunk, from its free headers (the
+// tail block left out).
+uint32_t ScanChunk(std::size_t chunk, std::byte* base) {
   uint32_t best = 0;
-  for (std::size_t w = chunk * kWordsPerChunk; w < (chunk + 1) * kWordsPerChunk; ++w) {
-    for (uint64_t bits = s_freeBits[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t pos = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-      best = std::max(best, HeaderAt(base + pos * Heap::kAlign)->m_nSize);
+  for (uint64_t bits = s_freeBits[chunk]; bits != 0; bits &= bits - 1) {
+    const std::size_t pos = chunk * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    Heap::HeapHeadInfo* h = HeaderAt(base + pos * Heap::kAlign);
+    if (h != s_tail) {
+      best = std::max(best, h->m_nSize);
     }
   }
-  SetChunkMax(chunk, best);
+  return best;
 }
+
+void RefreshChunk(std::size_t chunk, std::byte* base) {
+  SetChunkMax(chunk, ScanChunk(chunk, base));
+}
+
+bool IsFreeAt(std::size_t pos) { return (s_freeBits[pos / 64] >> (pos % 64) & 1) != 0; }
 
 void MarkFree(Heap::HeapHeadInfo* h, std::byte* base, bool free) {
   const std::size_t pos = PositionOf(h, base);
@@ -156,7 +242,7 @@ void MarkFree(Heap::HeapHeadInfo* h, std::byte* base, bool free) {
 // A free block appeared or grew: its chunk's largest can only rise.
 void GrowChunk(Heap::HeapHeadInfo* h, std::byte* base) {
   const std::size_t chunk = ChunkOf(PositionOf(h, base));
-  if (h->m_nSize > s_chunkMax[kLeaves + chunk]) {
+  if (h->m_nSize > s_max0[chunk]) {
     SetChunkMax(chunk, h->m_nSize);
   }
 }
@@ -164,7 +250,7 @@ void GrowChunk(Heap::HeapHeadInfo* h, std::byte* base) {
 // A free block of `size` bytes left the chunk: look again only when it was
 // the largest there.
 void ShrinkChunk(std::size_t chunk, uint32_t size, std::byte* base) {
-  if (size >= s_chunkMax[kLeaves + chunk]) {
+  if (size >= s_max0[chunk]) {
     RefreshChunk(chunk, base);
   }
 }
@@ -191,7 +277,7 @@ void Heap::InitBlock() {
     return;
   }
   // Free headers, and so bits of the index, only exist in the used part.
-  const std::size_t usedWords = std::min(kWords, (s_dirtyEnd / kAlign + 63) / 64 + 1);
+  const std::size_t usedWords = std::min(kChunks, (s_dirtyEnd / kAlign + 63) / 64 + 1);
   ENGINE_UNPOISON(s_lpHeapBlock, s_dirtyEnd);
   std::memset(s_lpHeapBlock, 0, s_dirtyEnd);
   ENGINE_POISON(s_lpHeapBlock + kHeaderSize, kBlockSize - kHeaderSize);
@@ -209,9 +295,12 @@ void Heap::InitBlock() {
   root->m_lpPrev = first;
 
   std::memset(s_freeBits, 0, usedWords * sizeof(uint64_t));
-  std::memset(s_chunkMax, 0, sizeof s_chunkMax);
+  std::memset(s_max0, 0, usedWords * sizeof(uint32_t));
+  std::memset(s_max1, 0, sizeof s_max1);
+  std::memset(s_max2, 0, sizeof s_max2);
+  std::memset(s_max3, 0, sizeof s_max3);
   MarkFree(first, s_lpHeapBlock, true);
-  SetChunkMax(0, kBlockSize);
+  s_tail = first;  // the whole heap, outside the tree
 
   s_inUse = 0;
   ++s_epoch;
@@ -257,20 +346,23 @@ void* Heap::operator new(std::size_t size) noexcept {
   const auto need = static_cast<uint32_t>(AlignUp(size, kAlign) + kHeaderSize);
   // The leftmost chunk holding a free block that fits; in it, the first
   // such block in address order: the first fit of the whole free list.
+  // Only when no block before it fits does the tail serve.
   const std::size_t chunk = FirstChunkWith(need);
-  if (chunk == kChunks) {
-    return nullptr;
-  }
-  const std::size_t first = FirstFreeInChunk(chunk * kWordsPerChunk * 64);
-  if (first == kPositions) {
-    return nullptr;  // cannot happen while the index is right
-  }
-  HeapHeadInfo* h = HeaderAt(s_lpHeapBlock + first * kAlign);
-  while (h->m_bOccupied || h->m_nSize < need) {
-    h = h->m_lpNext;
-    if (h == &s_root) {
-      return nullptr;  // the index promised a block that is not there
+  HeapHeadInfo* h = s_tail;
+  if (chunk != kChunks) {
+    const std::size_t first = FirstFreeInChunk(chunk * kPositionsPerChunk);
+    if (first == kPositions) {
+      return nullptr;  // cannot happen while the index is right
     }
+    h = HeaderAt(s_lpHeapBlock + first * kAlign);
+    while (h->m_bOccupied || h->m_nSize < need) {
+      h = h->m_lpNext;
+      if (h == &s_root) {
+        return nullptr;  // the index promised a block that is not there
+      }
+    }
+  } else if (h == nullptr || h->m_nSize < need) {
+    return nullptr;
   }
   const std::size_t offset = static_cast<std::size_t>(Bytes(h) - s_lpHeapBlock);
   const uint32_t taken = h->m_nSize;
@@ -296,9 +388,13 @@ void* Heap::operator new(std::size_t size) noexcept {
     // whole block, its size unchanged.
     s_dirtyEnd = std::max(s_dirtyEnd, offset + h->m_nSize);
   }
-  ShrinkChunk(chunk, taken, s_lpHeapBlock);
-  if (r != nullptr) {
-    GrowChunk(r, s_lpHeapBlock);
+  if (h == s_tail) {
+    s_tail = r;  // the remainder runs to the end in its turn
+  } else {
+    ShrinkChunk(chunk, taken, s_lpHeapBlock);
+    if (r != nullptr) {
+      GrowChunk(r, s_lpHeapBlock);
+    }
   }
   EraseHeapHeadInfo(h);
   h->m_bOccupied = true;
@@ -356,19 +452,28 @@ void Heap::operator delete[](void* p) noexcept { Heap::operator delete(p); }
 
 void Heap::InsertHeapHeadInfo(HeapHeadInfo* h) {
   // Before the first free block above h (found through the index rather
-  // than by walking the list), at the tail when there is none.
+  // than by walking the list), at the tail when there is none. Most often
+  // that is the block right after h, which the merge will take in.
   HeapHeadInfo* root = &s_root;
   HeapHeadInfo* next = root;
-  const std::size_t pos = PositionOf(h, s_lpHeapBlock) + 1;
-  std::size_t found = pos < kPositions ? FirstFreeInChunk(pos) : kPositions;
-  if (found == kPositions && pos < kPositions) {
-    const std::size_t chunk = FindChunk(ChunkOf(pos) + 1, 1);
-    if (chunk != kChunks) {
-      found = FirstFreeInChunk(chunk * kWordsPerChunk * 64);
+  const std::size_t at = PositionOf(h, s_lpHeapBlock);
+  const std::size_t after = at + h->m_nSize / kAlign;
+  std::size_t found = kPositions;
+  if (after < kPositions && IsFreeAt(after)) {
+    found = after;
+  } else if (at + 1 < kPositions) {
+    found = FirstFreeInChunk(at + 1);
+    if (found == kPositions) {
+      const std::size_t chunk = FindChunk(ChunkOf(at + 1) + 1, 1);
+      if (chunk != kChunks) {
+        found = FirstFreeInChunk(chunk * kPositionsPerChunk);
+      }
     }
   }
   if (found != kPositions) {
     next = HeaderAt(s_lpHeapBlock + found * kAlign);
+  } else if (s_tail != nullptr) {
+    next = s_tail;  // outside the tree, and above every handed-out block
   }
   HeapHeadInfo* prev = next->m_lpPrev;
   h->m_lpNext = next;
@@ -388,6 +493,7 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
   HeapHeadInfo* root = &s_root;
   HeapHeadInfo* h = *block;
   HeapHeadInfo* prev = h->m_lpPrev;
+  bool indexed = false;  // whether h's size is recorded in the max-tree
   if (prev != root && Bytes(prev) + prev->m_nSize == Bytes(h)) {
     EraseHeapHeadInfo(h);
     MarkFree(h, s_lpHeapBlock, false);
@@ -395,6 +501,7 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
     h->m_nSig = 0;
     ENGINE_POISON(h, kHeaderSize);
     h = prev;
+    indexed = true;  // the tail is last, so prev is never the tail
   }
   HeapHeadInfo* next = h->m_lpNext;
   if (next != root && Bytes(h) + h->m_nSize == Bytes(next)) {
@@ -404,9 +511,21 @@ void Heap::Deflagmentation(HeapHeadInfo** block) {
     h->m_nSize += absorbed;
     next->m_nSig = 0;
     ENGINE_POISON(next, kHeaderSize);
-    ShrinkChunk(ChunkOf(PositionOf(next, s_lpHeapBlock)), absorbed, s_lpHeapBlock);
+    if (next == s_tail) {
+      s_tail = h;  // h now runs to the end
+    } else {
+      ShrinkChunk(ChunkOf(PositionOf(next, s_lpHeapBlock)), absorbed, s_lpHeapBlock);
+    }
+  } else if (Bytes(h) + h->m_nSize == s_lpHeapBlock + kBlockSize) {
+    s_tail = h;  // the last block of the heap was freed
   }
-  GrowChunk(h, s_lpHeapBlock);
+  if (h != s_tail) {
+    GrowChunk(h, s_lpHeapBlock);
+  } else if (indexed) {
+    // A block in the tree became the tail: take it out.
+    const std::size_t chunk = ChunkOf(PositionOf(h, s_lpHeapBlock));
+    SetChunkMax(chunk, ScanChunk(chunk, s_lpHeapBlock));
+  }
   *block = h;
 }
 
@@ -450,19 +569,33 @@ bool Heap::Check() {
   if (inUse != s_inUse) {
     return false;
   }
-  // The index: a bit exactly at each free header, and each chunk's largest.
+  // The tail: the last block when it is free, and nothing else.
+  if (s_tail != (prevFree ? root->m_lpPrev : nullptr) ||
+      (s_tail != nullptr && Bytes(s_tail) + s_tail->m_nSize != s_lpHeapBlock + kBlockSize)) {
+    return false;
+  }
+  // The index: a bit exactly at each free header, each chunk's largest,
+  // and each node the largest of its children.
   std::size_t bits = 0;
-  for (std::size_t w = 0; w < kWords; ++w) {
+  for (std::size_t w = 0; w < kChunks; ++w) {
     bits += static_cast<std::size_t>(__builtin_popcountll(s_freeBits[w]));
   }
   if (bits != freeBlocks) {
     return false;
   }
-  for (std::size_t c = 0; c < kChunks; ++c) {
-    const uint32_t recorded = s_chunkMax[kLeaves + c];
-    RefreshChunk(c, s_lpHeapBlock);
-    if (s_chunkMax[kLeaves + c] != recorded) {
+  for (std::size_t c = 0; c < kLevel0; ++c) {
+    if (s_max0[c] != (c < kChunks ? ScanChunk(c, s_lpHeapBlock) : 0)) {
       return false;
+    }
+  }
+  const std::size_t entries[kLevels] = {kLevel0, kLevel1, kLevel2, kLevel3};
+  for (std::size_t level = 1; level < kLevels; ++level) {
+    for (std::size_t i = 0; i < entries[level]; ++i) {
+      const uint32_t expect =
+          i * kFan < entries[level - 1] ? NodeMax(s_level[level - 1] + i * kFan) : 0;
+      if (s_level[level][i] != expect) {
+        return false;
+      }
     }
   }
   // The free list: exactly the free blocks, in rising address order.

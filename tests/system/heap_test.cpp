@@ -173,35 +173,54 @@ TEST_F(HeapTest, ChoosesTheSameBlocksAsAWalkOfTheFreeList) {
     }
   };
 
+  // Phases of a run: growing (mostly allocations, so the end of the heap
+  // keeps being carved), steady, and shrinking (mostly frees, so the block
+  // that runs to the end is freed into again and again and merges with the
+  // holes below it), then growing once more over the holes left.
+  struct Phase {
+    int steps;
+    uint32_t allocPercent;
+  };
+  const Phase phases[] = {{6000, 55}, {3000, 50}, {4000, 30}, {3000, 70}};
   std::vector<void*> live;
   uint32_t seed = 2024;
   auto rnd = [&seed] {
     seed = seed * 1566083941u + 1;
     return seed >> 8;
   };
-  for (int step = 0; step < 6000; ++step) {
-    if (live.empty() || rnd() % 100 < 55) {
-      // Mostly small objects, now and then a large one (to cross chunks
-      // and to fail to fit in the holes).
-      std::size_t size = rnd() % 10 == 0 ? rnd() % 40000 : rnd() % 600;
-      void* p = Heap::operator new(size);
-      int64_t expect = modelAlloc(size);
-      ASSERT_EQ(p == nullptr ? -1 : static_cast<int64_t>(static_cast<std::byte*>(p) - Heap::Block()),
-                expect)
-          << "step " << step << " size " << size;
-      if (p != nullptr) live.push_back(p);
-    } else {
-      std::size_t k = rnd() % live.size();
-      modelFree(static_cast<uint32_t>(static_cast<std::byte*>(live[k]) - Heap::Block()));
-      Heap::operator delete(live[k]);
-      live[k] = live.back();
-      live.pop_back();
-    }
-    if (step % 500 == 0) {
-      ASSERT_TRUE(Heap::Check()) << "step " << step;
+  int step = 0;
+  for (const Phase& phase : phases) {
+    for (int end = step + phase.steps; step < end; ++step) {
+      if (live.empty() || rnd() % 100 < phase.allocPercent) {
+        // Mostly small objects, now and then a large one (to cross chunks
+        // and to fail to fit in the holes).
+        std::size_t size = rnd() % 10 == 0 ? rnd() % 40000 : rnd() % 600;
+        void* p = Heap::operator new(size);
+        int64_t expect = modelAlloc(size);
+        const int64_t got =
+            p == nullptr ? -1 : static_cast<int64_t>(static_cast<std::byte*>(p) - Heap::Block());
+        ASSERT_EQ(got, expect) << "step " << step << " size " << size;
+        if (p != nullptr) live.push_back(p);
+      } else {
+        std::size_t k = rnd() % live.size();
+        modelFree(static_cast<uint32_t>(static_cast<std::byte*>(live[k]) - Heap::Block()));
+        Heap::operator delete(live[k]);
+        live[k] = live.back();
+        live.pop_back();
+      }
+      if (step % 500 == 0) {
+        ASSERT_TRUE(Heap::Check()) << "step " << step;
+      }
     }
   }
   EXPECT_TRUE(Heap::Check());
+  // Freed to the last block, the heap is one whole block again.
+  for (void* p : live) {
+    modelFree(static_cast<uint32_t>(static_cast<std::byte*>(p) - Heap::Block()));
+    Heap::operator delete(p);
+  }
+  EXPECT_EQ(model.size(), 1u);
+  EXPECT_TRUE(OneWholeFreeBlock());
 }
 
 TEST_F(HeapTest, OversizedRequestsAreRefusedBeforeNarrowing) {
