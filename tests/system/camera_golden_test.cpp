@@ -81,19 +81,7 @@ class CameraGoldenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
-    gs::ResetPath();
-    gs::ResetGraph(0, 1, 2, 0);
-    GraphSetting::DBuff& db = *GraphSetting::GetDB();
-    gs::SetDefaultDoubleBuffer(&db, reg::PSMCT32, kWidth, kHeight, 2, reg::PSMZ24, 1);
-    for (int page = 0; page < 2; ++page) {
-      gs::ClearRecord& c = db.Clear(page);
-      c.rgbaq = (c.rgbaq & ~uint64_t{0xFFFFFF}) | 20u | 30u << 8 | 50u << 16;
-    }
-    db.disp[0].pmode &= ~uint64_t{1};
-    db.disp[1].pmode &= ~uint64_t{1};
-    meshtest::StageStart(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
-    UProgramPacket::InvalidateLastLoaded();
-    ASSERT_TRUE(gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok());
+    ASSERT_TRUE(meshtest::StartScene640x448());
     Camera::Init();
 
     m_texBlock = new ArenaBlock(SampleTex("TXT8"));

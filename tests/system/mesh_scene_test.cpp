@@ -143,20 +143,7 @@ void PutMatrix(DLPtr& p, uint32_t addr, const M4 m, int rows = 4) {
 class MeshSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gs::ResetPath();
-    gs::ResetGraph(0, 1, 2, 0);
-    GraphSetting::DBuff& db = *GraphSetting::GetDB();
-    gs::SetDefaultDoubleBuffer(&db, reg::PSMCT32, kWidth, kHeight, 2, reg::PSMZ24, 1);
-    for (int page = 0; page < 2; ++page) {
-      gs::ClearRecord& c = db.Clear(page);
-      c.rgbaq = (c.rgbaq & ~uint64_t{0xFFFFFF}) | 20u | 30u << 8 | 50u << 16;
-    }
-    db.disp[0].pmode &= ~uint64_t{1};
-    db.disp[1].pmode &= ~uint64_t{1};
-    // Video memory above the two 640 x 448 buffers and the depth buffer.
-    meshtest::StageStart(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
-    UProgramPacket::InvalidateLastLoaded();
-    ASSERT_TRUE(gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok());
+    ASSERT_TRUE(meshtest::StartScene640x448());
 
     // The camera: identity view at the origin looking down -z, a 640 x 448
     // projection, 24-bit depth.

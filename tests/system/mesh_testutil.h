@@ -6,11 +6,17 @@
 #include <cstring>
 #include <vector>
 
+#include "graphsetting.h"
 #include "gsheap.h"
 #include "heap.h"
 #include "mesh.h"
 #include "texture.h"
 #include "textureimage.h"
+#include "platform/arena.h"
+#include "platform/gs/dma.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/engine_gsreg.h"
+#include "uprogrampacket.h"
 
 namespace meshtest {
 
@@ -53,6 +59,29 @@ inline void StageEnd() {
   Mesh::Exit();
   TextureImage::ReleaseTMem();
   GSHeap::Clear();
+}
+
+// The picture of the 3D scene tests: 640 x 448 32-bit double buffers over a
+// 24-bit depth buffer, cleared to (20, 30, 50), read circuits' blending off,
+// the stage state above the buffers and VU1's memory map sent. False when the
+// map's chain fails.
+inline bool StartScene640x448() {
+  namespace gs = platform::gs;
+  namespace reg = platform::gs::reg;
+  gs::ResetPath();
+  gs::ResetGraph(0, 1, 2, 0);
+  GraphSetting::DBuff& db = *GraphSetting::GetDB();
+  gs::SetDefaultDoubleBuffer(&db, reg::PSMCT32, 640, 448, 2, reg::PSMZ24, 1);
+  for (int page = 0; page < 2; ++page) {
+    gs::ClearRecord& c = db.Clear(page);
+    c.rgbaq = (c.rgbaq & ~uint64_t{0xFFFFFF}) | 20u | 30u << 8 | 50u << 16;
+  }
+  db.disp[0].pmode &= ~uint64_t{1};
+  db.disp[1].pmode &= ~uint64_t{1};
+  // Video memory above the two 640 x 448 buffers and the depth buffer.
+  StageStart(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
+  UProgramPacket::InvalidateLastLoaded();
+  return gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok();
 }
 
 }  // namespace meshtest
