@@ -242,16 +242,7 @@ class MeshSceneTest : public ::testing::Test {
 
   // Runs the frame and returns the picture shown.
   gs::Picture EndFrame() {
-    m_lists.dl().Close();
-    EXPECT_FALSE(m_lists.dl().IsOverflowed());
-    GraphSetting::DBuff& db = *GraphSetting::GetDB();
-    gs::SetHalfOffset(&db.draw0, 2048, 2048, 0);
-    gs::SetHalfOffset(&db.draw1, 2048, 2048, 0);
-    gs::SwapDoubleBuffer(&db, 1);
-    const gs::DmaResult r = gs::TheDma().SendChain(1, platform::Arena::Addr32(m_lists.dl().GetStartPtr()));
-    EXPECT_TRUE(r.ok()) << r.message;
-    gs::PutDisplayEnv(db.disp[0]);
-    return gs::TheGs().Display();
+    return meshtest::ShowScene(m_lists.dl());
   }
 
   // The screen pixel of a view-space point (the picture may show each

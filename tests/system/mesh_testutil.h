@@ -2,10 +2,13 @@
 // Helpers of the mesh, material and texture tests: a block copied into the
 // engine arena (DMA chains may only reference the arena), 16-byte aligned
 // as a loaded chunk holds it, and the fixture state the renderer needs.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "displaylist.h"
 #include "graphsetting.h"
 #include "gsheap.h"
 #include "heap.h"
@@ -82,6 +85,22 @@ inline bool StartScene640x448() {
   StageStart(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
   UProgramPacket::InvalidateLastLoaded();
   return gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok();
+}
+
+// Closes the 3D scene picture's list, runs it as the frame hand-over does
+// and returns the picture shown.
+inline platform::gs::Picture ShowScene(DisplayList& dl) {
+  namespace gs = platform::gs;
+  dl.Close();
+  EXPECT_FALSE(dl.IsOverflowed());
+  GraphSetting::DBuff& db = *GraphSetting::GetDB();
+  gs::SetHalfOffset(&db.draw0, 2048, 2048, 0);
+  gs::SetHalfOffset(&db.draw1, 2048, 2048, 0);
+  gs::SwapDoubleBuffer(&db, 1);
+  const gs::DmaResult r = gs::TheDma().SendChain(1, platform::Arena::Addr32(dl.GetStartPtr()));
+  EXPECT_TRUE(r.ok()) << r.message;
+  gs::PutDisplayEnv(db.disp[0]);
+  return gs::TheGs().Display();
 }
 
 }  // namespace meshtest
