@@ -343,6 +343,13 @@ TEST_F(GameCameraTest, UnderWaterProbeAsksTheLureOperatorPerPieceAndStopsOutside
   Targets(POINT3D(0, -2, 0), POINT3D(0, -3, 10));
   Frame();
   EXPECT_EQ(m_cam->m_bCameraHitFlag, 0);
+  // Without the lookup wired, the scene's set serves every piece.
+  GameCameraProc::s_pfnLakeBedLookup = nullptr;
+  m_cam->m_pTopographiesDown = &given;
+  POINT3D post2(25, -2, 0);
+  EXPECT_FALSE(m_cam->HitCameraEyeWD(&pre, &post2, &r));
+  EXPECT_EQ(given.segments.size(), 3u);
+  EXPECT_EQ(m_cam->m_pTopographiesDown, &given);
   g_lakeBed = nullptr;
 }
 
