@@ -145,11 +145,6 @@ TexImage Canvas::Image(const std::string& name) const {
 
 TexImage Canvas::Palette(const std::string& name) const { return MakePalette(name, m_palette); }
 
-namespace {
-
-// The palette every 2D atlas here shares: 0 clear, 1 white ink, 2 shadow,
-// 16 .. 63 a blue ramp, 64 .. 111 a gold ramp, 112 .. 159 a green ramp,
-// 160 .. 207 a grey ramp.
 void StandardPalette(Canvas& c) {
   c.SetColour(0, 0x00000000);
   c.SetColour(1, 0x80F8F8F8);
@@ -160,6 +155,8 @@ void StandardPalette(Canvas& c) {
   c.Ramp(112, 159, 0x80204010, 0x8080E090);
   c.Ramp(160, 207, 0x80303030, 0x80D0D0D0);
 }
+
+namespace {
 
 // Draws character c bottom-left aligned in a cell, as large as fits.
 void GlyphInCell(Canvas& c, char ch, int u0, int v0, int u1, int v1) {

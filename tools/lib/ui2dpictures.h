@@ -49,6 +49,11 @@ class Canvas {
   std::vector<uint32_t> m_palette;
 };
 
+// The palette every 2D atlas here shares: 0 clear, 1 white ink, 2 shadow,
+// 3 amber ink, 16 .. 63 a blue ramp, 64 .. 111 a gold ramp, 112 .. 159 a
+// green ramp, 160 .. 207 a grey ramp.
+void StandardPalette(Canvas& c);
+
 // The text builder's alphabet atlas (512 x 256): every glyph cell of the
 // compiled glyph table holds its character, bottom-left aligned.
 Canvas AlphabetAtlas();
@@ -65,5 +70,9 @@ Bytes LostLuresPos();
 // A chunk with the four blocks under the names and in the label order the
 // notice reads them ("UNIGJ032", "UNIGJ058", "UNIGJ059", "UNIGJ060").
 Bytes InGame2DChunk();
+
+// The name-entry chunk: its 29 blocks in the order of the name entry's
+// label list (docs/disc.md lists them and their labels).
+Bytes NameEntryChunk();
 
 }  // namespace tools

@@ -81,7 +81,7 @@ constexpr auto kBox = MakePanel<2>({{{204, -304}, {436, -304}}}, true);
 constexpr auto kFrame = MakePanel<4>({{{320, -178}, {320, -430}, {78, -304}, {562, -304}}}, false);
 constexpr auto kLine = MakePanel<6>(
     {{{160, -92}, {480, -92}, {160, -162}, {480, -162}, {160, -171}, {480, -171}}}, false);
-constexpr auto kPlate = MakePanel<2>({{{320, -128}, {132, -128}}}, false);
+constexpr auto kPlate = MakePanel<2>({{{284, -128}, {92, -128}}}, false);
 constexpr auto kTitle = MakePanel<4>({{{320, -44}, {150, -44}, {490, -44}, {320, -66}}}, false);
 
 template <std::size_t N>

@@ -39,6 +39,9 @@ class MsgLostAllLuresProc : public Process {
 
   MSFBuilderEx* GetBuilder() const { return m_pMSFBEx; }
   SceneMSFS2Proc* GetScene() const { return m_pScnMSFS2Proc; }
+  // Set at creation; nothing moves it.
+  MSGLOSTALLLURESSTEP GetStep() const { return m_nStep; }
+  SystemWork& GetSystemWork() const { return m_SysWork; }
 
  private:
   MsgLostAllLuresProc(ChunkLoad* pCL, Camera* pCam);

@@ -62,6 +62,8 @@ class Obj2dProc : public Process {
   SurfaceFrame* GetSF() const { return m_pSF; }
   FadeAlphaProc* GetFader() const { return m_pFadeAProc; }
   SceneSFProc* GetScene() const { return m_pSceneSFProc; }
+  // Stored from Create; nothing here reads it.
+  bool GetFadeInFlag() const { return m_bFadeIn != 0; }
 
   uint8_t m_bReady = 0;
   uint8_t m_bEnd = 0;
