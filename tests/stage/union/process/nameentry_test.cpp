@@ -265,3 +265,18 @@ TEST_F(NameEntry, GoldenMidTyping) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NameEntry, DestroyedWithItsTreeGivesEverythingBack) {
+  // A holder process deleted with its subtree, as a scene's root is.
+  auto* holder = new Process;
+  holder->Create(Process::GetRootProcess(), PRI_NORMAL, PP_TAIL);
+  const std::size_t before = Heap::InUse();
+  NameEntryProc::Create(holder, nullptr, cl, true);
+  ProcessRoot::Walk(3);
+  delete holder->GetChild();
+  EXPECT_EQ(Heap::InUse(), before);
+}
+
+}  // namespace
