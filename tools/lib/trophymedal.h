@@ -1,0 +1,19 @@
+#pragma once
+// The trophy chunk (six cup types of three parts each, their textures and
+// the environment map; label order of the trophy builder) and the medal
+// chunk (texture, palette, the medal mesh and three camera paths). Shapes
+// and pictures are ours (docs/disc.md).
+#include <string>
+#include <vector>
+
+#include "lib/bytes.h"
+
+namespace tools {
+
+// The trophy chunk's 32 block names in label order.
+const std::vector<std::string>& TrophyChunkLabels();
+Bytes TrophyChunk();
+// "TEX", "PAL", "STRIP", "CAMPATH1", "CAMPATH2", "CAMPATH3".
+Bytes MedalChunk();
+
+}  // namespace tools
