@@ -211,3 +211,26 @@ Bytes MedalChunk() {
 }
 
 }  // namespace tools
+
+#include "lib/binderwriter.h"
+
+namespace tools {
+
+void AddInterface2DFiles(std::vector<BinderFile>& files) {
+  const Canvas alphabet = AlphabetAtlas();
+  const Canvas message = MessageTexture({"THE LAKE IS CALM TODAY  *", "CAST NEAR THE WEEDS  *"}, 512, 32);
+  files.push_back({"NAMEENTJ.CHK", NameEntryChunk()});
+  files.push_back({"UNIGAMEJ.CHK", InGame2DChunk()});
+  files.push_back({"TRPCUP.CHK", TrophyChunk()});
+  files.push_back({"MEDAL.CHK", MedalChunk()});
+  files.push_back({"ALPHABET.CHK", ChunkWriter()
+                                       .Add("ABCTEX", WriteTexImage(alphabet.Image("abctex")))
+                                       .Add("ABCPAL", WriteTexImage(alphabet.Palette("abcpal")))
+                                       .Build()});
+  files.push_back({"MSGSCRL.CHK", ChunkWriter()
+                                      .Add("MSGTEX", WriteTexImage(message.Image("msgtex")))
+                                      .Add("MSGPAL", WriteTexImage(message.Palette("msgpal")))
+                                      .Build()});
+}
+
+}  // namespace tools

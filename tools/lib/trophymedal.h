@@ -17,3 +17,12 @@ Bytes TrophyChunk();
 Bytes MedalChunk();
 
 }  // namespace tools
+
+namespace tools {
+struct BinderFile;
+// The 2D interface's chunk files at the end of the archive: the name
+// entry's "NAMEENTJ.CHK", the in-game 2D chunk "UNIGAMEJ.CHK", the
+// trophy's "TRPCUP.CHK", the medal's "MEDAL.CHK", the alphabet atlas
+// "ALPHABET.CHK" and the ticker's message "MSGSCRL.CHK".
+void AddInterface2DFiles(std::vector<BinderFile>& files);
+}  // namespace tools

@@ -1,6 +1,7 @@
 #include "lib/ui2dpictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "lib/chunkwriter.h"
@@ -158,6 +159,12 @@ void StandardPalette(Canvas& c) {
 
 namespace {
 
+// A plate of a ramp with a lighter edge.
+void Plate(Canvas& c, int x0, int y0, int x1, int y1, uint8_t from, uint8_t to) {
+  c.FillRamp(x0, y0, x1, y1, from, to);
+  c.Frame(x0, y0, x1, y1, static_cast<uint8_t>(to + 4), 1);
+}
+
 // Draws character c bottom-left aligned in a cell, as large as fits.
 void GlyphInCell(Canvas& c, char ch, int u0, int v0, int u1, int v1) {
   const int w = u1 - u0;
@@ -232,6 +239,42 @@ Bytes LostLuresTxc() {
 }
 
 Bytes LostLuresPos() { return WritePosTxcTable({{0, 0}}, "lostpos"); }
+
+LoadingSprites LoadingScreenSprites() {
+  Canvas c(256, 128);
+  StandardPalette(c);
+  std::vector<TxcRect> txc;
+  // Ten reel frames: a spool whose spoke turns a tenth of a turn a frame.
+  for (int f = 0; f < 10; ++f) {
+    const int x0 = 24 * f, y0 = 0;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const float dx = static_cast<float>(x) - 11.5f, dy = static_cast<float>(y) - 11.5f;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d < 11.5f) c.Put(x0 + x, y0 + y, d > 9.5f ? 200 : 170);
+      }
+    }
+    const float a = 2.0f * 3.14159265f * static_cast<float>(f) / 10.0f;
+    for (int r = 0; r < 10; ++r) {
+      c.Put(x0 + 12 + static_cast<int>(std::cos(a) * static_cast<float>(r)),
+            y0 + 12 + static_cast<int>(std::sin(a) * static_cast<float>(r)), 3);
+    }
+    txc.push_back({static_cast<float>(x0), 0, static_cast<float>(x0 + 24), 24, 12, 12});
+  }
+  c.Text(2, 30, "NOW LOADING", 2, 1, 2);
+  txc.push_back({0, 28, 132, 46, 0, 0});  // 10: caption
+  Plate(c, 0, 50, 120, 58, 64, 90);
+  txc.push_back({0, 50, 120, 58, 0, 4});  // 11: a bar under the caption
+  Plate(c, 124, 50, 136, 62, 100, 110);
+  txc.push_back({124, 50, 136, 62, 6, 6});  // 12: a dot beside the reel
+  c.FillRamp(140, 50, 148, 82, 1, 1);
+  txc.push_back({140, 50, 148, 82, 4, 16});  // 13: the light
+  return {WriteTexImage(c.Image("ldsprite")), WriteTexImage(c.Palette("ldspal")),
+          WriteTxcTable(txc, "ldsprite"),
+          WritePosTxcTable({{590, 410}, {560, 410}, {400, 432}, {40, 400}, {500, 400}, {600, 400},
+                            {380, 420}, {620, 420}, {-160, 400}},
+                           "ldspos")};
+}
 
 Bytes InGame2DChunk() {
   const Canvas atlas = LostLuresAtlas();

@@ -71,6 +71,17 @@ Bytes LostLuresPos();
 // notice reads them ("UNIGJ032", "UNIGJ058", "UNIGJ059", "UNIGJ060").
 Bytes InGame2DChunk();
 
+// The loading screen's sprites in the shared common chunk, entries 97 to
+// 100: the atlas (reel frames 0 .. 9, caption 10, two fixed pieces 11 and
+// 12, the light 13), its palette, the TXC table and the POS-TXC table
+// (0 reel, 1 and 2 the fixed pieces, 3 the caption's left cut, 4 and 5
+// its fade zone, 5 its start, 6 and 7 the light's sweep, 8 the caption's
+// end; caption x: P8 < P3 < P4 < P5).
+struct LoadingSprites {
+  Bytes tex, pal, txc, pos;
+};
+LoadingSprites LoadingScreenSprites();
+
 // The name-entry chunk: its 29 blocks in the order of the name entry's
 // label list (docs/disc.md lists them and their labels).
 Bytes NameEntryChunk();

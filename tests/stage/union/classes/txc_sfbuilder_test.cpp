@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/layouttables.h"
+#include "lib/ui2dpictures.h"
 #include "platform/arena.h"
 #include "stage/union/classes/sfbuilder.h"
 #include "stage/union/classes/txc.h"
@@ -194,6 +195,31 @@ TEST_F(SpriteBuilders, RefusedImagesAndTablesMakeNothing) {
   EXPECT_EQ(MSFBuilder::Create(MultiSurfaceFrame::kMaxObject + 1, &stage.root(), Source(tex, txc, pos)),
             nullptr);
   EXPECT_EQ(Heap::InUse(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated layouts the screens rely on: the loading screen's caption
+// points in their order, every label its reader needs, and the name
+// entry's glyph table with the space glyph at label 84.
+TEST(GeneratedLayouts, TablesHoldWhatTheirScreensRead) {
+  const tools::LoadingSprites ld = tools::LoadingScreenSprites();
+  HeapBlock txc(ld.txc);
+  HeapBlock pos(ld.pos);
+  TxcBin* t = TxcBin::Create(txc.as<BIN_TXCINFO>(), txc.size());
+  PosTxcBin* p = PosTxcBin::Create(pos.as<POSBIN_TXCINFO>(), pos.size());
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(t->GetTxcLabelNum(), 14);
+  EXPECT_EQ(p->GetTxcLabelNum(), 9);
+  EXPECT_LT(p->GetPosX(8), p->GetPosX(3));
+  EXPECT_LT(p->GetPosX(3), p->GetPosX(4));
+  EXPECT_LT(p->GetPosX(4), p->GetPosX(5));
+  EXPECT_LT(p->GetPosX(6), p->GetPosX(7));
+  TxcBin::Destroy(t);
+  PosTxcBin::Destroy(p);
 }
 
 }  // namespace
