@@ -39,7 +39,11 @@ class HeapBlock {
 class ProcessRoot {
  public:
   ProcessRoot() { Process::Init(); }
-  ~ProcessRoot() {
+  ~ProcessRoot() { Close(); }
+  // Ends and deletes every process now (before what they drew from goes).
+  void Close() {
+    if (!m_open) return;
+    m_open = false;
     Process::ShutDown();
     Process::Clear();
   }
@@ -49,6 +53,9 @@ class ProcessRoot {
   static void Walk(int n = 1) {
     for (int i = 0; i < n; ++i) Process::TranslateMessage();
   }
+
+ private:
+  bool m_open = true;
 };
 
 }  // namespace ui2d
@@ -63,6 +70,7 @@ namespace ui2d {
 class DiscStage : public testing_support::DiscFixture {
  protected:
   void TearDown() override {
+    root.Close();  // the screens go before the chunks they were built from
     for (ChunkLoad* l : m_loads) ChunkLoad::Destroy(l);
     m_loads.clear();
     testing_support::DiscFixture::TearDown();

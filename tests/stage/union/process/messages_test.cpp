@@ -39,9 +39,12 @@ struct Ticker {
 };
 
 TEST(MsgScrollProc, LinesAbutRunAndWrap) {
+  // The pictures outlive the processes that draw them.
   Stage2D stage;
-  ProcessRoot root;
   Ticker two({"THE LAKE IS CALM TODAY  *", "CAST NEAR THE WEEDS  *"});
+  tools::Canvas tall(256, 64);
+  HeapImage tallTex(tall.Image("tall"));
+  ProcessRoot root;
   MsgScrollProc* p = MsgScrollProc::Create(Process::GetRootProcess(), &stage.root(), two.Src(), 2, 300);
   ASSERT_NE(p, nullptr);
   MultiSurfaceFrame* msf = p->GetMSF();
@@ -72,8 +75,6 @@ TEST(MsgScrollProc, LinesAbutRunAndWrap) {
   EXPECT_FALSE(msf->GetObjectInfo(0)->m_bEnable);
 
   // Three lines of 64 rows: 21 each, the last row in none.
-  tools::Canvas tall(256, 64);
-  HeapImage tallTex(tall.Image("tall"));
   SpriteSource s;
   s.pTexTIHdr = tallTex.header();
   MsgScrollProc* q = MsgScrollProc::Create(Process::GetRootProcess(), &stage.root(), s, 3, 0);
@@ -84,8 +85,8 @@ TEST(MsgScrollProc, LinesAbutRunAndWrap) {
 
 TEST(MsgScrollProc, GoldenTicker) {
   Stage2D stage;
-  ProcessRoot root;
   Ticker two({"THE LAKE IS CALM TODAY  *", "CAST NEAR THE WEEDS  *"});
+  ProcessRoot root;
   MsgScrollProc* p = MsgScrollProc::Create(Process::GetRootProcess(), &stage.root(), two.Src(), 2, 200);
   ASSERT_NE(p, nullptr);
   for (int i = 0; i < 300; ++i) ProcessRoot::Walk();
