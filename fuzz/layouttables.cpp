@@ -14,19 +14,26 @@
 #include "lib/texwriter.h"
 #include "stage/union/classes/sfbuilder.h"
 #include "system/camera.h"
+#include "system/displaylist.h"
 #include "system/graphsetting.h"
 #include "system/gsheap.h"
 #include "system/heap.h"
 #include "system/multisurfaceframe.h"
+#include "system/scratchpad.h"
 #include "system/surface.h"
 #include "system/surfaceframe.h"
 #include "system/texture.h"
 #include "system/textureimage.h"
 
+extern DisplayList* lpDL;
+
 namespace {
 
+// The renderer state of a stage (images are built through the scratchpad).
 struct Setup {
   Setup() {
+    lpDL = &dl;
+    SetSPR(&spr);
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     GSHeap::Init(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
     Texture::Init();
@@ -41,6 +48,8 @@ struct Setup {
     std::memcpy(image, bytes.data(), bytes.size());
     imageSize = bytes.size();
   }
+  DisplayList dl;
+  ScratchPad spr;
   Camera root;
   uint8_t* image;
   std::size_t imageSize;
