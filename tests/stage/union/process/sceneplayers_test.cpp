@@ -249,6 +249,29 @@ TEST_F(ScenePlayers, BoundObjectsShareTracksAndKeepTheirOwnFlags) {
   for (int i = 3; i < 256; ++i) ASSERT_EQ(p->SetSceneObject(0, b, 0, 0, true, true, true, true), i);
   EXPECT_EQ(p->SetSceneObject(0, b, 0, 0, true, true, true, true), -1) << "257th";
   EXPECT_EQ(p->GetNumObject(), 256);
+
+  // The float form keeps the values' z; a multi-sprite binding moves its
+  // sprite; a disabled object is left alone.
+  const FLOAT3 pool[] = {{0, 0, 45}, {10, -20, 7}, {2, 3, 4}, {0.5f, 0, 0}};
+  const I_RTSM keys[] = {{0, 1, 2, 3}, {0, 1, 2, 3}};
+  const I_RTSM* table[] = {keys};
+  SceneSF2Proc* q = SceneSF2Proc::CreateSceneSF2Proc(Process::GetRootProcess(), SceneF3{table, 1, pool, 4, 2});
+  ASSERT_NE(q, nullptr);
+  MultiSurfaceFrame* msf = MultiSurfaceFrame::Create(2, &stage.root(), nullptr,
+                                                     SurfaceFrame::PRI_NORMAL, SurfaceFrame::PP_TAIL);
+  msf->CreateObjectAll();
+  EXPECT_EQ(q->SetSceneObject(0, sf, 5, 0, true, true, true, true), 0);
+  EXPECT_EQ(q->SetSceneObject(0, msf, 1, 0, 0, true, true, true, true), 1);
+  EXPECT_EQ(q->SetSceneObject(0, b, 0, 0, true, true, true, true), 2);
+  q->Enable(2, false);
+  b->t = POINT3D(1, 2, 3);
+  q->UpdateSceneSF();
+  EXPECT_EQ((std::vector<float>{sf->t.x, sf->t.y, sf->t.z, sf->s.z}), (std::vector<float>{15, 20, 7, 4}));
+  EXPECT_EQ(sf->m_color.a, 64);
+  EXPECT_EQ((std::vector<float>{msf->GetPosition(1)->x, msf->GetPosition(1)->y, msf->GetPosition(1)->z}),
+            (std::vector<float>{10, 20, 7}));
+  EXPECT_EQ(msf->GetObjectInfo(1)->m_nAlpha, 64);
+  EXPECT_FLOAT_EQ(b->t.x, 1) << "disabled: untouched";
 }
 
 }  // namespace
