@@ -11,6 +11,8 @@ class SysLocale {
   static SysLocale* Instance();
   LOCALE_TYPE GetLocaleType() const { return m_localeType; }
   LANGUAGE_TYPE GetLanguageType() const { return m_languageType; }
+  // Ours: selects the locale (tests run the locale-dependent paths with it).
+  void SetLocaleType(LOCALE_TYPE type) { m_localeType = type; }
 
  private:
   SysLocale() = default;

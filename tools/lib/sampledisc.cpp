@@ -7,6 +7,8 @@
 #include "lib/mpegencoder.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
+#include "lib/trophymedal.h"
+#include "lib/ui2dpictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -48,8 +50,15 @@ Bytes PlaceholderBlock(const std::string& label, std::size_t size) {
 
 Bytes SharedChunkFile(int kind) {
   ChunkWriter w(16);
+  // The loading screen's sprites stand at common entries 97 to 100.
+  const LoadingSprites sprites = LoadingScreenSprites();
+  const Bytes* const loading[4] = {&sprites.tex, &sprites.pal, &sprites.txc, &sprites.pos};
   for (int i = 0; i < kSharedChunks[kind].numLabels; ++i) {
     std::string label = SharedLabel(kind, i);
+    if (kind == 0 && i >= 97 && i <= 100) {
+      w.Add(label, *loading[i - 97]);
+      continue;
+    }
     w.Add(label, PlaceholderBlock(label, 16 + static_cast<std::size_t>(i % 4) * 16));
   }
   return w.Build();
@@ -76,6 +85,8 @@ std::vector<BinderFile> SampleArchiveFiles() {
   files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
   AddLakeTopographyFiles(files);
   AddAnglerChunkFiles(files);
+  // The 2D interface's chunks (docs/disc.md).
+  AddInterface2DFiles(files);
   return files;
 }
 
