@@ -107,7 +107,13 @@ uint32_t AnglerMotionFrames(const std::string& label) {
   if (base == "BOA_002" || base == "BOA_002W") return 32;
   if (base == "DEMO6") return 202;
   if (base == "DEMOPM") return 132;
-  if (base == "RAN004" || base == "RAN05W" || base == "RAN04W" || base == "RAN005") return 171;
+  // Landings and missed landings run past the frames their voices start on.
+  static const char* const kLandings[] = {"RAN001", "RAN002", "RAN003", "RAN004", "RAN005", "RAN01W",
+                                          "RAN02W", "RAN03W", "RAN04W", "RAN05W", "RMI001", "RMI002",
+                                          "RMI01",  "RMI02",  "RMI01W", "RMI02W"};
+  for (const char* l : kLandings) {
+    if (base == l) return 171;
+  }
   // Hook-ups: the catch motions.
   if (base.rfind("CAT", 0) == 0) return 34;
   return 50;
