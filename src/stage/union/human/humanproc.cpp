@@ -218,7 +218,7 @@ void HumanProc::SetHumanData() {
   }
   m_aBodyMotionW[kFaceChannel].m_pMP = &m_Packet[16];
   m_Packet[16].m_wMotionLabel = 0;
-  SetFog(FogParam{0.0f, 127.0f, -1.0f, -1.0e5f, 255, 255, 255});
+  SetFog(m_fog);
   if (m_apBodyMF[4] != nullptr) m_apBodyMF[4]->ChangePriority(MeshFrame::PRI_ABOVENORMAL, MeshFrame::PP_TAIL);
   Face(0);
 }
@@ -289,7 +289,13 @@ void HumanProc::Enable(bool b) {
   if (m_pRod != nullptr) m_pRod->Enable(b);
 }
 
+void HumanProc::SetRod(RodReelProc* pRod) {
+  m_pRod = pRod;
+  if (m_pRod != nullptr) m_pRod->SetFog(m_fog);
+}
+
 void HumanProc::SetFog(const FogParam& fp) {
+  m_fog = fp;
   auto fog = [&](MeshFrame* f) {
     if (f != nullptr && f->m_lpMesh != nullptr) SetFogValue(f->m_lpMesh->GetFogMesh(), &fp);
   };

@@ -245,7 +245,8 @@ class HumanProc : public Obj3d, public Process {
   void Enable(bool b);
   void SetFog(const FogParam& fp);
   void SetCharaSelScale();
-  void SetRod(RodReelProc* pRod) { m_pRod = pRod; }
+  // Hooks the rod up; it takes the angler's fog.
+  void SetRod(RodReelProc* pRod);
   void JudgeCollision() {}
   void CreateOutline() {}
 
@@ -324,4 +325,5 @@ class HumanProc : public Obj3d, public Process {
   void SetChannelFrames(float main, float blend);
   void PlayVoice(int voice, bool ranking);
   bool m_bModelBuilt = false;
+  FogParam m_fog{0.0f, 127.0f, -1.0f, -1.0e5f, 255, 255, 255};
 };

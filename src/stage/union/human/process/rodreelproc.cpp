@@ -67,7 +67,11 @@ void RodReelProc::Build() {
   }
   const Obj3dData row = RodRow(m_nJoint);
   m_pRodMF = Obj3d::CreateModel(m_pCamera, model, &row, m_pHand, nullptr, nullptr);
-  if (m_pRodMF != nullptr) CreateMotion(motion, &row, m_pRodMF, m_pMEx, m_pBMEx);
+  if (m_pRodMF == nullptr) return;
+  // The blank runs along the grip's +z; the fingers close round the grip
+  // with the rod raised ahead of the angler.
+  m_pRodMF->r.x = kGripPitch;
+  CreateMotion(motion, &row, m_pRodMF, m_pMEx, m_pBMEx);
 }
 
 void RodReelProc::SetRodMotion(int step, int row) {

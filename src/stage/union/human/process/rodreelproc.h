@@ -27,6 +27,8 @@ class RodReelProc : public Obj3d, public Process {
   static constexpr unsigned int kPalLabel = 9;      // "JPAL"
   static constexpr unsigned int kJointLabel = 0;    // "JIF" of the motion row
   static constexpr unsigned int kBaseLabel = 44;    // "BASE"
+  // The rod's turn about the hand's x axis (radians).
+  static constexpr float kGripPitch = -1.5f;
 
   // Made under pParent with the rod on pHand (a hand part of the angler,
   // which must carry a motion), glued to joint nJoint of it. The rows must
