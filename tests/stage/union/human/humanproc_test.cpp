@@ -12,6 +12,8 @@
 #include <string>
 
 #include "human_fixture.h"
+#include "stage/union/human/process/humancreatorproc.h"
+#include "system/cdvdfile.h"
 #include "stage/union/human/humantables.h"
 #include "system/inhmotmeshframe.h"
 #include "system/motionex.h"
@@ -522,6 +524,50 @@ TEST_F(HumanProcTest, TheRodFollowsTheSteps) {
   const POINT3D tip = h->GetRodPointPos();
   const float(*hand)[4] = h->GetHumanPartsMeshFrame(2)->m_mtx.GetElement();
   EXPECT_GT(std::hypot(tip.x - hand[3][0], tip.y - hand[3][1], tip.z - hand[3][2]), 100.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The creator requests its rows one after another, each once it has the
+// last, then makes the angler and his rod, placed, scaled and enabled.
+TEST_F(HumanProcTest, TheCreatorLoadsRowByRowThenMakesAnglerAndRod) {
+  HumanCreatorProc::LoadMotion(HumanCreatorProc::kSelectMotion);
+  HumanCreatorProc::Setting set;
+  set.wKind = 4;
+  set.wParts = 1;
+  set.pPlayerCamera = set.pHairCamera = set.pEffectCamera = m_cam;
+  set.bCharaSelScale = true;
+  set.pos = POINT3D(5, 3.41f, 7);
+  HumanCreatorProc* c = HumanCreatorProc::CreateHumanCreatorProc(nullptr, set);
+  int rows[10];
+  ASSERT_EQ(c->GetRows(rows), 7);
+  const int expected[7] = {4, 7, 13, 9, 68, 37, 14};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(rows[i], expected[i]) << i;
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  int frames = 0;
+  while (!c->IsEnd() && frames < 5000) {
+    Frame();
+    CdvdFile::Drive();
+    ++frames;
+    // Never a row requested before the one ahead of it is loaded.
+    for (int i = 1; i < 7; ++i) {
+      if (l->GetChunkLoadPtr(expected[i]) != nullptr) {
+        EXPECT_EQ(l->GetChunkLoadPtr(expected[i - 1])->GetStep(), CL_STEP_END) << i;
+      }
+    }
+  }
+  ASSERT_TRUE(c->IsEnd());
+  HumanProc* h = c->GetHumanProc();
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(c->GetRodReelProc(), nullptr);
+  EXPECT_EQ(h->m_pRod, c->GetRodReelProc());
+  EXPECT_EQ(h->GetPos().x, 5.0f);
+  EXPECT_EQ(h->GetHumanMeshFrame()->s.y, 0.9f);
+  EXPECT_TRUE(h->GetHumanMeshFrame()->IsEnabled());
+  EXPECT_NE(h->m_apPartsMF[0], nullptr);
+  EXPECT_EQ(c->GetRodReelProc()->GetMeshFrame()->GetParent(), h->GetHumanPartsMeshFrame(2));
 }
 
 }  // namespace
