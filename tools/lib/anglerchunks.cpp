@@ -358,6 +358,11 @@ Bytes Mesh(int row, const std::string& label) {
   }
   if (label == "TAIL") return SkinnedBoxes(name, AnglerSkeleton::kTail, {0, 1, 2}, 4.0f, kHair);
   if (label == "SHADOW") return RigidBoxes(name, {{{0, 1, 0}, {50, 2, 30}, kDark}}, 0x400, false);
+  // The women's hair ("HAIR1", "HAIR2") falls to the shoulders; the men's
+  // ("HAIR01", "HAIR02") is short.
+  if (label == "HAIR1" || label == "HAIR2") {
+    return RigidBoxes(name, {{{0, 14, -2}, {22, 10, 23}, kHair}, {{0, 2, -8}, {22, 22, 10}, kHair}}, 0, true);
+  }
   if (label.rfind("HAIR", 0) == 0) return RigidBoxes(name, {{{0, 12, -2}, {21, 10, 22}, kHair}}, 0, true);
   if (label == "CAP") {
     return RigidBoxes(name, {{{0, 19, 0}, {22, 6, 23}, kCap}, {{0, 17, 14}, {20, 2, 10}, kCap}}, 0, true);
