@@ -12,6 +12,10 @@
 #include <string>
 
 #include "human_fixture.h"
+#include "lib/sounddata.h"
+#include "platform/sound/sounddriver.h"
+#include "platform/sound/soundstorage.h"
+#include "sound/src/sdinterface.h"
 #include "stage/union/human/process/humancreatorproc.h"
 #include "system/cdvdfile.h"
 #include "stage/union/human/humantables.h"
@@ -568,6 +572,39 @@ TEST_F(HumanProcTest, TheCreatorLoadsRowByRowThenMakesAnglerAndRod) {
   EXPECT_TRUE(h->GetHumanMeshFrame()->IsEnabled());
   EXPECT_NE(h->m_apPartsMF[0], nullptr);
   EXPECT_EQ(c->GetRodReelProc()->GetMeshFrame()->GetParent(), h->GetHumanPartsMeshFrame(2));
+}
+
+}  // namespace
+
+namespace {
+
+// With two players a voice is sided by player (position 1 for the first,
+// 255 for the second, which the interface sends as side 1 or 2) and sent
+// once, as the sound driver's record shows. (The stand-in driver does not
+// play the 0x4000 class yet and refuses it; the request is what counts.)
+TEST_F(HumanProcTest, TwoPlayersSideTheVoice) {
+  platform::SoundDriver& driver = platform::SoundDriver::Instance();
+  SdInterfaceExit();
+  driver.Reset();
+  platform::MemorySoundStorage storage;
+  storage.Add(tools::kSampleSoundDataPath, tools::SampleSoundData());
+  driver.SetStorage(&storage);
+  driver.Start();
+  ASSERT_EQ(SdInterfaceInit(), 1);
+  GameWork::Instance()->SetPlayerInfoTableNum(2);
+  HumanProc* h = Make(1);
+  h->m_nPlayerNo = 1;
+  h->Landing(6);  // missed landing 2: model 1's voice 0x4077 past frame 75
+  for (int i = 0; i < 300 && h->m_bVoice; ++i) Frame();
+  EXPECT_EQ(h->m_bVoice, 0);
+  for (int i = 0; i < 30; ++i) Frame();
+  const std::string record = driver.Record().Text();
+  std::size_t n = 0;
+  for (std::size_t at = record.find("0x4077"); at != std::string::npos; at = record.find("0x4077", at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << record;
+  EXPECT_NE(record.find("set 0x4077 0 2 "), std::string::npos) << record;
+  SdInterfaceExit();
+  driver.Reset();
 }
 
 }  // namespace
