@@ -52,11 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
-  // The disc with the angler's files, one block of one row replaced.
+  // The disc with the rows the angler reads (made once), one block of one
+  // row replaced.
+  static const std::vector<tools::BinderFile> all = [] {
+    std::vector<tools::BinderFile> f;
+    tools::AddAnglerChunkFiles(f);
+    return f;
+  }();
   std::vector<tools::BinderFile> files;
-  tools::AddAnglerChunkFiles(files);
-  if (label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-    files[static_cast<std::size_t>(patchRow)].data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+  for (int row : {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5]}) {
+    files.push_back(all[static_cast<std::size_t>(row)]);
+    if (row == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+      files.back().data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+    }
   }
   tools::AnglerScene scene(files);
   Trap(scene.LoadRows(kind));
