@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/anglerchunks.h"
 #include "lib/camerascenes.h"
 #include "lib/extraseeds.h"
 #include "lib/gfxsamples.h"
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
       // The 2D layout and scene tables.
       if (!tools::WriteLayoutSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the 2D table seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteAnglerSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the angler seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "lib/chunkwriter.h"
@@ -107,7 +109,13 @@ uint32_t AnglerMotionFrames(const std::string& label) {
   if (base == "BOA_002" || base == "BOA_002W") return 32;
   if (base == "DEMO6") return 202;
   if (base == "DEMOPM") return 132;
-  if (base == "RAN004" || base == "RAN05W" || base == "RAN04W" || base == "RAN005") return 171;
+  // Landings and missed landings run past the frames their voices start on.
+  static const char* const kLandings[] = {"RAN001", "RAN002", "RAN003", "RAN004", "RAN005", "RAN01W",
+                                          "RAN02W", "RAN03W", "RAN04W", "RAN05W", "RMI001", "RMI002",
+                                          "RMI01",  "RMI02",  "RMI01W", "RMI02W"};
+  for (const char* l : kLandings) {
+    if (base == l) return 171;
+  }
   // Hook-ups: the catch motions.
   if (base.rfind("CAT", 0) == 0) return 34;
   return 50;
@@ -115,24 +123,59 @@ uint32_t AnglerMotionFrames(const std::string& label) {
 
 namespace {
 
-// A pose: per bone an axis-angle, from the skeleton kind, the phase (0..1
-// through the motion) and a per-label seed.
-std::vector<AxisAngle> Pose(AnglerSkeleton kind, std::size_t bones, float phase, uint32_t seed) {
+// What a body motion shows, from its label's stem.
+struct BodyPose {
+  float crouch[3];   // knee bend by key: 0 standing, 1 crouched
+  float elbow;       // forearm lift (radians, forward)
+  float shoulder;    // upper arm lift (radians, forward)
+  float lean;        // spine lean (forward positive)
+};
+
+BodyPose PoseOf(const std::string& label) {
+  std::string base = label;
+  for (const char* p : {"R_", "L_", "T_"}) {
+    if (base.rfind(p, 0) == 0 && base != "L_DEMO") base = base.substr(2);
+  }
+  auto starts = [&](const char* p) { return base.rfind(p, 0) == 0; };
+  if (base == "DOW001") return {{0, 0.5f, 1}, 1.5f, 0.4f, 0.35f};   // going down
+  if (base == "DOW002") return {{1, 0.5f, 0}, 1.5f, 0.4f, 0.35f};   // getting up
+  if (starts("DOW")) return {{1, 1, 1}, 1.6f, 0.5f, 0.35f};          // crouched, fighting
+  if (starts("FIG")) return {{0.15f, 0.15f, 0.15f}, 1.7f, 0.6f, -0.1f};  // rod up against a fish
+  if (starts("ROL")) return {{0, 0, 0}, 1.4f, 0.25f, 0.05f};          // reeling in
+  if (starts("CAT")) return {{0.1f, 0.2f, 0.1f}, 1.9f, 0.8f, -0.15f};  // the hook set
+  return {{0, 0, 0}, 1.2f, 0.0f, 0.0f};
+}
+
+// A rotation by the vector v (axis times angle); a zero vector is none.
+AxisAngle Turn(float x, float y, float z) {
+  const float a = std::sqrt(x * x + y * y + z * z);
+  if (a == 0.0f) return {1, 0, 0, 0};
+  return {x / a, y / a, z / a, a};
+}
+
+// A pose: per bone an axis-angle, from the skeleton kind, the key (0..2),
+// a per-label seed and, for the body, what the label shows.
+std::vector<AxisAngle> Pose(AnglerSkeleton kind, std::size_t bones, std::size_t key, uint32_t seed,
+                            const BodyPose& bp) {
   std::vector<AxisAngle> pose(bones);
-  const float s = std::sin(6.2831853f * phase);
+  const float s = std::sin(6.2831853f * static_cast<float>(key) / 4.0f);
   const float amp = 0.05f + 0.05f * static_cast<float>(seed % 5);
   if (kind == AnglerSkeleton::kBody) {
-    pose[1] = {1, 0, 0, 0.5f * amp * s};
-    pose[4] = {1, 0, 0, amp * s};
-    pose[8] = {1, 0, 0, -amp * s};
-    pose[5] = {1, 0, 0, -amp};
-    pose[9] = {1, 0, 0, -amp};
+    const float c = bp.crouch[key];
+    pose[1] = Turn(bp.lean * (0.5f + 0.5f * c) + 0.5f * amp * s, 0, 0);
+    // Knees: thighs forward, shins back, feet flat again.
+    pose[4] = Turn(-1.1f * c + amp * s, 0, 0);
+    pose[8] = Turn(-1.1f * c - amp * s, 0, 0);
+    pose[5] = Turn(1.7f * c - amp, 0, 0);
+    pose[9] = Turn(1.7f * c - amp, 0, 0);
+    pose[6] = Turn(-0.6f * c, 0, 0);
+    pose[10] = Turn(-0.6f * c, 0, 0);
     // Arms a little out from the body, forearms forward holding the rod.
-    pose[17] = {0, 0, 1, -0.2f};
-    pose[25] = {0, 0, 1, 0.2f};
-    pose[19] = {1, 0, 0, -1.2f + amp * s};
-    pose[27] = {1, 0, 0, -1.0f - amp * s};
-    pose[33] = {0, 1, 0, amp * s};
+    pose[17] = Turn(-bp.shoulder, 0, -0.2f);
+    pose[25] = Turn(-bp.shoulder, 0, 0.2f);
+    pose[19] = Turn(-bp.elbow + amp * s, 0, 0);
+    pose[27] = Turn(-bp.elbow + 0.2f - amp * s, 0, 0);
+    pose[33] = Turn(0, amp * s, 0);
   } else {
     for (std::size_t b = 1; b < bones; ++b) pose[b] = {1, 0, 0, amp * s};
   }
@@ -155,10 +198,12 @@ Bytes Motion(AnglerSkeleton kind, const std::string& label) {
   m.keys = {0, static_cast<uint16_t>(last / 2), static_cast<uint16_t>(last)};
   m.traBones = {0};
   const uint32_t seed = Seed(label);
+  const BodyPose bp = PoseOf(label);
   for (std::size_t k = 0; k < m.keys.size(); ++k) {
     const float phase = static_cast<float>(k) / 4.0f;
-    m.rotations.push_back(Pose(kind, bones, phase, seed));
-    const float root = kind == AnglerSkeleton::kBody ? 95.0f : 0.0f;
+    m.rotations.push_back(Pose(kind, bones, k, seed, bp));
+    // A crouch lowers the hips by what the bent legs take off.
+    const float root = kind == AnglerSkeleton::kBody ? 95.0f - 30.0f * bp.crouch[k] : 0.0f;
     m.translations.push_back({{0.0f, root - 2.0f * std::sin(6.2831853f * phase), 0.0f}});
   }
   return WriteMotionData(m);
@@ -168,9 +213,19 @@ Bytes Skeleton(AnglerSkeleton kind, const std::string& name) {
   return WriteJointInfo(name, AnglerSkeletonSpec(kind));
 }
 
+// The colours of the angler's textures: a 16 x 16 image of sixteen 4 x 4
+// swatches, one palette entry each; every box takes its colour from the
+// middle of its swatch.
+enum Swatch : uint8_t { kShirt, kTrousers, kSkin, kShoe, kHair, kCap, kDark, kEye, kLip, kMetal, kCork, kBlank };
+
+void SwatchUV(uint8_t swatch, float uv[2]) {
+  uv[0] = static_cast<float>((swatch % 4) * 4 + 2) / 16.0f;
+  uv[1] = static_cast<float>((swatch / 4) * 4 + 2) / 16.0f;
+}
+
 // A box from the joint origin along `dir` (length |dir|), width `w`, as
 // weighted vertices of joint `joint`.
-void AddBox(std::vector<MeshVertex>& tris, int joint, const float dir[3], float w, const uint8_t rgb[3]) {
+void AddBox(std::vector<MeshVertex>& tris, int joint, const float dir[3], float w, uint8_t swatch) {
   const std::vector<MeshVertex> cube = CubeTriangles()[0];
   const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
   for (MeshVertex v : cube) {
@@ -185,28 +240,24 @@ void AddBox(std::vector<MeshVertex>& tris, int joint, const float dir[3], float 
     std::memcpy(v.pos1, p, sizeof p);
     v.joints[0] = v.joints[1] = static_cast<uint8_t>(joint);
     v.weight1 = 0.0f;
-    for (int c = 0; c < 3; ++c) v.rgba[c] = rgb[c];
-    v.rgba[3] = 128;
+    SwatchUV(swatch, v.uv);
+    for (uint8_t& c : v.rgba) c = 128;
     tris.push_back(v);
   }
 }
 
-// A skinned mesh of boxes: one per listed joint, along to its first child
-// (or a cube of `w` at the joint when it has none).
-Bytes SkinnedBoxes(const std::string& name, AnglerSkeleton kind, const std::vector<int>& joints, float w,
-                   const uint8_t rgb[3]) {
-  const std::vector<BoneSpec> bones = AnglerSkeletonSpec(kind);
+// One box of a skinned mesh: from `joint` along `dir` (a cube of `w` at the
+// joint when dir is 0), `w` across.
+struct BoxSpec {
+  int joint;
+  float dir[3];
+  float w;
+  uint8_t swatch;
+};
+
+Bytes SkinnedMesh(const std::string& name, const std::vector<BoxSpec>& boxes) {
   std::vector<MeshVertex> tris;
-  for (int j : joints) {
-    float dir[3] = {0, 0, 0};
-    for (std::size_t c = 0; c < bones.size(); ++c) {
-      if (bones[c].parent == j) {
-        std::memcpy(dir, bones[c].translate.data(), sizeof dir);
-        break;
-      }
-    }
-    AddBox(tris, j, dir, w, rgb);
-  }
+  for (const BoxSpec& b : boxes) AddBox(tris, b.joint, b.dir, b.w, b.swatch);
   MeshModel m;
   m.fileName = name;
   m.format = 0x800;
@@ -216,15 +267,78 @@ Bytes SkinnedBoxes(const std::string& name, AnglerSkeleton kind, const std::vect
   return WriteMeshImage(m);
 }
 
-// A rigid mesh of one box, centre `c`, size `s`.
-Bytes RigidBox(const std::string& name, const float c[3], const float s[3], uint32_t format, bool textured,
-               const uint8_t rgb[3]) {
-  const std::vector<MeshVertex> cube = CubeTriangles()[0];
+// A skinned mesh of boxes: one per listed joint, along to its first child
+// (or a cube of `w` at the joint when it has none).
+Bytes SkinnedBoxes(const std::string& name, AnglerSkeleton kind, const std::vector<int>& joints, float w,
+                   uint8_t swatch) {
+  const std::vector<BoneSpec> bones = AnglerSkeletonSpec(kind);
+  std::vector<BoxSpec> boxes;
+  for (int j : joints) {
+    BoxSpec b{j, {0, 0, 0}, w, swatch};
+    for (std::size_t c = 0; c < bones.size(); ++c) {
+      if (bones[c].parent == j) {
+        std::memcpy(b.dir, bones[c].translate.data(), sizeof b.dir);
+        break;
+      }
+    }
+    boxes.push_back(b);
+  }
+  return SkinnedMesh(name, boxes);
+}
+
+// The body: trousers, a shirt wider at the chest, sleeves, skin at the
+// wrists and neck, shoes. Each box runs along its bone to the child.
+Bytes BodyMesh(const std::string& name) {
+  const uint8_t shirt = kShirt, trousers = kTrousers, skin = kSkin, shoe = kShoe;
+  std::vector<BoxSpec> boxes = {
+      {0, {0, 10, 0}, 30, trousers}, {1, {0, 12, 0}, 31, shirt},  {2, {0, 14, 0}, 33, shirt},
+      {3, {0, 16, 0}, 36, shirt},    {32, {0, 8, 1}, 10, skin},
+  };
+  for (int side = 0; side < 2; ++side) {
+    const int t = side == 0 ? 4 : 8;  // thigh, shin, foot, toe
+    boxes.push_back({t, {0, -42, 0}, 15, trousers});
+    boxes.push_back({t + 1, {0, -42, 0}, 12, trousers});
+    boxes.push_back({t + 2, {0, -6, 12}, 10, shoe});
+    boxes.push_back({t + 3, {0, 0, 0}, 9, shoe});
+    const int a = side == 0 ? 16 : 24;  // clavicle to wrist
+    const float out = side == 0 ? -14.0f : 14.0f;
+    boxes.push_back({a, {out, 0, 0}, 10, shirt});
+    boxes.push_back({a + 1, {0, -14, 0}, 10, shirt});
+    boxes.push_back({a + 2, {0, -14, 0}, 9, shirt});
+    boxes.push_back({a + 3, {0, -12, 0}, 8, shirt});
+    boxes.push_back({a + 4, {0, -12, 0}, 7, skin});
+    boxes.push_back({a + 5, {0, -2, 0}, 7, skin});
+    boxes.push_back({a + 6, {0, -7, 0}, 7, skin});
+  }
+  return SkinnedMesh(name, boxes);
+}
+
+// The head on the face skeleton: a skin block with eyes under the lids and
+// a mouth, so the face motions move them.
+Bytes FaceMesh(const std::string& name) {
+  return SkinnedMesh(name, {{0, {0, 20, 2}, 19, kSkin},
+                            {2, {0, 0, 0}, 3, kEye},
+                            {3, {0, 0, 0}, 3, kEye},
+                            {4, {0, 0, 0}, 4, kLip}});
+}
+
+// A rigid mesh of boxes, each a centre, a size and a swatch.
+struct RigidSpec {
+  float c[3];
+  float s[3];
+  uint8_t swatch;
+};
+
+Bytes RigidBoxes(const std::string& name, const std::vector<RigidSpec>& boxes, uint32_t format, bool textured) {
   std::vector<MeshVertex> tris;
-  for (MeshVertex v : cube) {
-    for (int a = 0; a < 3; ++a) v.pos[a] = c[a] + v.pos[a] * s[a];
-    for (int a = 0; a < 3; ++a) v.rgba[a] = rgb[a];
-    tris.push_back(v);
+  const std::vector<MeshVertex> cube = CubeTriangles()[0];
+  for (const RigidSpec& b : boxes) {
+    for (MeshVertex v : cube) {
+      for (int a = 0; a < 3; ++a) v.pos[a] = b.c[a] + v.pos[a] * b.s[a];
+      SwatchUV(b.swatch, v.uv);
+      for (uint8_t& c : v.rgba) c = 128;
+      tris.push_back(v);
+    }
   }
   MeshModel m;
   m.fileName = name;
@@ -236,59 +350,66 @@ Bytes RigidBox(const std::string& name, const float c[3], const float s[3], uint
 }
 
 Bytes Mesh(int row, const std::string& label) {
-  static const uint8_t skin[3] = {200, 150, 120}, shirt[3] = {60, 90, 160}, dark[3] = {40, 40, 50},
-                       cap[3] = {180, 40, 40}, hair[3] = {70, 45, 25};
   const std::string name = "angler_" + std::to_string(row) + "_" + label;
-  if (label == "BODY") {
-    std::vector<int> all;
-    for (int j = 0; j < 33; ++j) {
-      if (j != 23 && j != 31) all.push_back(j);
-    }
-    return SkinnedBoxes(name, AnglerSkeleton::kBody, all, 14.0f, shirt);
-  }
-  if (label == "FACE") return SkinnedBoxes(name, AnglerSkeleton::kFace, {0, 1, 2, 3, 4}, 5.0f, skin);
+  if (label == "BODY") return BodyMesh(name);
+  if (label == "FACE") return FaceMesh(name);
   if (label.rfind("RHAND", 0) == 0 || label.rfind("LHAND", 0) == 0) {
-    return SkinnedBoxes(name, AnglerSkeleton::kHand, {0, 1, 3}, 4.0f, skin);
+    return SkinnedBoxes(name, AnglerSkeleton::kHand, {0, 1, 3}, 4.0f, kSkin);
   }
-  if (label == "TAIL") return SkinnedBoxes(name, AnglerSkeleton::kTail, {0, 1, 2}, 3.0f, hair);
-  if (label == "SHADOW") {
-    const float c[3] = {0, 1, 0}, s[3] = {50, 2, 30};
-    return RigidBox(name, c, s, 0x400, false, dark);
+  if (label == "TAIL") return SkinnedBoxes(name, AnglerSkeleton::kTail, {0, 1, 2}, 4.0f, kHair);
+  if (label == "SHADOW") return RigidBoxes(name, {{{0, 1, 0}, {50, 2, 30}, kDark}}, 0x400, false);
+  // The women's hair ("HAIR1", "HAIR2") falls to the shoulders; the men's
+  // ("HAIR01", "HAIR02") is short.
+  if (label == "HAIR1" || label == "HAIR2") {
+    return RigidBoxes(name, {{{0, 14, -2}, {22, 10, 23}, kHair}, {{0, 2, -8}, {22, 22, 10}, kHair}}, 0, true);
   }
-  if (label.rfind("HAIR", 0) == 0) {
-    const float c[3] = {0, 10, -2}, s[3] = {20, 10, 22};
-    return RigidBox(name, c, s, 0, true, hair);
-  }
+  if (label.rfind("HAIR", 0) == 0) return RigidBoxes(name, {{{0, 12, -2}, {21, 10, 22}, kHair}}, 0, true);
   if (label == "CAP") {
-    const float c[3] = {0, 14, 2}, s[3] = {22, 6, 26};
-    return RigidBox(name, c, s, 0, true, cap);
+    return RigidBoxes(name, {{{0, 19, 0}, {22, 6, 23}, kCap}, {{0, 17, 14}, {20, 2, 10}, kCap}}, 0, true);
   }
-  if (label == "SUNGLASS") {
-    const float c[3] = {0, 8, 11}, s[3] = {18, 4, 2};
-    return RigidBox(name, c, s, 0, true, dark);
-  }
-  // Rod and reel parts: a blank along +z, a reel under the grip.
+  if (label == "SUNGLASS") return RigidBoxes(name, {{{0, 10, 11}, {18, 4, 2}, kDark}}, 0, true);
+  // Rod and reel parts: a cork grip and a graphite blank along +z to the
+  // rod skeleton's tip (z 170), a reel under the grip.
   const bool reel = label.find("REEL") != std::string::npos || label.find("HANDLE") != std::string::npos;
-  if (reel) {
-    const float c[3] = {0, -4, 8}, s[3] = {4, 5, 5};
-    return RigidBox(name, c, s, 0, true, dark);
-  }
-  const float c[3] = {0, 0, 85}, s[3] = {1.2f, 1.2f, 190};
-  return RigidBox(name, c, s, 0, true, dark);
+  if (reel) return RigidBoxes(name, {{{0, -5, 8}, {5, 6, 7}, kMetal}}, 0, true);
+  return RigidBoxes(name,
+                    {{{0, 0, 5}, {3.2f, 3.2f, 30}, kCork},
+                     {{0, -5, 14}, {5, 5, 6}, kMetal},
+                     {{0, 0, 96}, {1.4f, 1.4f, 152}, kBlank}},
+                    0, true);
 }
 
 Bytes Image(int row, const std::string& label) {
   const std::string name = "angler_" + std::to_string(row) + "_" + label;
   const bool palette = label.find("PAL") != std::string::npos;
   if (palette) {
+    // The swatches' colours; the shirt differs by body row.
+    static const uint32_t kShirts[6] = {0x3C64A0, 0x4A7A3C, 0xA03C3C, 0x5A6A7A, 0xC06090, 0x7A4AA0};
+    static const uint32_t kFixed[16] = {0,        0x556E78, 0x87AAD7, 0x23282F, 0x192D46, 0x2828BE,
+                                        0x231E1E, 0x1E1414, 0x4650AA, 0xA09696, 0x5A8CB4, 0x283C28,
+                                        0x808080, 0x808080, 0x808080, 0x808080};
     std::vector<uint32_t> rgba(16);
     for (uint32_t i = 0; i < 16; ++i) {
-      const uint32_t v = 40 + i * 12 + static_cast<uint32_t>(row) * 2;
-      rgba[i] = (v & 0xFF) | ((v / 2) & 0xFF) << 8 | ((255 - v) & 0xFF) << 16 | 0x80u << 24;
+      // kFixed holds 0xBBGGRR; the shirt table 0xRRGGBB.
+      const uint32_t shirt = kShirts[row % 6];
+      const uint32_t c = i == kShirt ? ((shirt >> 16) & 0xFF) | (shirt & 0xFF00) | (shirt & 0xFF) << 16 : kFixed[i];
+      rgba[i] = c | 0x80u << 24;
     }
     return WriteTexImage(MakePalette(name, rgba));
   }
-  return WriteTexImage(MakePatternTexture(name, kPsmT4, 16, 16, 1));
+  TexImage img;
+  img.fileName = name;
+  img.psm = kPsmT4;
+  TexLevel l;
+  l.width = l.height = 16;
+  l.pixels.resize(TexPixelBytes(kPsmT4, 16, 16));
+  for (std::size_t i = 0; i < l.pixels.size(); ++i) {
+    const std::size_t x = (2 * i) % 16, y = (2 * i) / 16;
+    const uint8_t swatch = static_cast<uint8_t>((y / 4) * 4 + x / 4);
+    l.pixels[i] = static_cast<uint8_t>(swatch | swatch << 4);
+  }
+  img.levels.push_back(std::move(l));
+  return WriteTexImage(img);
 }
 
 Bytes Block(int row, const CHUNKLABEL& l) {
@@ -329,6 +450,56 @@ void AddAnglerChunkFiles(std::vector<BinderFile>& files) {
   for (int row = 0; row < kHumanChunkNum; ++row) {
     files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, AnglerChunkFile(row)});
   }
+}
+
+Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data) {
+  if (row < 0 || row >= kHumanChunkNum) throw std::out_of_range("angler chunk row");
+  const HumanChunkLabel& r = s_aHumanChunkLabelTbl[row];
+  ChunkWriter w(16);
+  for (int i = 0; i < r.m_nNumChunkData; ++i) {
+    w.Add(r.m_pChunkLabel[i].m_lpszLabelName, i == label ? data : Block(row, r.m_pChunkLabel[i]));
+  }
+  return w.Build();
+}
+
+Bytes AnglerFuzzInput(uint8_t kind, uint8_t parts, uint8_t rowIndex, uint8_t label, const Bytes& patch,
+                      const Bytes& commands) {
+  Bytes in;
+  in.reserve(6 + patch.size() + commands.size());
+  for (uint8_t b : {kind, parts, rowIndex, label, static_cast<uint8_t>(patch.size() & 0xFF),
+                    static_cast<uint8_t>(patch.size() >> 8)}) {
+    in.push_back(b);
+  }
+  for (uint8_t b : patch) in.push_back(b);
+  for (uint8_t b : commands) in.push_back(b);
+  return in;
+}
+
+bool WriteAnglerSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::path(dir) / "angler";
+  fs::create_directories(base, ec);
+  auto put = [&](const std::string& name, const Bytes& data) {
+    std::ofstream f(base / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(f);
+  };
+  // A fishing round: stand, cast, reel about, hook, fight, crouch, land.
+  const Bytes round = {0x71, 0,   0x72, 1,   0x33, 200, 200, 0x13, 40,  90,  0x03, 128, 128, 0x14, 1,
+                       0x73, 128, 128,  0x73, 128, 255, 0x73, 128, 255, 0x76, 1,   0x78, 1,   0x79, 0};
+  bool ok = put("man_round", AnglerFuzzInput(0, 3, 0xFF, 0xFF, {}, round)) &&
+            put("woman_round", AnglerFuzzInput(4, 3, 0xFF, 0xFF, {}, round)) &&
+            put("model1_cold", AnglerFuzzInput(1, 1, 0xFF, 0xFF, {}, round));
+  // The body mesh and the body motion cut short, a texture of another kind.
+  Bytes mesh = Block(0, s_aHumanChunkLabelTbl[0].m_pChunkLabel[6]);
+  mesh.resize(mesh.size() / 2);
+  Bytes motion = Block(6, s_aHumanChunkLabelTbl[6].m_pChunkLabel[13]);
+  motion.resize(48);
+  ok = ok && put("body_mesh_cut", AnglerFuzzInput(0, 0, 0, 6, mesh, round)) &&
+       put("stand_motion_cut", AnglerFuzzInput(0, 0, 1, 13, motion, round)) &&
+       put("texture_is_mesh", AnglerFuzzInput(0, 0, 0, 0, Block(0, s_aHumanChunkLabelTbl[0].m_pChunkLabel[7]), round));
+  return ok;
 }
 
 std::vector<BrokenAnglerChunk> BrokenAnglerChunks(int row) {

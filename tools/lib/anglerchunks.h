@@ -31,6 +31,18 @@ Bytes AnglerChunkFile(int row);
 // Every row's file, in row order, named as the table names them.
 void AddAnglerChunkFiles(std::vector<BinderFile>& files);
 
+// Row `row`'s file with the data of label `label` replaced by `data` (the
+// container stays sound; the block holds whatever it is given).
+Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data);
+
+// The input of the angler fuzz target: the model, the accessory bits, the
+// patched row (an index into the rows the angler reads) and label (0xFF:
+// none), the patch, then command bytes (docs/angler.md).
+Bytes AnglerFuzzInput(uint8_t kind, uint8_t parts, uint8_t rowIndex, uint8_t label, const Bytes& patch,
+                      const Bytes& commands);
+// Seeds of the angler fuzz target under dir/angler.
+bool WriteAnglerSeeds(const std::string& dir);
+
 // Broken variants of a row's file: a block's data cut short, a label left
 // out, the file cut in the middle.
 struct BrokenAnglerChunk {

@@ -1,0 +1,116 @@
+// The angler built from fuzzed rows, then driven by fuzzed commands and
+// sticks. Input (tools::AnglerFuzzInput): model, accessory bits, the row to
+// patch (an index into the rows the angler reads), the label whose block
+// data the patch replaces (0xFF: none), the patch length (u16) and bytes,
+// then commands: a byte (low 4 bits the command, the next 3 the frames run
+// after it, 1 + 4n) and its argument byte(s). Nothing may crash or read
+// outside a block; every frame the step, the body frames and the command
+// queue stay in range, and a command the queue accepts is counted.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "lib/anglerchunks.h"
+#include "lib/anglerscene.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "stage/union/human/humanproc.h"
+#include "stage/union/human/process/rodreelproc.h"
+#include "system/motionex.h"
+
+namespace {
+
+void Trap(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// The queue and the body stay in range.
+void CheckAngler(HumanProc* h) {
+  Trap(h->m_nHumanStep < HUMAN_STEP_MAX);
+  Trap(h->m_q.Count() >= 0 && h->m_q.Count() <= CommandQueue::kSlots);
+  for (int i = h->m_q.Count(); i < CommandQueue::kSlots; ++i) Trap(h->m_q.m_buf[i].m_nMain == -1);
+  for (int i = 0; i < 5; ++i) {
+    const MotionEx* m = h->m_apBodyMEx[i];
+    if (m == nullptr) continue;
+    const float f = m->GetFrameCtr();
+    Trap(f >= 0.0f && f <= static_cast<float>(m->GetMaxNumFrame() - 1));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 6) return 0;
+  const unsigned int kind = data[0] % kHumanModels;
+  const unsigned int parts = data[1] & 0x1F;
+  const bool woman = kind >= 4;
+  const int rows[] = {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 68 : 67,
+                      RodReelProc::kModelRow, RodReelProc::kMotionRow};
+  const int patchRow = rows[data[2] % 6];
+  const int label = data[3];
+  std::size_t patchLen = data[4] | static_cast<std::size_t>(data[5]) << 8;
+  if (patchLen > size - 6) patchLen = size - 6;
+  const tools::Bytes patch(data + 6, data + 6 + patchLen);
+  std::size_t at = 6 + patchLen;
+
+  // The disc with the rows the angler reads (made once), one block of one
+  // row replaced.
+  static const std::vector<tools::BinderFile> all = [] {
+    std::vector<tools::BinderFile> f;
+    tools::AddAnglerChunkFiles(f);
+    return f;
+  }();
+  std::vector<tools::BinderFile> files;
+  for (int row : {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5]}) {
+    files.push_back(all[static_cast<std::size_t>(row)]);
+    if (row == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+      files.back().data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+    }
+  }
+  tools::AnglerScene scene(files);
+  Trap(scene.LoadRows(kind));
+  HumanProc* h = scene.Make(kind, parts);
+  Trap(h != nullptr);
+  int commands = 0;
+  while (at + 1 < size && commands < 64) {
+    const uint8_t op = data[at] & 15, frames = static_cast<uint8_t>(1 + ((data[at] >> 4) & 7) * 4);
+    const uint8_t arg = data[at + 1];
+    at += 2;
+    const int before = h->m_q.Count();
+    const CommandBuffer last = before > 0 ? h->m_q.m_buf[before - 1] : CommandBuffer{};
+    switch (op) {
+      case 0: h->StandReady(); break;
+      case 1: h->StandInit(); break;
+      case 2: h->Cast(arg % 8 - 1); break;
+      case 3: {
+        const uint8_t y = at < size ? data[at++] : 128;
+        h->Reeling((arg - 128) / 100.0f, (y - 128) / 100.0f, true);
+        break;
+      }
+      case 4: h->Hooking(arg & 1); break;
+      case 5: h->Crouch(arg & 1); break;
+      case 6: h->Landing(arg % 9 - 1); break;
+      case 7: h->AfterLanding(arg % 5); break;
+      case 8: h->Livewell(arg % 5); break;
+      case 9: h->MissFight(); break;
+      case 10: h->PreLanding(arg % 3); break;
+      case 11: h->DriveBoat((arg - 128) / 4.0f); break;
+      case 12: h->RankUp(arg % 5 - 1); break;
+      case 13: h->Demo(arg % 11 - 1); break;
+      case 14: h->CharaSel(arg & 1); break;
+      default: h->EnableWink(arg & 1, arg & 2); break;
+    }
+    // A command the queue had room for is counted, never lost.
+    const int after = h->m_q.Count();
+    Trap(after >= before && after <= before + 1);
+    if (after == before + 1) Trap(!(h->m_q.m_buf[after - 1] == last) || before == 0);
+    for (uint8_t f = 0; f < frames; ++f) {
+      scene.Frame();
+      CheckAngler(h);
+    }
+    ++commands;
+  }
+  scene.Frame();
+  scene.Draw();
+  (void)h->GetRodPointPos();
+  return 0;
+}

@@ -1,0 +1,155 @@
+#include "lib/anglerscene.h"
+
+#include <string>
+
+#include "lib/anglerchunks.h"
+#include "platform/disc/disc.h"
+#include "platform/gs/dma.h"
+#include "platform/gs/gs.h"
+#include "platform/kernel.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "stage/union/human/humanproc.h"
+#include "stage/union/human/process/rodreelproc.h"
+#include "system/camera.h"
+#include "system/cdvd.h"
+#include "system/cdvdfile.h"
+#include "system/displaylist.h"
+#include "system/filebinder.h"
+#include "system/filebindermanager.h"
+#include "system/gsheap.h"
+#include "system/heap.h"
+#include "system/hostfile.h"
+#include "system/mesh.h"
+#include "system/meshframe.h"
+#include "system/motion.h"
+#include "system/process.h"
+#include "system/scratchpad.h"
+#include "system/texture.h"
+#include "system/textureimage.h"
+#include "system/viewport.h"
+#include "system_davi/gamework.h"
+
+extern DisplayList* lpDL;
+
+namespace tools {
+
+AnglerScene::AnglerScene(const std::vector<BinderFile>& files, const POINT3D& eye, const POINT3D& target) {
+  std::vector<BinderFile> own;
+  if (files.empty()) AddAnglerChunkFiles(own);
+  platform::Kernel::Reset();
+  Cdvd::ResetCDVDSemaphore();
+  platform::Disc::Instance().Reset();
+  FileBinderManager::Instance()->Finalize();
+  FileBinder::InitResource();
+  CdvdFile::InitResource();
+  HostFile::InitResource();
+  auto img = std::make_unique<platform::MemoryDiscImage>();
+  std::string error;
+  img->AddFile("\\PIKRA\\DAVI.FBD", 24, WriteBinder(files.empty() ? own : files), &error);
+  platform::Disc::Instance().Insert(std::move(img));
+  Cdvd::Init();
+  char message[256] = "";
+  FileBinderManager::Instance()->Initialize(message, sizeof message);
+
+  Heap::Clear();
+  Motion::ClearFrameDataCache();
+  GameWork::Instance()->Reset();
+  m_dl = std::make_unique<DisplayList>();
+  m_spr = std::make_unique<ScratchPad>();
+  m_savedDL = lpDL;
+  m_savedSPR = GetSPR();
+  lpDL = m_dl.get();
+  SetSPR(m_spr.get());
+  m_dl->Open();
+  platform::gs::TheGs().Reset();
+  platform::gs::TheDma().Reset();
+  GSHeap::Init(0x69000);
+  Texture::Init();
+  MultiTexture::Init();
+  TextureImage::Init();
+  TextureImage::ReserveTMem(4, 0x8000);
+  Mesh::Init();
+  Camera::Init();
+  m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  m_cam = Camera::CreateHandle(eye, target, POINT3D(0, 1, 0), m_view, nullptr);
+  MeshFrame::Reserve(4096);
+  Process::Init();
+  HumanChunkLoader::Create();
+}
+
+AnglerScene::~AnglerScene() {
+  Process::ShutDown();
+  Process::Clear();
+  HumanChunkLoader::Destroy();
+  MeshFrame::Release();
+  ViewPort::Destroy(m_view);
+  Camera::Exit();
+  Mesh::Exit();
+  TextureImage::ReleaseTMem();
+  GSHeap::Clear();
+  lpDL = m_savedDL;
+  SetSPR(m_savedSPR);
+  CdvdFile::CloseAll();
+  FileBinderManager::Instance()->Finalize();
+  platform::Disc::Instance().Reset();
+  Motion::ClearFrameDataCache();
+  Heap::Clear();
+}
+
+bool AnglerScene::LoadRows(unsigned int kind) {
+  const bool woman = kind >= 4;
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  for (int row : {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 9 : 8,
+                  woman ? 11 : 10, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow}) {
+    l->LoadChunkData(row);
+    int steps = 0;
+    while (!l->CheckLoadChunkData(row)) {
+      if (++steps > 200000) return false;
+      CdvdFile::Drive();
+    }
+  }
+  return true;
+}
+
+HumanProc* AnglerScene::Make(unsigned int kind, unsigned int parts, bool shadow, bool rod) {
+  HumanProc* h = HumanProc::Create(nullptr, kind, parts, m_cam, m_cam, m_cam, nullptr, shadow);
+  if (h == nullptr || !rod) return h;
+  m_rod = RodReelProc::CreateRodReelProc(nullptr, m_cam, h->GetHumanPartsMeshFrame(2), 0);
+  h->SetRod(m_rod);
+  return h;
+}
+
+void AnglerScene::Frame() {
+  Process::TranslateMessage();
+  MeshFrame::CameraArray cams;
+  cams.push_back(m_cam);
+  m_cam->m_mfVector.m_nNumElement = 0;
+  MeshFrame::EntryAllOnCamera(&cams);
+}
+
+std::size_t AnglerScene::Draw() {
+  m_cam->Update();
+  m_dl->Open();
+  ViewPort* v = m_cam->m_lpViewPort;
+  v->FillScissorDL();
+  if (m_cam->m_lpClipRegion != nullptr) m_cam->m_lpClipRegion->FillClipRegionDL(v);
+  v->FillScreenMatrix(m_cam->m_lpClipRegion);
+  m_cam->FillCameraMatrix();
+  m_cam->m_light.FillDisplayList();
+  v->FillCanonicalMatrix(m_cam->m_lpClipRegion);
+  v->FillViewPortMatrix();
+  MeshFrame::CameraArray cams;
+  cams.push_back(m_cam);
+  m_cam->m_mfVector.m_nNumElement = 0;
+  MeshFrame::EntryAllOnCamera(&cams);
+  for (uint32_t k = 0; k < m_cam->m_mfVector.m_nNumElement; ++k) {
+    MeshFrame* f = m_cam->m_mfVector[k];
+    f->m_lpViewingCamera = m_cam;
+    f->FillDisplayList();
+  }
+  m_dl->Close();
+  return static_cast<std::size_t>(reinterpret_cast<const char*>(m_dl->GetCurrentPtr()) -
+                                  reinterpret_cast<const char*>(m_dl->GetStartPtr()));
+}
+
+}  // namespace tools

@@ -1,0 +1,57 @@
+#pragma once
+// A stage with the angler's chunk files on a disc in memory, the renderer's
+// stage state, one camera, the mesh-frame and process trees and the chunk
+// loader with the rows an angler and his rod read: the set-up the angler's
+// fuzz target and benchmarks share (the tests have their own fixture).
+#include <memory>
+#include <vector>
+
+#include "lib/binderwriter.h"
+#include "system/type.h"
+
+class Camera;
+class DisplayList;
+class HumanProc;
+class RodReelProc;
+class ScratchPad;
+class ViewPort;
+
+namespace tools {
+
+class AnglerScene {
+ public:
+  // `files` replaces the angler's own files when not empty; the camera looks
+  // from eye at target.
+  explicit AnglerScene(const std::vector<BinderFile>& files = {}, const POINT3D& eye = POINT3D(380, 190, 330),
+                       const POINT3D& target = POINT3D(0, 100, 120));
+  ~AnglerScene();
+  AnglerScene(const AnglerScene&) = delete;
+  AnglerScene& operator=(const AnglerScene&) = delete;
+
+  // Loads the rows model `kind` and the rod read (with the select and
+  // ranking motions); false when one never loads.
+  bool LoadRows(unsigned int kind);
+  // The angler (with his shadow when asked) and his rod on the right-hand
+  // part; null when refused.
+  HumanProc* Make(unsigned int kind, unsigned int parts, bool shadow = true, bool rod = true);
+  // One frame: the process walk, then the matrix and entry walks.
+  void Frame();
+  // The entered frames' display list for the camera (the drawing step's
+  // camera set-up, then each entered frame), closed; its bytes.
+  std::size_t Draw();
+
+  Camera* camera() const { return m_cam; }
+  DisplayList* displayList() const { return m_dl.get(); }
+  RodReelProc* rod() const { return m_rod; }
+
+ private:
+  std::unique_ptr<DisplayList> m_dl;
+  std::unique_ptr<ScratchPad> m_spr;
+  DisplayList* m_savedDL = nullptr;
+  ScratchPad* m_savedSPR = nullptr;
+  ViewPort* m_view = nullptr;
+  Camera* m_cam = nullptr;
+  RodReelProc* m_rod = nullptr;
+};
+
+}  // namespace tools
