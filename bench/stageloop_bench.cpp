@@ -23,6 +23,7 @@
 #include "sound/src/sdinterface.h"
 #include "stage/overlayregistry.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/stage/tour.h"
 #include "system/cdvd.h"
 #include "system/core.h"
 #include "system/filebindermanager.h"
@@ -73,6 +74,7 @@ void PowerOnWithSampleDisc() {
   StageManager::Instance()->Reset();
   Stage::SetStageNo(UNIONCHUNKLOAD_STAGE);
   StandInSceneProc::SetPictures(StandInSceneProc::kDefaultPictures);
+  Tour::Select(TOUR_DEFAULT);  // each run from the tour's start
   g_nMainThreadID = -255;
   nSemaID = -255;
   nControllerTh = -255;
