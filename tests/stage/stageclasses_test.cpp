@@ -239,3 +239,24 @@ TEST_F(StageClassTest, LeaveAndTheComingSoonDestructorOverrideTheScene) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageClassTest, LoadingScreensTakeThePictureFilesInTurn) {
+  GameWork::Instance()->m_wLoadingCounter = 0;
+  Stage* s = Make<TitleStage>()(m_storage);
+  const char* const want[] = {"NLD001J.CHK", "NLD002J.CHK", "NLD003J.CHK",
+                              "NLD004J.CHK", "NLD005J.CHK", "NLD001J.CHK"};
+  for (const char* name : want) {
+    LoadDispProc* p = LoadDispProc::CreateLoadDispProc(0, 0, 0, LoadDispProc::MONO_FADE, nullptr, nullptr);
+    EXPECT_STREQ(p->GetFilePath(), name);
+    // Made at the top of the tree, ahead of its equals, already created.
+    EXPECT_EQ(Process::GetRootProcess()->GetChild(), p);
+    EXPECT_EQ(p->GetState(), Process::kRunning);
+    EXPECT_EQ(p->GetStep(), LoadDispProc::LOAD_WAIT);
+  }
+  EXPECT_EQ(GameWork::Instance()->m_wLoadingCounter, 6u);
+  EndStage(s);
+}
+
+}  // namespace

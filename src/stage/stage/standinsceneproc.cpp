@@ -165,7 +165,11 @@ bool StandInSceneProc::StepUnionLoad() {
     if (m_lpUnionFile == nullptr) platform::Fatal("shared chunk file %s: cannot open", f.name);
     m_bUnionReading = true;
   }
-  if (m_lpUnionFile->IsError()) platform::Fatal("shared chunk file %s: the read failed", f.name);
+  if (m_lpUnionFile->IsError()) {
+    platform::Fatal("shared chunk file %s: %s", f.name,
+                    m_lpUnionFile->GetError() == CFE_NOT_FOUND ? "not found on the disc"
+                                                               : "the read failed");
+  }
   if (m_lpUnionBlock == nullptr) {
     if (!m_lpUnionFile->IsOpenEnd()) return false;
     m_lpUnionBlock = res->ReserveResource(static_cast<int>(m_lpUnionFile->GetFileSize()));
