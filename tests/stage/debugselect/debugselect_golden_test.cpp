@@ -1,7 +1,7 @@
-// The debug stage select run as the real scene on the whole engine: its
-// sound requests, its two pictures (the knob at the top with stage 0
-// selected, and at the bottom after L1 and down jumped to 17), and circle
-// on 17 ending the program.
+// The debug stage select run as the real scene on the whole engine: circle
+// on 0 starts it again; then its two pictures (the knob at the top with
+// stage 0 selected, and at the bottom after L1 and down jumped to 17), its
+// sound requests, and circle on 17 ending the program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,12 +16,15 @@
 
 namespace {
 
-constexpr int kTopFrame = 3;      // the select's third picture
+constexpr int kRestartFrame = 2;  // first visit: circle on 0
+constexpr int kTopFrame = 3;      // second visit: its third picture
 constexpr int kJumpFrame = 4;     // L1 and down held from here
 constexpr int kBottomFrame = 24;  // the window has reached row 13
 constexpr int kDecideFrame = 26;  // circle
 
 std::string g_report;
+int g_visit = 0;
+int g_frame = 0;  // pictures of the current visit
 
 void Report(const char* what, const ::testing::AssertionResult& r) {
   g_report += std::string(what) + (r ? " matches" : std::string(" differs: ") + r.message()) + "\n";
@@ -43,8 +46,13 @@ std::string KnobRows(const platform::gs::Picture& pic, int x) {
 }
 
 void OnFrame(uint32_t frame, void*) {
-  const int f = static_cast<int>(frame);
+  const int f = ++g_frame;
   platform::PadInputs in;
+  if (g_visit == 1) {
+    if (f >= kRestartFrame) in.buttons = platform::kPadCircle;
+    platform::Pads::Instance().SetInputs(0, 0, in);
+    return;
+  }
   if (f >= kJumpFrame) in.buttons = platform::kPadL1 | platform::kPadDown;
   if (f >= kDecideFrame) in.buttons |= platform::kPadCircle;
   platform::Pads::Instance().SetInputs(0, 0, in);
@@ -55,10 +63,14 @@ void OnFrame(uint32_t frame, void*) {
            golden::MatchesPicture(pic, top ? "stage/debugselect_top.png" : "stage/debugselect_bottom.png"));
     g_report += KnobRows(pic, 165) + "\n";
   }
-  if (f > 200) StageManager::Instance()->RequestExit();
+  if (frame > 200) StageManager::Instance()->RequestExit();
 }
 
-void OnEnter(STAGE_NO no, void*) { g_report += std::string("enter ") + StageName(no) + "\n"; }
+void OnEnter(STAGE_NO no, void*) {
+  g_report += std::string("enter ") + StageName(no) + "\n";
+  ++g_visit;
+  g_frame = 0;
+}
 
 [[noreturn]] void RunSelect() {
   testing_support::PowerOn(tools::SampleDiscFiles(), 2);
@@ -80,12 +92,13 @@ void OnEnter(STAGE_NO no, void*) { g_report += std::string("enter ") + StageName
 TEST(DebugSelectRunDeathTest, DrawsItsScrollBarAndEndsTheProgramOn17) {
   EXPECT_EXIT(RunSelect(), ::testing::ExitedWithCode(0),
               "enter DEBUGSELECT\n"
+              "enter DEBUGSELECT\n"
               "top matches\n"
               " knob from row 256 track 128,128,128\n"
               "bottom matches\n"
               " knob from row 322 track 128,128,128\n"
               "sound 0x400 then 0x401\n"
-              "frames 2[0-9] next EXITAPP\n<end>");
+              "frames [23][0-9] next EXITAPP\n<end>");
 }
 
 }  // namespace
