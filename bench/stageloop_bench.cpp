@@ -6,6 +6,13 @@
 // alone (what a frame costs the engine and the chip), the other also reads
 // each presented picture out of the chip and hashes it, as the executable
 // does.
+//
+// Stage changes per second: the whole default tour from power-on with every
+// stand-in scene cut to one picture, so that the time goes to what a stage
+// change costs (the stage's engine state built and torn down, its overlays
+// loaded, the heaps emptied; the boot and the shared data once a tour). The
+// debug select at the tour's end is chosen away by its pad (L1 and down,
+// then circle). One iteration is one whole tour; "stages/s" counts visits.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,12 +30,15 @@
 #include "sound/src/sdinterface.h"
 #include "stage/overlayregistry.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/stage/tour.h"
+#include "stage/union/classes/unionchunkload.h"
 #include "system/cdvd.h"
 #include "system/core.h"
 #include "system/filebindermanager.h"
 #include "system/heap.h"
 #include "system/interrupt.h"
 #include "system/stagemanager.h"
+#include "system/unionresource.h"
 
 namespace {
 
@@ -58,7 +68,7 @@ void OnFrame(uint32_t, void*) {
   }
 }
 
-void PowerOnWithSampleDisc() {
+void PowerOnWithSampleDisc(int pictures = StandInSceneProc::kDefaultPictures) {
   platform::Kernel::Reset();
   platform::Clock::Reset();
   platform::Disc::Instance().Reset();
@@ -70,9 +80,12 @@ void PowerOnWithSampleDisc() {
   FileBinderManager::Instance()->Finalize();
   Heap::Clear();
   OverlayRegistry::Clear();
+  UnionResource::Instance()->Reset();
+  UnionChunkLoad::Instance()->Reset();
   StageManager::Instance()->Reset();
   Stage::SetStageNo(UNIONCHUNKLOAD_STAGE);
-  StandInSceneProc::SetPictures(StandInSceneProc::kDefaultPictures);
+  StandInSceneProc::SetPictures(pictures);
+  Tour::Select(TOUR_DEFAULT);  // each run from the tour's start
   g_nMainThreadID = -255;
   nSemaID = -255;
   nControllerTh = -255;
@@ -103,8 +116,43 @@ void RunStageLoop(benchmark::State& state, bool readPictures) {
 void BM_StageLoop(benchmark::State& state) { RunStageLoop(state, false); }
 void BM_StageLoopReadingPictures(benchmark::State& state) { RunStageLoop(state, true); }
 
+int g_nStages = 0;
+int g_nSelectFrames = -1;
+
+void OnStageEnter(STAGE_NO no, void*) {
+  ++g_nStages;
+  g_nSelectFrames = no == DEBUGSELECT_STAGE ? 0 : -1;
+}
+
+void OnSelectFrame(uint32_t, void*) {
+  if (g_nSelectFrames < 0) return;
+  platform::PadInputs in;
+  in.buttons = platform::kPadL1 | platform::kPadDown;
+  if (++g_nSelectFrames >= 3) in.buttons |= platform::kPadCircle;
+  platform::Pads::Instance().SetInputs(0, 0, in);
+}
+
+void BM_StageChanges(benchmark::State& state) {
+  int64_t stages = 0;
+  for (auto _ : state) {
+    PowerOnWithSampleDisc(1);
+    g_nStages = 0;
+    StageManager::Instance()->SetEnterHook(OnStageEnter, nullptr);
+    SetFrameHook(OnSelectFrame, nullptr);
+    RunEngine();
+    stages += g_nStages;
+  }
+  SetFrameHook(nullptr, nullptr);
+  StageManager::Instance()->SetEnterHook(nullptr, nullptr);
+  state.counters["stages/s"] = benchmark::Counter(static_cast<double>(stages), benchmark::Counter::kIsRate);
+  state.counters["stages"] =
+      benchmark::Counter(static_cast<double>(stages) / static_cast<double>(state.iterations()));
+}
+
 // A fixed number of frames: the engine runs once per benchmark, from boot.
 BENCHMARK(BM_StageLoop)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageLoopReadingPictures)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+// Whole tours from boot.
+BENCHMARK(BM_StageChanges)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

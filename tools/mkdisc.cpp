@@ -13,6 +13,7 @@
 #include "lib/extraseeds.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
+#include "lib/stageseeds.h"
 #include "lib/motionsamples.h"
 #include "lib/mpegencoder.h"
 #include "lib/psswriter.h"
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
           !tools::WriteCameraSceneSeeds(corpus) || !tools::WritePssSeeds(corpus) ||
           !tools::WriteMovieSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteStageSelectSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the stage select seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!tools::WriteTopographySeeds(corpus)) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/outputhash.h"
+#include "app/stagelog.h"
 #include "platform/card/card.h"
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
@@ -34,6 +35,7 @@
 #include "sdl/sdl_audio.h"
 #include "sdl/window_session.h"
 #include "stage/stage/stage.h"
+#include "stage/stage/tour.h"
 #include "system/core.h"
 #include "system/displaylist.h"
 #include "system/heap.h"
@@ -54,6 +56,8 @@ struct Run {
   std::vector<platform::gs::PictureSink*> sinks;
   platform::gs::PngDirectorySink* png = nullptr;
   bool pngFailReported = false;
+  // The stage log (--stage-log); null without one.
+  app::StageLog* stageLog = nullptr;
 };
 
 Run g_run;
@@ -95,6 +99,7 @@ void OnVSync() { Present(); }
 
 void OnFrame(uint32_t frame, void*) {
   Present();
+  if (g_run.stageLog != nullptr) g_run.stageLog->OnFrame();
   if (!g_run.quiet && g_run.progressEvery != 0 && frame % g_run.progressEvery == 0) {
     std::fprintf(stderr, "engine: frame %u of %u, stage %s\n", frame, g_run.frames,
                  g_run.stages.empty() ? "-" : StageName(g_run.stages.back()));
@@ -104,7 +109,14 @@ void OnFrame(uint32_t frame, void*) {
   }
 }
 
-void OnStageEnter(STAGE_NO stageNo, void*) { g_run.stages.push_back(stageNo); }
+void OnStageEnter(STAGE_NO stageNo, void*) {
+  g_run.stages.push_back(stageNo);
+  if (g_run.stageLog != nullptr) g_run.stageLog->OnEnter(stageNo);
+}
+
+void OnStageEnd(STAGE_NO stageNo, void*) {
+  if (g_run.stageLog != nullptr) g_run.stageLog->OnEnd(stageNo);
+}
 
 }  // namespace
 
@@ -170,6 +182,17 @@ int main(int argc, char** argv) {
   std::string recordPads;
   app.add_option("--record-pads", recordPads,
                  "with --window: write the live pad input as a pad script that --pads replays");
+  std::string tourName = Tour::Name(TOUR_DEFAULT);
+  app.add_option("--tour", tourName,
+                 "the order the stand-in scenes hand over in: default (every stage), variety "
+                 "(the versus road to the coming-soon screen) or warning (the warning demo)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({Tour::Name(TOUR_DEFAULT), Tour::Name(TOUR_VARIETY),
+                             Tour::Name(TOUR_WARNING)}));
+  std::string stageLogPath;
+  app.add_option("--stage-log", stageLogPath,
+                 "write one line per stage visit: number, screen mode, overlays, clear colour, "
+                 "root process, next stage, movies (docs/startup.md)");
   app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
 
@@ -248,7 +271,13 @@ int main(int argc, char** argv) {
   platform::PadRecorder padRecorder(windowSession.LivePads());
   if (!recordPads.empty()) platform::Pads::Instance().SetLiveSource(&padRecorder);
 
+  TOUR_KIND tour = TOUR_DEFAULT;
+  Tour::Parse(tourName, &tour);
+  Tour::Select(tour);
+  app::StageLog stageLog;
+  if (!stageLogPath.empty()) g_run.stageLog = &stageLog;
   StageManager::Instance()->SetEnterHook(OnStageEnter, nullptr);
+  StageManager::Instance()->SetEndHook(OnStageEnd, nullptr);
   SetFrameHook(OnFrame, nullptr);
   platform::gs::SetVSyncHook(OnVSync);
   RunEngine();
@@ -274,6 +303,16 @@ int main(int argc, char** argv) {
   g_run.hash.Run().AddValue(platform::SoundLogHash());
   if (!soundLog.empty() && !platform::WriteSoundLog(soundLog)) {
     std::fprintf(stderr, "engine: cannot write the sound record to %s\n", soundLog.c_str());
+  }
+
+  if (g_run.stageLog != nullptr) {
+    g_run.stageLog = nullptr;
+    std::FILE* f = std::fopen(stageLogPath.c_str(), "w");
+    bool written = f != nullptr && std::fputs(stageLog.Text().c_str(), f) >= 0;
+    if (f != nullptr && std::fclose(f) != 0) written = false;
+    if (!written) {
+      std::fprintf(stderr, "engine: cannot write the stage log to %s\n", stageLogPath.c_str());
+    }
   }
 
   std::string stages;

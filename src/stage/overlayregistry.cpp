@@ -11,8 +11,9 @@ namespace {
 // overlays, keep no data of their own: a fresh load has nothing to reset.
 void ResetNothing() {}
 
-// A scene not built yet: its root is the stand-in that runs a fixed number
-// of pictures and then takes the next stage of the default tour.
+// A scene not built yet: its root is the stand-in that does the least its
+// stage needs of the scene, runs a fixed number of pictures and then leaves
+// or takes the tour's next stage (standinsceneproc.h).
 template <STAGE_NO kStage>
 Process* CreateStandInRoot() {
   static_assert(kStage < EXITAPP_STAGE, "a scene belongs to a stage");

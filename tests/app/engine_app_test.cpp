@@ -62,11 +62,11 @@ TEST_F(EngineAppTest, TwoRunsWithTheSameSeedGiveTheSameSummary) {
   ASSERT_EQ(a.status, 0) << a.out;
   ASSERT_EQ(b.status, 0) << b.out;
   EXPECT_EQ(a.out, b.out);
-  // 31 pictures of the first stand-in scene (its creation and 30 idles),
-  // then the budget ends the second stage.
+  // The pictures of the shared-data stage (its three files, then its
+  // stand-in's creation and 30 idles), then the budget ends the second.
   std::smatch m;
   ASSERT_TRUE(std::regex_match(a.out, m,
-                               std::regex("frames 60 stages UNIONCHUNKLOAD,ITEMGET heap-high-water "
+                               std::regex("frames 60 stages UNIONCHUNKLOAD,LOGO heap-high-water "
                                           "([0-9]+) pictures ([0-9]+) hash ([0-9a-f]{16})\n")))
       << a.out;
   EXPECT_GT(std::stoul(m[1]), 0u);
@@ -91,9 +91,88 @@ TEST_F(EngineAppTest, WritesEveryKthPictureAndDocumentsItsOptions) {
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"--disc", "--frames", "--seed", "--out", "--png-every", "--quiet", "--pads", "--card",
-        "--window", "--pad-map", "--sound-wav", "--hash-trail", "--record-pads"}) {
+        "--window", "--pad-map", "--sound-wav", "--hash-trail", "--record-pads", "--tour",
+        "--stage-log"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+}
+
+// The stage log of a run without its " blank N" ends.
+std::string StageLogOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    const std::size_t b = line.rfind(" blank ");
+    text += line.substr(0, b) + "\n";
+  }
+  return text;
+}
+
+TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {
+  const std::string pads = std::string(ENGINE_SOURCE_DIR) + "/tests/data/replays/default_tour.pads";
+  const std::string log = m_dir.Path("default.log");
+  const Result r = RunEngine(Disc() + " --quiet --pads " + pads + " --stage-log " + log);
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The shared-data stage alone in 640 x 224; tournament and opening demo
+  // 512 x 448 Z24, the water tank 640 x 448 Z24; home and the aquarium save
+  // keep the game menu's colour; the movies: opening (skippable), the
+  // sound-system logo (not), opening. The debug select chooses EXITAPP.
+  const char* const m16 = "mode SM_640x448_RGB32_Z16";
+  std::string want;
+  auto line = [&](const std::string& s) { want += s + "\n"; };
+  line("11 UNIONCHUNKLOAD mode SM_640x224_RGB32_Z24 overlays UNICL.OVL@1 clear 0,0,0 root UnionChunkLoadProc next 7 LOGO movies -");
+  line(std::string("7 LOGO ") + m16 + " overlays LOGO.OVL@1 clear 0,0,0 root LogoProc next 10 MOVIE movies -");
+  line(std::string("10 MOVIE ") + m16 + " overlays - clear 0,0,0 root MovieProc next 8 TITLE movies OPENING.PSS:skip");
+  line(std::string("8 TITLE ") + m16 + " overlays TITLE.OVL@1 clear 0,0,0 root TitleProc next 10 MOVIE movies -");
+  line(std::string("10 MOVIE ") + m16 + " overlays - clear 0,0,0 root MovieProc next 10 MOVIE movies DOLBY.PSS:noskip");
+  line(std::string("10 MOVIE ") + m16 + " overlays - clear 0,0,0 root MovieProc next 8 TITLE movies OPENING.PSS:skip");
+  line(std::string("8 TITLE ") + m16 + " overlays TITLE.OVL@1 clear 0,0,0 root TitleProc next 9 OPENINGDEMO movies -");
+  line("9 OPENINGDEMO mode SM_512x448_RGB32_Z24 overlays FISHING.OVL@1,OPENING.OVL@2 clear 0,0,0 root OpeningDemoProc next 6 CHARACTORSELECT movies -");
+  line(std::string("6 CHARACTORSELECT ") + m16 + " overlays CHARASEL.OVL@1,UNION2D.OVL@2 clear 0,0,0 root CharactorSelectProc next 1 GAMEMENU movies -");
+  line(std::string("1 GAMEMENU ") + m16 + " overlays GAMEMENU.OVL@1,UNION2D.OVL@2 clear 0,0,81 root GameMenuProc next 3 HOME movies -");
+  line(std::string("3 HOME ") + m16 + " overlays HOME.OVL@1,UNION2D.OVL@2 clear 0,0,81 root HomeProc next 4 TNMINTRO movies -");
+  line(std::string("4 TNMINTRO ") + m16 + " overlays TNMINTRO.OVL@1 clear 0,0,0 root TnmIntroProc next 2 TOURNAMENT movies -");
+  line("2 TOURNAMENT mode SM_512x448_RGB32_Z24 overlays FISHING.OVL@1,TOURNAME.OVL@2 clear 0,0,0 root TournamentProc next 12 TNMRANK movies -");
+  line(std::string("12 TNMRANK ") + m16 + " overlays TNMRANK.OVL@1 clear 0,0,0 root TnmRankProc next 13 ITEMGET movies -");
+  line(std::string("13 ITEMGET ") + m16 + " overlays ITEMGET.OVL@1 clear 0,0,0 root ItemGetProc next 14 BAGPTGET movies -");
+  line(std::string("14 BAGPTGET ") + m16 + " overlays BAGPTGET.OVL@1 clear 0,0,0 root BagPtGetProc next 16 COMINGSOON movies -");
+  line(std::string("16 COMINGSOON ") + m16 + " overlays COMING.OVL@1 clear 0,0,0 root ComingSoonProc next 8 TITLE movies -");
+  line(std::string("8 TITLE ") + m16 + " overlays TITLE.OVL@1 clear 0,0,0 root TitleProc next 5 WATERTANK movies -");
+  line("5 WATERTANK mode SM_640x448_RGB32_Z24 overlays WTANK.OVL@1,UNION2D.OVL@2 clear 0,0,0 root WaterTankProc next 1 GAMEMENU movies -");
+  line(std::string("1 GAMEMENU ") + m16 + " overlays GAMEMENU.OVL@1,UNION2D.OVL@2 clear 0,0,81 root GameMenuProc next 15 SAVEAQUARIUM movies -");
+  line(std::string("15 SAVEAQUARIUM ") + m16 + " overlays SAVEAQUA.OVL@1 clear 0,0,81 root SaveAquariumProc next 0 DEBUGSELECT movies -");
+  line(std::string("0 DEBUGSELECT ") + m16 + " overlays - clear 0,0,0 root D_Select next 17 EXITAPP movies -");
+  EXPECT_EQ(StageLogOf(log), want);
+
+  // The versus road: the item stage sends it to the coming-soon screen,
+  // which goes on to the title. The warning demo: the coming-soon screen
+  // goes to the logo, and the logo to the opening movie.
+  struct Case {
+    const char* tour;
+    const char* stages;
+  } cases[] = {
+      {"variety", "UNIONCHUNKLOAD,GAMEMENU,ITEMGET,COMINGSOON,TITLE "},
+      {"warning", "UNIONCHUNKLOAD,TITLE,COMINGSOON,LOGO,MOVIE,TITLE "},
+  };
+  for (const Case& c : cases) {
+    const std::string path = m_dir.Path(std::string(c.tour) + ".log");
+    const Result t = RunEngine(Disc() + " --quiet --tour " + c.tour + " --stage-log " + path);
+    ASSERT_EQ(t.status, 0) << c.tour;
+    EXPECT_NE(t.out.find(std::string("stages ") + c.stages), std::string::npos) << t.out;
+    const std::string text = StageLogOf(path);
+    EXPECT_NE(text.find("next 8 TITLE movies -\n8 TITLE"), std::string::npos) << text;
+    EXPECT_NE(text.find("root TitleProc next 17 EXITAPP movies -\n"), std::string::npos) << text;
+  }
+  EXPECT_NE(StageLogOf(m_dir.Path("variety.log")).find("13 ITEMGET " + std::string(m16) +
+                                                  " overlays ITEMGET.OVL@1 clear 0,0,0 root ItemGetProc next 16 COMINGSOON"),
+            std::string::npos);
+  EXPECT_NE(StageLogOf(m_dir.Path("warning.log")).find("root ComingSoonProc next 7 LOGO"), std::string::npos);
+
+  // A tour that is not one, and a log that cannot be written.
+  EXPECT_NE(RunEngine(Disc() + " --quiet --frames 4 --tour sideways").status, 0);
+  const Result unwritable =
+      RunEngine(Disc() + " --quiet --frames 4 --stage-log " + m_dir.Path("no-dir/log.txt"));
+  EXPECT_EQ(unwritable.status, 0);
 }
 
 TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {

@@ -18,6 +18,10 @@
 #include "sound/src/sdinterface.h"
 #include "stage/overlayregistry.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/stage/tour.h"
+#include "stage/sysmovie/mpegmovietemplateproc.h"
+#include "stage/union/classes/unionchunkload.h"
+#include "system/unionresource.h"
 #include "system/cdvd.h"
 #include "system/core.h"
 #include "system/filebindermanager.h"
@@ -63,6 +67,10 @@ inline void PowerOn(const std::vector<tools::DiscFile>& files, int pictures) {
   StageManager::Instance()->Reset();
   Stage::SetStageNo(UNIONCHUNKLOAD_STAGE);
   StandInSceneProc::SetPictures(pictures);
+  Tour::Select(TOUR_DEFAULT);
+  MpegMovieTemplateProc::ClearRequests();
+  UnionResource::Instance()->Reset();
+  UnionChunkLoad::Instance()->Reset();
   g_nMainThreadID = -255;
   nSemaID = -255;
   nControllerTh = -255;

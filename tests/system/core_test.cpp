@@ -43,6 +43,7 @@ using testing_support::SampleFilesWithout;
 
 struct RunLog {
   std::string stages;
+  std::string framesPerStage;
   std::string problems;
   uint32_t framesThisStage = 0;
   uint64_t lastBlank = 0;
@@ -87,13 +88,20 @@ void OnFrame(uint32_t, void*) {
   ++g_run.framesThisStage;
   g_run.lastBlank = blank;
   g_run.lastPage = nFlipPage;
+  // The debug select is the real scene: player 1 holds L1 and down (to 17),
+  // then presses circle.
+  if (g_run.stages.size() >= 11 && g_run.stages.compare(g_run.stages.size() - 11, 11, "DEBUGSELECT") == 0) {
+    platform::PadInputs in;
+    if (g_run.framesThisStage == 1) in.buttons = 0x4004;
+    if (g_run.framesThisStage >= 4) in.buttons = 0x4024;
+    platform::Pads::Instance().SetInputs(0, 0, in);
+  }
 }
 
 void OnEnd(STAGE_NO no, void*) {
   const std::string at = std::string(" after ") + StageName(no);
-  if (g_run.framesThisStage != 3) {
-    Problem(std::to_string(g_run.framesThisStage) + " frames" + at);
-  }
+  if (!g_run.framesPerStage.empty()) g_run.framesPerStage += ",";
+  g_run.framesPerStage += std::to_string(g_run.framesThisStage);
   if (Heap::InUse() != 0)
     Problem("the heap holds " + std::to_string(Heap::InUse()) + " bytes" + at);
   if (GSHeap::GetHead()->GetNext() != GSHeap::GetHead())
@@ -122,23 +130,28 @@ void OnEnd(STAGE_NO no, void*) {
   RunEngine();
   std::string counts;
   for (int n = 1; n <= 17; ++n) counts += std::to_string(OverlayRegistry::ResetCount(n)) + " ";
-  std::fprintf(stderr, "stages %s\nframes %u\noverlay loads %s\nproblems:\n%s<end>\n",
-               g_run.stages.c_str(), GetFrameCount(), counts.c_str(), g_run.problems.c_str());
+  std::fprintf(stderr, "stages %s\nframes %u (%s)\noverlay loads %s\nproblems:\n%s<end>\n",
+               g_run.stages.c_str(), GetFrameCount(), g_run.framesPerStage.c_str(), counts.c_str(),
+               g_run.problems.c_str());
   std::fflush(stderr);
   std::_Exit(0);
 }
 
 TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStage) {
-  // Three pictures a stage: the root's creation, then two idles, the last of
-  // which leaves the stage and is still drawn and flipped.
+  // Three pictures a stand-in stage: the root's creation, then two idles,
+  // the last of which leaves the stage and is still drawn and flipped. The
+  // shared-data stage first loads its three files; a movie stage leaves on
+  // its first idle; the loading screens' stages wait for its fade-out; the
+  // debug select waits for its pad.
   EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
-              "stages UNIONCHUNKLOAD,ITEMGET,BAGPTGET,COMINGSOON,TITLE,LOGO,MOVIE,TNMINTRO,"
-              "TOURNAMENT,WATERTANK,GAMEMENU,HOME,CHARACTORSELECT,OPENINGDEMO,TNMRANK,"
-              "SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 51\n"
+              "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
+              "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
+              "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
+              "frames 76 \\(11,3,2,3,2,2,3,4,3,3,3,3,3,3,3,3,3,3,4,3,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
-              // overlay four stages; every scene overlay loads once.
-              "overlay loads 2 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 4 \n"
+              // overlay five stages; the title and game menu are visited
+              // three and two times; every other scene overlay loads once.
+              "overlay loads 2 1 1 1 2 1 1 1 1 3 1 1 1 1 1 1 5 \n"
               "problems:\n<end>");
 }
 

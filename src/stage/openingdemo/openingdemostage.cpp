@@ -1,5 +1,8 @@
 #include "stage/openingdemo/openingdemostage.h"
 
+#include "stage/stage/standinsceneproc.h"
+#include "stage/union/process/loaddispproc.h"
+
 OpeningDemoStage::OpeningDemoStage()
     : Stage(OPENINGDEMO_STAGE, true, false, SM_512x448_RGB32_Z24) {}
 
@@ -10,8 +13,14 @@ bool OpeningDemoStage::PreEnter() {
 }
 
 bool OpeningDemoStage::Enter() {
-  // PreEnter has already waited for both overlays.
-  CreateSceneRoot(16);  // from "OPENING.OVL"
+  // PreEnter has already waited for both overlays. The loading screen comes
+  // first and covers the screen while the scene builds its lake; the scene
+  // ends it.
+  m_lpLoadDispProc =
+      LoadDispProc::CreateLoadDispProc(0, 0, 0, LoadDispProc::MONO_FADE, nullptr, nullptr);
+  // "OPENING.OVL"'s root is the stand-in scene, which has the member.
+  auto* root = static_cast<StandInSceneProc*>(CreateSceneRoot(16));
+  root->m_lpLoadDispProc = m_lpLoadDispProc;
   return true;
 }
 

@@ -233,8 +233,11 @@ bool Stage::LoadOverlaysInTurn(int& step, int firstBlockNo, int secondBlockNo) {
       if (!IsOverlayBlockReady()) return false;
       step = 4;
       return true;
-    default:
+    case 4:
       return true;
+    default:
+      // A counter that only rises never holds another value.
+      return false;
   }
 }
 

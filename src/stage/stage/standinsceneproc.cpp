@@ -1,7 +1,16 @@
 #include "stage/stage/standinsceneproc.h"
 
+#include "platform/fatal.h"
 #include "stage/stage/tour.h"
+#include "stage/union/classes/unionchunkload.h"
+#include "stage/union/process/loaddispproc.h"
+#include "stage/union/process/secretcommandproc.h"
+#include "system/conid.h"
 #include "system/stagemanager.h"
+#include "system/sysfile.h"
+#include "system/unionresource.h"
+#include "system_davi/gamework.h"
+#include "system_davi/systemwork.h"
 
 namespace {
 
@@ -14,20 +23,171 @@ const char* const kRootNames[EXITAPP_STAGE] = {
     "SaveAquariumProc", "ComingSoonProc",
 };
 
+StandInSceneProc::ExerciseHook s_hooks[EXITAPP_STAGE] = {};
+
+// The shared chunk files in block order (block number = kind), each with
+// its label list: "UC000".."UC100", "US000".."US007", "UL000".."UL007".
+struct SharedFile {
+  const char* name;
+  char prefix[3];
+  int count;
+};
+constexpr SharedFile kSharedFiles[UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND] = {
+    {"UNICOMMON.CHK", "UC", 101},
+    {"UNISIGN.CHK", "US", 8},
+    {"UNILANG.CHK", "UL", 8},
+};
+constexpr int kMaxSharedLabels = 101;
+
+// The label lists, built once; static storage, since the table keeps the
+// names' addresses for the whole run.
+const CHUNKLABEL* SharedLabels(int kind) {
+  static char names[UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND][kMaxSharedLabels][6];
+  static CHUNKLABEL labels[UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND][kMaxSharedLabels];
+  static bool built = false;
+  if (!built) {
+    for (int k = 0; k < UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND; ++k) {
+      for (int i = 0; i < kSharedFiles[k].count; ++i) {
+        char* n = names[k][i];
+        n[0] = kSharedFiles[k].prefix[0];
+        n[1] = kSharedFiles[k].prefix[1];
+        n[2] = static_cast<char>('0' + i / 100);
+        n[3] = static_cast<char>('0' + i / 10 % 10);
+        n[4] = static_cast<char>('0' + i % 10);
+        n[5] = '\0';
+        labels[k][i] = CHUNKLABEL{n, CT_TEX};
+      }
+    }
+    built = true;
+  }
+  return labels[kind];
+}
+
 }  // namespace
 
-StandInSceneProc::StandInSceneProc(const char* name, STAGE_NO stageNo) : m_nStageNo(stageNo) {
+StandInSceneProc::StandInSceneProc(const char* name, STAGE_NO stageNo)
+    : m_nStageNo(stageNo), m_nRole(RoleOf(stageNo)) {
   SetProcessName(name);
+}
+
+StandInSceneProc::~StandInSceneProc() {
+  if (m_lpUnionFile != nullptr) SysFile::Close(m_lpUnionFile);
+}
+
+StandInSceneProc::ROLE StandInSceneProc::RoleOf(STAGE_NO stageNo) {
+  switch (stageNo) {
+    case UNIONCHUNKLOAD_STAGE:
+      return ROLE_UNIONLOAD;
+    case OPENINGDEMO_STAGE:
+    case WATERTANK_STAGE:
+      return ROLE_LOADDISP;
+    case HOME_STAGE:
+      return ROLE_HOME;
+    // Their stage imposes the next stage (Leave, or the destructor).
+    case LOGO_STAGE:
+    case TNMINTRO_STAGE:
+    case ITEMGET_STAGE:
+    case BAGPTGET_STAGE:
+    case COMINGSOON_STAGE:
+      return ROLE_LEAVE;
+    default:
+      return ROLE_PICK;
+  }
+}
+
+void StandInSceneProc::SetExerciseHook(STAGE_NO stageNo, ExerciseHook hook) {
+  if (stageNo < EXITAPP_STAGE) s_hooks[stageNo] = hook;
+}
+
+bool StandInSceneProc::OnCreate() {
+  if (m_nRole == ROLE_HOME) {
+    m_lpSecretCommandProc = SecretCommandProc::CreateSecretCommandProc(
+        this, CONID_PLAYER1, SecretCommandProc::s_anORVANECommandTable, 0);
+    m_lpSecretCommandProc->m_bCheckEnable = 1;
+  }
+  if (m_nStageNo < EXITAPP_STAGE && s_hooks[m_nStageNo] != nullptr) s_hooks[m_nStageNo](this);
+  return true;
 }
 
 bool StandInSceneProc::OnIdle() {
   // The picture in which the stage is left is still drawn; after that the
   // stage's frame loop ends and the process goes with the stage.
-  if (!m_bLeft && ++m_nPictures >= s_nPictures) {
-    m_bLeft = true;
-    Stage::SetStageNo(NextTourStage(m_nStageNo));
-    StageManager::Instance()->LeaveStage();
+  if (m_bLeft) return true;
+  if (m_nRole == ROLE_UNIONLOAD && !StepUnionLoad()) return true;
+  if (m_nPictures < s_nPictures) {
+    ++m_nPictures;
+    if (m_nPictures < s_nPictures) return true;
   }
+  if (m_nRole == ROLE_LOADDISP && m_lpLoadDispProc != nullptr) {
+    // The loading screen fades out over the scene, then is told to end.
+    if (!m_bFading) {
+      m_lpLoadDispProc->SetFadeOut();
+      m_bFading = true;
+      return true;
+    }
+    if (!m_lpLoadDispProc->IsFadeOutEnd()) return true;
+    m_lpLoadDispProc->SetEndProc();
+    m_lpLoadDispProc = nullptr;
+  }
+  LeaveScene();
+  return true;
+}
+
+void StandInSceneProc::LeaveScene() {
+  m_bLeft = true;
+  if (m_nRole != ROLE_LEAVE) {
+    const STAGE_NO next = Tour::PickNext(m_nStageNo);
+    if (m_nStageNo == TITLE_STAGE && next == MOVIE_STAGE) {
+      SystemWork::Instance()->SetMovieKind(SystemWork::MVK_DOLBY);
+    } else if (m_nStageNo == TITLE_STAGE && next == COMINGSOON_STAGE) {
+      GameWork::Instance()->SetEvent(EVENT_DEMOPLAY_WARNING);
+    } else if (m_nStageNo == GAMEMENU_STAGE && next == ITEMGET_STAGE) {
+      GameWork::Instance()->SetGameMode(VARIETY_MODE);
+    }
+    Stage::SetStageNo(next);
+  }
+  StageManager::Instance()->LeaveStage();
+}
+
+bool StandInSceneProc::StepUnionLoad() {
+  UnionResource* res = UnionResource::Instance();
+  // Once per run: the shared blocks outlive every stage, and a second load
+  // (the debug select can start this stage again) would ask for a fourth
+  // block past the table and the area.
+  if (m_nUnionFile == 0 && !m_bUnionReading && res->GetNumResourceBlock() != 0) {
+    m_nUnionFile = UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND;
+  }
+  if (m_nUnionFile >= UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND) return true;
+
+  const SharedFile& f = kSharedFiles[m_nUnionFile];
+  if (m_lpUnionFile == nullptr) {
+    m_lpUnionFile = SysFile::Open(f.name);
+    if (m_lpUnionFile == nullptr) platform::Fatal("shared chunk file %s: cannot open", f.name);
+    m_bUnionReading = true;
+  }
+  if (m_lpUnionFile->IsError()) {
+    platform::Fatal("shared chunk file %s: %s", f.name,
+                    m_lpUnionFile->GetError() == CFE_NOT_FOUND ? "not found on the disc"
+                                                               : "the read failed");
+  }
+  if (m_lpUnionBlock == nullptr) {
+    if (!m_lpUnionFile->IsOpenEnd()) return false;
+    m_lpUnionBlock = res->ReserveResource(static_cast<int>(m_lpUnionFile->GetFileSize()));
+    if (m_lpUnionBlock == nullptr) {
+      platform::Fatal("shared chunk file %s: no room in the shared resource area", f.name);
+    }
+    m_lpUnionFile->Read(m_lpUnionBlock);
+    return false;
+  }
+  if (!m_lpUnionFile->IsReadEnd()) return false;
+  SysFile::Close(m_lpUnionFile);
+  m_lpUnionFile = nullptr;
+  m_lpUnionBlock = nullptr;
+  UnionChunkLoad::Instance()->SetChunkLoadInfo(
+      static_cast<UnionChunkLoad::UNIONCHUNKKIND>(m_nUnionFile), f.count, SharedLabels(m_nUnionFile));
+  ++m_nUnionFile;
+  if (m_nUnionFile < UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND) return false;
+  m_bUnionReading = false;
   return true;
 }
 

@@ -1,10 +1,29 @@
 #pragma once
 // The root process of a scene that is not built yet. It stands in for the
-// scene's own root so that the stage sequence runs: it lets a fixed number
-// of pictures pass, then picks the stage the default tour visits next and
-// leaves the stage. It draws nothing of its own.
+// scene's own root so that the stage sequence runs, doing the least its
+// overlay's stage needs of the scene and drawing nothing of its own:
+//
+// - the shared-data loading scene first loads the three shared chunk files
+//   (common, signboard, language) into the union resource area and records
+//   their labels, once per run;
+// - the home scene watches player 1's pad for the home sequence
+//   (SecretCommandProc);
+// - the opening-demo and water-tank scenes end the loading screen their stage
+//   made: fade-out, wait for it, end it;
+// - then, after a fixed number of pictures, the scenes whose stage imposes
+//   the next stage only leave; the others pick the tour's next stage
+//   (tour.h), with what the real scene sets on that road: the title going to
+//   the movie asks for the sound-system logo movie, the title going to the
+//   coming-soon screen sets the warning-demo event, and the game menu going
+//   to the item screen sets the versus mode.
+//
+// Each stand-in has an exercise hook for what its real scene creates; a
+// hook runs once, when the root is first walked.
 #include "stage/stage/stage.h"
 #include "system/process.h"
+
+class LoadDispProc;
+class SecretCommandProc;
 
 class StandInSceneProc : public Process {
  public:
@@ -14,7 +33,10 @@ class StandInSceneProc : public Process {
   // `name` is the process name of the scene root it stands for (a string
   // that lives for the whole run); `stageNo` the stage that creates it.
   StandInSceneProc(const char* name, STAGE_NO stageNo);
+  // A shared-data load under way is stopped.
+  ~StandInSceneProc() override;
 
+  bool OnCreate() override;
   bool OnIdle() override;
 
   // The name of the root process of stage `stageNo`'s scene ("TitleProc"...).
@@ -24,10 +46,38 @@ class StandInSceneProc : public Process {
   static void SetPictures(int nPictures);
   static int GetPictures();
 
+  // What a stand-in's scene does beyond the pictures it waits (see above).
+  enum ROLE : uint8_t { ROLE_PICK, ROLE_LEAVE, ROLE_LOADDISP, ROLE_UNIONLOAD, ROLE_HOME };
+  static ROLE RoleOf(STAGE_NO stageNo);
+
+  // The hook of stage `stageNo`'s scene; null for none. A hook is given the
+  // root and runs once, on the root's first walk.
+  using ExerciseHook = void (*)(Process* lpRoot);
+  static void SetExerciseHook(STAGE_NO stageNo, ExerciseHook hook);
+
   int GetPicturesRun() const { return m_nPictures; }
 
+  // The loading screen the stage hands over (opening demo, water tank): the
+  // scene ends it.
+  LoadDispProc* m_lpLoadDispProc = nullptr;
+  // The home scene's command watcher; null elsewhere.
+  SecretCommandProc* m_lpSecretCommandProc = nullptr;
+
  private:
+  // One step of the shared-data load; true once every file is in (or was
+  // already in before this stage).
+  bool StepUnionLoad();
+  // The scene ends: picks or only leaves, by role.
+  void LeaveScene();
+
   STAGE_NO m_nStageNo;
+  ROLE m_nRole;
   int m_nPictures = 0;
   bool m_bLeft = false;
+  bool m_bFading = false;
+  // The shared-data load: the file being read (0..3) and its handle.
+  int m_nUnionFile = 0;
+  class SysFile* m_lpUnionFile = nullptr;
+  uint8_t* m_lpUnionBlock = nullptr;
+  bool m_bUnionReading = false;
 };

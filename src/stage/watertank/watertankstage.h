@@ -4,6 +4,8 @@
 #include "stage/stage/stage.h"
 #include "system/process.h"
 
+class LoadDispProc;
+
 class WaterTankStage : public Stage {
  public:
   WaterTankStage();
@@ -13,6 +15,6 @@ class WaterTankStage : public Stage {
   bool Leave() override;
 
  protected:
-  Process* m_lpLoadDispProc = nullptr;  // the loading screen, once it exists
+  LoadDispProc* m_lpLoadDispProc = nullptr;  // the loading screen it made; the scene ends it
   int m_nOverlayLoadStep = 0;
 };

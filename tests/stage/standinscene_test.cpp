@@ -1,0 +1,74 @@
+// The shared-data stand-in on the whole engine: it loads the three shared
+// chunk files once per run, and a second visit (as the debug select can
+// start it again) leaves the blocks as they are instead of asking for a
+// fourth; a shared file missing from the disc stops the program naming it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/binderwriter.h"
+#include "stage/stage/tour.h"
+#include "stage/union/classes/unionchunkload.h"
+#include "system/core_engine_test.h"
+#include "system/unionresource.h"
+
+namespace {
+
+std::string g_log;
+
+void OnEnd(STAGE_NO no, void*) {
+  const UnionResource* r = UnionResource::Instance();
+  char line[160];
+  std::snprintf(line, sizeof line, "%s blocks %d first %p used %u common %d\n", StageName(no),
+                r->GetNumResourceBlock(), static_cast<void*>(r->GetResourceBlock(0)), r->GetUsedSize(),
+                UnionChunkLoad::Instance()->GetNumChunkData(UnionChunkLoad::UCK_COMMON));
+  g_log += line;
+}
+
+// The sample disc with the archive rebuilt without `leaveOut`.
+std::vector<tools::DiscFile> FilesWithoutArchived(const std::string& leaveOut) {
+  std::vector<tools::BinderFile> archived;
+  for (tools::BinderFile& f : tools::SampleArchiveFiles()) {
+    if (f.name != leaveOut) archived.push_back(std::move(f));
+  }
+  std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
+  for (tools::DiscFile& f : files) {
+    if (f.path == "\\PIKRA\\DAVI.FBD") f.data = tools::WriteBinder(archived);
+  }
+  return files;
+}
+
+// The shared-data stage twice in a row, then the end.
+[[noreturn]] void RunSharedDataTwice() {
+  testing_support::PowerOn(tools::SampleDiscFiles(), 2);
+  static const STAGE_NO twice[] = {UNIONCHUNKLOAD_STAGE, UNIONCHUNKLOAD_STAGE, EXITAPP_STAGE};
+  Tour::SelectList(twice, 3);
+  StageManager::Instance()->SetEndHook(OnEnd, nullptr);
+  RunEngine();
+  // The two lines agree: the same blocks, the same table.
+  const std::size_t nl = g_log.find('\n');
+  const bool same = g_log.substr(0, nl + 1) == g_log.substr(nl + 1);
+  std::fprintf(stderr, "%s%s\n", g_log.c_str(), same ? "unchanged" : "changed");
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(SharedDataStandInDeathTest, LoadsTheSharedFilesOncePerRun) {
+  EXPECT_EXIT(RunSharedDataTwice(), ::testing::ExitedWithCode(0),
+      "UNIONCHUNKLOAD blocks 3 first 0x[0-9a-f]+ used [0-9]+ common 101\n"
+      "UNIONCHUNKLOAD blocks 3 first 0x[0-9a-f]+ used [0-9]+ common 101\n"
+      "unchanged");
+}
+
+TEST(SharedDataStandInDeathTest, AMissingSharedFileStopsNamingIt) {
+  EXPECT_DEATH(
+      {
+        testing_support::PowerOn(FilesWithoutArchived("UNISIGN.CHK"), 2);
+        RunEngine();
+      },
+      "shared chunk file UNISIGN.CHK: not found on the disc");
+}
+
+}  // namespace
