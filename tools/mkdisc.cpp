@@ -19,6 +19,7 @@
 #include "lib/isobuilder.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
+#include "lib/skinnedfigure.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteTopographySeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the topography seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteSkinnedFigureSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the skinned figure seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

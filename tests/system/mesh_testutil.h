@@ -2,19 +2,27 @@
 // Helpers of the mesh, material and texture tests: a block copied into the
 // engine arena (DMA chains may only reference the arena), 16-byte aligned
 // as a loaded chunk holds it, and the fixture state the renderer needs.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "camera.h"
+#include "displaylist.h"
 #include "graphsetting.h"
 #include "gsheap.h"
 #include "heap.h"
+#include "lib/gfxsamples.h"
 #include "mesh.h"
+#include "meshframe.h"
 #include "texture.h"
 #include "textureimage.h"
 #include "platform/arena.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
+#include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
 #include "uprogrampacket.h"
 
@@ -82,6 +90,44 @@ inline bool StartScene640x448() {
   StageStart(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
   UProgramPacket::InvalidateLastLoaded();
   return gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok();
+}
+
+// The generator's sample texture or palette block of that label.
+inline std::vector<uint8_t> SampleTexture(const std::string& label) {
+  for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
+    if (b.label == label) return b.data;
+  }
+  ADD_FAILURE() << "no sample " << label;
+  return {};
+}
+
+// Runs a closed display list of the scene picture into the back buffer,
+// flips, and returns what the display shows.
+inline platform::gs::Picture ShowList(const DisplayList& dl) {
+  namespace gs = platform::gs;
+  EXPECT_FALSE(dl.IsOverflowed());
+  GraphSetting::DBuff& db = *GraphSetting::GetDB();
+  gs::SetHalfOffset(&db.draw0, 2048, 2048, 0);
+  gs::SetHalfOffset(&db.draw1, 2048, 2048, 0);
+  gs::SwapDoubleBuffer(&db, 1);
+  const gs::DmaResult r = gs::TheDma().SendChain(1, platform::Arena::Addr32(dl.GetStartPtr()));
+  EXPECT_TRUE(r.ok()) << r.message;
+  gs::PutDisplayEnv(db.disp[0]);
+  return gs::TheGs().Display();
+}
+
+// The picture's walks for one camera, then each entered frame draws itself
+// for it, as the drawing step does.
+inline void DrawMeshFrames(Camera* cam) {
+  MeshFrame::CameraArray cameras;
+  cameras.push_back(cam);
+  cam->m_mfVector.m_nNumElement = 0;
+  MeshFrame::EntryAllOnCamera(&cameras);
+  for (uint32_t k = 0; k < cam->m_mfVector.m_nNumElement; ++k) {
+    MeshFrame* f = cam->m_mfVector[k];
+    f->m_lpViewingCamera = cam;
+    f->FillDisplayList();
+  }
 }
 
 }  // namespace meshtest
