@@ -22,6 +22,7 @@
 #include "lib/skinnedfigure.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
+#include "lib/weatherchunk.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkdisc: cannot write the topography seeds under %s\n", corpus.c_str());
         return 1;
       }
-      if (!tools::WriteSkinnedFigureSeeds(corpus)) {
-        std::fprintf(stderr, "mkdisc: cannot write the skinned figure seeds under %s\n", corpus.c_str());
+      if (!tools::WriteSkinnedFigureSeeds(corpus) || !tools::WriteWeatherChunkSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the skinned figure and weather seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

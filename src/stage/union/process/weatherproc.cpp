@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "stage/union/process/lightsetproc.h"
+#include "stage/union/process/cloudproc.h"
+#include "stage/union/process/rainproc.h"
+#include "stage/union/process/skyproc.h"
 #include "stage/union/process/sunproc.h"
 #include "system/bankcameraoperatorproc.h"
 #include "system/camera.h"
@@ -159,6 +162,15 @@ void PutFog(const FOG& f, float* min, float* max, float* fnear, float* ffar, COL
 
 }  // namespace
 
+const CHUNKLABEL kWeatherChunkLabel[kNumWeatherChunkLabels] = {
+    {"MOYAMESH", CT_MESH}, {"CLOUDM1", CT_MESH},  {"CLOUDM2", CT_MESH},  {"CLOUDM3", CT_MESH},
+    {"CLOUDM4", CT_MESH},  {"MOYATEX", CT_TEX},   {"MOYAPAL", CT_PAL},   {"SUNTEX", CT_TEX},
+    {"FLARETEX", CT_TEX},  {"SUNPAL", CT_PAL},    {"CLOUDTEX", CT_TEX},  {"CLOUDPAL", CT_PAL},
+    {"RAINMESH", CT_MESH}, {"GRAINM0", CT_MESH},  {"GRAINM1", CT_MESH},  {"RAINTEX", CT_TEX},
+    {"RAINPAL", CT_PAL},   {"GRAINTEX", CT_TEX},  {"GRAINPAL", CT_PAL},  {"STARMESH", CT_MESH},
+    {"MOONTEX", CT_TEX},   {"MOONPAL", CT_PAL},   {"STARTEX", CT_TEX},   {"STARPAL", CT_PAL},
+};
+
 WeatherProc::WeatherProc(ChunkLoad* lpChunkLoad, BankCameraOperatorProc* lpBankCameraOP, Camera* lpWeatherCamera,
                          Camera* lpSkyCamera, Camera* lpRainCamera, Camera* lpWaterCamera, bool bLightEnable)
     : m_lpChunkLoad(lpChunkLoad),
@@ -184,7 +196,10 @@ WeatherProc* WeatherProc::CreateWeatherProc(Process* lpProcess, ChunkLoad* lpChu
 
 void WeatherProc::Enable(bool enable) {
   m_bEnable = enable;
+  if (m_lpSkyProc != nullptr) m_lpSkyProc->Enable(enable);
   if (m_lpSunProc != nullptr) m_lpSunProc->Enable(enable);
+  if (m_lpCloudProc != nullptr) m_lpCloudProc->Enable(enable);
+  if (m_lpRainProc != nullptr) m_lpRainProc->Enable(enable);
 }
 
 // ---- key setters -----------------------------------------------------------
@@ -341,6 +356,9 @@ bool WeatherProc::OnCreate() {
   }
   const int nWeather = m_inGameWork.m_nWeather;
 
+  m_lpSkyProc = SkyProc::CreateSkyProc(this, m_lpSkyCamera, m_lpWaterCamera);
+  m_lpCloudProc = CloudProc::CreateCloudProc(this, m_lpChunkLoad, m_lpWeatherCamera, m_lpWaterCamera);
+
   CameraEx* mainCamera = nullptr;
   if (m_lpBankCameraOP != nullptr && m_lpBankCameraOP->m_CameraTbl.size() > 0) {
     mainCamera = m_lpBankCameraOP->m_CameraTbl[m_lpBankCameraOP->m_CameraTbl.size() - 1];
@@ -351,7 +369,12 @@ bool WeatherProc::OnCreate() {
   Process::SendMessage(m_lpSunProc);
   m_lpSunProc->SetSunMtx(POINT2D(-23.0f, 0.0f));
   m_lpSunProc->SetSunRotPos(POINT3D(0.0f, 300.0f, tilt, 1.0f));
-  if (m_inGameWork.GetPlayerInfoTableNum() != 1 && nWeather != WEATHER_CLEAR) m_lpSunProc->Enable(false);
+  if (m_inGameWork.GetPlayerInfoTableNum() != 1) {
+    if (nWeather != WEATHER_CLEAR) m_lpSunProc->Enable(false);
+  } else if (nWeather == WEATHER_RAIN) {
+    // No rain for two: a split screen has no rain camera of its own.
+    m_lpRainProc = RainProc::CreateRainProc(this, m_lpChunkLoad, m_lpRainCamera);
+  }
 
   if (m_bLightEnable && mainCamera != nullptr) {
     m_lpLightSetProc = LightSetProc::CreateLightSetProc(this, m_lpBankCameraOP, PRI_LOW, PP_TAIL);
@@ -398,6 +421,15 @@ bool WeatherProc::Entry() {
       GetDiffuseColor(i, &c);
       m_lpLightSetProc->SetDiffuseColor(i, c);
     }
+  }
+  COLOR c;
+  GetSoraColor(&c);
+  if (m_lpSkyProc != nullptr) m_lpSkyProc->SetSkyColor(c.r, c.g, c.b, c.a);
+  if (m_lpCloudProc != nullptr) {
+    GetKumoColor(&c);
+    m_lpCloudProc->SetCloudColor(c.r, c.g, c.b, c.a, -1);
+    GetMoyaColor(&c);
+    m_lpCloudProc->SetMoyaColor(c.r, c.g, c.b, c.a);
   }
   return true;
 }

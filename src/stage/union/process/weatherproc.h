@@ -11,10 +11,14 @@
 // Before the first enabled frame the getters answer key 1 (span 1, t 0),
 // and they always answer from the last enabled frame, never the clock.
 //
-// Children, made in OnCreate: the sun (its path, which the light reads)
+// Children, made in OnCreate in this order: the sky (sky and water
+// cameras), the clouds and haze (weather and water cameras), the sun (its
+// path, which the light reads), the rain (only in rain with one player),
 // and, with bLightEnable and an operator camera, the light-setting
-// process, which gets the blended light colours each frame. The sky,
-// clouds, rain, stars and moon come with the mesh-frame work.
+// process. Each enabled frame they get the blended colours: lights, sky,
+// clouds (all eight) and haze. Enable shows and hides the sky box, the
+// clouds and haze, the rain and the sun's per-frame work together. Stars,
+// moon and the sun's billboard, flare and glare are not built yet.
 //
 // Refused rather than read out of range: keys outside 0..6, diffuse
 // numbers outside 0..3 (ignored, or a zero colour from the getter), a month
@@ -23,6 +27,7 @@
 // zero or reading key 7).
 #include <cstdint>
 
+#include "stage/union/classes/chunkload.h"
 #include "system/process.h"
 #include "system/type.h"
 
@@ -30,7 +35,10 @@ class BankCameraOperatorProc;
 class Camera;
 class ChunkLoad;
 class GameWork;
+class CloudProc;
 class LightSetProc;
+class RainProc;
+class SkyProc;
 class SunProc;
 
 struct FOG {
@@ -55,6 +63,15 @@ struct WeatherColor {
   FOG WaterSurface1;
   FOG WaterSurface2;
 };
+
+// The weather chunk's file and labels: the processes read its blocks by
+// these indices (haze and cloud meshes 0-4, the haze's image and palette
+// 5-6, the sun's image 7, the flare's 8 and their palette 9, the clouds'
+// image and palette 10-11, the rain's streak and splash meshes 12-14 and
+// images 15-18, the star mesh 19, the moon's and stars' images 20-23).
+inline constexpr const char* kWeatherChunkFile = "WEATHER.CHK";
+inline constexpr int kNumWeatherChunkLabels = 24;
+extern const CHUNKLABEL kWeatherChunkLabel[kNumWeatherChunkLabels];
 
 class WeatherProc : public Process {
  public:
@@ -132,6 +149,9 @@ class WeatherProc : public Process {
   bool m_bLightEnable;
   LightSetProc* m_lpLightSetProc = nullptr;
   SunProc* m_lpSunProc = nullptr;
+  SkyProc* m_lpSkyProc = nullptr;
+  CloudProc* m_lpCloudProc = nullptr;
+  RainProc* m_lpRainProc = nullptr;
   GameWork& m_inGameWork;
   int m_nDay = 1;
   float m_fPar = 0.0f;

@@ -1,0 +1,368 @@
+// The weather's sky, clouds, haze and rain made from the generated weather
+// chunk (loaded from a disc through the scene loader), run by the weather
+// process and drawn by the engine's drawing step through the real front
+// end: the sky box in the blended sky colour, the drift and fade of the
+// clouds, the rain 70 ahead of its camera and its under-water switch, what
+// Enable hides, the objects a broken chunk leaves out, and golden pictures
+// of a cloudy noon and of rain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "lib/meshwriter.h"
+#include "lib/weatherchunk.h"
+#include "stage/union/classes/chunkload.h"
+#include "stage/union/process/cloudproc.h"
+#include "stage/union/process/rainproc.h"
+#include "stage/union/process/skyproc.h"
+#include "stage/union/process/weatherproc.h"
+#include "system/bankcamera.h"
+#include "system/bankcameraoperatorproc.h"
+#include "system/camera.h"
+#include "system/core.h"
+#include "system/disc_fixture.h"
+#include "system/graphics_testutil.h"
+#include "system/heap.h"
+#include "system/mesh_testutil.h"
+#include "system/meshframe.h"
+#include "system/process.h"
+#include "platform/timer.h"
+#include "system/random.h"
+#include "system/viewport.h"
+#include "system_davi/gamework.h"
+#include "surfaceroot_testutil.h"
+
+namespace {
+
+namespace gs = platform::gs;
+using testing_support::DiscFixture;
+
+// A disc with the weather chunk (or a broken one), the renderer's stage
+// state, the frame trees, the process tree and the lake's cameras: sky,
+// weather, the game camera operator's two bank cameras (the last the main
+// one), then the rain camera, in drawing order.
+class SkyCloudRainTest : public DiscFixture {
+ protected:
+  void SetUp() override { DiscFixture::SetUp(); }
+  void TearDown() override {
+    if (m_started) {
+      Process::ShutDown();
+      Process::Clear();
+      ChunkLoad::Destroy(m_load);
+      MeshFrame::Release();
+      weathertest::ReleaseSurfaceRoot();
+      if (m_lakeMesh != nullptr) Mesh::Destroy(m_lakeMesh);
+      if (m_lakeMaterial != nullptr) Material::Destroy(m_lakeMaterial);
+      m_lakeMesh = nullptr;
+      m_lakeMaterial = nullptr;
+      m_lakeBlock.reset();
+      m_started = false;
+      ViewPort::Destroy(m_view);
+      Camera::Exit();
+      m_lists.reset();
+      meshtest::StageEnd();
+      GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
+      Heap::Clear();
+      GameWork::Instance()->Reset();
+    }
+    DiscFixture::TearDown();
+  }
+
+  void Start(const tools::Bytes& chunkFile) {
+    InsertDiscWithArchive({{tools::kWeatherChunkName, chunkFile}});
+    GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+    ASSERT_TRUE(meshtest::StartScene640x448());
+    m_lists = std::make_unique<gfxtest::Lists>();
+    Process::Init();
+    Camera::Init();
+    ASSERT_TRUE(MeshFrame::Reserve(4096));
+    weathertest::ReserveSurfaceRoot();
+    GameWork::Instance()->Reset();
+    m_started = true;
+    m_load = new ChunkLoad();
+    m_load->SetChunkLoadInfo(tools::kWeatherChunkName, kNumWeatherChunkLabels, kWeatherChunkLabel);
+    for (int i = 0; i < 10000 && !m_load->LoadChunkData(); ++i) CdvdFile::Drive();
+    ASSERT_EQ(m_load->GetStep(), CL_STEP_END);
+
+    m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+    m_skyCam = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
+    m_weatherCam =
+        Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
+    m_op = BankCameraOperatorProc::CreateBankCameraOperatorProc(nullptr, PRI_NORMAL, PP_TAIL);
+    for (BankCamera*& b : m_bank) {
+      b = BankCamera::CreateHandle(kEye, kLook, POINT3D(0, 1, 0, 1), m_view, nullptr);
+      m_op->PushCamera(b, 1);
+    }
+    m_rainCam = Camera::CreateHandle(kEye, kLook, POINT3D(0, 1, 0, 1), m_view, nullptr);
+    for (BankCamera* b : m_bank) {
+      b->m_light.m_ambColor = COLOR(60, 60, 60, 0);
+      b->m_light.m_diffuse[0].m_color = COLOR(120, 120, 110, 0);
+      b->m_light.m_diffuse[0].m_lookAt = POINT3D(0.3f, 1.0f, 0.2f);  // toward the source: above
+    }
+  }
+
+  // The weather process for a weather at an hour, created, walked once and
+  // enabled.
+  WeatherProc* MakeWeather(WEATHER_KIND weather, int hour, Camera* water = nullptr) {
+    GameWork::Instance()->m_nWeather = weather;
+    GameWork::Instance()->m_gametime.SetTime(static_cast<uint8_t>(hour), 0, 0);
+    WeatherProc* w =
+        WeatherProc::CreateWeatherProc(nullptr, m_load, m_op, m_weatherCam, m_skyCam, m_rainCam, water, true);
+    Process::TranslateMessage();
+    w->Enable(true);
+    return w;
+  }
+
+  // A lake stand-in on the main camera: a flat grey-green grid.
+  void AddLake() {
+    tools::MeshModel lake;
+    lake.fileName = "lake";
+    lake.format = 0x8;
+    lake.runs = tools::GridStrips(8, 400.0f);
+    lake.textured = false;
+    m_lakeBlock = std::make_unique<meshtest::ArenaBlock>(tools::WriteMeshImage(lake));
+    m_lakeMaterial = Material::Create();
+    m_lakeMaterial->m_nStatus = Material::kStatusZTest;
+    m_lakeMaterial->m_color = COLOR(60, 90, 100, 128);
+    m_lakeMesh = Mesh::Create(m_lakeBlock->mesh(), m_lakeBlock->size(), m_lakeMaterial, 0x8);
+    MeshFrame* f = MeshFrame::Create(m_bank[1], nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    f->m_lpMesh = m_lakeMesh;
+    f->m_bWorldCull = 0;
+  }
+
+  // One frame: the process walk, then the drawing step's picture.
+  gs::Picture Frame() {
+    Process::TranslateMessage();
+    m_lists->dl().Open();
+    Draw();
+    m_lists->dl().Close();
+    return meshtest::ShowList(m_lists->dl());
+  }
+
+  template <class T>
+  static T* Child(Process* parent) {
+    for (Process* p = parent->GetChild(); p != nullptr; p = p->GetNextSibling()) {
+      if (auto* t = dynamic_cast<T*>(p)) return t;
+    }
+    return nullptr;
+  }
+
+  const POINT3D kEye{0.0f, 6.0f, 60.0f, 1.0f};
+  const POINT3D kLook{0.0f, 14.0f, 0.0f, 1.0f};
+  bool m_started = false;
+  std::unique_ptr<gfxtest::Lists> m_lists;
+  ChunkLoad* m_load = nullptr;
+  ViewPort* m_view = nullptr;
+  Camera* m_skyCam = nullptr;
+  Camera* m_weatherCam = nullptr;
+  Camera* m_rainCam = nullptr;
+  BankCameraOperatorProc* m_op = nullptr;
+  BankCamera* m_bank[2] = {};
+  std::unique_ptr<meshtest::ArenaBlock> m_lakeBlock;
+  Material* m_lakeMaterial = nullptr;
+  Mesh* m_lakeMesh = nullptr;
+};
+
+TEST_F(SkyCloudRainTest, ACloudyNoonFillsTheSkyWithItsColourUnderDriftingClouds) {
+  Start(tools::WeatherChunkFile());
+  AddLake();
+  WeatherProc* w = MakeWeather(WEATHER_CLOUDY, 12);
+  CloudProc* clouds = Child<CloudProc>(w);
+  ASSERT_NE(clouds, nullptr);
+  ASSERT_NE(Child<SkyProc>(w), nullptr);
+  EXPECT_EQ(Child<RainProc>(w), nullptr) << "no rain in cloudy weather";
+  // Bring two clouds over the camera's view.
+  clouds->m_smpCloudMeshFrame[4]->t.z = -400.0f;
+  clouds->m_smpCloudMeshFrame[3]->t.z = -1600.0f;
+  gs::Picture pic = Frame();
+  COLOR sky;
+  w->GetSoraColor(&sky);
+  const uint8_t* corner = &pic.rgba[(4 * static_cast<std::size_t>(pic.width) + 4) * 4];
+  EXPECT_EQ(corner[0], sky.r);
+  EXPECT_EQ(corner[1], sky.g);
+  EXPECT_EQ(corner[2], sky.b);
+  EXPECT_TRUE(golden::MatchesPicture(pic, "weather/cloudy_noon.png"));
+  for (int i = 0; i < 2; ++i) Frame();
+  EXPECT_FLOAT_EQ(clouds->m_smpCloudMeshFrame[4]->t.z, -397.0f) << "one a frame";
+}
+
+// The drift and fade, the colour setters, the height and what a disabled
+// process leaves alone.
+TEST_F(SkyCloudRainTest, CloudsDriftOneAFrameAndFadeTowardsBothEndsOfTheirTrack) {
+  Start(tools::WeatherChunkFile());
+  CloudProc* c = CloudProc::CreateCloudProc(nullptr, m_load, m_weatherCam, nullptr);
+  Process::TranslateMessage();
+  for (int i = 0; i < CloudProc::kNumClouds; ++i) {
+    ASSERT_NE(c->m_smpCloudMeshFrame[i].get(), nullptr);
+    EXPECT_FLOAT_EQ(c->m_smpCloudMeshFrame[i]->t.z, -7900.0f + 1975.0f * static_cast<float>(i));
+    EXPECT_FALSE(c->m_smpCloudMeshFrame[i]->IsEnabled()) << "made hidden";
+  }
+  ASSERT_NE(c->m_smpMoyaMeshFrame.get(), nullptr);
+  c->Entry();
+  EXPECT_FLOAT_EQ(c->m_smpCloudMeshFrame[0]->t.z, -7900.0f) << "disabled: no drift";
+  c->Enable(true);
+  const struct {
+    int cloud;
+    float before, after;
+    int alpha;
+  } cases[] = {
+      {0, -7900.0f, -7899.0f, 0},  // 128 × 1/7900, truncated
+      {1, 3949.0f, 3950.0f, 64},
+      {2, -1.0f, 0.0f, 128},
+      {3, 7898.5f, 7899.5f, 0},
+      {4, 7899.0f, -7900.0f, 0},  // reaches the end: jumps back the same frame
+      {5, 8000.0f, -7900.0f, 0},
+  };
+  for (const auto& k : cases) c->m_smpCloudMeshFrame[k.cloud]->t.z = k.before;
+  c->Entry();
+  for (const auto& k : cases) {
+    EXPECT_FLOAT_EQ(c->m_smpCloudMeshFrame[k.cloud]->t.z, k.after) << "cloud " << k.cloud;
+    EXPECT_EQ(c->m_smpCloudMaterial[k.cloud]->m_color.a, k.alpha) << "cloud " << k.cloud;
+  }
+  // One cloud's colour; the alpha is every cloud's full alpha.
+  c->SetCloudColor(10, 20, 30, 64, 2);
+  EXPECT_EQ(c->m_smpCloudMaterial[2]->m_color.r, 10);
+  EXPECT_EQ(c->m_smpCloudMaterial[3]->m_color.r, 64);
+  c->SetCloudColor(1, 2, 3, 64, 8);  // no such cloud: nothing
+  c->SetCloudColor(40, 50, 60, 64, -1);
+  for (int i = 0; i < CloudProc::kNumClouds; ++i) EXPECT_EQ(c->m_smpCloudMaterial[i]->m_color.b, 60);
+  c->m_smpCloudMeshFrame[1]->t.z = 3949.0f;
+  c->Entry();
+  EXPECT_EQ(c->m_smpCloudMaterial[1]->m_color.a, 32);
+  c->SetCloudHeight(320.0f);
+  for (int i = 0; i < CloudProc::kNumClouds; ++i) EXPECT_FLOAT_EQ(c->m_smpCloudMeshFrame[i]->t.y, 320.0f);
+  c->Enable(false);
+  for (int i = 0; i < CloudProc::kNumClouds; ++i) EXPECT_FALSE(c->m_smpCloudMeshFrame[i]->IsEnabled());
+}
+
+// Enable shows and hides the sky box of the sky camera, the clouds and
+// haze and the rain together; the water camera's sky box keeps its state.
+TEST_F(SkyCloudRainTest, EnableHidesTheSkyBoxCloudsAndRainButNotTheReflectionsSky) {
+  Start(tools::WeatherChunkFile());
+  Camera* water = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
+  WeatherProc* w = MakeWeather(WEATHER_RAIN, 9, water);
+  SkyProc* sky = Child<SkyProc>(w);
+  CloudProc* clouds = Child<CloudProc>(w);
+  RainProc* rain = Child<RainProc>(w);
+  ASSERT_NE(sky, nullptr);
+  ASSERT_NE(clouds, nullptr);
+  ASSERT_NE(rain, nullptr);
+  EXPECT_TRUE(sky->IsBoxShown(true)) << "a box for the water camera";
+  for (bool on : {false, true}) {
+    w->Enable(on);
+    EXPECT_EQ(sky->IsBoxShown(false), on);
+    EXPECT_TRUE(sky->IsBoxShown(true));
+    EXPECT_EQ(clouds->m_smpMoyaMeshFrame->IsEnabled(), on);
+    EXPECT_EQ(clouds->m_smpCloudMeshFrame[7]->IsEnabled(), on);
+    EXPECT_EQ(rain->m_smpRainMatrixMeshFrame->IsEnabled(), on);
+    EXPECT_EQ(rain->m_smpGrainMultiMeshFrame[1]->IsEnabled(), true) << "the slots, not the frame";
+    EXPECT_EQ(rain->m_smpGrainMultiMeshFrame[1]->IsEnableMesh(9), on);
+  }
+  // Two players: no rain even in rain.
+  GameWork::Instance()->SetPlayerInfoTableNum(2);
+  WeatherProc* two = MakeWeather(WEATHER_RAIN, 9);
+  EXPECT_EQ(Child<RainProc>(two), nullptr);
+}
+
+// The rain's boxes sit 70 ahead of the camera on the water whichever way
+// it looks, and the streaks stand inside the near box.
+TEST_F(SkyCloudRainTest, RainFallsSeventyAheadOfItsCameraWhereverItLooks) {
+  Start(tools::WeatherChunkFile());
+  RainProc* rain = RainProc::CreateRainProc(nullptr, m_load, m_rainCam);
+  Process::TranslateMessage();
+  rain->Enable(true);
+  const struct {
+    POINT3D look;
+    float x, z;
+  } cases[] = {
+      {POINT3D(10, 5, -80, 1), 10, -50},   // looking along -z
+      {POINT3D(110, 5, 20, 1), 80, 20},    // +x
+      {POINT3D(10, 5, 120, 1), 10, 90},    // +z
+      {POINT3D(-90, 5, 20, 1), -60, 20},   // -x
+  };
+  for (const auto& k : cases) {
+    m_rainCam->t = POINT3D(10, 5, 20, 1);
+    m_rainCam->m_look = k.look;
+    rain->Entry();
+    const float(*m)[4] = rain->m_smpRainMatrixMeshFrame->m_mtx.m_element;
+    EXPECT_NEAR(m[3][0], k.x, 1e-3f);
+    EXPECT_NEAR(m[3][1], 0.0f, 1e-6f);
+    EXPECT_NEAR(m[3][2], k.z, 1e-3f);
+    const float(*g)[4] = rain->m_smpGrainMatrixMeshFrame->m_mtx.m_element;
+    EXPECT_NEAR(g[3][0], k.x, 1e-3f);
+    EXPECT_NEAR(g[3][2], k.z, 1e-3f);
+    for (unsigned int i = 0; i < RainProc::kNumDrops; ++i) {
+      const POINT3D* p = rain->m_smpRainMultiMeshFrame->GetMeshPosition(i);
+      EXPECT_TRUE(p->x >= -25 && p->x < 25 && p->z >= -50 && p->z < 50);
+      const POINT3D* q = rain->m_smpGrainMultiMeshFrame[1]->GetMeshPosition(i);
+      EXPECT_FLOAT_EQ(q->x, 5 * p->x);
+      EXPECT_FLOAT_EQ(q->z, 5 * p->z - 200);
+    }
+  }
+  // Under the water the streaks and the far splashes go, the near ones dim;
+  // at the surface itself nothing switches.
+  const struct {
+    float y;
+    bool shown;
+    int alpha;
+  } heights[] = {{-5, false, 8}, {0, false, 8}, {5, true, 16}, {0, true, 16}, {-0.5f, false, 8}};
+  for (const auto& h : heights) {
+    m_rainCam->t = POINT3D(10, h.y, 20, 1);
+    m_rainCam->m_look = POINT3D(10, h.y, -80, 1);
+    rain->Entry();
+    EXPECT_EQ(rain->m_smpRainMultiMeshFrame->IsEnableMesh(0), h.shown) << h.y;
+    EXPECT_EQ(rain->m_smpGrainMultiMeshFrame[1]->IsEnableMesh(9), h.shown) << h.y;
+    EXPECT_TRUE(rain->m_smpGrainMultiMeshFrame[0]->IsEnableMesh(9)) << h.y;
+    EXPECT_EQ(rain->m_smpGrainMaterial->m_color.a, h.alpha) << h.y;
+  }
+}
+
+TEST_F(SkyCloudRainTest, RainOverTheLakeMatchesItsGolden) {
+  Start(tools::WeatherChunkFile());
+  AddLake();
+  platform::SetHardwareTimer(1234);  // the same draws every run
+  InitRand();
+  MakeWeather(WEATHER_RAIN, 15);
+  const gs::Picture first = Frame();
+  EXPECT_TRUE(golden::MatchesPicture(first, "weather/rain.png"));
+  EXPECT_FALSE(Frame().rgba == first.rgba) << "the rain falls somewhere else each frame";
+}
+
+// A block missing or of the wrong kind leaves its objects out; the rest of
+// the sky is made and runs.
+TEST_F(SkyCloudRainTest, ABrokenChunkLeavesOutOnlyWhatItLacks) {
+  const struct {
+    const char* name;
+    int clouds, streaks;
+  } cases[] = {{"no_cloud_image", 0, 10}, {"mesh_as_sun_image", 8, 10}, {"cut_rain_mesh", 8, 0}};
+  const std::vector<tools::BrokenWeatherChunk> broken = tools::BrokenWeatherChunks();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const tools::BrokenWeatherChunk* b = nullptr;
+    for (const auto& v : broken) {
+      if (v.name == k.name) b = &v;
+    }
+    ASSERT_NE(b, nullptr);
+    if (m_started) TearDown(), SetUp();
+    Start(b->file);
+    AddLake();
+    WeatherProc* w = MakeWeather(WEATHER_RAIN, 10);
+    CloudProc* clouds = Child<CloudProc>(w);
+    RainProc* rain = Child<RainProc>(w);
+    int made = 0, streaks = 0;
+    for (auto& f : clouds->m_smpCloudMeshFrame) made += f.get() != nullptr ? 1 : 0;
+    for (auto& m : rain->m_smpRainMesh) streaks += m.get() != nullptr ? 1 : 0;
+    EXPECT_EQ(made, k.clouds);
+    EXPECT_EQ(streaks, k.streaks);
+    EXPECT_NE(clouds->m_smpMoyaMeshFrame.get(), nullptr) << "the haze is whole";
+    EXPECT_EQ(rain->m_smpGrainMesh[1].get() != nullptr, true);
+    for (int i = 0; i < 3; ++i) Frame();
+  }
+}
+
+}  // namespace
