@@ -431,5 +431,11 @@ bool WeatherProc::Entry() {
     GetMoyaColor(&c);
     m_lpCloudProc->SetMoyaColor(c.r, c.g, c.b, c.a);
   }
+  if (m_lpSunProc != nullptr) {
+    GetSunColor(&c);
+    m_lpSunProc->SetSunColor(c.r, c.g, c.b, c.a);
+    m_lpSunProc->SetLensColor(c.r, c.g, c.b, c.a);
+    m_lpSunProc->SetFadeColor(c.r, c.g, c.b);
+  }
   return true;
 }
