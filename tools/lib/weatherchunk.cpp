@@ -255,12 +255,15 @@ std::vector<BrokenWeatherChunk> BrokenWeatherChunks() {
 
 bool WriteWeatherChunkSeeds(const std::string& dir) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path chunk = fs::path(dir) / "chunk";
-  fs::create_directories(chunk, ec);
-  if (ec) return false;
-  bool ok = WriteFile(chunk / "weather", WeatherChunkFile());
-  for (const BrokenWeatherChunk& b : BrokenWeatherChunks()) ok = ok && WriteFile(chunk / ("weather_" + b.name), b.file);
+  bool ok = true;
+  for (const char* target : {"chunk", "weatherchunk"}) {
+    std::error_code ec;
+    const fs::path to = fs::path(dir) / target;
+    fs::create_directories(to, ec);
+    if (ec) return false;
+    ok = ok && WriteFile(to / "weather", WeatherChunkFile());
+    for (const BrokenWeatherChunk& b : BrokenWeatherChunks()) ok = ok && WriteFile(to / ("weather_" + b.name), b.file);
+  }
   return ok;
 }
 

@@ -48,8 +48,9 @@ struct BrokenWeatherChunk {
 // cut in the middle.
 std::vector<BrokenWeatherChunk> BrokenWeatherChunks();
 
-// Fuzz seeds: dir/chunk/ gets the chunk file and each broken variant, for
-// the chunk parser's target. False on an I/O failure.
+// Fuzz seeds: dir/chunk/ (the chunk parser's target) and dir/weatherchunk/
+// (the weather's models) get the chunk file and each broken variant. False
+// on an I/O failure.
 bool WriteWeatherChunkSeeds(const std::string& dir);
 
 }  // namespace tools

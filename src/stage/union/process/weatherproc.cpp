@@ -1,5 +1,6 @@
 #include "weatherproc.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "stage/union/process/lightsetproc.h"
@@ -11,6 +12,7 @@
 #include "system/camera.h"
 #include "system/cameraex.h"
 #include "system/calc.h"
+#include "system/random.h"
 #include "system_davi/gamework.h"
 
 const float WeatherProc::s_fMonth[9] = {0.0f, 33.0f, 66.0f, 0.0f, -33.0f, -66.0f, -100.0f, -66.0f, -33.0f};
@@ -357,6 +359,8 @@ bool WeatherProc::OnCreate() {
   const int nWeather = m_inGameWork.m_nWeather;
 
   m_lpSkyProc = SkyProc::CreateSkyProc(this, m_lpSkyCamera, m_lpWaterCamera);
+  // Stars and moon before the clouds: they stand first on the weather camera.
+  if (m_bSpecialLightFlg && nWeather == WEATHER_CLEAR) CreateDarkModel();
   m_lpCloudProc = CloudProc::CreateCloudProc(this, m_lpChunkLoad, m_lpWeatherCamera, m_lpWaterCamera);
 
   CameraEx* mainCamera = nullptr;
@@ -397,6 +401,106 @@ bool WeatherProc::OnCreate() {
   return true;
 }
 
+WeatherProc::~WeatherProc() {
+  // Moon, then stars, each object before what it draws with.
+  m_smpMoonBBF.reset();
+  m_smpMoonMaterial.reset();
+  m_smpMoonTexture.reset();
+  m_smpMoonPTI.reset();
+  m_smpMoonTTI.reset();
+  for (int i = kNumStars - 1; i >= 0; --i) m_smpStarMeshFrame[i].reset();
+  m_smpStarMesh.reset();
+  m_smpStarMaterial.reset();
+  m_smpStarTexture.reset();
+  m_smpStarPalImage.reset();
+  m_smpStarTexImage.reset();
+}
+
+bool WeatherProc::StarMatrix(float fScale, float x, float y, float z, Matrix* out) {
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (!(len > 0.0f) || !std::isfinite(len)) return false;
+  const POINT3D pos(x / len * fScale, y / len * fScale, z / len * fScale, 1.0f);
+  // look: from the star toward the origin; wing = up × look; up = look × wing.
+  const float lx = -x / len, ly = -y / len, lz = -z / len;
+  const float wx = lz, wy = 0.0f, wz = -lx;  // (0, 1, 0) × look
+  const float ux = ly * wz - lz * wy, uy = lz * wx - lx * wz, uz = lx * wy - ly * wx;
+  const float rows[3][3] = {{wx, wy, wz}, {ux, uy, uz}, {lx, ly, lz}};
+  out->InitMatrix();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out->m_element[r][c] = 0.04f * rows[r][c];
+  out->m_element[3][0] = pos.x;
+  out->m_element[3][1] = pos.y;
+  out->m_element[3][2] = pos.z;
+  return true;
+}
+
+void WeatherProc::CreateDarkModel() {
+  // Stars.
+  m_smpStarTexImage = WeatherTextureImage(m_lpChunkLoad, 22, "the stars' image");
+  m_smpStarPalImage = WeatherTextureImage(m_lpChunkLoad, 23, "the stars' palette");
+  if (m_smpStarTexImage.get() != nullptr && m_smpStarPalImage.get() != nullptr) {
+    m_smpStarTexture = Texture::Create(m_smpStarTexImage.get(), m_smpStarPalImage.get());
+    Material* m = Material::Create();
+    m_smpStarMaterial = m;
+    m->SetTexture(m_smpStarTexture.get());
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusBilinear);
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusMipMap);
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusSourceAlpha);
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusAlphaTest);
+    m->m_color = COLOR(128, 128, 96, 32);
+    m->m_nAlphaMode = ALPHA_ADD;
+    m->m_nZMode = ZMODE_KEEP;
+    m->m_bModifiedDL = 1;
+    m_smpStarMesh = WeatherMesh(m_lpChunkLoad, 19, m, 6, "the star");
+  }
+  for (int j = 0; j < kNumStars; ++j) {
+    m_smpStarMeshFrame[j].reset();
+    // The four draws are taken for every star, so one left out does not
+    // move the others.
+    const float fScale = static_cast<float>(MaxRand(15) + 25);
+    const float x = static_cast<float>(MaxRand(20)) - 10.0f;
+    const float y = static_cast<float>(MaxRand(5));
+    const float z = static_cast<float>(MaxRand(20)) - 10.0f;
+    Matrix mtx;
+    if (m_smpStarMesh.get() == nullptr || !StarMatrix(fScale, x, y, z, &mtx)) continue;
+    MatrixMeshFrame* f = MatrixMeshFrame::Create(m_lpWeatherCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    if (f == nullptr) continue;
+    m_smpStarMeshFrame[j] = f;
+    f->m_lpMesh = m_smpStarMesh.get();
+    f->m_bWorldCull = 0;
+    f->SetMatrix(&mtx);
+  }
+  // Moon.
+  m_smpMoonTTI = WeatherTextureImage(m_lpChunkLoad, 20, "the moon's image");
+  m_smpMoonPTI = WeatherTextureImage(m_lpChunkLoad, 21, "the moon's palette");
+  const unsigned int nDeadMoon = MaxRand(1000);
+  if (m_smpMoonTTI.get() == nullptr || m_smpMoonPTI.get() == nullptr || m_lpWeatherCamera == nullptr) return;
+  m_smpMoonTexture = Texture::Create(m_smpMoonTTI.get(), m_smpMoonPTI.get());
+  Material* m = Material::Create();
+  m_smpMoonMaterial = m;
+  m->SetTexture(m_smpMoonTexture.get());
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusZTest);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusBilinear);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusMipMap);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusSourceAlpha);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusAlphaTest);
+  m->m_color = COLOR(128, 128, 112, 128);
+  // One night in a thousand the moon rises red.
+  if (nDeadMoon == 4) m->m_color = COLOR(128, 60, 55, 128);
+  m->m_nAlphaMode = ALPHA_MUL;
+  m->m_nZMode = ZMODE_KEEP;
+  m->m_bModifiedDL = 1;
+  BillBoardField* f = BillBoardField::Create(1, m_lpWeatherCamera, m, nullptr, 1, 1, false);
+  if (f == nullptr) return;
+  m_smpMoonBBF = f;
+  f->CreateObjectAll();
+  POINT2D size(90.0f, 90.0f);
+  POINT3D at(0.0f, 150.0f, 500.0f, 1.0f);
+  f->SetSize(0, &size);
+  f->SetPosition(0, &at);
+  f->EnableAll(true);
+}
+
 bool WeatherProc::OnIdle() {
   if (!Entry()) DestroyProcess();
   return true;
@@ -431,6 +535,7 @@ bool WeatherProc::Entry() {
     GetMoyaColor(&c);
     m_lpCloudProc->SetMoyaColor(c.r, c.g, c.b, c.a);
   }
+  if (m_smpMoonBBF.get() != nullptr) m_smpMoonBBF->Update(false);
   if (m_lpSunProc != nullptr) {
     GetSunColor(&c);
     m_lpSunProc->SetSunColor(c.r, c.g, c.b, c.a);

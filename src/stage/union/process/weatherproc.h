@@ -17,8 +17,10 @@
 // and, with bLightEnable and an operator camera, the light-setting
 // process. Each enabled frame they get the blended colours: lights, sky,
 // clouds (all eight) and haze. Enable shows and hides the sky box, the
-// clouds and haze, the rain and the sun's per-frame work together. Stars,
-// moon and the sun's billboard, flare and glare are not built yet.
+// clouds and haze, the rain and the sun's per-frame work together. A clear
+// special-light night (free fishing) also gets fifty stars and a moon on
+// the weather camera (CreateDarkModel); a star whose random direction is
+// zero is left out, the draws still taken.
 //
 // Refused rather than read out of range: keys outside 0..6, diffuse
 // numbers outside 0..3 (ignored, or a zero colour from the getter), a month
@@ -28,7 +30,15 @@
 #include <cstdint>
 
 #include "stage/union/classes/chunkload.h"
+#include "system/effect/billboardfield.h"
+#include "system/material.h"
+#include "system/matrix.h"
+#include "system/mesh.h"
+#include "system/orientationmeshframe.h"
 #include "system/process.h"
+#include "system/templatelib/auto_shared_ptr.h"
+#include "system/texture.h"
+#include "system/textureimage.h"
 #include "system/type.h"
 
 class BankCameraOperatorProc;
@@ -81,7 +91,7 @@ class WeatherProc : public Process {
 
   WeatherProc(ChunkLoad* lpChunkLoad, BankCameraOperatorProc* lpBankCameraOP, Camera* lpWeatherCamera,
               Camera* lpSkyCamera, Camera* lpRainCamera, Camera* lpWaterCamera, bool bLightEnable);
-  ~WeatherProc() override = default;
+  ~WeatherProc() override;
 
   // New process under lpProcess at PRI_LOW, tail.
   static WeatherProc* CreateWeatherProc(Process* lpProcess, ChunkLoad* lpChunkLoad,
@@ -127,6 +137,13 @@ class WeatherProc : public Process {
   void SetCloudyWeather();
   void SetRainWeather();
   void SetDarkWeather();
+  // The stars and the moon (weather chunk: star mesh 19, images 22-23; moon
+  // images 20-21), replacing any made before.
+  void CreateDarkModel();
+  // A star's matrix for its four draws: its direction (x, y, z) scaled to
+  // fScale, facing the origin, the mesh at 0.04. False (out untouched) for
+  // a zero direction.
+  static bool StarMatrix(float fScale, float x, float y, float z, Matrix* out);
 
   // Finds the span for a time of day (seconds since midnight) and sets
   // m_nDay and m_fPar; what Entry does with the clock.
@@ -158,6 +175,18 @@ class WeatherProc : public Process {
   WeatherColor m_WeatherColor[kNumKeys];
   int m_nMonth = 0;
   bool m_bSpecialLightFlg = false;
+  static constexpr int kNumStars = 50;
+  orvane::auto_shared_ptr<TextureImage> m_smpStarTexImage;
+  orvane::auto_shared_ptr<TextureImage> m_smpStarPalImage;
+  orvane::auto_shared_ptr<Texture> m_smpStarTexture;
+  orvane::auto_shared_ptr<Material> m_smpStarMaterial;
+  orvane::auto_shared_ptr<Mesh> m_smpStarMesh;
+  orvane::auto_shared_ptr<MatrixMeshFrame> m_smpStarMeshFrame[kNumStars];
+  orvane::auto_shared_ptr<TextureImage> m_smpMoonTTI;
+  orvane::auto_shared_ptr<TextureImage> m_smpMoonPTI;
+  orvane::auto_shared_ptr<Texture> m_smpMoonTexture;
+  orvane::auto_shared_ptr<Material> m_smpMoonMaterial;
+  orvane::auto_shared_ptr<BillBoardField> m_smpMoonBBF;
 
  private:
   COLOR BlendRGB(COLOR WeatherColor::*field) const;  // alpha 128

@@ -7,6 +7,8 @@
 // of a cloudy noon and of rain.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "golden.h"
 #include "weather_scene_fixture.h"
 
@@ -211,6 +213,65 @@ TEST_F(SkyCloudRainTest, ABrokenChunkLeavesOutOnlyWhatItLacks) {
     EXPECT_EQ(rain->m_smpGrainMesh[1].get() != nullptr, true);
     for (int i = 0; i < 3; ++i) Frame();
   }
+}
+
+// A clear special-light night in free fishing: fifty stars (the same ones
+// for the same seed) and a moon on the weather camera; the same flag in a
+// tournament, or a cloudy night, makes none.
+TEST_F(SkyCloudRainTest, AClearFreeFishingNightHasStarsAndAMoon) {
+  Start(tools::WeatherChunkFile());
+  AddLake();
+  auto stars = [](WeatherProc* w) {
+    int n = 0;
+    for (auto& f : w->m_smpStarMeshFrame) n += f.get() != nullptr ? 1 : 0;
+    return n;
+  };
+  const struct {
+    GAMEMODE mode;
+    WEATHER_KIND weather;
+    bool night;
+  } cases[] = {{TOURNAMENT_MODE, WEATHER_CLEAR, false}, {FREEFISHING_MODE, WEATHER_CLOUDY, false},
+               {FREEFISHING_MODE, WEATHER_CLEAR, true}};
+  WeatherProc* first = nullptr;
+  for (const auto& k : cases) {
+    GameWork::Instance()->m_nGameMode = k.mode;
+    GameWork::Instance()->m_bSpecialLight = 1;
+    platform::SetHardwareTimer(99);
+    InitRand();
+    WeatherProc* w = MakeWeather(k.weather, 23);
+    EXPECT_EQ(w->m_bSpecialLightFlg, k.mode == FREEFISHING_MODE) << k.mode;
+    EXPECT_EQ(stars(w), k.night ? 50 : 0) << k.mode << " " << k.weather;
+    EXPECT_EQ(w->m_smpMoonBBF.get() != nullptr, k.night);
+    if (k.night) first = w;
+  }
+  ASSERT_NE(first, nullptr);
+  // The same seed again: the same sky.
+  platform::SetHardwareTimer(99);
+  InitRand();
+  WeatherProc* again = MakeWeather(WEATHER_CLEAR, 23);
+  for (int j = 0; j < WeatherProc::kNumStars; ++j) {
+    EXPECT_EQ(std::memcmp(&first->m_smpStarMeshFrame[j]->m_mtx, &again->m_smpStarMeshFrame[j]->m_mtx, sizeof(Matrix)),
+              0)
+        << j;
+  }
+  again->Enable(false);
+  // Toward the moon.
+  for (BankCamera* b : m_bank) b->m_look = POINT3D(kEye.x, kEye.y + 29.0f, kEye.z + 96.0f, 1.0f);
+  const gs::Picture pic = Frame();
+  EXPECT_TRUE(golden::MatchesPicture(pic, "weather/clear_night.png"));
+}
+
+// A star faces the origin from its direction scaled to its distance; a
+// zero direction (the draws 10, 0, 10) gives no star rather than NaN.
+TEST(StarMatrix, FacesTheOriginAndRefusesAZeroDirection) {
+  Matrix m;
+  m.InitMatrix();
+  EXPECT_FALSE(WeatherProc::StarMatrix(30.0f, 0.0f, 0.0f, 0.0f, &m));
+  EXPECT_EQ(m.m_element[3][0], 0.0f) << "untouched";
+  ASSERT_TRUE(WeatherProc::StarMatrix(30.0f, 3.0f, 4.0f, 0.0f, &m));
+  const float want[4][3] = {{0, 0, 0.024f}, {-0.0192f, 0.0144f, 0}, {-0.024f, -0.032f, 0}, {18, 24, 0}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m_element[r][c], want[r][c], 1e-6f) << r << "," << c;
 }
 
 }  // namespace
