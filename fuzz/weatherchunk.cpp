@@ -21,12 +21,15 @@
 #include "system/bankcameraoperatorproc.h"
 #include "system/camera.h"
 #include "system/chunk.h"
+#include "system/core.h"
+#include "system/displaylist.h"
 #include "system/graphsetting.h"
 #include "system/gsheap.h"
 #include "system/heap.h"
 #include "system/mesh.h"
 #include "system/meshframe.h"
 #include "system/process.h"
+#include "system/scratchpad.h"
 #include "system/texture.h"
 #include "system/textureimage.h"
 #include "system/viewport.h"
@@ -57,11 +60,17 @@ class MemoryChunkLoad : public ChunkLoad {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The lists the texture and mesh objects build their packets on.
+  static DisplayList dl;
+  static ScratchPad spr;
   static bool once = [] {
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+    lpDL = &dl;
+    SetSPR(&spr);
     return true;
   }();
   (void)once;
+  dl.Open();
   if (size > (1u << 20)) return 0;
   // The chunk lives in the engine arena, 16-byte aligned, as a loaded one.
   auto* raw = static_cast<uint8_t*>(HeapObject::operator new[](size + 32));
