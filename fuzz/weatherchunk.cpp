@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/weatherchunk.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/process/cloudproc.h"
 #include "stage/union/process/rainproc.h"
@@ -35,29 +36,6 @@
 #include "system/viewport.h"
 #include "system_davi/gamework.h"
 
-namespace {
-
-// The weather's labels linked from a chunk image in memory, as the scene
-// loader links them from a loaded file.
-class MemoryChunkLoad : public ChunkLoad {
- public:
-  MemoryChunkLoad(uint8_t* image, uint32_t size) : m_chunk(image, size) {
-    const bool ok = m_chunk.Analize();
-    for (int i = 0; i < kNumWeatherChunkLabels; ++i) {
-      Chunk::ChunkBlock b;
-      const bool found = ok && m_chunk.Query(kWeatherChunkLabel[i].m_lpszLabelName, &b);
-      m_ChunkData.push_back(found ? b.m_lpbyData : nullptr);
-      m_ChunkDataSize.push_back(found ? b.m_nSize : 0);
-    }
-    m_nNumChunkData = kNumWeatherChunkLabels;
-    m_nStep = CL_STEP_END;
-  }
-
- private:
-  Chunk m_chunk;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The lists the texture and mesh objects build their packets on.
@@ -94,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gw->m_bSpecialLight = (pick & 2) != 0 ? 1 : 0;
   gw->m_gametime.SetTime(static_cast<uint8_t>(pick % 24), 0, 0);
 
-  MemoryChunkLoad* load = new MemoryChunkLoad(image, static_cast<uint32_t>(size));
+  ChunkLoad* load = new tools::WeatherChunkInMemory(image, static_cast<uint32_t>(size));
   ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
   Camera* sky = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), view, nullptr);
   Camera* weather = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), view, nullptr);

@@ -22,10 +22,13 @@
 // | 19 | STARMESH | a star, a quad facing +z, format 6 |
 // | 20, 21 | MOONTEX, MOONPAL | moon image and palette |
 // | 22, 23 | STARTEX, STARPAL | star image and palette |
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lib/bytes.h"
+#include "stage/union/classes/chunkload.h"
+#include "system/chunk.h"
 
 namespace tools {
 
@@ -52,5 +55,17 @@ std::vector<BrokenWeatherChunk> BrokenWeatherChunks();
 // (the weather's models) get the chunk file and each broken variant. False
 // on an I/O failure.
 bool WriteWeatherChunkSeeds(const std::string& dir);
+
+// The weather's labels linked from a chunk image already in memory (in the
+// engine arena, 16-byte aligned), as the scene loader links them from a
+// loaded file: for the fuzz target and the benchmarks, which have no disc.
+// A label the image lacks (or an image that is no chunk file) gives null.
+class WeatherChunkInMemory : public ChunkLoad {
+ public:
+  WeatherChunkInMemory(uint8_t* image, uint32_t size);
+
+ private:
+  Chunk m_chunk;
+};
 
 }  // namespace tools
