@@ -46,7 +46,7 @@ TextureImage* Image(ChunkLoad* load, uint32_t label) {
 const float SunLens::kDistance[kNumElements] = {-13.5f, -10.0f, 2.0f,  3.5f,  4.5f,  10.5f, 15.0f,
                                                 22.5f,  27.5f,  29.0f, 30.0f, 31.0f, 38.0f, 43.0f};
 
-struct SunLens::Impl {
+struct SunLens::Impl : public HeapObject {
   TextureImage* image = nullptr;
   TextureImage* palette = nullptr;
   Texture* texture = nullptr;

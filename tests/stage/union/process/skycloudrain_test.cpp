@@ -250,7 +250,8 @@ TEST_F(SkyCloudRainTest, AClearFreeFishingNightHasStarsAndAMoon) {
   InitRand();
   WeatherProc* again = MakeWeather(WEATHER_CLEAR, 23);
   for (int j = 0; j < WeatherProc::kNumStars; ++j) {
-    EXPECT_EQ(std::memcmp(&first->m_smpStarMeshFrame[j]->m_mtx, &again->m_smpStarMeshFrame[j]->m_mtx, sizeof(Matrix)),
+    EXPECT_EQ(std::memcmp(first->m_smpStarMeshFrame[j]->m_mtx.m_element, again->m_smpStarMeshFrame[j]->m_mtx.m_element,
+                          sizeof(float[4][4])),
               0)
         << j;
   }
