@@ -22,8 +22,10 @@
 #include "lib/layouttables.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
+#include "lib/skinnedfigure.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
+#include "lib/weatherchunk.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes the sample disc image"};
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteAnglerSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the angler seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteSkinnedFigureSeeds(corpus) || !tools::WriteWeatherChunkSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the skinned figure and weather seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

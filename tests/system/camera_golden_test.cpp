@@ -139,7 +139,7 @@ class CameraGoldenTest : public ::testing::Test {
     v->FillCanonicalMatrix(cam->m_lpClipRegion);
     v->FillViewPortMatrix();
     if (viaMeshFrames) {
-      DrawMeshFrames(cam);
+      meshtest::DrawMeshFrames(cam);
     }
     for (const Placement& p : viaMeshFrames ? std::span<const Placement>() : std::span(kCubes)) {
       Matrix mv = WorldMatrix(p);
@@ -159,20 +159,6 @@ class CameraGoldenTest : public ::testing::Test {
       m_mesh->FillDisplayList(GetSPR());
     }
     return meshtest::ShowScene(m_lists.dl());
-  }
-
-  // The cubes as mesh frames: the picture's walks, then each entered
-  // frame draws itself for the camera, as the drawing step does.
-  static void DrawMeshFrames(Camera* cam) {
-    MeshFrame::CameraArray cameras;
-    cameras.push_back(cam);
-    cam->m_mfVector.m_nNumElement = 0;
-    MeshFrame::EntryAllOnCamera(&cameras);
-    for (uint32_t k = 0; k < cam->m_mfVector.m_nNumElement; ++k) {
-      MeshFrame* f = cam->m_mfVector[k];
-      f->m_lpViewingCamera = cam;
-      f->FillDisplayList();
-    }
   }
 
   // The picture's pixel at a world point's layout position (through the

@@ -6,18 +6,23 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "camera.h"
 #include "displaylist.h"
 #include "graphsetting.h"
 #include "gsheap.h"
 #include "heap.h"
+#include "lib/gfxsamples.h"
 #include "mesh.h"
+#include "meshframe.h"
 #include "texture.h"
 #include "textureimage.h"
 #include "platform/arena.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
+#include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
 #include "uprogrampacket.h"
 
@@ -87,11 +92,19 @@ inline bool StartScene640x448() {
   return gs::TheDma().SendChain(1, platform::Arena::Addr32(InitVuMap())).ok();
 }
 
-// Closes the 3D scene picture's list, runs it as the frame hand-over does
-// and returns the picture shown.
-inline platform::gs::Picture ShowScene(DisplayList& dl) {
+// The generator's sample texture or palette block of that label.
+inline std::vector<uint8_t> SampleTexture(const std::string& label) {
+  for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
+    if (b.label == label) return b.data;
+  }
+  ADD_FAILURE() << "no sample " << label;
+  return {};
+}
+
+// Runs a closed display list of the scene picture into the back buffer,
+// flips, and returns what the display shows.
+inline platform::gs::Picture ShowList(const DisplayList& dl) {
   namespace gs = platform::gs;
-  dl.Close();
   EXPECT_FALSE(dl.IsOverflowed());
   GraphSetting::DBuff& db = *GraphSetting::GetDB();
   gs::SetHalfOffset(&db.draw0, 2048, 2048, 0);
@@ -101,6 +114,27 @@ inline platform::gs::Picture ShowScene(DisplayList& dl) {
   EXPECT_TRUE(r.ok()) << r.message;
   gs::PutDisplayEnv(db.disp[0]);
   return gs::TheGs().Display();
+}
+
+// The picture's walks for one camera, then each entered frame draws itself
+// for it, as the drawing step does.
+inline void DrawMeshFrames(Camera* cam) {
+  MeshFrame::CameraArray cameras;
+  cameras.push_back(cam);
+  cam->m_mfVector.m_nNumElement = 0;
+  MeshFrame::EntryAllOnCamera(&cameras);
+  for (uint32_t k = 0; k < cam->m_mfVector.m_nNumElement; ++k) {
+    MeshFrame* f = cam->m_mfVector[k];
+    f->m_lpViewingCamera = cam;
+    f->FillDisplayList();
+  }
+}
+
+// Closes the 3D scene picture's list, runs it as the frame hand-over does
+// and returns the picture shown.
+inline platform::gs::Picture ShowScene(DisplayList& dl) {
+  dl.Close();
+  return ShowList(dl);
 }
 
 }  // namespace meshtest

@@ -757,7 +757,10 @@ void RunBatch(const Variant& v, Vu1& vu) {
       if (v.shadowVolume) {
         const float d =
             nv[0] * f.stencilLight[0] + nv[1] * f.stencilLight[1] + nv[2] * f.stencilLight[2];
-        extruded = d > 0.0f;  // faces away from the light: pushed along it
+        // The light points toward its source, as every lit program reads
+        // it: a vertex turned away from the source (n · L < 0) is pushed
+        // away from it by the stencil matrix.
+        extruded = d < 0.0f;
       }
       if (v.flatShadow) {
         const float pull = 1.0f - kFlatShadowPull;

@@ -1,9 +1,12 @@
 #pragma once
-// The depth-buffer reader of the sun's occlusion test. What exists so far
-// is what the engine's capture step calls: the read-back of the 16 × 16
-// depth block that the sun's copy packet leaves in a small video-memory
-// buffer. The process that makes the buffer and copies the block (and
-// answers ZCheck from it) comes with the mesh-frame work.
+// The depth-buffer reader of the sun's occlusion test, a child of the sun's
+// process. Every frame its packet frame (a dynamic mesh frame on the main
+// camera, drawn after that camera's other meshes) has the chip copy the
+// aligned 16 × 16 depth block holding the last stored point into a small
+// video-memory buffer (local-to-local transfer); the engine's capture step
+// reads that buffer back after the picture (ZbufCapture); ZCheck answers
+// from the copy. The depth buffer's address and format are the drawing
+// environment's ZBUF, not worked out from the colour buffers.
 //
 // The read-back takes the block in the depth format of the screen mode (the
 // format the drawing environment gives ZBUF, so 16-bit colour with 24-bit
@@ -12,14 +15,41 @@
 // pixel (x, y) of the block back out of that packing.
 #include <cstdint>
 
+#include "system/process.h"
 #include "system/type.h"
 
-class GetZbufProc {
+class Camera;
+class DynamicMeshFrame;
+class GSHeap;
+class Material;
+
+class GetZbufProc : public Process {
  public:
   static constexpr int kBlock = 16;
+  // Words of the packet frame's page.
+  static constexpr unsigned int kPacketWords = 160;
 
-  // The screen's size from the system metrics.
+  // The screen's size from the system metrics; no camera (no copy).
   GetZbufProc();
+  explicit GetZbufProc(Camera* lpMainCamera);
+  ~GetZbufProc() override;
+
+  // New process under lpProcess at PRI_NORMAL, tail.
+  static GetZbufProc* CreateGetZbufProc(Process* lpProcess, Camera* lpMainCamera);
+
+  // The buffer and the packet frame (with a camera), the first packet, then
+  // the read-back asked for.
+  bool OnCreate() override;
+  bool OnIdle() override;
+  // The read-back stops; the frame and the buffer go.
+  bool OnDestroy() override;
+  // A new packet for the stored point, drawn this picture; always true.
+  bool Entry();
+  // Writes the copy packet into the packet frame's page: RET with FLUSH and
+  // DIRECT, then TEXFLUSH, BITBLTBUF (ZBUF's base and format, width of the
+  // screen → the buffer, width 1), TRXPOS (the stored point's block),
+  // TRXREG 16 × 16, TRXDIR 2.
+  void MakeDL();
 
   // Whether a point of the 640 × 448 layout is uncovered (or off the
   // screen). The answer is about the point of the previous call, whose block
@@ -35,6 +65,14 @@ class GetZbufProc {
   unsigned m_zy = 0;
   unsigned m_nScreenW;
   unsigned m_nScreenH;
+  Camera* m_lpCamera = nullptr;
+  Material* m_lpMaterial = nullptr;
+  DynamicMeshFrame* m_pDMF = nullptr;
+  GSHeap* m_pGSHeap = nullptr;
+  // In 64-word blocks, with the depth buffer's storage mode.
+  unsigned m_gsZAddress = 0;
+  unsigned m_gsZPsm = 0;
+  unsigned m_gsBufAddress = 0;
 
   // A read-back is wanted (set by the sun's process when it has a buffer).
   static int m_ZBufReadFlag;

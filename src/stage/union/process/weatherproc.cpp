@@ -1,13 +1,18 @@
 #include "weatherproc.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "stage/union/process/lightsetproc.h"
+#include "stage/union/process/cloudproc.h"
+#include "stage/union/process/rainproc.h"
+#include "stage/union/process/skyproc.h"
 #include "stage/union/process/sunproc.h"
 #include "system/bankcameraoperatorproc.h"
 #include "system/camera.h"
 #include "system/cameraex.h"
 #include "system/calc.h"
+#include "system/random.h"
 #include "system_davi/gamework.h"
 
 const float WeatherProc::s_fMonth[9] = {0.0f, 33.0f, 66.0f, 0.0f, -33.0f, -66.0f, -100.0f, -66.0f, -33.0f};
@@ -159,6 +164,15 @@ void PutFog(const FOG& f, float* min, float* max, float* fnear, float* ffar, COL
 
 }  // namespace
 
+const CHUNKLABEL kWeatherChunkLabel[kNumWeatherChunkLabels] = {
+    {"MOYAMESH", CT_MESH}, {"CLOUDM1", CT_MESH},  {"CLOUDM2", CT_MESH},  {"CLOUDM3", CT_MESH},
+    {"CLOUDM4", CT_MESH},  {"MOYATEX", CT_TEX},   {"MOYAPAL", CT_PAL},   {"SUNTEX", CT_TEX},
+    {"FLARETEX", CT_TEX},  {"SUNPAL", CT_PAL},    {"CLOUDTEX", CT_TEX},  {"CLOUDPAL", CT_PAL},
+    {"RAINMESH", CT_MESH}, {"GRAINM0", CT_MESH},  {"GRAINM1", CT_MESH},  {"RAINTEX", CT_TEX},
+    {"RAINPAL", CT_PAL},   {"GRAINTEX", CT_TEX},  {"GRAINPAL", CT_PAL},  {"STARMESH", CT_MESH},
+    {"MOONTEX", CT_TEX},   {"MOONPAL", CT_PAL},   {"STARTEX", CT_TEX},   {"STARPAL", CT_PAL},
+};
+
 WeatherProc::WeatherProc(ChunkLoad* lpChunkLoad, BankCameraOperatorProc* lpBankCameraOP, Camera* lpWeatherCamera,
                          Camera* lpSkyCamera, Camera* lpRainCamera, Camera* lpWaterCamera, bool bLightEnable)
     : m_lpChunkLoad(lpChunkLoad),
@@ -184,7 +198,10 @@ WeatherProc* WeatherProc::CreateWeatherProc(Process* lpProcess, ChunkLoad* lpChu
 
 void WeatherProc::Enable(bool enable) {
   m_bEnable = enable;
+  if (m_lpSkyProc != nullptr) m_lpSkyProc->Enable(enable);
   if (m_lpSunProc != nullptr) m_lpSunProc->Enable(enable);
+  if (m_lpCloudProc != nullptr) m_lpCloudProc->Enable(enable);
+  if (m_lpRainProc != nullptr) m_lpRainProc->Enable(enable);
 }
 
 // ---- key setters -----------------------------------------------------------
@@ -341,6 +358,11 @@ bool WeatherProc::OnCreate() {
   }
   const int nWeather = m_inGameWork.m_nWeather;
 
+  m_lpSkyProc = SkyProc::CreateSkyProc(this, m_lpSkyCamera, m_lpWaterCamera);
+  // Stars and moon before the clouds: they stand first on the weather camera.
+  if (m_bSpecialLightFlg && nWeather == WEATHER_CLEAR) CreateDarkModel();
+  m_lpCloudProc = CloudProc::CreateCloudProc(this, m_lpChunkLoad, m_lpWeatherCamera, m_lpWaterCamera);
+
   CameraEx* mainCamera = nullptr;
   if (m_lpBankCameraOP != nullptr && m_lpBankCameraOP->m_CameraTbl.size() > 0) {
     mainCamera = m_lpBankCameraOP->m_CameraTbl[m_lpBankCameraOP->m_CameraTbl.size() - 1];
@@ -351,7 +373,12 @@ bool WeatherProc::OnCreate() {
   Process::SendMessage(m_lpSunProc);
   m_lpSunProc->SetSunMtx(POINT2D(-23.0f, 0.0f));
   m_lpSunProc->SetSunRotPos(POINT3D(0.0f, 300.0f, tilt, 1.0f));
-  if (m_inGameWork.GetPlayerInfoTableNum() != 1 && nWeather != WEATHER_CLEAR) m_lpSunProc->Enable(false);
+  if (m_inGameWork.GetPlayerInfoTableNum() != 1) {
+    if (nWeather != WEATHER_CLEAR) m_lpSunProc->Enable(false);
+  } else if (nWeather == WEATHER_RAIN) {
+    // No rain for two: a split screen has no rain camera of its own.
+    m_lpRainProc = RainProc::CreateRainProc(this, m_lpChunkLoad, m_lpRainCamera);
+  }
 
   if (m_bLightEnable && mainCamera != nullptr) {
     m_lpLightSetProc = LightSetProc::CreateLightSetProc(this, m_lpBankCameraOP, PRI_LOW, PP_TAIL);
@@ -372,6 +399,106 @@ bool WeatherProc::OnCreate() {
   }
   if (m_bSpecialLightFlg) SetDarkWeather();
   return true;
+}
+
+WeatherProc::~WeatherProc() {
+  // Moon, then stars, each object before what it draws with.
+  m_smpMoonBBF.reset();
+  m_smpMoonMaterial.reset();
+  m_smpMoonTexture.reset();
+  m_smpMoonPTI.reset();
+  m_smpMoonTTI.reset();
+  for (int i = kNumStars - 1; i >= 0; --i) m_smpStarMeshFrame[i].reset();
+  m_smpStarMesh.reset();
+  m_smpStarMaterial.reset();
+  m_smpStarTexture.reset();
+  m_smpStarPalImage.reset();
+  m_smpStarTexImage.reset();
+}
+
+bool WeatherProc::StarMatrix(float fScale, float x, float y, float z, Matrix* out) {
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (!(len > 0.0f) || !std::isfinite(len)) return false;
+  const POINT3D pos(x / len * fScale, y / len * fScale, z / len * fScale, 1.0f);
+  // look: from the star toward the origin; wing = up × look; up = look × wing.
+  const float lx = -x / len, ly = -y / len, lz = -z / len;
+  const float wx = lz, wy = 0.0f, wz = -lx;  // (0, 1, 0) × look
+  const float ux = ly * wz - lz * wy, uy = lz * wx - lx * wz, uz = lx * wy - ly * wx;
+  const float rows[3][3] = {{wx, wy, wz}, {ux, uy, uz}, {lx, ly, lz}};
+  out->InitMatrix();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out->m_element[r][c] = 0.04f * rows[r][c];
+  out->m_element[3][0] = pos.x;
+  out->m_element[3][1] = pos.y;
+  out->m_element[3][2] = pos.z;
+  return true;
+}
+
+void WeatherProc::CreateDarkModel() {
+  // Stars.
+  m_smpStarTexImage = WeatherTextureImage(m_lpChunkLoad, 22, "the stars' image");
+  m_smpStarPalImage = WeatherTextureImage(m_lpChunkLoad, 23, "the stars' palette");
+  if (m_smpStarTexImage.get() != nullptr && m_smpStarPalImage.get() != nullptr) {
+    m_smpStarTexture = Texture::Create(m_smpStarTexImage.get(), m_smpStarPalImage.get());
+    Material* m = Material::Create();
+    m_smpStarMaterial = m;
+    m->SetTexture(m_smpStarTexture.get());
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusBilinear);
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusMipMap);
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusSourceAlpha);
+    m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusAlphaTest);
+    m->m_color = COLOR(128, 128, 96, 32);
+    m->m_nAlphaMode = ALPHA_ADD;
+    m->m_nZMode = ZMODE_KEEP;
+    m->m_bModifiedDL = 1;
+    m_smpStarMesh = WeatherMesh(m_lpChunkLoad, 19, m, 6, "the star");
+  }
+  for (int j = 0; j < kNumStars; ++j) {
+    m_smpStarMeshFrame[j].reset();
+    // The four draws are taken for every star, so one left out does not
+    // move the others.
+    const float fScale = static_cast<float>(MaxRand(15) + 25);
+    const float x = static_cast<float>(MaxRand(20)) - 10.0f;
+    const float y = static_cast<float>(MaxRand(5));
+    const float z = static_cast<float>(MaxRand(20)) - 10.0f;
+    Matrix mtx;
+    if (m_smpStarMesh.get() == nullptr || !StarMatrix(fScale, x, y, z, &mtx)) continue;
+    MatrixMeshFrame* f = MatrixMeshFrame::Create(m_lpWeatherCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    if (f == nullptr) continue;
+    m_smpStarMeshFrame[j] = f;
+    f->m_lpMesh = m_smpStarMesh.get();
+    f->m_bWorldCull = 0;
+    f->SetMatrix(&mtx);
+  }
+  // Moon.
+  m_smpMoonTTI = WeatherTextureImage(m_lpChunkLoad, 20, "the moon's image");
+  m_smpMoonPTI = WeatherTextureImage(m_lpChunkLoad, 21, "the moon's palette");
+  const unsigned int nDeadMoon = MaxRand(1000);
+  if (m_smpMoonTTI.get() == nullptr || m_smpMoonPTI.get() == nullptr || m_lpWeatherCamera == nullptr) return;
+  m_smpMoonTexture = Texture::Create(m_smpMoonTTI.get(), m_smpMoonPTI.get());
+  Material* m = Material::Create();
+  m_smpMoonMaterial = m;
+  m->SetTexture(m_smpMoonTexture.get());
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusZTest);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusBilinear);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusMipMap);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | Material::kStatusSourceAlpha);
+  m->m_nStatus = static_cast<uint16_t>(m->m_nStatus & ~Material::kStatusAlphaTest);
+  m->m_color = COLOR(128, 128, 112, 128);
+  // One night in a thousand the moon rises red.
+  if (nDeadMoon == 4) m->m_color = COLOR(128, 60, 55, 128);
+  m->m_nAlphaMode = ALPHA_MUL;
+  m->m_nZMode = ZMODE_KEEP;
+  m->m_bModifiedDL = 1;
+  BillBoardField* f = BillBoardField::Create(1, m_lpWeatherCamera, m, nullptr, 1, 1, false);
+  if (f == nullptr) return;
+  m_smpMoonBBF = f;
+  f->CreateObjectAll();
+  POINT2D size(90.0f, 90.0f);
+  POINT3D at(0.0f, 150.0f, 500.0f, 1.0f);
+  f->SetSize(0, &size);
+  f->SetPosition(0, &at);
+  f->EnableAll(true);
 }
 
 bool WeatherProc::OnIdle() {
@@ -398,6 +525,22 @@ bool WeatherProc::Entry() {
       GetDiffuseColor(i, &c);
       m_lpLightSetProc->SetDiffuseColor(i, c);
     }
+  }
+  COLOR c;
+  GetSoraColor(&c);
+  if (m_lpSkyProc != nullptr) m_lpSkyProc->SetSkyColor(c.r, c.g, c.b, c.a);
+  if (m_lpCloudProc != nullptr) {
+    GetKumoColor(&c);
+    m_lpCloudProc->SetCloudColor(c.r, c.g, c.b, c.a, -1);
+    GetMoyaColor(&c);
+    m_lpCloudProc->SetMoyaColor(c.r, c.g, c.b, c.a);
+  }
+  if (m_smpMoonBBF.get() != nullptr) m_smpMoonBBF->Update(false);
+  if (m_lpSunProc != nullptr) {
+    GetSunColor(&c);
+    m_lpSunProc->SetSunColor(c.r, c.g, c.b, c.a);
+    m_lpSunProc->SetLensColor(c.r, c.g, c.b, c.a);
+    m_lpSunProc->SetFadeColor(c.r, c.g, c.b);
   }
   return true;
 }

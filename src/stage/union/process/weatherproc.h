@@ -11,10 +11,16 @@
 // Before the first enabled frame the getters answer key 1 (span 1, t 0),
 // and they always answer from the last enabled frame, never the clock.
 //
-// Children, made in OnCreate: the sun (its path, which the light reads)
+// Children, made in OnCreate in this order: the sky (sky and water
+// cameras), the clouds and haze (weather and water cameras), the sun (its
+// path, which the light reads), the rain (only in rain with one player),
 // and, with bLightEnable and an operator camera, the light-setting
-// process, which gets the blended light colours each frame. The sky,
-// clouds, rain, stars and moon come with the mesh-frame work.
+// process. Each enabled frame they get the blended colours: lights, sky,
+// clouds (all eight) and haze. Enable shows and hides the sky box, the
+// clouds and haze, the rain and the sun's per-frame work together. A clear
+// special-light night (free fishing) also gets fifty stars and a moon on
+// the weather camera (CreateDarkModel); a star whose random direction is
+// zero is left out, the draws still taken.
 //
 // Refused rather than read out of range: keys outside 0..6, diffuse
 // numbers outside 0..3 (ignored, or a zero colour from the getter), a month
@@ -23,14 +29,26 @@
 // zero or reading key 7).
 #include <cstdint>
 
+#include "stage/union/classes/chunkload.h"
+#include "system/effect/billboardfield.h"
+#include "system/material.h"
+#include "system/matrix.h"
+#include "system/mesh.h"
+#include "system/orientationmeshframe.h"
 #include "system/process.h"
+#include "system/templatelib/auto_shared_ptr.h"
+#include "system/texture.h"
+#include "system/textureimage.h"
 #include "system/type.h"
 
 class BankCameraOperatorProc;
 class Camera;
 class ChunkLoad;
 class GameWork;
+class CloudProc;
 class LightSetProc;
+class RainProc;
+class SkyProc;
 class SunProc;
 
 struct FOG {
@@ -56,6 +74,15 @@ struct WeatherColor {
   FOG WaterSurface2;
 };
 
+// The weather chunk's file and labels: the processes read its blocks by
+// these indices (haze and cloud meshes 0-4, the haze's image and palette
+// 5-6, the sun's image 7, the flare's 8 and their palette 9, the clouds'
+// image and palette 10-11, the rain's streak and splash meshes 12-14 and
+// images 15-18, the star mesh 19, the moon's and stars' images 20-23).
+inline constexpr const char* kWeatherChunkFile = "WEATHER.CHK";
+inline constexpr int kNumWeatherChunkLabels = 24;
+extern const CHUNKLABEL kWeatherChunkLabel[kNumWeatherChunkLabels];
+
 class WeatherProc : public Process {
  public:
   static constexpr int kNumKeys = 7;
@@ -64,7 +91,7 @@ class WeatherProc : public Process {
 
   WeatherProc(ChunkLoad* lpChunkLoad, BankCameraOperatorProc* lpBankCameraOP, Camera* lpWeatherCamera,
               Camera* lpSkyCamera, Camera* lpRainCamera, Camera* lpWaterCamera, bool bLightEnable);
-  ~WeatherProc() override = default;
+  ~WeatherProc() override;
 
   // New process under lpProcess at PRI_LOW, tail.
   static WeatherProc* CreateWeatherProc(Process* lpProcess, ChunkLoad* lpChunkLoad,
@@ -110,6 +137,13 @@ class WeatherProc : public Process {
   void SetCloudyWeather();
   void SetRainWeather();
   void SetDarkWeather();
+  // The stars and the moon (weather chunk: star mesh 19, images 22-23; moon
+  // images 20-21), replacing any made before.
+  void CreateDarkModel();
+  // A star's matrix for its four draws: its direction (x, y, z) scaled to
+  // fScale, facing the origin, the mesh at 0.04. False (out untouched) for
+  // a zero direction.
+  static bool StarMatrix(float fScale, float x, float y, float z, Matrix* out);
 
   // Finds the span for a time of day (seconds since midnight) and sets
   // m_nDay and m_fPar; what Entry does with the clock.
@@ -132,12 +166,27 @@ class WeatherProc : public Process {
   bool m_bLightEnable;
   LightSetProc* m_lpLightSetProc = nullptr;
   SunProc* m_lpSunProc = nullptr;
+  SkyProc* m_lpSkyProc = nullptr;
+  CloudProc* m_lpCloudProc = nullptr;
+  RainProc* m_lpRainProc = nullptr;
   GameWork& m_inGameWork;
   int m_nDay = 1;
   float m_fPar = 0.0f;
   WeatherColor m_WeatherColor[kNumKeys];
   int m_nMonth = 0;
   bool m_bSpecialLightFlg = false;
+  static constexpr int kNumStars = 50;
+  orvane::auto_shared_ptr<TextureImage> m_smpStarTexImage;
+  orvane::auto_shared_ptr<TextureImage> m_smpStarPalImage;
+  orvane::auto_shared_ptr<Texture> m_smpStarTexture;
+  orvane::auto_shared_ptr<Material> m_smpStarMaterial;
+  orvane::auto_shared_ptr<Mesh> m_smpStarMesh;
+  orvane::auto_shared_ptr<MatrixMeshFrame> m_smpStarMeshFrame[kNumStars];
+  orvane::auto_shared_ptr<TextureImage> m_smpMoonTTI;
+  orvane::auto_shared_ptr<TextureImage> m_smpMoonPTI;
+  orvane::auto_shared_ptr<Texture> m_smpMoonTexture;
+  orvane::auto_shared_ptr<Material> m_smpMoonMaterial;
+  orvane::auto_shared_ptr<BillBoardField> m_smpMoonBBF;
 
  private:
   COLOR BlendRGB(COLOR WeatherColor::*field) const;  // alpha 128

@@ -471,7 +471,7 @@ TEST_F(MeshProgramsTest, ShadowVolumeBlendsFromItsOwnQuadwordsAndLeavesTheCanoni
   StoreAd(vu, md::kShadowAlphaFront, add, gs::ALPHA_1);
   StoreAd(vu, md::kShadowAlphaBack, sub, gs::ALPHA_1);
   StoreQ(vu, md::kMaterialColour, 10, 20, 30, 40);  // unscaled for shadows
-  StoreQ(vu, md::kStencilLight, 0, 0, -1, 0);
+  StoreQ(vu, md::kStencilLight, 0, 0, 1, 0);  // the source behind the viewer
   // The extruded vertices go through a stencil matrix that also moves them
   // 100 pixels right (x + 100 w before the divide by w).
   M4 st;
@@ -508,8 +508,8 @@ TEST_F(MeshProgramsTest, ShadowVolumeBlendsFromItsOwnQuadwordsAndLeavesTheCanoni
   }
   EXPECT_EQ(std::memcmp(canon, vu.Qword(md::kCanonicalMatrix), sizeof canon), 0);
 
-  // Extrusion: the stencil matrix moves the vertices whose normals face
-  // along the light.
+  // Extrusion: the stencil matrix moves the vertices whose normals turn
+  // away from the light's source.
   Store(vu, md::kStencilMatrix, st);
   ASSERT_TRUE(Draw(Model(0x80, tris, md::kPrimTriangle, false)).ok());
   const std::vector<Out> out = Vertices(m_port.regs);
@@ -887,7 +887,7 @@ TEST_F(MeshProgramsTest, VertexWeightsBlendTwoJoints) {
   tri = {weighted(0, 0, 0, 0, 2, 0, 0.0f), weighted(1, 0, 0, 0, 2, 0, 0.0f), weighted(0, 1, 0, 0, 2, 0, 0.0f)};
   tools::MeshModel volume = Model(0x80, tri, md::kPrimTriangle, false);
   volume.skinned = true;
-  StoreQ(vu, md::kStencilLight, 0, 0, -1, 0);
+  StoreQ(vu, md::kStencilLight, 0, 0, 1, 0);  // the source behind the viewer
   Store(vu, md::kStencilMatrix, m_screen);
   ASSERT_TRUE(Draw(volume).ok());
   out = Vertices(m_port.regs);

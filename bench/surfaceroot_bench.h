@@ -1,0 +1,5 @@
+#pragma once
+namespace benchscene {
+void ReserveSurfaceRoot();
+void ReleaseSurfaceRoot();
+}  // namespace benchscene
