@@ -169,7 +169,9 @@ bool LureOperatorProc::IsLureThroughTriangleSurface(const POINT3D** alpVertexes,
 
 POINT3D LureOperatorProc::GetSurfaceProjectVector(POINT3D Vect, POINT3D Normal, POINT3D Vertex, POINT3D CrossPos) {
   const POINT3D n = Normalized(Normal);
-  if (SamePoint(Vect, n) || SamePoint(Vect, Scale(n, -1.0f))) {
+  // Straight into or out of the surface whatever the motion's length.
+  const POINT3D dir = Normalized(Vect);
+  if (SamePoint(dir, n) || SamePoint(dir, Scale(n, -1.0f))) {
     // Straight into or out of the surface: a level direction in the plane.
     POINT3D level(0.0f, 0.0f, 1.0f, 1.0f);
     if (std::fabs(n.z) >= kSamePointTolerance) {
@@ -253,7 +255,11 @@ void LureOperatorProc::CheckAtari() {
     }
   }
 
-  if (second && h2.m_Poly != h.m_Poly) {
+  // Two triangles of one plane (a floor split into triangles) are one
+  // surface, not a corner.
+  const bool corner = second && h2.m_Poly != h.m_Poly &&
+                      !SamePoint(h2.m_Poly->normal.Point(), h.m_Poly->normal.Point());
+  if (corner) {
     // A corner: rise straight up by the motion's length unless a ceiling
     // is in the way.
     t = prevPos;

@@ -34,8 +34,11 @@ bool LureOperatorProc::SetLureKind(LURE_KIND LureKind, RIG_KIND RigKind) {
   m_nLureKind = LureKind;
   m_nRigKind = RigKind;
   m_nLureHookNum = creator->GetHookNum();
+  // The outline table is in model units: the outline takes the lure's scale.
   const LureModelCreator::LURE_OUTLINE_POINT o = creator->GetLureOutlinePoint();
-  m_smpLureOutline->SetRectangular(o.m_front_point, o.m_back_point, o.m_foot_point);
+  const POINT3D s = m_smpMeshFrame != nullptr ? m_smpMeshFrame->s : POINT3D(1.0f, 1.0f, 1.0f, 1.0f);
+  const auto scaled = [&s](const POINT3D& p) { return POINT3D(p.x * s.x, p.y * s.y, p.z * s.z, 1.0f); };
+  m_smpLureOutline->SetRectangular(scaled(o.m_front_point), scaled(o.m_back_point), scaled(o.m_foot_point));
   m_smpLureOutline->SetGlobalPos(LurePos());
   m_smpLureMotion->SetLureKind(LureKind, RigKind);
   SetDefaultLureToSinkerLineLength();
