@@ -55,6 +55,8 @@ class LureMotion : public HeapObject {
   // Whether the model has the kind (normal has no flag: always).
   bool IsEnableKind(LURE_MOTION_KIND kind) const;
   float GetMotionSpeed() const { return m_fMotionSpeed; }
+  ChunkLoad* GetChunkLoad() const { return m_lpChunkLoad; }
+  LureOperatorProc* GetLureOperatorProc() const { return m_lpLureOperatorProc; }
 
  protected:
   LureMotion(ChunkLoad* lpChunkLoad, LureOperatorProc* lpLureOperatorProc);
