@@ -1,5 +1,6 @@
 #include "stage/union/classes/luremotion.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <new>
 
@@ -18,6 +19,36 @@ bool EnablePickUp(uint32_t m) { return m == 15 || m == 16; }
 bool EnableBottomContact(uint32_t m) { return InRange(m, 5, 14); }
 bool EnableStructureContact(uint32_t m) { return InRange(m, 5, 16); }
 bool EnableZurubiki(uint32_t m) { return InRange(m, 15, 48); }
+
+constexpr float kMinSpeed = 0.2f;         // slowest swimming speed factor
+constexpr float kToFallingMove = 0.1f;    // movement a frame at the slowest speed
+constexpr float kFullSpeedMove = 0.4f;    // movement a frame at the fastest
+
+// The lift of the motion pass, frame by frame: up to 9.62 at frame 14, back
+// to 0 by frame 43, a dip to −0.156 at frame 49 and back to 0 at frame 60,
+// each stretch a quarter wave so the path has no kinks at its turns.
+struct MotionPass {
+  MotionPass() {
+    const float kQuarter = 1.5707963f;
+    for (int f = 0; f < LureMotion::kMotionPassFrames; ++f) {
+      float y = 0.0f;
+      if (f <= 14) {
+        y = 9.62f * std::sin(kQuarter * static_cast<float>(f) / 14.0f);
+      } else if (f <= 43) {
+        y = 9.62f * std::cos(kQuarter * static_cast<float>(f - 14) / 29.0f);
+      } else if (f <= 49) {
+        y = -0.156f * std::sin(kQuarter * static_cast<float>(f - 43) / 6.0f);
+      } else {
+        y = -0.156f * std::cos(kQuarter * static_cast<float>(f - 49) / 11.0f);
+      }
+      lift[f] = y;
+    }
+    lift[0] = 0.0f;
+    lift[43] = 0.0f;
+    lift[60] = 0.0f;
+  }
+  float lift[LureMotion::kMotionPassFrames];
+};
 
 }  // namespace
 
@@ -106,4 +137,44 @@ bool LureMotion::ChangeMotion(LURE_MOTION_KIND kind, bool bMotionBlend, bool bEn
   (void)bConstrainChange;
   m_nLureMotionKind = kind;
   return true;
+}
+
+float LureMotion::GetLureNormalMotionMaxSpeed() const {
+  const uint32_t m = m_nMotionLureKind;
+  if (m == 11) return 8.0f;
+  if (InRange(m, 5, 10)) return 3.0f;
+  if (InRange(m, 2, 4) || InRange(m, 15, 18)) return 1.0f;
+  return 2.0f;
+}
+
+float LureMotion::GetLureNormalMotionSpeedRate() const {
+  if (m_nLureMotionKind != LMK_NORMAL) return 0.0f;
+  return m_fMotionSpeed / GetLureNormalMotionMaxSpeed();
+}
+
+bool LureMotion::ControlLureMotion(POINT3D LureMoveVect, bool bLureMoved, bool, bool, bool, bool bLureActionLeft) {
+  if (m_nLureMotionKind != m_nLureMotionState) {
+    ChangeMotion(m_nLureMotionState, false, true, 0.0f, !bLureActionLeft, false);
+  }
+  if (m_nLureMotionKind == LMK_NORMAL) {
+    if (bLureMoved) {
+      const float m = std::sqrt(LureMoveVect.x * LureMoveVect.x + LureMoveVect.y * LureMoveVect.y +
+                                LureMoveVect.z * LureMoveVect.z);
+      const float r = std::fmin(1.0f, (m - kToFallingMove) / (kFullSpeedMove - kToFallingMove));
+      m_fMotionSpeed = kMinSpeed + r * (GetLureNormalMotionMaxSpeed() - kMinSpeed);
+      m_bLureMoved = 1;
+    } else {
+      m_bLureMoved = 0;
+    }
+  } else if (m_nLureMotionKind == LMK_FALLING && bLureMoved) {
+    m_nLureMotionState = LMK_NORMAL;
+  }
+  return true;
+}
+
+POINT3D LureMotion::GetLureMotionPass(bool bTtrunsFrot, int nCnt) {
+  static const MotionPass s_pass;
+  if (!bTtrunsFrot) return POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
+  const int f = nCnt < 0 ? 0 : (nCnt >= kMotionPassFrames ? kMotionPassFrames - 1 : nCnt);
+  return POINT3D(0.0f, s_pass.lift[f], 0.0f, 1.0f);
 }

@@ -4,11 +4,14 @@
 // kinds on casting, landing, bottom contact and rod actions, and the appeal
 // reads the requested kind back every frame.
 //
-// So far the kind bookkeeping and the per-model enable tables; the skeletal
-// motion itself (attaching, blending, speed) is not played yet.
+// So far the kind bookkeeping, the per-model enable tables, the swimming
+// speed that follows the lure's movement and the motion pass; the skeletal
+// motion itself (attaching, blending, the run-out after a stop) is not
+// played yet.
 #include <cstdint>
 
 #include "system/heap.h"
+#include "system/type.h"
 #include "system_davi/gamekind.h"
 
 class ChunkLoad;
@@ -55,6 +58,22 @@ class LureMotion : public HeapObject {
   // Whether the model has the kind (normal has no flag: always).
   bool IsEnableKind(LURE_MOTION_KIND kind) const;
   float GetMotionSpeed() const { return m_fMotionSpeed; }
+
+  // The per-frame step with the lure's movement of the frame: moves the
+  // playing kind to the requested one and, while swimming, sets the speed
+  // factor from the movement m = |v|: 0.2 at 0.1 a frame rising linearly
+  // to the model's maximum at 0.4 and above (below 0.1 it drops under 0.2).
+  // The three middle flags are not used. Always true.
+  bool ControlLureMotion(POINT3D LureMoveVect, bool bLureMoved, bool, bool, bool, bool bLureActionLeft);
+  // The speed factor over the model's maximum while swimming, else 0.
+  float GetLureNormalMotionSpeedRate() const;
+  // The model's fastest swimming speed factor.
+  float GetLureNormalMotionMaxSpeed() const;
+  // The fixed lift path of soft baits' and the rubber jig's action, frame
+  // nCnt (0..60, clamped): its translation (0, y, 0) when bTtrunsFrot, else
+  // its rotation (always zero); w = 1.
+  static POINT3D GetLureMotionPass(bool bTtrunsFrot, int nCnt);
+  static constexpr int kMotionPassFrames = 61;
   ChunkLoad* GetChunkLoad() const { return m_lpChunkLoad; }
   LureOperatorProc* GetLureOperatorProc() const { return m_lpLureOperatorProc; }
 
@@ -70,5 +89,6 @@ class LureMotion : public HeapObject {
   ChunkLoad* m_lpChunkLoad;
   LureOperatorProc* m_lpLureOperatorProc;
   float m_fMotionSpeed = 1.0f;
+  uint8_t m_bLureMoved = 0;
   uint8_t m_bConstrainActionSet = 0;
 };

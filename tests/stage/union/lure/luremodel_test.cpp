@@ -170,4 +170,37 @@ TEST_F(LureModelTest, MotionKindsFollowTheModelsTablesAndTheChangeRules) {
   LureMotion::Destroy(m);
 }
 
+TEST_F(LureModelTest, SwimmingSpeedFollowsTheMovementAndTheMotionPassRisesAndDips) {
+  LureMotion* m = LureMotion::Create(nullptr, nullptr);
+  m->SetLureKind(LK_FLOATING_MINNOW_N, RK_UNWEIGHTED_RIG);  // model 5: maximum 3
+  m->SetConstrainLureMotionKindState(LureMotion::LMK_NORMAL);
+  struct Case {
+    float move, speed;
+  };
+  for (const Case c : {Case{0.4f, 3.0f}, Case{0.9f, 3.0f}, Case{0.1f, 0.2f}, Case{0.25f, 1.6f}}) {
+    m->ControlLureMotion(POINT3D(0, 0, c.move), true, false, false, false, false);
+    EXPECT_NEAR(m->GetMotionSpeed(), c.speed, 1e-5f) << c.move;
+  }
+  m->ControlLureMotion(POINT3D(0, 0, 0.05f), true, false, false, false, false);
+  EXPECT_LT(m->GetMotionSpeed(), 0.2f);
+  m->ControlLureMotion(POINT3D(0, 0, 0.4f), true, false, false, false, false);
+  EXPECT_NEAR(m->GetLureNormalMotionSpeedRate(), 1.0f, 1e-6f);
+  LureMotion::Destroy(m);
+
+  struct Key {
+    int frame;
+    float y, tol;
+  };
+  for (const Key k : {Key{0, 0.0f, 0.0f}, Key{14, 9.62f, 1e-4f}, Key{43, 0.0f, 0.0f}, Key{49, -0.156f, 1e-4f},
+                      Key{60, 0.0f, 0.0f}, Key{99, 0.0f, 0.0f}}) {
+    EXPECT_NEAR(LureMotion::GetLureMotionPass(true, k.frame).y, k.y, k.tol) << k.frame;
+  }
+  float lowest = 0.0f;
+  for (int f = 0; f <= 60; ++f) {
+    lowest = std::fmin(lowest, LureMotion::GetLureMotionPass(true, f).y);
+    EXPECT_EQ(LureMotion::GetLureMotionPass(false, f).y, 0.0f);
+  }
+  EXPECT_NEAR(lowest, -0.156f, 1e-4f);
+}
+
 }  // namespace
