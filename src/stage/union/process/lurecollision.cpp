@@ -242,7 +242,12 @@ void LureOperatorProc::CheckAtari() {
   Topography* piece = GetObstacleAtariInfo(t, rot);
   Colobstacle h;
   m_bHitAtari = (piece != nullptr && NextFacingHit(piece, &h)) ? 1 : 0;
-  if (m_bHitAtari == 0) return;
+  if (m_bHitAtari == 0) {
+    // Without a lake bed the sweep never moved the outline: the next check
+    // must start from where the lure is, not from behind it.
+    outline->SetGlobalPos(t);
+    return;
+  }
   m_wAtariID = h.m_Poly->id;
 
   // A second facing hit elsewhere tells a corner from one surface.

@@ -116,6 +116,14 @@ TEST_F(LureCollisionTest, AtOrJustBelowTheWaterLevelTheSlideStartsOnItAndNeverLe
   }
 }
 
+TEST_F(LureCollisionTest, WithoutALakeBedTheOutlineFollowsTheLure) {
+  MakeLure(LK_SINKING_MINNOW_N, RK_UNWEIGHTED_RIG, POINT3D(0, 1, 0));
+  for (int i = 0; i < 3; ++i) Step(POINT3D(0.5f, -0.5f, 0));
+  EXPECT_FALSE(m_lure->m_bHitAtari);
+  EXPECT_EQ(m_lure->m_smpLureOutline->m_CenterPos.x, Pos().x);
+  EXPECT_EQ(m_lure->m_smpLureOutline->m_CenterPos.y, Pos().y);
+}
+
 TEST_F(LureCollisionTest, SurfaceProjectionNeverGivesNaN) {
   struct Case {
     POINT3D v, n, expect;
