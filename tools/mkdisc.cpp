@@ -17,6 +17,7 @@
 #include "lib/psswriter.h"
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
+#include "lib/lureworld.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
 #include "lib/sounddata.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteTopographySeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the topography seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteLureResponseSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the lure response seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

@@ -4,6 +4,8 @@
 // mesh-frame tree its frames need, the lake set, and one lure placed in the
 // water. Construct after the engine heap is cleared; destroy before it is
 // cleared again.
+#include <string>
+
 #include "lib/bytes.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "system/type.h"
@@ -30,5 +32,10 @@ class LureWorld {
   Topographies* m_lake = nullptr;
   LureOperatorProc* m_lure = nullptr;
 };
+
+// Fuzz seeds of the lure's response, dir/lureresponse/: a sinking minnow
+// sinking onto the bed, a worm on the Texas rig dragged along it while
+// gliding, and a hard bait on a rig (refused). False on an I/O failure.
+bool WriteLureResponseSeeds(const std::string& dir);
 
 }  // namespace tools
