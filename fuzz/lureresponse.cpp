@@ -21,16 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     tools::LureWorld world(lure, rig, POINT3D(300.0f, 10.0f, 300.0f));
     const bool valid = LureModelCreator::GetLureModelIndex(lure, rig) >= 0;
     if (world.ok() != valid) __builtin_trap();
-    if (!world.ok()) {
-      Heap::Clear();
-      return 0;
-    }
+    if (!world.ok()) return 0;  // the world is torn down before the next input clears the heap
     LureOperatorProc* op = world.lure();
     for (std::size_t i = 2; i + 3 <= size && i < 2 + 3 * 2000; i += 3) {
-      const auto axis = [](uint8_t b) { return (static_cast<float>(b & 0x7F) - 63.5f) / 32.0f; };
-      op->m_bLureGlideFlag = (data[i] & 0x80) != 0 ? 1 : 0;
       const POINT3D before = op->m_smpMeshFrame->t;
-      world.Step(POINT3D(axis(data[i]), axis(data[i + 1]), axis(data[i + 2])));
+      world.StepFromBytes(data + i);
       const POINT3D after = op->m_smpMeshFrame->t;
       if (!std::isfinite(after.x) || !std::isfinite(after.y) || !std::isfinite(after.z)) __builtin_trap();
       Topography* piece = op->GetPrePostObstacleAtariInfo(before, after);

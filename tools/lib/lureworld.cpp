@@ -50,6 +50,12 @@ void LureWorld::Step(const POINT3D& v) {
   m_lure->CheckAtari();
 }
 
+void LureWorld::StepFromBytes(const uint8_t* b) {
+  const auto axis = [](uint8_t v) { return (static_cast<float>(v & 0x7F) - 63.5f) / 32.0f; };
+  m_lure->m_bLureGlideFlag = (b[0] & 0x80) != 0 ? 1 : 0;
+  Step(POINT3D(axis(b[0]), axis(b[1]), axis(b[2])));
+}
+
 bool WriteLureResponseSeeds(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -4,6 +4,7 @@
 // mesh-frame tree its frames need, the lake set, and one lure placed in the
 // water. Construct after the engine heap is cleared; destroy before it is
 // cleared again.
+#include <cstdint>
 #include <string>
 
 #include "lib/bytes.h"
@@ -26,6 +27,9 @@ class LureWorld {
   LureOperatorProc* lure() const { return m_lure; }
   // One frame: the lure moved by v, then its collision check.
   void Step(const POINT3D& v);
+  // One frame from three bytes (the fuzz target's frames): the glide flag
+  // in the first byte's top bit, each axis (byte & 0x7F − 63.5) / 32 units.
+  void StepFromBytes(const uint8_t* b);
 
  private:
   Bytes m_block;

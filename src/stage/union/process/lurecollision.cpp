@@ -340,8 +340,19 @@ void LureOperatorProc::CheckAtari() {
     Topography* again = GetObstacleAtariInfo(t, rot);
     Colobstacle c;
     if (again != nullptr && NextFacingHit(again, &c)) {
+      // Back to where the slide began, lifted by this frame's rise. A
+      // sinking frame must not lower it (that would sink it into the bed it
+      // rests on), and a lift into a ceiling is not taken.
       t = p2;
-      t.y += m_LureMoveValue.y;
+      outline->SetGlobalPos(p2);
+      if (m_LureMoveValue.y > 0.0f) {
+        POINT3D lifted = p2;
+        lifted.y += m_LureMoveValue.y;
+        Topography* up = GetObstacleAtariInfo(lifted, rot);
+        bool blocked = false;
+        while (up != nullptr && up->LetCollisionInfo(&c)) blocked = blocked || Faces(c, Sub(lifted, p2));
+        if (!blocked) t = lifted;
+      }
     }
     outline->SetGlobalPos(t);
   }
