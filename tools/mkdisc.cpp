@@ -20,6 +20,7 @@
 #include "lib/gsfrontseeds.h"
 #include "lib/isobuilder.h"
 #include "lib/layouttables.h"
+#include "lib/lureworld.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
 #include "lib/skinnedfigure.h"
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteSkinnedFigureSeeds(corpus) || !tools::WriteWeatherChunkSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the skinned figure and weather seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteLureResponseSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the lure response seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

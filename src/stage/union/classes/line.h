@@ -13,10 +13,14 @@ class Line : public HeapObject {
   virtual ~Line();
 
   Camera* GetCamera() const { return m_lpCamera; }
+  // Shows or hides the line (its mesh frame, once the line draws).
+  void Enable(bool bEnable) { m_bEnabled = bEnable ? 1 : 0; }
+  bool IsEnabled() const { return m_bEnabled != 0; }
 
  protected:
   explicit Line(Camera* lpCamera);
 
  private:
   Camera* m_lpCamera;
+  unsigned char m_bEnabled = 0;
 };

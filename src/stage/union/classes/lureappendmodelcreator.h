@@ -1,5 +1,6 @@
 #pragma once
 // The models of a lure's appended parts. So far only its life cycle.
+#include "stage/union/classes/fogvalue.h"
 #include "system/heap.h"
 
 class ChunkLoad;
@@ -15,9 +16,15 @@ class LureAppendModelCreator : public HeapObject {
 
   ChunkLoad* GetChunkLoad() const { return m_lpChunkLoad; }
 
+  // The fog of every appended part's fog mesh (hooks, blades, propellers);
+  // kept for the parts made later.
+  void SetLureAppendFogValue(FOGVALUE fog) { m_LureAppendFogValue = fog; }
+  const FOGVALUE& GetLureAppendFogValue() const { return m_LureAppendFogValue; }
+
  protected:
   explicit LureAppendModelCreator(ChunkLoad* lpChunkLoad);
 
  private:
   ChunkLoad* m_lpChunkLoad;
+  FOGVALUE m_LureAppendFogValue{0.0f, 0.0f, -10.0f, -100.0f, 0, 0, 0};
 };

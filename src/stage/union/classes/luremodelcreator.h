@@ -1,14 +1,75 @@
 #pragma once
-// The 3D model and the data tables of the chosen lure. So far only its life
-// cycle.
-#include "stage/union/classes/fishluremodelcreator.h"
+// The chosen lure's model source and the one home of the per-lure, per-rig
+// and per-model data tables: physical data, the appeal values the fish
+// weigh, pose angles, hooks, the line tie, the collision outline points.
+// The lure operator makes one creator per lure change and asks its getters
+// every frame; the lure motion and outline read the same tables.
+//
+// Three indices key the tables:
+//   lure  = LURE_KIND >> 1          (24 rows: the _N and _A colours share)
+//   model = lure + 5 × RIG_KIND     (49 rows, 0..48: hard baits use rig 0,
+//                                    each rig gives the five soft baits a
+//                                    block of its own)
+//   rig   = RIG_KIND                (6 rows)
+// Create refuses kinds outside those ranges (lure kind ≥ 48, rig ≥ 6) and a
+// hard bait with a rig other than unweighted, so no getter ever indexes out
+// of a table.
+#include <cstdint>
 
-enum LURE_KIND : unsigned char;
-enum RIG_KIND : unsigned char;
+#include "stage/union/classes/fishluremodelcreator.h"
+#include "stage/union/classes/fogvalue.h"
+#include "system/type.h"
+#include "system_davi/gamekind.h"
+
+enum LURERANGE : uint32_t { LR_TOP = 0, LR_SHALLOW = 1, LR_MIDDLE = 2, LR_DEEP = 3 };
+
+struct LUREINFO {
+  float m_fLength;
+  float m_fWeight;
+  LURERANGE m_Range;
+  float m_fStopDepth;
+  float m_fLimitDepth;
+  float m_fFreeValue;
+  float m_fSinkRate;
+  float m_fRateOfRetrieve;
+  float m_fIrritateValue;
+};
+
+struct RIGINFO {
+  float m_fWeight;
+  LURERANGE m_Range;
+  float m_fFallingValue;
+};
+
+// One row of the retrieve appeal: the best appeal, the speed that gives it,
+// the tolerance around that speed with full appeal and the distance from it
+// at which the appeal reaches 0.
+struct LURE_RETRIEVE_APPEAL {
+  float m_fAppealValue;
+  float m_fBestSpeed;
+  float m_fBestAppealRange;
+  float m_fSpeedAppealRange;
+};
 
 class LureModelCreator : public FishLureModelCreator {
  public:
-  // A label of 0xFFFFFFFF takes the model's default.
+  static constexpr unsigned int kLureNum = 24;
+  static constexpr unsigned int kModelNum = 49;
+  static constexpr unsigned int kRigNum = 6;
+  static constexpr unsigned int kHookMax = 3;
+
+  struct LURE_OUTLINE_POINT {
+    POINT3D m_front_point;
+    POINT3D m_back_point;
+    POINT3D m_foot_point;
+  };
+
+  // The model index of a lure and rig; -1 for kinds outside the tables or a
+  // hard bait on a rig.
+  static int GetLureModelIndex(LURE_KIND LureKind, RIG_KIND RigKind);
+
+  // A label of 0xFFFFFFFF takes the model's default. Null (with a message)
+  // for kinds GetLureModelIndex refuses, or without heap room.
   static LureModelCreator* Create(LURE_KIND LureKind, RIG_KIND RigKind, ChunkLoad* lpChunkLoad,
                                   unsigned int model_label, unsigned int tex_label,
                                   unsigned int pal_label, unsigned int EnvMap_tex_label,
@@ -19,13 +80,63 @@ class LureModelCreator : public FishLureModelCreator {
   static void Destroy(LureModelCreator* lpCreator);
   ~LureModelCreator() override;
 
+  // "LURJ" + code + ".CHK" of the model, and its label list's length; null
+  // and 0 for refused kinds.
+  static const char* GetLureChunkFileName(LURE_KIND LureKind, RIG_KIND RigKind);
+  static unsigned int GetLureChunkLabelNum(LURE_KIND LureKind, RIG_KIND RigKind);
+
   LURE_KIND GetLureKind() const { return m_nLureKind; }
   RIG_KIND GetRigKind() const { return m_nRigKind; }
+  unsigned int GetModelIndex() const;
+
+  LUREINFO GetLureInfo() const;
+  // Rig info of any rig; rig 0 for an out-of-range kind.
+  static RIGINFO GetRigInfo(RIG_KIND RigKind);
+  LURE_RETRIEVE_APPEAL GetLureRetrieveAppeal() const;
+  float GetLureFallingAppeal() const;
+  float GetLureZurubikiAppeal() const;
+  float GetLureActionAppeal() const;
+  // These take a rig so the operator can ask another rig's value; the
+  // creator's own lure with that rig (rig 0 for a hard bait or a bad rig).
+  float GetLureVoiceValue(RIG_KIND RigKind) const;
+  float GetLureNormalLoopRad(RIG_KIND RigKind) const;
+  float GetLureFallingAndNormalRad(RIG_KIND RigKind) const;
+  float GetLureLandingRad(RIG_KIND RigKind) const;
+
+  float GetLureModelScale() const;
+  unsigned int GetHookNum() const;
+  // Hook n (0..2); the zero point beyond.
+  POINT3D GetHookPos(unsigned int n) const;
+  float GetHookFallingSlopeMaxDegree(unsigned int n) const;
+  float GetHookLandingSlopeDegree(unsigned int n) const;
+  POINT3D GetEyePos() const;
+  POINT3D GetLureFrontPos() const;
+  POINT3D GetLureBackPos() const;
+  POINT3D GetLureCenterPos() const;
+  POINT3D GetLureCastingDirection() const;
+  LURE_OUTLINE_POINT GetLureOutlinePoint() const;
+  float GetLureArriveWaterSurfaceOffsetY() const;
+  float GetLureUnderSlopeStartToRodEdgeRadian() const;
+  float GetLureAlmostJustUnderRodRotationRate() const;
+  float GetSinkerToLureLineLength() const;
+  POINT3D GetTubeStraightHookEyePos() const { return POINT3D(0.0f, -0.065f, -0.12f); }
+  POINT3D GetJigHeadHookEyePos() const;
+  POINT3D GetDoubleSwisherFrontPropellerPos() const { return POINT3D(0.0f, 0.0f, 0.9536f); }
+  POINT3D GetDoubleSwisherBackPropellerPos() const { return POINT3D(0.0f, 0.0f, -5.3364f); }
+
+  // The fog the lure mesh takes (kept here until the model is drawn).
+  void SetLureFogValue(FOGVALUE fog) { m_LureFogValue = fog; }
+  const FOGVALUE& GetLureFogValue() const { return m_LureFogValue; }
 
  protected:
   LureModelCreator(LURE_KIND LureKind, RIG_KIND RigKind, ChunkLoad* lpChunkLoad);
 
  private:
+  unsigned int Lure() const { return static_cast<unsigned int>(m_nLureKind) >> 1; }
+  // The creator's lure on another rig (rig 0 for a hard bait or a bad rig).
+  unsigned int ModelOnRig(RIG_KIND RigKind) const;
+
   LURE_KIND m_nLureKind;
   RIG_KIND m_nRigKind;
+  FOGVALUE m_LureFogValue{0.0f, 0.0f, -10.0f, -100.0f, 0, 0, 0};
 };

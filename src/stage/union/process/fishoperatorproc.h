@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "system/heap.h"
+#include "system/orientationmeshframe.h"
+#include "system/templatelib/auto_shared_ptr.h"
+#include "system/type.h"
 
 class FishCreator;
 
@@ -20,4 +23,19 @@ class FishOperatorProc {
  private:
   static FishCreator* s_FishCreator;
   static uint32_t s_nHeapEpoch;
+
+  // ---- read and written by the lure's contacts with fish (the lure
+  // operator); names and types as the fish body declares them.
+ public:
+  bool IsEnable() const { return m_smpMeshFrame != nullptr && m_smpMeshFrame->IsEnabled(); }
+  bool IsEnableHitOtherFish() const { return m_bEnableHitOtherFish != 0; }
+  float GetHitOtherFishRadius() const { return m_fHitOtherFishRadius; }
+  void SetHitbyLure(bool b) { m_bHitbyLure = b ? 1 : 0; }
+
+  POINT3D t;
+  orvane::auto_shared_ptr<RotMatrixMeshFrame> m_smpMeshFrame;
+  uint8_t m_bEnableHitOtherFish = 0;
+  uint8_t m_bHitbyLure = 0;
+  float m_fHitOtherFishRadius = 10.0f;
+  // ---- end of the lure's block
 };

@@ -1,0 +1,202 @@
+#include "stage/union/process/lureoperatorproc.h"
+
+#include <cmath>
+
+#include "stage/union/classes/lureappendmodelcreator.h"
+#include "stage/union/classes/luremodelcreator.h"
+#include "stage/union/classes/luremotion.h"
+#include "stage/union/classes/lureoutline.h"
+#include "stage/union/process/lurevector.h"
+#include "system/collision/topography.h"
+#include "system/sound.h"
+
+using namespace lurevec;
+
+int (*LureOperatorProc::s_pfnSdSet)(int nCode) = &Sound::SdSet;
+int (*LureOperatorProc::s_pfnSdSetPos)(int nCode, uint8_t pos) = &Sound::SdSetPos;
+
+LureOperatorProc::LureOperatorProc() = default;
+
+LureOperatorProc::~LureOperatorProc() = default;
+
+bool LureOperatorProc::SetLureKind(LURE_KIND LureKind, RIG_KIND RigKind) {
+  LureModelCreator* creator = LureModelCreator::Create(LureKind, RigKind, nullptr, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                       0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                       0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  if (creator == nullptr) return false;
+  if (m_smpLureOutline == nullptr) m_smpLureOutline = LureOutline::Create();
+  if (m_smpLureMotion == nullptr) m_smpLureMotion = LureMotion::Create(nullptr, this);
+  if (m_smpLureOutline == nullptr || m_smpLureMotion == nullptr) {
+    LureModelCreator::Destroy(creator);
+    return false;
+  }
+  m_smpLureModelCreator = creator;
+  m_nLureKind = LureKind;
+  m_nRigKind = RigKind;
+  m_nLureHookNum = creator->GetHookNum();
+  // The outline table is in model units: the outline takes the lure's scale.
+  const LureModelCreator::LURE_OUTLINE_POINT o = creator->GetLureOutlinePoint();
+  const POINT3D s = m_smpMeshFrame != nullptr ? m_smpMeshFrame->s : POINT3D(1.0f, 1.0f, 1.0f, 1.0f);
+  const auto scaled = [&s](const POINT3D& p) { return POINT3D(p.x * s.x, p.y * s.y, p.z * s.z, 1.0f); };
+  m_smpLureOutline->SetRectangular(scaled(o.m_front_point), scaled(o.m_back_point), scaled(o.m_foot_point));
+  m_smpLureOutline->SetGlobalPos(LurePos());
+  m_smpLureMotion->SetLureKind(LureKind, RigKind);
+  SetDefaultLureToSinkerLineLength();
+  return true;
+}
+
+POINT3D LureOperatorProc::LurePos() const {
+  return m_smpMeshFrame != nullptr ? m_smpMeshFrame->t : POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void LureOperatorProc::SetLurePos(const POINT3D& p) {
+  if (m_smpMeshFrame != nullptr) m_smpMeshFrame->t = p;
+}
+
+bool LureOperatorProc::IsEnable() const { return m_smpMeshFrame != nullptr && m_smpMeshFrame->IsEnabled(); }
+
+bool LureOperatorProc::IsRigEnable() const { return m_smpRigMeshFrame != nullptr && m_smpRigMeshFrame->IsEnabled(); }
+
+void LureOperatorProc::Enable(bool bEnable) {
+  if (!IsEnableSetLure()) return;
+  if (m_smpMeshFrame != nullptr) m_smpMeshFrame->Enable(bEnable);
+  if (m_smpRigMeshFrame != nullptr) m_smpRigMeshFrame->Enable(bEnable);
+}
+
+Matrix LureOperatorProc::GetRotMatrix() const {
+  if (m_smpMeshFrame == nullptr) return Matrix();
+  return m_smpMeshFrame->GetRotMatrix();
+}
+
+void LureOperatorProc::LureRotation(float out[4][4]) const {
+  const Matrix m = GetRotMatrix();
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) out[i][j] = m.m_element[i][j];
+  }
+}
+
+POINT3D LureOperatorProc::GetSwivelAnotherEyePos() const {
+  const POINT3D swivel = m_smpSwivelMeshFrame != nullptr ? m_smpSwivelMeshFrame->t : POINT3D();
+  return Sub(swivel, Scale(m_SwivelDirection, 0.16f));
+}
+
+POINT3D LureOperatorProc::CalcPositionbyLureMatrix(POINT3D pos) const {
+  if (m_smpMeshFrame == nullptr) return pos;
+  const POINT3D s = m_smpMeshFrame->s;
+  const POINT3D scaled(pos.x * s.x, pos.y * s.y, pos.z * s.z, 1.0f);
+  const Matrix r = GetRotMatrix();
+  const float(*m)[4] = r.m_element;
+  const POINT3D t = m_smpMeshFrame->t;
+  // Row vectors: p' = p · R + t.
+  return POINT3D(t.x + scaled.x * m[0][0] + scaled.y * m[1][0] + scaled.z * m[2][0],
+                 t.y + scaled.x * m[0][1] + scaled.y * m[1][1] + scaled.z * m[2][1],
+                 t.z + scaled.x * m[0][2] + scaled.y * m[1][2] + scaled.z * m[2][2], 1.0f);
+}
+
+void LureOperatorProc::CorrectLureDirection() {
+  POINT3D& d = m_LureDirection;
+  const float y = std::fmax(-0.99f, std::fmin(0.99f, d.y));
+  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  const float want = std::sqrt(1.0f - y * y);
+  if (flat > 1e-12f) {
+    d.x *= want / flat;
+    d.z *= want / flat;
+  } else {
+    // Straight up or down: keep looking forward.
+    d.x = 0.0f;
+    d.z = want;
+  }
+  d.y = y;
+}
+
+void LureOperatorProc::SetLureTransState(LURE_TRANS_STATE state) {
+  m_nLureTransState = state;
+  if (state == LTRANS_NORMAL) {
+    m_LureTargetPos = LurePos();
+    if (m_smpRigMeshFrame != nullptr) m_SinkerTargetPos = m_smpRigMeshFrame->t;
+  }
+}
+
+// ---- appeal and depth
+
+void LureOperatorProc::CalcLureAppeal() {
+  constexpr uint32_t kTimeCap = 5000;
+  constexpr uint32_t kPhaseMin = 15;
+  constexpr uint32_t kPhaseMax = 150;
+  const bool sinkerRig =
+      m_nRigKind == RK_TEXAS_RIG || m_nRigKind == RK_CAROLINA_RIG || m_nRigKind == RK_SPRIT_SHOT_RIG;
+  const float speed = m_bLureMoved == 0 ? 0.0f : Length(sinkerRig ? m_SinkerMoveValue : m_LureMoveValue);
+  m_fLureAppealRetrieveValue = speed;
+
+  // A stop-and-go phase counts when it lasted 15 to 150 frames; any other
+  // phase starts the count again.
+  const auto endPhase = [this](uint32_t* frames) {
+    if (*frames == 0) return;
+    if (*frames >= kPhaseMin && *frames <= kPhaseMax) {
+      if (m_ushStopAndGoCounter < 0xFFFF) ++m_ushStopAndGoCounter;
+    } else {
+      m_ushStopAndGoCounter = 0;
+    }
+    *frames = 0;
+  };
+  if (speed > 0.02f) {
+    if (m_wLureAppealRetrieveTime < kTimeCap) ++m_wLureAppealRetrieveTime;
+    endPhase(&m_wLureAppealNoRetrieveTime);
+  } else {
+    if (m_wLureAppealNoRetrieveTime < kTimeCap) ++m_wLureAppealNoRetrieveTime;
+    endPhase(&m_wLureAppealRetrieveTime);
+  }
+  if (m_ushStopAndGoCounter != 0 &&
+      (m_wLureAppealRetrieveTime > kPhaseMax || m_wLureAppealNoRetrieveTime > kPhaseMax)) {
+    m_ushStopAndGoCounter = 0;
+  }
+
+  const LureModelCreator* creator = m_smpLureModelCreator;
+  if (creator == nullptr) {
+    m_fLureAppealValue = 0.0f;
+    return;
+  }
+  const LURE_RETRIEVE_APPEAL r = creator->GetLureRetrieveAppeal();
+  const float off = std::fabs(speed - r.m_fBestSpeed);
+  const float beyond = off < r.m_fBestAppealRange ? 0.0f : off - r.m_fBestAppealRange;
+  const float span = r.m_fSpeedAppealRange - r.m_fBestAppealRange;
+  // A row without a fading span has full appeal inside its range only.
+  float rate = span > 0.0f ? beyond / span : (beyond > 0.0f ? 1.0f : 0.0f);
+  if (rate > 1.0f) rate = 1.0f;
+  const float retrieve = r.m_fAppealValue * (1.0f - rate);
+
+  const LureMotion::LURE_MOTION_KIND kind =
+      m_smpLureMotion != nullptr ? m_smpLureMotion->GetLureMotionKindState() : LureMotion::LMK_NORMAL_STAY;
+  const float falling = kind == LureMotion::LMK_FALLING ? creator->GetLureFallingAppeal() : 0.0f;
+  const float dragging = kind == LureMotion::LMK_ZURUBIKI ? creator->GetLureZurubikiAppeal() : 0.0f;
+
+  if (kind == LureMotion::LMK_BOTTOM_CONTACT || kind == LureMotion::LMK_STRUCTURE_CONTACT) {
+    m_fLureAppealHitActionAppeal = 0.3f;
+  } else {
+    m_fLureAppealHitActionAppeal = std::fmax(0.0f, m_fLureAppealHitActionAppeal - 0.01f);
+  }
+
+  const float action = creator->GetLureActionAppeal();
+  const bool popper = static_cast<unsigned int>(m_nLureKind) <= LK_POPPER_LARGE_A;
+  if (kind == LureMotion::LMK_ACTION || (popper && m_bRodAction != 0)) {
+    m_fLureAppealRodActionAppeal = action;
+  } else {
+    m_fLureAppealRodActionAppeal = std::fmax(0.0f, m_fLureAppealRodActionAppeal - action / 30.0f);
+  }
+
+  const float stopAndGo = m_ushStopAndGoCounter >= 3 ? 0.3f : 0.0f;
+  const float total =
+      retrieve + falling + dragging + m_fLureAppealHitActionAppeal + m_fLureAppealRodActionAppeal + stopAndGo;
+  m_fLureAppealValue = std::fmin(1.0f, total);
+}
+
+float LureOperatorProc::GetDepthFromLure() {
+  if (NoTopography()) return 0.0f;
+  const POINT3D lure = LurePos();
+  const POINT3D below(lure.x, lure.y - kDepthProbe, lure.z, 1.0f);
+  Topography* piece = GetPrePostObstacleAtariInfo(lure, below);
+  if (piece == nullptr) return 0.0f;
+  Colobstacle hit;
+  if (!piece->LetCollisionInfo(&hit)) return 1.0f;
+  return lure.y - hit.m_CrossPos.y;
+}

@@ -1,0 +1,289 @@
+#pragma once
+// The player's lure in the lake: its collision with the lake bed and the
+// obstacles, the sinker's collision, the appeal the fish read, where the
+// line ends, the contacts with fish, the fog and the sounds.
+//
+// So far the operations these need and the members they read and write;
+// lure loading, the per-frame translation and rotation states and the
+// select screen come later and fill the same members. Until then the
+// owner (a scene or a test) places the lure's frames and sets the members
+// that loading would set.
+//
+// Positions: the lure is the translation t of m_smpMeshFrame (a rotation
+// matrix frame whose matrix is the lure's rotation), the sinker that of
+// m_smpRigMeshFrame. The collision outline keeps the lure position of the
+// last check as its centre.
+//
+// Every lake-bed query fills the topography's one shared hit list, read
+// right after the query (topography.h), nearest hit first.
+#include <cstdint>
+
+#include "stage/union/classes/fogvalue.h"
+#include "system/heap.h"
+#include "system/matrix.h"
+#include "system/orientationmeshframe.h"
+#include "system/process.h"
+#include "system/templatelib/auto_shared_ptr.h"
+#include "system/templatelib/vector.h"
+#include "system/type.h"
+#include "system_davi/gamekind.h"
+
+class Colobstacle;
+class FishOperatorProc;
+class LineUpdateProc;
+class LureModelCreator;
+class LureAppendModelCreator;
+class LureMotion;
+class LureOutline;
+class Outline;
+class Topographies;
+class Topography;
+
+class LureOperatorProc : public Process {
+ public:
+  enum LURE_TRANS_STATE : uint8_t {
+    LTRANS_IDLE = 0,
+    LTRANS_REMAIN = 1,
+    LTRANS_BEFORE_CASTING = 2,
+    LTRANS_CASTING = 3,
+    LTRANS_NORMAL = 4,
+    LTRANS_NUM = 5,
+  };
+  enum LURE_ROTATION_STATE : uint8_t { LROT_IDLE = 0, LROT_NORMAL = 1, LROT_MATRIX = 2, LROT_MATRIX_LOOK = 3, LROT_NUM = 4 };
+  enum LURE_MOTION_STATE : uint8_t {
+    LMOTION_IDLE = 0,
+    LMOTION_PLAY = 1,
+    LMOTION_REVERSE = 2,
+    LMOTION_REPEAT = 3,
+    LMOTION_BLEND = 4,
+    LMOTION_CONTROL = 5,
+    LMOTION_NUM = 6,
+  };
+  enum SET_LURE_STATE : uint8_t {
+    SET_LURE_IDLE = 0,
+    SET_LURE_WAIT = 1,
+    SET_LURE_CHANGE_WAIT = 2,
+    SET_LURE_DESTROY = 3,
+    SET_LURE_CHUNKLOAD = 4,
+    SET_LURE_CHUNK_WAIT = 5,
+    SET_LURE_CHUNK_WAIT2 = 6,
+    SET_LURE_CREATE = 7,
+    SET_LURE_APPEND_CREATE = 8,
+    SET_LURE_SETTIING = 9,
+    SET_LURE_STATE_NUM = 10,
+  };
+  enum LURE_PLAYER_INFO : uint8_t {
+    LURE_PLAYER_SINGLE = 0,
+    LURE_PLAYER_VS_1P = 1,
+    LURE_PLAYER_VS_2P = 2,
+    LURE_PLAYER_INFO_NUM = 3,
+  };
+
+  static constexpr unsigned int kTopographySlotNum = 10;
+  // Collision response constants, in world units.
+  static constexpr float kBackOff = 0.1f;          // the sweep starts this far behind
+  static constexpr float kReboundStep = 0.001f;    // × try number, off the surface
+  static constexpr int kReboundTries = 5;
+  static constexpr float kSamePointTolerance = 0.0001f;
+  static constexpr float kFloorNormalY = 0.7f;     // a floor from here up
+  static constexpr float kSurfaceTolerance = 0.0001f;
+  // The depth probe's length.
+  static constexpr float kDepthProbe = 250.0f;
+
+  LureOperatorProc();
+  ~LureOperatorProc() override;
+
+  // ---- the lure (the least lure loading): the model tables, outline and
+  // motion of a lure and rig. False (and the lure unchanged) for kinds
+  // without a model or without heap room.
+  bool SetLureKind(LURE_KIND LureKind, RIG_KIND RigKind);
+
+  // ---- state queries of the frame
+  bool IsEnable() const;
+  bool IsRigEnable() const;
+  // Shows or hides lure and rig, only while no lure is being set up.
+  void Enable(bool bEnable);
+  Matrix GetRotMatrix() const;
+  POINT3D GetSwivelAnotherEyePos() const;
+  // A point of the lure model's space in world space (bone frame not kept
+  // yet: scale, rotation, translation of the lure frame).
+  POINT3D CalcPositionbyLureMatrix(POINT3D pos) const;
+  void CorrectLureDirection();
+  void SetLureTransState(LURE_TRANS_STATE state);
+  uint8_t* GetPencilBaitAfterActionCorrectionState() { return &m_bPencilBaitAfterActionCorrection; }
+
+  // ---- collision queries and topography selection
+  // Slots beyond the ten are ignored.
+  void SetLureTopographies(Topographies* lpTopographies, unsigned char slot);
+  void SetLureTopographiesAreaNo(unsigned char areaNo, unsigned char slot);
+  void SetTopographies(Topographies* lpTopographies) { m_lpTopographies = lpTopographies; }
+  Topography* GetLureCurrentTopography(POINT3D PrePos, POINT3D PostPos);
+  Topography* GetLureCurrentTopography(Outline* lpOutline);
+  Topography* GetPrePostObstacleAtariInfo(POINT3D PrePos, POINT3D PostPos);
+  Topography* GetObstacleAtariInfo(POINT3D& OutlinePos, float OutlineRotMatrix[4][4]);
+  bool GetAtariInfo2(POINT3D MoveVector);
+  bool GetSinkerAtariInfo(POINT3D PrevPos, POINT3D PostPos);
+  bool IsHitAtari() const;
+  void EnableAtari(bool bEnable) { m_bEnableAtari = bEnable ? 1 : 0; }
+  float GettoOutlineDistance() const;
+
+  // ---- collision response of lure and sinker
+  void CheckAtari();
+  bool CheckLureReboundCrossPoint(Colobstacle& InfoColobstacle, Topography* lpTopography, float fHitAfterOffset_Y,
+                                  bool bDoubleHitFlag);
+  static bool IsLureThroughTriangleSurface(const POINT3D** alpVertexes, const POINT3D& normal, const POINT3D& p0,
+                                           const POINT3D& p1);
+  static POINT3D GetSurfaceProjectVector(POINT3D Vect, POINT3D Normal, POINT3D Vertex, POINT3D CrossPos);
+  void CheckSinkerAtari();
+
+  // ---- appeal and depth
+  void CalcLureAppeal();
+  float GetDepthFromLure();
+  float GetLureAppealValue() const { return m_fLureAppealValue; }
+
+  // ---- line settings and the two phases of play
+  void SetLineUpdateProc(LineUpdateProc* lpLineUpdateProc) { m_lpLineUpdateProc = lpLineUpdateProc; }
+  void SetLureLineSetting();
+  void SetDefaultLureToSinkerLineLength();
+  void EnableLineUpdate(bool bEnable) { m_bEnableLineUpdate = bEnable ? 1 : 0; }
+  POINT3D GetLureConnectLinePos() const;
+  void SetLureCastingMode();
+  void SetLureRetrieveMode();
+  bool IsEnableSetLure() const { return m_SetLureState == SET_LURE_IDLE || m_SetLureState == SET_LURE_WAIT; }
+  bool IsFalling() const;
+
+  // ---- fish contacts
+  void SetFishOperatorProcVector(orvane::vector<FishOperatorProc*>* lpVect) { m_vectFishOperatorProc = lpVect; }
+  void CheckHitOtherLure();
+  void EnableHitFish(bool bEnable) { m_bEnableHitFish = bEnable ? 1 : 0; }
+  float GetHitFishbyLureRadius() const { return m_fHitFishbyLureRadius; }
+  void SetFishVomitLurePos(POINT3D& FishPos, POINT3D& FishVect);
+  void SetHookRotToFishMouth(POINT3D ToHookPos, unsigned char byHookNo);
+  void SetFishBiteLureFlag(bool b) { m_bFishBiteLureFlag = b ? 1 : 0; }
+  void SetFightingFlag(bool b) { m_bFightingFlag = b ? 1 : 0; }
+
+  // ---- fog and sound
+  void SetLureAboveGroundFogSetting(float fMin, float fMax, float fNear, float fFar, unsigned char uchR,
+                                    unsigned char uchG, unsigned char uchB);
+  void SetLureUnderWaterFogSetting(float fMin, float fMax, float fNear, float fFar, unsigned char uchR,
+                                   unsigned char uchG, unsigned char uchB);
+  void ControlLureFog();
+  void LureSdSet(int nCode);
+  void FadeoutSerialLureSE();
+  void FadeoutSerialLureSE2();
+  void SetLureEnableSoundEffect(bool b) { m_bEnableSetLureSoundEffect = b ? 1 : 0; }
+  void SetLurePlayerInfo(LURE_PLAYER_INFO info) { m_LurePlayerInfo = info; }
+  // Where the lure's sound requests go: the sound library's SdSet and
+  // SdSetPos, replaced only by tests that record them.
+  static int (*s_pfnSdSet)(int nCode);
+  static int (*s_pfnSdSetPos)(int nCode, uint8_t pos);
+
+  // ---- members (read and written by the lure's parts and, until the
+  // loading exists, by its owner)
+  LURE_KIND m_nLureKind = DEFAULT_LURE;
+  RIG_KIND m_nRigKind = DEFAULT_RIG;
+  uint32_t m_nLureHookNum = 0;
+  LURE_PLAYER_INFO m_LurePlayerInfo = LURE_PLAYER_SINGLE;
+  SET_LURE_STATE m_SetLureState = SET_LURE_IDLE;
+  LURE_TRANS_STATE m_nLureTransState = LTRANS_IDLE;
+  LURE_ROTATION_STATE m_nLureRotationState = LROT_IDLE;
+  LURE_MOTION_STATE m_nLureMotionState = LMOTION_IDLE;
+  LURE_MOTION_STATE m_nSaveLureMotionState = LMOTION_IDLE;
+
+  orvane::auto_shared_ptr<RotMatrixMeshFrame> m_smpMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpRigMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpBeadsMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSwivelMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSoftLureHookMeshFrame;
+  orvane::auto_shared_ptr<RotMatrixMeshFrame> m_asmpHookMeshFrame[3];
+  orvane::auto_shared_ptr<LureOutline> m_smpLureOutline;
+  orvane::auto_shared_ptr<LureModelCreator> m_smpLureModelCreator;
+  orvane::auto_shared_ptr<LureAppendModelCreator> m_smpLureAppendModelCreator;
+  orvane::auto_shared_ptr<LureMotion> m_smpLureMotion;
+
+  Topographies* m_lpTopographies = nullptr;
+  Topographies* m_lpLureTopographies[kTopographySlotNum] = {};
+  uint8_t m_byLureTopographiesAreaNo[kTopographySlotNum] = {};
+
+  uint8_t m_bEnableAtari = 0;
+  uint8_t m_bHitAtari = 0;
+  uint8_t m_bPrevHitAtari = 0;
+  uint8_t m_bSinkerHitAtari = 0;
+  uint8_t m_bPrevSinkerHitAtari = 0;
+  uint8_t m_bAlreadyCheckLureAtari = 0;
+  uint8_t m_bLureGlideFlag = 0;
+  uint8_t m_bSinkerGlideFlag = 0;
+  uint16_t m_wAtariID = 0;
+  uint16_t m_wSinkerAtariID = 0;
+  POINT3D m_UnderHitCrossPos;
+  POINT3D m_UnderHitNormal;
+  POINT3D m_UnderHitSinkerCrossPos;
+  POINT3D m_UnderHitSinkerNormal;
+  POINT3D m_CrossPos;
+  POINT3D m_Normal;
+  POINT3D m_SinkerCrossPos;
+  POINT3D m_SinkerNormal;
+  POINT3D m_LureTargetPos;
+  POINT3D m_SinkerTargetPos;
+  POINT3D m_PrevSinkerPos;
+  POINT3D m_SinkerDirection{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_SwivelDirection{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_LureDirection{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_SplitRingLineEyePos;
+  POINT3D m_LureMoveValue;
+  POINT3D m_SinkerMoveValue;
+  float m_fLureToSinkerLineLength = 0.0f;
+  float m_fWaterSurface_Y = 0.0f;
+  float m_fWaterSurface_Offset_Y = 0.0f;
+
+  uint8_t m_bLureMoved = 0;
+  uint8_t m_bRodAction = 0;
+  float m_fLureAppealValue = 0.0f;
+  float m_fLureAppealRetrieveValue = 0.0f;
+  float m_fLureAppealHitActionAppeal = 0.0f;
+  float m_fLureAppealRodActionAppeal = 0.0f;
+  uint32_t m_wLureAppealRetrieveTime = 0;
+  uint32_t m_wLureAppealNoRetrieveTime = 0;
+  uint16_t m_ushStopAndGoCounter = 0;
+
+  LineUpdateProc* m_lpLineUpdateProc = nullptr;
+  uint8_t m_bEnableLineUpdate = 0;
+  uint8_t m_bLureLRActionFlag = 0;
+  uint8_t m_bSinkerTopLandingFlag = 0;
+  uint8_t m_bPencilBaitAfterActionCorrection = 0;
+  float m_fBulletSinkerFallingLineLength = 0.0f;
+  float m_fBulletSinkerFallingTargetLineLength = 0.0f;
+  float m_fLureSlopeValue = 0.0f;
+  float m_fSinkerSlopeValue = 0.0f;
+
+  orvane::vector<FishOperatorProc*>* m_vectFishOperatorProc = nullptr;
+  uint8_t m_bEnableHitFish = 0;
+  uint8_t m_bHitOtherFish = 0;
+  uint8_t m_bFishBiteLureFlag = 0;
+  uint8_t m_bFightingFlag = 0;
+  POINT3D m_AdvanceVector;
+  float m_fHitFishbyLureRadius = 0.0f;
+  float m_fHitFishbySinkerRadius = 0.0f;
+
+  FOGVALUE m_UnderWaterFogValue{};
+  FOGVALUE m_AboveGroundFogValue{};
+  uint8_t m_bLureRetreiveSE = 0;
+  uint8_t m_bLureRetreiveSE2 = 0;
+  uint8_t m_bEnableSetLureSoundEffect = 0;
+
+ private:
+  // The lure position (the lure frame's translation); the origin without
+  // a frame.
+  POINT3D LurePos() const;
+  void SetLurePos(const POINT3D& p);
+  // No default set and no first area set: every query answers nothing.
+  bool NoTopography() const { return m_lpTopographies == nullptr && m_lpLureTopographies[0] == nullptr; }
+  // The lure's rotation as a 4 × 4 array.
+  void LureRotation(float out[4][4]) const;
+  // The first hit of the last query that faces its own motion; false when
+  // none does.
+  static bool NextFacingHit(Topography* lpTopography, Colobstacle* lpHit);
+  // One sinker rebound from hit: P off the surface; false after five tries.
+  static bool SinkerRebound(const Colobstacle& hit, POINT3D* lpP);
+  void PutSinkerBack();
+};
