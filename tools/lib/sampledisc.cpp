@@ -7,6 +7,7 @@
 #include "lib/mpegencoder.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
+#include "lib/watersamples.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +51,11 @@ Bytes SharedChunkFile(int kind) {
   ChunkWriter w(16);
   for (int i = 0; i < kSharedChunks[kind].numLabels; ++i) {
     std::string label = SharedLabel(kind, i);
+    // The water effects' images, palettes and meshes (lib/watersamples.h).
+    if (Bytes water = kind == 0 ? WaterCommonBlock(i) : Bytes{}; !water.empty()) {
+      w.Add(label, water);
+      continue;
+    }
     w.Add(label, PlaceholderBlock(label, 16 + static_cast<std::size_t>(i % 4) * 16));
   }
   return w.Build();
