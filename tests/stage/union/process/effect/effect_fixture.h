@@ -22,6 +22,21 @@
 #include "system/unionresource.h"
 #include "system/viewport.h"
 
+// The sample disc's "UNICOMMON.CHK" as the common blocks 0..100, loaded
+// as the shared-data stage loads it (the label names live in `names`).
+inline bool LoadSharedCommonChunk(std::vector<std::string>& names, std::vector<CHUNKLABEL>& labels) {
+  const tools::Bytes file = tools::SharedChunkFile(0);
+  uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
+  if (block == nullptr) return false;
+  std::memcpy(block, file.data(), file.size());
+  names.clear();
+  labels.clear();
+  for (int i = 0; i < tools::kSharedChunks[0].numLabels; ++i) names.push_back(tools::SharedLabel(0, i));
+  for (const std::string& n : names) labels.push_back({n.c_str(), CT_TEX});
+  return UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, static_cast<int>(labels.size()),
+                                                      labels.data());
+}
+
 class EffectFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,19 +61,7 @@ class EffectFixture : public ::testing::Test {
     UnionResource::Instance()->Reset();
     Heap::Clear();
   }
-  // The sample disc's "UNICOMMON.CHK" as common blocks 0..100.
-  void LoadCommonChunk() {
-    const tools::Bytes file = tools::SharedChunkFile(0);
-    uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
-    ASSERT_NE(block, nullptr);
-    std::memcpy(block, file.data(), file.size());
-    m_names.clear();
-    m_labels.clear();
-    for (int i = 0; i < tools::kSharedChunks[0].numLabels; ++i) m_names.push_back(tools::SharedLabel(0, i));
-    for (const std::string& n : m_names) m_labels.push_back({n.c_str(), CT_TEX});
-    ASSERT_TRUE(UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
-                                                             static_cast<int>(m_labels.size()), m_labels.data()));
-  }
+  void LoadCommonChunk() { ASSERT_TRUE(LoadSharedCommonChunk(m_names, m_labels)); }
   static void Walk(int n = 1) {
     for (int i = 0; i < n; ++i) Process::TranslateMessage();
   }
