@@ -128,6 +128,8 @@ bool WriteSeedCorpora(const std::string& dir, std::string* error) {
   // The overlay checks see whole overlay files of both regions.
   if (!put("overlay", "UNICL.OVL", OverlayPlaceholder(13))) return false;
   if (!put("overlay", "UNION2D.OVL", OverlayPlaceholder(17))) return false;
+  // The water's operation sequences.
+  if (!put("water", "drops_and_draws", WaterFuzzSeed())) return false;
   return true;
 }
 

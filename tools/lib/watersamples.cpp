@@ -151,6 +151,26 @@ Bytes WaterCommonBlock(int index) {
   }
 }
 
+Bytes WaterFuzzSeed() {
+  Bytes b = {23, 15, 1, 0, 90};
+  auto op = [&](uint8_t code, uint32_t a, uint32_t c) {
+    b.push_back(code);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(a >> (8 * i)));
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(c >> (8 * i)));
+  };
+  op(0, 12, 8);                    // a drop at (12, 8)
+  for (int i = 0; i < 4; ++i) op(3, 0, 0);
+  op(15, 0, 0);                    // a packet through the program
+  op(8, 0x41200001u, 0xC47A0000u); // fog on
+  op(6, 2, 3);                     // skips
+  op(2, 0x7F800000u, 0x3F800000u); // a wave at +inf
+  op(12, 0x4E6E6B28u, 0x40800000u); // the dust core far away
+  op(13, 0x3E800000u, 0x3F800000u); // a drop
+  op(14, 0, 0);
+  op(15, 0, 0);
+  return b;
+}
+
 TexImage WaterSurfaceTexture() {
   TexImage img;
   img.fileName = "water_surface";

@@ -19,6 +19,10 @@ Bytes WaterCommonBlock(int index);
 // mesh, 0 none of the water effects'.
 char WaterCommonKind(int index);
 
+// A seed of the water fuzz target: a 24 x 16 grid, a drop, updates, fog,
+// a wave at a far position, dust and drops, and packets drawn between.
+Bytes WaterFuzzSeed();
+
 // 64 x 64 32-bit: the sphere map the plain water program samples.
 TexImage WaterSurfaceTexture();
 

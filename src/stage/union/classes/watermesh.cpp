@@ -149,14 +149,16 @@ WaterMesh::~WaterMesh() {
 // ---- settings ----
 
 bool WaterMesh::SetModelSize(float w, float h) {
-  if (!(Finite(w) && Finite(h) && w > 0.0f && h > 0.0f)) {
+  // The spacing must stay a usable divisor too (a tiny size underflows it).
+  const float ix = w / static_cast<float>(m_nWidth - 1), iz = h / static_cast<float>(m_nHeight - 1);
+  if (!(Finite(w) && Finite(h) && w > 0.0f && h > 0.0f && ix > 1e-30f && iz > 1e-30f)) {
     std::fprintf(stderr, "water mesh: model size %g x %g refused\n", static_cast<double>(w), static_cast<double>(h));
     return false;
   }
   m_fModelWidth = w;
   m_fModelHeight = h;
-  m_fIntervalX = w / static_cast<float>(m_nWidth - 1);
-  m_fIntervalZ = h / static_cast<float>(m_nHeight - 1);
+  m_fIntervalX = ix;
+  m_fIntervalZ = iz;
   return true;
 }
 
@@ -425,8 +427,8 @@ void WaterMesh::AddPointWave(float x, float z, float h) {
 float WaterMesh::GetModelHeight(float x, float z) {
   if (std::isnan(x) || std::isnan(z)) return 0.0f;
   if (x < 0.0f || x > m_fModelWidth || z < 0.0f || z > m_fModelHeight) return 0.0f;
-  int ix = static_cast<int>(x / m_fIntervalX);
-  int iz = static_cast<int>(z / m_fIntervalZ);
+  int ix, iz;
+  if (!CellOf(x, m_fIntervalX, &ix) || !CellOf(z, m_fIntervalZ, &iz)) return 0.0f;
   ix = ix > m_nWidth - 1 ? m_nWidth - 1 : ix;
   iz = iz > m_nHeight - 1 ? m_nHeight - 1 : iz;
   const float fx = (x - static_cast<float>(ix) * m_fIntervalX) / m_fIntervalX;

@@ -201,6 +201,7 @@ TEST_F(WaterMeshTest, WaveCycleStepsEveryOtherUpdateAndHeightsBlendBetween) {
   EXPECT_FLOAT_EQ(m->m_fAddFrame, 0.5f);
   EXPECT_FALSE(m->SetModelSize(0.0f, 10.0f));
   EXPECT_FALSE(m->SetModelSize(10.0f, -1.0f));
+  EXPECT_FALSE(m->SetModelSize(1e-40f, 10.0f)) << "a spacing that underflows to 0";
   EXPECT_FLOAT_EQ(m->m_fModelWidth, 100.0f);
   EXPECT_FLOAT_EQ(m->m_fIntervalX, 12.5f);
 }
