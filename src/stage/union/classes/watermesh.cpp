@@ -255,8 +255,9 @@ WaterMesh::Window WaterMesh::ClampedWindow() const {
   win.z1 = m_nPolygoniseEndZ == 0 ? m_nHeight - 1 : clamp(m_nPolygoniseEndZ, 0, m_nHeight - 1);
   win.endX = clamp(m_nNormalEndX, 0, m_nWidth);
   win.endZ = clamp(m_nNormalEndZ, 0, m_nHeight);
-  win.skipX = m_nSkipWidth < 1 ? 1 : m_nSkipWidth;
-  win.skipZ = m_nSkipHeight < 1 ? 1 : m_nSkipHeight;
+  // At least 1, and never more than the grid (so no index sum overflows).
+  win.skipX = clamp(m_nSkipWidth, 1, m_nWidth);
+  win.skipZ = clamp(m_nSkipHeight, 1, m_nHeight);
   return win;
 }
 

@@ -115,6 +115,8 @@ TEST_F(WaterMeshTest, WindowsAndSkipsOutsideTheGridAreClamped) {
   m->m_nNormalEndZ = -7;
   m->m_nSkipWidth = 0;
   m->m_nSkipHeight = -2;
+  for (int i = 0; i < 4; ++i) m->Update();
+  m->m_nSkipWidth = 0x7FFFFFFF;  // a stride past the grid: the last vertex is still reached
   for (int i = 0; i < 4; ++i) m->Update();  // ends, and stays in the arrays
   std::vector<unsigned int> page(m->m_wDLSize + 64, 0xDEADBEEF);
   const unsigned int words = m->MakeDisplayList(page.data(), nullptr);
