@@ -212,6 +212,12 @@ int EffectManagerProc::CreateEffectObj(bool display, float rate, const POINT3D& 
 }
 
 bool EffectManagerProc::OnDestroy() {
+  // The controllers are children of this process and are taken down after
+  // it: they must not reach the frames freed here.
+  for (unsigned int i = 0; i < m_alpMFSCProc.size(); ++i) {
+    m_alpMFSCProc[i]->m_pMeshFrameVector.clear();
+    m_alpMFSCProc[i]->m_pMeshVector.clear();
+  }
   auto down = [](MeshFrame* f) {
     f->Dangle();
     SimpleModelBuilder::CrashMesh(f->m_lpMesh);
