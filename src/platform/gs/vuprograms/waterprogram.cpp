@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/vu1.h"
@@ -148,7 +149,11 @@ void RunWaterBatch(Vu1& vu, bool refraction) {
   for (uint32_t i = 0; i < 3; ++i)
     for (int l = 0; l < 4; ++l) rf[i][l] = vu.ReadF(kRefraction + i, l);
 
-  static thread_local std::array<Vertex, kBatchBufferQwords> verts;
+  // On the heap, one buffer per thread: a static thread-local array would
+  // grow every thread's static TLS block, which threads created with small
+  // stacks (an audio thread) cannot hold.
+  static thread_local std::vector<Vertex> verts;
+  if (verts.size() < kBatchBufferQwords) verts.resize(kBatchBufferQwords);
   std::array<M4, kMaxJoints> joints;
   std::array<bool, kMaxJoints> jointLoaded{};
   uint32_t firstOfTag = 0;
