@@ -9,6 +9,7 @@
 #include "lib/topographywriter.h"
 #include "lib/trophymedal.h"
 #include "lib/ui2dpictures.h"
+#include "lib/watersamples.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -57,6 +58,11 @@ Bytes SharedChunkFile(int kind) {
     std::string label = SharedLabel(kind, i);
     if (kind == 0 && i >= 97 && i <= 100) {
       w.Add(label, *loading[i - 97]);
+      continue;
+    }
+    // The water effects' images, palettes and meshes (lib/watersamples.h).
+    if (Bytes water = kind == 0 ? WaterCommonBlock(i) : Bytes{}; !water.empty()) {
+      w.Add(label, water);
       continue;
     }
     w.Add(label, PlaceholderBlock(label, 16 + static_cast<std::size_t>(i % 4) * 16));
@@ -133,6 +139,8 @@ bool WriteSeedCorpora(const std::string& dir, std::string* error) {
   // The overlay checks see whole overlay files of both regions.
   if (!put("overlay", "UNICL.OVL", OverlayPlaceholder(13))) return false;
   if (!put("overlay", "UNION2D.OVL", OverlayPlaceholder(17))) return false;
+  // The water's operation sequences.
+  if (!put("water", "drops_and_draws", WaterFuzzSeed())) return false;
   return true;
 }
 

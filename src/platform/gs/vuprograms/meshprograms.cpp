@@ -8,6 +8,7 @@
 #include "platform/gs/microprogram_ids.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
+#include "platform/gs/vuprograms/waterprogram.h"
 
 namespace platform::gs {
 namespace vuprograms {
@@ -1004,10 +1005,14 @@ Variant VariantOf(uint32_t format) {
       v.covered = true;
       v.flatShadow = true;
       return v;
-    case 0x80002:
     case 0x88000:
     case 0x400000:
-      return v;  // fake refraction and water come with the lake environment
+      v.covered = true;
+      v.water = true;
+      v.waterRefraction = f == 0x88000;
+      return v;
+    case 0x80002:
+      return v;  // the loading screen's fake refraction comes with it
     default:
       break;
   }
@@ -1042,6 +1047,10 @@ Variant VariantOf(uint32_t format) {
 uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry) {
   if (!variant.covered) {
     LogOnce(variant, kLogMissing, "no program yet: nothing drawn");
+    return 1;
+  }
+  if (entry != 0 && variant.water) {
+    RunWaterBatch(vu, variant.waterRefraction);
     return 1;
   }
   if (entry != 0) RunBatch(variant, vu);

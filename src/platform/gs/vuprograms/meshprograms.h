@@ -48,6 +48,8 @@ struct Variant {
   bool lightMap = false;          // base pass and light-map pass (0x2000)
   bool weights = false;           // two joints per vertex (0x800)
   bool line = false;              // the line fragment's vertex layout (0x4000000)
+  bool water = false;             // the water surface's programs (waterprogram.h)
+  bool waterRefraction = false;   // cascade water with refraction (0x88000)
 };
 
 Variant VariantOf(uint32_t format);

@@ -18,6 +18,7 @@
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/microprogram_ids.h"
 #include "platform/gs/gsfront_testutil.h"
+#include "platform/gs/vuprograms/gsout_testutil.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
 #include "stage/union/classes/linemesh.h"
@@ -35,45 +36,8 @@ using tools::MeshVertex;
 std::vector<std::string> g_log;
 void CaptureLog(const char* line) { g_log.emplace_back(line); }
 
-struct Out {
-  uint32_t prim;
-  uint32_t r, g, b, a;
-  float s, t, q;
-  uint32_t x, y, z, f;
-  bool adc;
-};
-
-// The vertices the GS received, with the PRIM and colour in force at each.
-std::vector<Out> Vertices(const std::vector<RegWrite>& regs) {
-  std::vector<Out> out;
-  uint32_t prim = 0;
-  uint64_t rgbaq = 0, st = 0;
-  for (const RegWrite& w : regs) {
-    if (w.reg == gs::PRIM) prim = static_cast<uint32_t>(w.value);
-    if (w.reg == gs::RGBAQ) rgbaq = w.value;
-    if (w.reg == gs::ST) st = w.value;
-    if (w.reg == gs::XYZF2 || w.reg == gs::XYZF3) {
-      Out o;
-      o.prim = prim;
-      o.r = rgbaq & 0xFF;
-      o.g = (rgbaq >> 8) & 0xFF;
-      o.b = (rgbaq >> 16) & 0xFF;
-      o.a = (rgbaq >> 24) & 0xFF;
-      const uint32_t s = static_cast<uint32_t>(st), t = static_cast<uint32_t>(st >> 32),
-                     q = static_cast<uint32_t>(rgbaq >> 32);
-      std::memcpy(&o.s, &s, 4);
-      std::memcpy(&o.t, &t, 4);
-      std::memcpy(&o.q, &q, 4);
-      o.x = w.value & 0xFFFF;
-      o.y = (w.value >> 16) & 0xFFFF;
-      o.z = (w.value >> 32) & 0xFFFFFF;
-      o.f = static_cast<uint32_t>(w.value >> 56);
-      o.adc = w.reg == gs::XYZF3;
-      out.push_back(o);
-    }
-  }
-  return out;
-}
+using vuprogram_test::Out;
+using vuprogram_test::Vertices;
 
 // Register writes other than vertex data, in order.
 std::vector<RegWrite> StateWrites(const std::vector<RegWrite>& regs) {
@@ -538,11 +502,11 @@ TEST_F(MeshProgramsTest, BatchesSplitAndDoubleBufferWithoutLosingTriangles) {
 TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
   const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
   for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(Draw(Model(0x400000, tri)).ok());
+    ASSERT_TRUE(Draw(Model(0x80002, tri)).ok());
     EXPECT_TRUE(Vertices(m_port.regs).empty());
   }
   ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_NE(g_log[0].find("wateralta_packet"), std::string::npos) << g_log[0];
+  EXPECT_NE(g_log[0].find("fakerefractionmap_packet"), std::string::npos) << g_log[0];
 
   // A GIF tag without EOP whose loop count runs past the batch buffer.
   g_log.clear();
@@ -580,7 +544,7 @@ TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
 }
 
 
-TEST_F(MeshProgramsTest, OnlyWaterAndFakeRefractionAreStillMissing) {
+TEST_F(MeshProgramsTest, OnlyTheLoadingScreensFakeRefractionIsStillMissing) {
   const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
   for (const gs::MeshProgramEntry& e : gs::kMeshPrograms) {
     ASSERT_TRUE(Draw(Model(e.format, tri)).ok()) << e.packet;
@@ -589,10 +553,8 @@ TEST_F(MeshProgramsTest, OnlyWaterAndFakeRefractionAreStillMissing) {
   for (const std::string& line : g_log) {
     if (line.find("no program yet") != std::string::npos) missing.push_back(line);
   }
-  ASSERT_EQ(missing.size(), 3u);
+  ASSERT_EQ(missing.size(), 1u);
   EXPECT_NE(missing[0].find("fakerefractionmap_packet"), std::string::npos) << missing[0];
-  EXPECT_NE(missing[1].find("cascadefakerefractionmap1_packet"), std::string::npos) << missing[1];
-  EXPECT_NE(missing[2].find("wateralta_packet"), std::string::npos) << missing[2];
 }
 
 // ---- the new programs: hand-worked cases ------------------------------

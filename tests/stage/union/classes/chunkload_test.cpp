@@ -165,7 +165,9 @@ TEST_F(UnionChunkTest, SharedBlocksAreIndexedByKindAndOutliveTheHeap) {
     DriveUntil([&] { return f->IsReadEnd(); });
     SysFile::Close(f);
     int count = k == 0 ? 5 : 2;
-    for (int i = 0; i < count; ++i) names[static_cast<std::size_t>(k)].push_back(tools::SharedLabel(k, i * 2));
+    // Common entries from 60 on: the ones before hold the water effects' blocks.
+    const int first = k == 0 ? 60 : 0;
+    for (int i = 0; i < count; ++i) names[static_cast<std::size_t>(k)].push_back(tools::SharedLabel(k, first + i * 2));
     names[static_cast<std::size_t>(k)].push_back("ABSENT");
     for (const auto& n : names[static_cast<std::size_t>(k)]) labels[static_cast<std::size_t>(k)].push_back({n.c_str(), CT_TEX});
     auto kind = static_cast<UnionChunkLoad::UNIONCHUNKKIND>(k);

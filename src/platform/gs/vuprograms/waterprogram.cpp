@@ -1,0 +1,301 @@
+#include "platform/gs/vuprograms/waterprogram.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gs/dmastatus.h"
+#include "platform/gs/vu1.h"
+#include "platform/gs/vuprograms/meshdata.h"
+
+namespace platform::gs::vuprograms {
+namespace {
+
+using namespace meshdata;
+
+// The refraction block the water surface unpacks before its strips.
+constexpr uint32_t kRefraction = 0x3F0;  // (offX, offY, minS, minT), (rateS, rateT, maxS, maxT), (nrX, nrY, 0, 0)
+
+struct M4 {
+  float m[4][4];
+};
+
+M4 Load(const Vu1& vu, uint32_t addr) {
+  M4 r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) r.m[i][j] = vu.ReadF(addr + static_cast<uint32_t>(i), j);
+  return r;
+}
+
+M4 Mul(const M4& a, const M4& b) {
+  M4 r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  return r;
+}
+
+void Point(const M4& m, const float p[3], float out[4]) {
+  for (int j = 0; j < 4; ++j) out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
+}
+
+void Direction(const M4& m, const float d[3], float out[3]) {
+  for (int j = 0; j < 3; ++j) out[j] = d[0] * m.m[0][j] + d[1] * m.m[1][j] + d[2] * m.m[2][j];
+}
+
+// Float to unsigned with saturation; NaN gives 0.
+uint32_t Sat(float v, double max) {
+  const double d = v;
+  if (!(d > 0.0)) return 0;
+  if (d >= max) return static_cast<uint32_t>(max);
+  return static_cast<uint32_t>(d);
+}
+
+void PutF(uint32_t* q, int lane, float f) {
+  if (!std::isfinite(f)) f = 0.0f;
+  std::memcpy(&q[lane], &f, 4);
+}
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void LogOnce(bool& done, const char* what) {
+  if (done) return;
+  done = true;
+  FrontEndLog("water program: %s", what);
+}
+
+struct Vertex {
+  float st[3][2];   // the S, T sent in slot 1 and the two stage slots
+  float alpha[3];   // their w
+  float uvWater[2]; // sphere-map or refracted coordinates
+  float q;
+  uint32_t rgb[3];
+  uint32_t x, y, z, fog;
+  bool out;
+  bool kickOut;
+};
+
+struct Tag {
+  uint32_t addr;
+  GifTag tag;
+  uint32_t nreg, nloop;
+  int slotSt = -1, slotRgba = -1, slotXyz = -1;
+};
+
+constexpr uint32_t kMaxTags = 8;
+
+bool s_badBatch = false;
+bool s_badStage = false;
+
+}  // namespace
+
+void ResetWaterProgramLog() {
+  s_badBatch = false;
+  s_badStage = false;
+}
+
+void RunWaterBatch(Vu1& vu, bool refraction) {
+  // The tags of the batch, each inside the buffer, up to EOP.
+  std::array<Tag, kMaxTags> tags;
+  uint32_t numTags = 0;
+  const uint32_t top = vu.Top();
+  for (uint32_t pos = 0;;) {
+    if (pos >= kBatchBufferQwords || numTags == kMaxTags) {
+      LogOnce(s_badBatch, "a batch with no end inside its buffer: not drawn");
+      return;
+    }
+    Tag t;
+    t.addr = top + pos;
+    t.tag = LoadGifTag(vu.Qword(t.addr));
+    t.nreg = t.tag.nreg();
+    t.nloop = t.tag.nloop();
+    const uint32_t span = 1 + t.nloop * t.nreg;
+    const uint32_t minRegs = refraction ? 5u : 3u;
+    if (t.tag.flg() != 0 || t.nreg < minRegs || t.nreg > 5 || span > kBatchBufferQwords - pos) {
+      LogOnce(s_badBatch, "a batch that is not a water vertex packet inside its buffer: not drawn");
+      return;
+    }
+    for (uint32_t r = 0; r < t.nreg; ++r) {
+      const uint32_t d = t.tag.reg(r);
+      if (d == kRegStDesc && t.slotSt < 0) t.slotSt = static_cast<int>(r);
+      if (d == kRegRgbaqDesc && t.slotRgba < 0) t.slotRgba = static_cast<int>(r);
+      if ((d == kRegXyzf2Desc || d == kRegXyz2Desc) && t.slotXyz < 0) t.slotXyz = static_cast<int>(r);
+    }
+    if (t.nloop > 0 && (t.slotXyz < 0 || t.slotRgba < 0)) {
+      LogOnce(s_badBatch, "a water batch without colour and position registers: not drawn");
+      return;
+    }
+    tags[numTags++] = t;
+    pos += span;
+    if (t.tag.eop()) break;
+  }
+
+  // What the camera, the frame and the surface handed over.
+  const M4 mv = Load(vu, kModelView);
+  const M4 toScreen = Mul(mv, Load(vu, kScreenMatrix));
+  float ambient[3], lightColour[4][3], lightDir[3][4];
+  for (int c = 0; c < 3; ++c) ambient[c] = vu.ReadF(kLights, c);
+  for (int l = 0; l < 4; ++l)
+    for (int c = 0; c < 3; ++c) lightColour[l][c] = vu.ReadF(kLights + 1 + static_cast<uint32_t>(l), c);
+  for (int a = 0; a < 3; ++a)
+    for (int l = 0; l < 4; ++l) lightDir[a][l] = vu.ReadF(kLights + 5 + static_cast<uint32_t>(a), l);
+  bool fog = false;
+  for (uint32_t q = 0; q < 2; ++q)
+    for (int l = 0; l < 4; ++l) fog = fog || vu.ReadU32(kFog + q, l) != 0;
+  const float fogLow = vu.ReadF(kFog, 0), fogHigh = vu.ReadF(kFog, 1);
+  const float fogA = vu.ReadF(kFog, 3), fogB = vu.ReadF(kFog + 1, 3);
+  float rf[3][4];
+  for (uint32_t i = 0; i < 3; ++i)
+    for (int l = 0; l < 4; ++l) rf[i][l] = vu.ReadF(kRefraction + i, l);
+
+  // On the heap, one buffer per thread: a static thread-local array would
+  // grow every thread's static TLS block, which threads created with small
+  // stacks (an audio thread) cannot hold.
+  static thread_local std::vector<Vertex> verts;
+  if (verts.size() < kBatchBufferQwords) verts.resize(kBatchBufferQwords);
+  std::array<M4, kMaxJoints> joints;
+  std::array<bool, kMaxJoints> jointLoaded{};
+  uint32_t firstOfTag = 0;
+  for (uint32_t ti = 0; ti < numTags; ++ti) {
+    const Tag& t = tags[ti];
+    for (uint32_t i = 0; i < t.nloop; ++i) {
+      Vertex& vx = verts[firstOfTag + i];
+      const uint32_t base = t.addr + 1 + i * t.nreg;
+      // Inputs by position.
+      const float p[3] = {vu.ReadF(base, 0), vu.ReadF(base, 1), vu.ReadF(base, 2)};
+      uint32_t slot = vu.ReadU32(base, 3) & 0xFFFF;
+      slot = slot < kMaxJoints ? slot : 0;
+      const float n[3] = {vu.ReadF(base + t.nreg - 1, 0), vu.ReadF(base + t.nreg - 1, 1),
+                          vu.ReadF(base + t.nreg - 1, 2)};
+      const uint32_t stSlots = t.nreg - 2;  // slot 1 and the stage slots
+      for (uint32_t s = 0; s < 3; ++s) {
+        const uint32_t from = base + 1 + (s < stSlots ? s : 0);
+        vx.st[s][0] = vu.ReadF(from, 0);
+        vx.st[s][1] = vu.ReadF(from, 1);
+        vx.alpha[s] = vu.ReadF(from, 3);
+      }
+      if (!jointLoaded[slot]) {
+        joints[slot] = Load(vu, kJoints + 4 * slot);
+        jointLoaded[slot] = true;
+      }
+      // Model position through the slot's matrix, then the frame's.
+      float pm[4], nm[3], view[4], h[4], nv[3];
+      Point(joints[slot], p, pm);
+      Direction(joints[slot], n, nm);
+      Point(mv, pm, view);
+      Point(toScreen, pm, h);
+      Direction(mv, nm, nv);
+      const float inv = 1.0f / h[3];
+      const float sx = h[0] * inv, sy = h[1] * inv, sz = h[2] * inv;
+      vx.q = std::fabs(inv);
+      // In front of the camera (w < 0) and inside the GS's coordinate space.
+      vx.out = !(h[3] < 0.0f && sx >= 0.0f && sx < kWaterGuardBand && sy >= 0.0f && sy < kWaterGuardBand &&
+                 std::isfinite(sz));
+      vx.x = Sat(sx * 16.0f, 65535.0);
+      vx.y = Sat(sy * 16.0f, 65535.0);
+      vx.z = Sat(sz, 16777215.0);
+      // Lights point toward their source: a surface turned to a light has
+      // its normal along the light's direction.
+      for (int c = 0; c < 3; ++c) {
+        float v = ambient[c];
+        for (int l = 0; l < 4; ++l) {
+          const float d = nv[0] * lightDir[0][l] + nv[1] * lightDir[1][l] + nv[2] * lightDir[2][l];
+          if (d > 0.0f) v += d * lightColour[l][c];
+        }
+        vx.rgb[c] = Sat(v, 255.0);
+      }
+      if (fog) {
+        vx.fog = Sat(Clamp(fogA * view[2] + fogB, fogLow, fogHigh), 255.0);
+      } else {
+        vx.fog = 255;
+      }
+      if (refraction) {
+        // The screen position as a coordinate of the refracted image,
+        // pushed aside by the surface's slope (0 on flat water).
+        vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + n[0] * rf[2][0], rf[0][2], rf[1][2]);
+        vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + n[2] * rf[2][1], rf[0][3], rf[1][3]);
+      } else {
+        // The view normal as a sphere map.
+        vx.uvWater[0] = (1.0f + nv[0]) * 0.5f;
+        vx.uvWater[1] = (1.0f - nv[1]) * 0.5f;
+      }
+    }
+    firstOfTag += t.nloop;
+  }
+  // A strip's triangle is dropped when any of its three vertices is out.
+  {
+    uint32_t first = 0;
+    for (uint32_t ti = 0; ti < numTags; ++ti) {
+      const Tag& t = tags[ti];
+      for (uint32_t k = 0; k < t.nloop; ++k) {
+        Vertex& kv = verts[first + k];
+        kv.kickOut = kv.out || (k >= 1 && verts[first + k - 1].out) || (k >= 2 && verts[first + k - 2].out);
+      }
+      first += t.nloop;
+    }
+  }
+
+  // Passes: the water itself, then for the cascade program each material
+  // stage whose command packet is one PACKED packet of at most 8 registers.
+  auto draw = [&](int pass) {
+    uint32_t first = 0;
+    for (uint32_t ti = 0; ti < numTags; ++ti) {
+      const Tag& t = tags[ti];
+      GifTag out = t.tag;
+      uint32_t prim = t.tag.prim();
+      if (fog) prim |= kPrimFge;
+      if (pass > 0) prim |= kPrimAbe;
+      out.setPrim(prim);
+      StoreGifTag(vu.Qword(t.addr), out);
+      for (uint32_t i = 0; i < t.nloop; ++i) {
+        const Vertex& vx = verts[first + i];
+        const uint32_t base = t.addr + 1 + i * t.nreg;
+        if (t.slotSt >= 0) {
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
+          if (pass == 0 && refraction) {
+            PutF(q, 0, vx.uvWater[0]);
+            PutF(q, 1, vx.uvWater[1]);
+            PutF(q, 2, 1.0f);
+          } else if (pass == 0) {
+            PutF(q, 0, vx.uvWater[0] * vx.q);
+            PutF(q, 1, vx.uvWater[1] * vx.q);
+            PutF(q, 2, vx.q);
+          } else {
+            const int s = pass;  // stage slot 1 or 2
+            PutF(q, 0, vx.st[s][0] * vx.q);
+            PutF(q, 1, vx.st[s][1] * vx.q);
+            PutF(q, 2, vx.q);
+          }
+          q[3] = 0;
+        }
+        uint32_t* c = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
+        c[0] = vx.rgb[0];
+        c[1] = vx.rgb[1];
+        c[2] = vx.rgb[2];
+        c[3] = Sat(vx.alpha[pass == 0 ? 0 : pass], 255.0);
+        uint32_t* xyz = vu.Qword(base + static_cast<uint32_t>(t.slotXyz));
+        xyz[0] = vx.x;
+        xyz[1] = vx.y;
+        xyz[2] = vx.z << 4;
+        xyz[3] = vx.fog << 4 | uint32_t{vx.kickOut} << 15;
+      }
+      first += t.nloop;
+    }
+    vu.Kick(tags[0].addr);
+  };
+  draw(0);
+  if (!refraction) return;
+  for (int stage = 0; stage < 3; ++stage) {
+    const GifTag st = LoadGifTag(vu.Qword(kStageCommands[stage]));
+    if (st.nloop() == 0 && st.eop()) continue;  // an empty stage
+    if (st.flg() != 0 || !st.eop() || st.nloop() * st.nreg() > kStageCommandQwords - 1) {
+      if (st.lo != 0 || st.hi != 0) LogOnce(s_badStage, "material stage commands that are not one packet: stage not drawn");
+      continue;
+    }
+    vu.Kick(kStageCommands[stage]);
+    draw(stage == 0 ? 1 : 2);
+  }
+}
+
+}  // namespace platform::gs::vuprograms

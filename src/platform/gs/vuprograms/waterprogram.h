@@ -1,0 +1,33 @@
+#pragma once
+// The water programs of vector unit 1: plain water (0x400000) and the
+// cascade water with screen-space refraction (0x88000). Both read the
+// water surface's own batch layout (docs/meshdata.md, "The water
+// programs"): one PACKED GIF tag per batch, each vertex NREG quadwords
+// taken by position, whatever the register list names:
+//   slot 0          (x, y, z, model-matrix slot as an integer in w)
+//   slot 1          (S, T, 0, alpha)
+//   slots 2 .. n−2  cascade only: (S, T, 0, 128) of material stages 0, 1
+//   slot n−1        (normal x, y, z, 0)
+// and write ST, RGBAQ and XYZF2 into the slots the register list names.
+#include <cstdint>
+
+namespace platform::gs {
+
+class Vu1;
+
+namespace vuprograms {
+
+// Runs one batch at TOP. `refraction` selects the cascade refraction
+// program (0x88000), else the plain water program.
+void RunWaterBatch(Vu1& vu, bool refraction);
+
+// Forgets which log lines were printed (for tests that look for them).
+void ResetWaterProgramLog();
+
+// The guard band of the water programs: a primitive with a vertex outside
+// [0, kWaterGuardBand) on either screen axis, behind the camera or not
+// finite is sent with the no-drawing bit on its kick.
+inline constexpr float kWaterGuardBand = 4096.0f;
+
+}  // namespace vuprograms
+}  // namespace platform::gs
