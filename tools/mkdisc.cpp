@@ -10,6 +10,7 @@
 
 #include "lib/camerascenes.h"
 #include "lib/extraseeds.h"
+#include "lib/fishchunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
 #include "lib/motionsamples.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteTopographySeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the topography seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteFishSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the fish chunk seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

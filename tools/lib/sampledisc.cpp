@@ -1,6 +1,7 @@
 #include "lib/sampledisc.h"
 
 #include "lib/anglerchunks.h"
+#include "lib/fishchunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
@@ -76,6 +77,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
   AddLakeTopographyFiles(files);
   AddAnglerChunkFiles(files);
+  AddFishChunkFiles(files);
   return files;
 }
 
