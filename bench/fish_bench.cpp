@@ -28,7 +28,7 @@
 namespace {
 
 struct School {
-  explicit School(bool drawn) {
+  School() {
     const tools::Bytes chunk = tools::FishChunkFile();
     UnionResource::Instance()->Reset();
     UnionChunkLoad::Instance()->Reset();
@@ -37,10 +37,8 @@ struct School {
     UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
                                                  static_cast<int>(fishdata::kFishChunkLabelNum),
                                                  fishdata::ChunkLabels());
-    if (drawn) {
-      lpDL = &list;
-      SetSPR(&spr);
-    }
+    lpDL = &list;
+    SetSPR(&spr);
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     InitGame(false, SM_640x448_RGB32_Z24);
     view = ViewPort::Create(320, 224, 0, 0, 639, 447);
@@ -83,7 +81,7 @@ struct School {
 };
 
 void BM_FishFrameLogic(benchmark::State& state) {
-  School school(false);
+  School school;
   for (auto _ : state) {
     Process::TranslateMessage();
     benchmark::DoNotOptimize(school.fish[0]->t.x);
@@ -93,7 +91,7 @@ void BM_FishFrameLogic(benchmark::State& state) {
 BENCHMARK(BM_FishFrameLogic);
 
 void BM_FishFrameDrawn(benchmark::State& state) {
-  School school(true);
+  School school;
   for (auto _ : state) {
     Process::TranslateMessage();
     lpDL->Open();
