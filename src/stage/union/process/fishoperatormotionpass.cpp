@@ -365,7 +365,8 @@ void FishOperatorProc::CheckFishInCameraView() {
   if (frame == nullptr || fm == nullptr || m_lpCameraEx == nullptr) return;
   const float D = Distance(frame->t, m_lpCameraEx->t);
   frame->Update();
-  const bool inView = frame->IsEntriableByBoundingBox(m_lpCameraEx);
+  // A body without a model set has no box: nothing of it can be seen.
+  const bool inView = frame->GetBoundingBox() != nullptr && frame->IsEntriableByBoundingBox(m_lpCameraEx);
   if (inView && D < 300.0f) {
     if (fm->IsVirtualMotionMode()) {
       fm->EnableVirtualMotionMode(false);

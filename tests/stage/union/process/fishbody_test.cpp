@@ -11,6 +11,8 @@
 #include "system/inhmotmeshframe.h"
 #include "system/motionex.h"
 #include "system/random.h"
+#include "system/unionresource.h"
+#include "stage/union/classes/unionchunkload.h"
 
 namespace {
 
@@ -580,6 +582,43 @@ TEST_F(FishFixture, LiveWellFishAnimateButSkipTheWaterSurfaceStages) {
   EXPECT_EQ(static_cast<Mesh*>(f->GetFishMeshFrame()->m_lpMesh),
             static_cast<Mesh*>(f->GetFishModelCreator()->GetLiveWellMesh()));
   EXPECT_EQ(f->GetFishState(), FOP::FISH_STATE_LIVEWELL);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- bad fish chunks ------------------------------------------------------------------------------
+// Each broken file, shared the way the in-game scenes share it: the body
+// refuses the species and names the label at fault; nothing crashes.
+TEST_F(FishFixture, BrokenChunksAreRefusedNamingTheLabel) {
+  FishCreator::Destroy(m_creator);
+  m_creator = nullptr;
+  for (const tools::BrokenFishChunk& b : tools::BrokenFishChunks()) {
+    UnionResource::Instance()->Reset();
+    UnionChunkLoad::Instance()->Reset();
+    uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(b.file.size()));
+    ASSERT_NE(area, nullptr) << b.name;
+    std::memcpy(area, b.file.data(), b.file.size());
+    ASSERT_TRUE(UnionChunkLoad::Instance()->SetChunkLoadInfo(
+        UnionChunkLoad::UCK_COMMON, static_cast<int>(fishdata::kFishChunkLabelNum), fishdata::ChunkLabels()));
+    testing::internal::CaptureStderr();
+    FishCreator* creator = FishCreator::Create(nullptr, CFF_NORTHAN_LARGEMOUTH_DAVI, static_cast<CREATE_FISH_FLAG>(0),
+                                               static_cast<CREATE_FISH_FLAG>(0));
+    FOP* f = FOP::CreateFishOperatorProc(nullptr, m_camera, FK_NORTHAN_LARGEMOUTH_DAVI, nullptr);
+    const bool set = f->SetFish(FK_NORTHAN_LARGEMOUTH_DAVI, 0);
+    f->ActiveFish();
+    Step(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(set) << b.name;
+    EXPECT_EQ(f->GetFishModelCreator(), nullptr) << b.name;
+    EXPECT_NE(err.find(fishdata::LabelName(b.label)), std::string::npos) << b.name << ": " << err;
+    f->DestroyProcess();
+    Step();
+    FishCreator::Destroy(creator);
+  }
+  UnionResource::Instance()->Reset();
+  UnionChunkLoad::Instance()->Reset();
 }
 
 }  // namespace
