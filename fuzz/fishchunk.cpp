@@ -13,7 +13,11 @@
 #include "stage/union/classes/unionchunkload.h"
 #include "stage/union/process/fishoperatorproc.h"
 #include "system/cameraex.h"
+#include "system/core.h"
+#include "system/displaylist.h"
+#include "system/graphsetting.h"
 #include "system/heap.h"
+#include "system/scratchpad.h"
 #include "system/mesh.h"
 #include "system/meshframe.h"
 #include "system/motion.h"
@@ -25,9 +29,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > UnionResource::kResourceSize) return 0;
-  // Quiet: refusals name their labels on stderr.
-  static FILE* quiet = std::freopen("/dev/null", "w", stderr);
-  (void)quiet;
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();
   uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(size));
@@ -37,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                                static_cast<int>(fishdata::kFishChunkLabelNum),
                                                fishdata::ChunkLabels());
   Motion::ClearFrameDataCache();
-  Camera::Init();
-  Process::Init();
-  Mesh::Init();
-  TextureImage::Init();
-  MeshFrame::Reserve(64);
+  static DisplayList list;
+  static ScratchPad spr;
+  lpDL = &list;
+  SetSPR(&spr);
+  GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+  InitGame(false, SM_640x448_RGB32_Z24);
   ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
   CameraEx* cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), view, nullptr);
   FishCreator* creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(0x7F),
@@ -56,15 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     f->ActiveFish();
   }
   for (int i = 0; i < 60; ++i) Process::TranslateMessage();
-  Process::ShutDown();
-  Process::Clear();
   FishCreator::Destroy(creator);
-  MeshFrame::Release();
-  Camera::Exit();
+  ExitGame();
   ViewPort::Destroy(view);
   Motion::ClearFrameDataCache();
   orvane::ReleaseVectorBlocks();
-  Mesh::Exit();
   Heap::Clear();
   return 0;
 }
