@@ -11,6 +11,7 @@
 #include "lib/anglerchunks.h"
 #include "lib/camerascenes.h"
 #include "lib/extraseeds.h"
+#include "lib/fishchunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
 #include "lib/stageseeds.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteLureResponseSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the lure response seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteFishSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the fish chunk seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

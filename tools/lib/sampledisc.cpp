@@ -1,6 +1,7 @@
 #include "lib/sampledisc.h"
 
 #include "lib/anglerchunks.h"
+#include "lib/fishchunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
@@ -93,6 +94,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   AddAnglerChunkFiles(files);
   // The 2D interface's chunks (docs/disc.md).
   AddInterface2DFiles(files);
+  AddFishChunkFiles(files);
   return files;
 }
 

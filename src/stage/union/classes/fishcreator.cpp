@@ -1,5 +1,7 @@
 #include "stage/union/classes/fishcreator.h"
 
+#include <cstdio>
+
 #include "stage/union/classes/fishmodelcreator.h"
 #include "stage/union/process/fishoperatorproc.h"
 
@@ -29,6 +31,12 @@ FishCreator::~FishCreator() = default;
 FishCreator* FishCreator::Create(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreateFishFlag,
                                  CREATE_FISH_FLAG nCreateFishFlag2,
                                  CREATE_FISH_FLAG nCreateFishFlag3) {
+  // One creator at a time: a second one would orphan the first, whose
+  // models every fish body still draws with.
+  if (GetFishCreator() != nullptr) {
+    std::fprintf(stderr, "fish creator: one already lives; the new one is refused\n");
+    return nullptr;
+  }
   auto* creator = new FishCreator(lpChunkLoad, nCreateFishFlag, nCreateFishFlag2, nCreateFishFlag3);
   s_lpFishCreator = creator;
   s_nHeapEpoch = Heap::Epoch();
@@ -43,6 +51,15 @@ void FishCreator::Destroy(FishCreator* lpFishCreator) {
 }
 
 FishModelCreator* FishCreator::GetFishModelCreator(FISH_KIND nFishKind, unsigned int nTexKind) const {
-  const unsigned int slot = nTexKind * kKinds + static_cast<unsigned int>(nFishKind);
-  return slot < kSets * kKinds ? m_smpFishModelCreator[slot].get() : nullptr;
+  // Each index checked on its own: kind 7 of set 0 is no slot of set 1.
+  if (static_cast<unsigned int>(nFishKind) >= kKinds || nTexKind >= kSets) return nullptr;
+  return m_smpFishModelCreator[nTexKind * kKinds + static_cast<unsigned int>(nFishKind)].get();
+}
+
+void FishCreator::SetAllFishUnderWaterFogSetting(float fMin, float fMax, float fNear, float fFar, unsigned char uchR,
+                                                 unsigned char uchG, unsigned char uchB) {
+  const FOGVALUE fv{fMin, fMax, fNear, fFar, uchR, uchG, uchB};
+  for (auto& slot : m_smpFishModelCreator) {
+    if (slot.get() != nullptr) slot->SetFishUnderWaterFogValue(fv);
+  }
 }

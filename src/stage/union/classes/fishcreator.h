@@ -25,7 +25,8 @@ class FishCreator : public HeapObject {
   static constexpr unsigned int kSets = 3;
 
   // Builds the model creators of the three masks, becomes the singleton and
-  // hands itself to the fish bodies.
+  // hands itself to the fish bodies. Null while another creator lives (the
+  // scene destroys its creator before it makes the next).
   static FishCreator* Create(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreateFishFlag,
                              CREATE_FISH_FLAG nCreateFishFlag2, CREATE_FISH_FLAG nCreateFishFlag3);
   // Deletes the creator (null accepted), then clears the singleton and the
@@ -40,6 +41,9 @@ class FishCreator : public HeapObject {
 
   // The model creator of a species in skin set nTexKind, or null.
   FishModelCreator* GetFishModelCreator(FISH_KIND nFishKind, unsigned int nTexKind) const;
+  // The under-water fog of every model built.
+  void SetAllFishUnderWaterFogSetting(float fMin, float fMax, float fNear, float fFar, unsigned char uchR,
+                                      unsigned char uchG, unsigned char uchB);
 
  protected:
   FishCreator(ChunkLoad* lpChunkLoad, CREATE_FISH_FLAG nCreateFishFlag,
