@@ -164,7 +164,7 @@ TEST_F(LureOperatorTest, FishPushLureAndSinkerOut) {
   m_lure->m_fHitFishbyLureRadius = 0.5f;
   m_lure->m_fHitFishbySinkerRadius = 0.25f;
   m_lure->m_smpRigMeshFrame = MakeFrame(POINT3D(1, 2, 3));
-  FishOperatorProc fish;
+  FishOperatorProc fish(nullptr, FK_NORTHAN_LARGEMOUTH_DAVI, nullptr);
   fish.t = POINT3D(1, 2, 3);
   fish.m_bEnableHitOtherFish = 1;
   fish.m_smpMeshFrame = RotMatrixMeshFrame::Create(m_cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
