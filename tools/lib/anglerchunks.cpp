@@ -349,6 +349,36 @@ Bytes RigidBoxes(const std::string& name, const std::vector<RigidSpec>& boxes, u
   return WriteMeshImage(m);
 }
 
+// The angler's shadow volume: a flat slab around the soles, from 1 below
+// the ground the model stands on (its y = 0) to 3 above it. Its top corners
+// carry an up normal and its bottom corners a down one, so under any light
+// from above the stencil frame pushes the whole bottom face away from the
+// light and leaves the top in place: every copy of a corner moves alike and
+// the volume stays closed, a prism from the top face through the ground.
+// The top must lie above the ground so its front faces pass the depth test
+// there while the pushed-away bottom fails it; both passes blend (front adds,
+// back takes away), so the slab is written with ABE.
+Bytes ShadowSlab(const std::string& name) {
+  std::vector<MeshVertex> tris = CubeTriangles()[0];
+  for (MeshVertex& v : tris) {
+    const float up = v.pos[1] > 0.0f ? 1.0f : -1.0f;
+    const float s[3] = {50, 2, 30}, c[3] = {0, 1, 0};
+    for (int a = 0; a < 3; ++a) v.pos[a] = c[a] + v.pos[a] * s[a];
+    v.normal[0] = 0.0f;
+    v.normal[1] = up;
+    v.normal[2] = 0.0f;
+    for (uint8_t& ch : v.rgba) ch = 128;
+  }
+  MeshModel m;
+  m.fileName = name;
+  m.format = 0x400;
+  m.prim = md::kPrimTriangle;
+  m.textured = false;
+  m.blend = true;
+  m.runs = {tris};
+  return WriteMeshImage(m);
+}
+
 Bytes Mesh(int row, const std::string& label) {
   const std::string name = "angler_" + std::to_string(row) + "_" + label;
   if (label == "BODY") return BodyMesh(name);
@@ -357,7 +387,7 @@ Bytes Mesh(int row, const std::string& label) {
     return SkinnedBoxes(name, AnglerSkeleton::kHand, {0, 1, 3}, 4.0f, kSkin);
   }
   if (label == "TAIL") return SkinnedBoxes(name, AnglerSkeleton::kTail, {0, 1, 2}, 4.0f, kHair);
-  if (label == "SHADOW") return RigidBoxes(name, {{{0, 1, 0}, {50, 2, 30}, kDark}}, 0x400, false);
+  if (label == "SHADOW") return ShadowSlab(name);
   // The women's hair ("HAIR1", "HAIR2") falls to the shoulders; the men's
   // ("HAIR01", "HAIR02") is short.
   if (label == "HAIR1" || label == "HAIR2") {

@@ -54,7 +54,8 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     m_material->m_nStatus = Material::kStatusZTest;
     m_lineMaterial = Material::Create();
     m_lineMaterial->m_nStatus = Material::kStatusZTest;
-    // The water: a flat grid at y 0; the boat: a box the angler stands on.
+    // The water: a flat grid at y 0; the boat: a box the angler stands on,
+    // its deck at y 60.
     tools::MeshModel water;
     water.fileName = "water";
     water.format = 0xE;
@@ -75,7 +76,7 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     boat.prim = platform::gs::meshdata::kPrimTriangle;
     boat.runs = tools::CubeTriangles();
     for (auto& v : boat.runs[0]) {
-      const float s[3] = {170, 40, 300}, c0[3] = {0, 20, 0};
+      const float s[3] = {170, 40, 300}, c0[3] = {0, kDeckY - 40, 0};
       for (int a = 0; a < 3; ++a) v.pos[a] = c0[a] + v.pos[a] * s[a];
       const uint8_t shade = static_cast<uint8_t>(v.normal[1] > 0.5f ? 150 : (v.normal[0] != 0 ? 110 : 90));
       v.rgba[0] = shade;
@@ -110,12 +111,14 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
   }
 
-  // The angler on the deck, run `frames` frames after `start`, then the
-  // line from the rod tip into the water, slack and sagging.
-  HumanProc* Stand(unsigned int kind, unsigned int parts) {
-    HumanProc* h = Make(kind, parts);
+  // The angler on the deck, run six frames standing ready, then the line
+  // from the rod tip into the water, slack and sagging. His soles are his
+  // model's y = 0, so he stands at the deck's height: his shadow slab must
+  // straddle the deck to darken it.
+  HumanProc* Stand(unsigned int kind, unsigned int parts, bool shadow = true) {
+    HumanProc* h = Make(kind, parts, shadow);
     EXPECT_NE(h, nullptr);
-    h->SetPos(POINT3D(0, 40, 0));
+    h->SetPos(POINT3D(0, kDeckY, 0));
     h->StandReady();
     for (int i = 0; i < 6; ++i) Frame();
     return h;
@@ -149,6 +152,7 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     return gs::TheGs().Display();
   }
 
+  static constexpr float kDeckY = 60.0f;
   Material* m_material = nullptr;
   Material* m_lineMaterial = nullptr;
   ArenaBlock* m_waterBlock = nullptr;
@@ -191,6 +195,37 @@ TEST_F(AnglerGoldenTest, AReelingPoseAndACrouchedFightingPose) {
   }
   CastLine(h);
   EXPECT_TRUE(golden::MatchesPicture(Draw(), "angler/man_crouch_fighting.png"));
+}
+
+// The shadow only darkens: the same pose drawn without and with the shadow
+// volume differs in a patch at the feet (deck and shoes), each channel there
+// lower by 256 - 248, what the volume's colour takes with clamping off. A
+// volume that is open or drawn unblended shows as bright pixels instead.
+TEST_F(AnglerGoldenTest, TheShadowDarkensTheDeckAtTheFeetByItsColour) {
+  gs::Picture pics[2];
+  for (bool shadow : {false, true}) {
+    HumanProc* h = Stand(0, 3, shadow);
+    CastLine(h);
+    pics[shadow ? 1 : 0] = Draw();
+    h->DestroyProcess();
+    delete h;
+    m_rod->DestroyProcess();
+    delete m_rod;
+  }
+  ASSERT_EQ(pics[0].rgba.size(), pics[1].rgba.size());
+  int darkened = 0, other = 0;
+  for (std::size_t i = 0; i < pics[0].rgba.size(); i += 4) {
+    bool same = true, byEight = true;
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t without = pics[0].rgba[i + c], with = pics[1].rgba[i + c];
+      same = same && without == with;
+      byEight = byEight && static_cast<uint8_t>(without - with) == 8;
+    }
+    if (same) continue;
+    (byEight ? darkened : other) += 1;
+  }
+  EXPECT_GT(darkened, 100);
+  EXPECT_EQ(other, 0);
 }
 
 // The same scene built and drawn twice from scratch gives the same pixels.
