@@ -87,24 +87,31 @@ struct FishJudgeInput {
 // Refuses inputs whose enums lie outside their tables.
 bool FishJudgeInputValid(const FishJudgeInput& in);
 
-// The half of the fish's status record the judgement works on, and the mind's
-// judgement members.
-struct FishJudge {
-  // status record
+// The fish's status record, exchanged with the fishing scene.
+struct FishStatus {
+  std::uint32_t m_wAbsNumber = 0;
   FISH_KIND m_nFishKind = FK_NORTHAN_LARGEMOUTH_DAVI;
   float m_fLength = 400.0f;
+  float m_fWeight = 2000.0f;
+  float m_fRatioWidth = 0.0f, m_fRatioHeight = 0.0f;
+  std::uint32_t m_wTextureKind = 0;
   POINT3D m_DaviPosi{0.0f, -30.0f, -100.0f, 1.0f};
-  float m_fDistanceLure = 9999.0f;
+  float m_fDistanceLure = 9999.0f;  // 9999 while the lure is not noticed
   float m_fDistanceBoat = 9999.0f;
+  std::uint8_t m_byFishGroupAreaID = 255, m_byFishGroupID = 255, m_byNumberInGroup = 255;
   TO_NOTICE_LURE m_nToNoticeLure = TNL_DONT_NOTICE;
   float m_fRelaxation = 0.5f;
   float m_fActivity = 0.99f;
   float m_fHunger = 0.1f;
   FISH_MIND_ICON_KIND m_wFishMindIcon = FMIK_NO_INTEREST;
   FISH_ORDER_KIND m_NowStatus = FOK_FREE_SWIM;
-  std::uint8_t m_bTempInterval = 0;
+  std::uint8_t m_bTempInterval = 0;  // the fish rests from the lure
   std::uint8_t m_bGuardianFlg = 0;
+  std::uint8_t m_bSetDataFlg = 0;  // the scene has filled the record
+};
 
+// The status record with the mind's judgement members.
+struct FishJudge : FishStatus {
   // mind
   PARTICULAR_MIND_STEP m_nPMStep = PM_INIT;
   float m_fColor = 0.0f, m_fPhone = 0.0f, m_fCharm = 0.0f, m_fLine = 0.0f;

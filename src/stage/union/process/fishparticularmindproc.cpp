@@ -39,7 +39,7 @@ FishParticularMindProc* FishParticularMindProc::CreateFishParticularMindProc(Pro
 
 FishParticularMindProc::FishParticularMindProc(FishOperatorProc* lpFishOperatorProc, unsigned int fish_num)
     : m_lpFishOperatorProc(lpFishOperatorProc) {
-  m_Held.m_wAbsNumber = fish_num;
+  m_Judge.m_wAbsNumber = fish_num;
   m_nFTStep2 = Stage::GetStageNo() == TOURNAMENT_STAGE ? FTS2_ON_BOAT : FTS2_CASTING;
   const GameWork* gw = GameWork::Instance();
   SearchRanges(false, &m_fLureSearchRangeEye, &m_fLureSearchRangeEar);
@@ -80,45 +80,12 @@ bool FishParticularMindProc::SetFishStatus(const FishStatus& fs) {
   if (fs.m_nFishKind >= FK_MAXNUM || fs.m_nToNoticeLure >= TNL_NUM || fs.m_wFishMindIcon >= FMIK_NUM ||
       fs.m_NowStatus >= FOK_NUM)
     return false;
-  m_Held = fs;
-  FishJudge& j = m_Judge;
-  j.m_nFishKind = fs.m_nFishKind;
-  j.m_fLength = fs.m_fLength;
-  j.m_DaviPosi = fs.m_DaviPosi;
-  j.m_fDistanceLure = fs.m_fDistanceLure;
-  j.m_fDistanceBoat = fs.m_fDistanceBoat;
-  j.m_nToNoticeLure = fs.m_nToNoticeLure;
-  j.m_fRelaxation = fs.m_fRelaxation;
-  j.m_fActivity = fs.m_fActivity;
-  j.m_fHunger = fs.m_fHunger;
-  j.m_wFishMindIcon = fs.m_wFishMindIcon;
-  j.m_NowStatus = fs.m_NowStatus;
-  j.m_bTempInterval = fs.m_bTempInterval;
-  j.m_bGuardianFlg = fs.m_bGuardianFlg;
-  m_bSetDataFlg = fs.m_bSetDataFlg;
+  static_cast<FishStatus&>(m_Judge) = fs;
   SearchRanges(fs.m_bGuardianFlg != 0, &m_fLureSearchRangeEye, &m_fLureSearchRangeEar);
   return true;
 }
 
-FishParticularMindProc::FishStatus FishParticularMindProc::GetFishStatus() const {
-  FishStatus fs = m_Held;
-  const FishJudge& j = m_Judge;
-  fs.m_nFishKind = j.m_nFishKind;
-  fs.m_fLength = j.m_fLength;
-  fs.m_DaviPosi = j.m_DaviPosi;
-  fs.m_fDistanceLure = j.m_fDistanceLure;
-  fs.m_fDistanceBoat = j.m_fDistanceBoat;
-  fs.m_nToNoticeLure = j.m_nToNoticeLure;
-  fs.m_fRelaxation = j.m_fRelaxation;
-  fs.m_fActivity = j.m_fActivity;
-  fs.m_fHunger = j.m_fHunger;
-  fs.m_wFishMindIcon = j.m_wFishMindIcon;
-  fs.m_NowStatus = j.m_NowStatus;
-  fs.m_bTempInterval = j.m_bTempInterval;
-  fs.m_bGuardianFlg = j.m_bGuardianFlg;
-  fs.m_bSetDataFlg = m_bSetDataFlg;
-  return fs;
-}
+FishParticularMindProc::FishStatus FishParticularMindProc::GetFishStatus() const { return m_Judge; }
 
 bool FishParticularMindProc::SetLineThickness(REEL_KIND nKind) {
   if (nKind >= 10) return false;
@@ -221,7 +188,7 @@ void FishParticularMindProc::Retrieve() {
   FishJudge& j = m_Judge;
   DistanceFishToLure();
   j.m_nToNoticeLure = TNL_DONT_NOTICE;
-  if (j.m_bTempInterval != 0 || m_bSetDataFlg != 1 || j.m_NowStatus == FOK_ESCAPE) return;
+  if (j.m_bTempInterval != 0 || j.m_bSetDataFlg != 1 || j.m_NowStatus == FOK_ESCAPE) return;
   if (!(j.m_fDistanceBoat > j.m_fToApproachBoatLimitDist)) return;
   if (!SetToApproachBoatLimitDistCylinderVer() || !SearchLure()) return;
   j.m_nToNoticeLure = TNL_NOTICE;

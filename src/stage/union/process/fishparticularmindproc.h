@@ -47,28 +47,7 @@ class FishParticularMindProc : public Process {
     FTS2_NUM,
   };
 
-  // The status record the scene exchanges with the mind.
-  struct FishStatus {
-    std::uint32_t m_wAbsNumber = 0;
-    FISH_KIND m_nFishKind = FK_NORTHAN_LARGEMOUTH_DAVI;
-    float m_fLength = 400.0f;
-    float m_fWeight = 2000.0f;
-    float m_fRatioWidth = 0.0f, m_fRatioHeight = 0.0f;
-    std::uint32_t m_wTextureKind = 0;
-    POINT3D m_DaviPosi{0.0f, -30.0f, -100.0f, 1.0f};
-    float m_fDistanceLure = 9999.0f;
-    float m_fDistanceBoat = 9999.0f;
-    std::uint8_t m_byFishGroupAreaID = 255, m_byFishGroupID = 255, m_byNumberInGroup = 255;
-    TO_NOTICE_LURE m_nToNoticeLure = TNL_DONT_NOTICE;
-    float m_fRelaxation = 0.5f;
-    float m_fActivity = 0.99f;
-    float m_fHunger = 0.1f;
-    FISH_MIND_ICON_KIND m_wFishMindIcon = FMIK_NO_INTEREST;
-    FISH_ORDER_KIND m_NowStatus = FOK_FREE_SWIM;
-    std::uint8_t m_bTempInterval = 0;
-    std::uint8_t m_bGuardianFlg = 0;
-    std::uint8_t m_bSetDataFlg = 0;
-  };
+  using FishStatus = ::FishStatus;
 
   static FishParticularMindProc* CreateFishParticularMindProc(Process* pParentProcess,
                                                               FishOperatorProc* lpFishOperatorProc,
@@ -139,9 +118,6 @@ class FishParticularMindProc : public Process {
   FishOperatorProc* m_lpFishOperatorProc = nullptr;
   BoatOperatorProc* m_lpBoatOperatorProc = nullptr;
   FishJudge m_Judge;
-  // Record fields the judgement does not read, kept for the scene.
-  FishStatus m_Held;
-  std::uint8_t m_bSetDataFlg = 0;
   REEL_KIND m_nReelKind = REEL_SPINING_4LB;
   float m_fLureSearchRangeEye = 60.0f;
   float m_fLureSearchRangeEar = 80.0f;
