@@ -151,6 +151,11 @@ class LureOperatorProc : public Process {
   void SetLureRetrieveMode();
   bool IsEnableSetLure() const { return m_SetLureState == SET_LURE_IDLE || m_SetLureState == SET_LURE_WAIT; }
   bool IsFalling() const;
+  // ---- fish mind reads (small block added with the fish mind)
+  POINT3D GetLureTargetPos() const { return m_LureTargetPos; }
+  LURE_KIND GetLureKind() const { return m_nLureKind; }
+  RIG_KIND GetRigKind() const { return m_nRigKind; }
+  // ---- end of the fish mind block
 
   // ---- fish contacts
   void SetFishOperatorProcVector(orvane::vector<FishOperatorProc*>* lpVect) { m_vectFishOperatorProc = lpVect; }
