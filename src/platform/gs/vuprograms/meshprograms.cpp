@@ -1011,8 +1011,11 @@ Variant VariantOf(uint32_t format) {
       v.water = true;
       v.waterRefraction = f == 0x88000;
       return v;
-    case 0x80002:
-      return v;  // the loading screen's fake refraction comes with it
+    case 0x80002:  // the loading screen's picture under the water
+      v.covered = true;
+      v.water = true;
+      v.waterFakeRefraction = true;
+      return v;
     default:
       break;
   }
@@ -1050,7 +1053,11 @@ uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry) {
     return 1;
   }
   if (entry != 0 && variant.water) {
-    RunWaterBatch(vu, variant.waterRefraction);
+    if (variant.waterFakeRefraction) {
+      RunFakeRefractionBatch(vu);
+    } else {
+      RunWaterBatch(vu, variant.waterRefraction);
+    }
     return 1;
   }
   if (entry != 0) RunBatch(variant, vu);

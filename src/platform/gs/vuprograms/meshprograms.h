@@ -50,6 +50,7 @@ struct Variant {
   bool line = false;              // the line fragment's vertex layout (0x4000000)
   bool water = false;             // the water surface's programs (waterprogram.h)
   bool waterRefraction = false;   // cascade water with refraction (0x88000)
+  bool waterFakeRefraction = false;  // the loading screen's fake refraction (0x80002)
 };
 
 Variant VariantOf(uint32_t format);

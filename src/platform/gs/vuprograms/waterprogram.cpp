@@ -95,7 +95,13 @@ void ResetWaterProgramLog() {
   s_badStage = false;
 }
 
-void RunWaterBatch(Vu1& vu, bool refraction) {
+namespace {
+
+// Which texture coordinate the vertex work ends in.
+enum class Kind { kPlain, kCascade, kFake };
+
+void RunBatch(Vu1& vu, Kind kind) {
+  const bool refraction = kind == Kind::kCascade;
   // The tags of the batch, each inside the buffer, up to EOP.
   std::array<Tag, kMaxTags> tags;
   uint32_t numTags = 0;
@@ -210,7 +216,15 @@ void RunWaterBatch(Vu1& vu, bool refraction) {
       } else {
         vx.fog = 255;
       }
-      if (refraction) {
+      if (kind == Kind::kFake) {
+        // The loading screen's picture under rippling water: the screen
+        // position into the picture, pushed aside by the view normal, so
+        // the ripples bend it along the screen's own axes whatever way
+        // the camera looks at the surface (flat water facing the camera
+        // has n'x = n'y = 0 and is not bent).
+        vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + nv[0] * rf[2][0], rf[0][2], rf[1][2]);
+        vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + nv[1] * rf[2][1], rf[0][3], rf[1][3]);
+      } else if (refraction) {
         // The screen position as a coordinate of the refracted image,
         // pushed aside by the surface's slope (0 on flat water).
         vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + n[0] * rf[2][0], rf[0][2], rf[1][2]);
@@ -253,7 +267,7 @@ void RunWaterBatch(Vu1& vu, bool refraction) {
         const uint32_t base = t.addr + 1 + i * t.nreg;
         if (t.slotSt >= 0) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
-          if (pass == 0 && refraction) {
+          if (pass == 0 && kind != Kind::kPlain) {
             PutF(q, 0, vx.uvWater[0]);
             PutF(q, 1, vx.uvWater[1]);
             PutF(q, 2, 1.0f);
@@ -297,5 +311,11 @@ void RunWaterBatch(Vu1& vu, bool refraction) {
     draw(stage == 0 ? 1 : 2);
   }
 }
+
+}  // namespace
+
+void RunWaterBatch(Vu1& vu, bool refraction) { RunBatch(vu, refraction ? Kind::kCascade : Kind::kPlain); }
+
+void RunFakeRefractionBatch(Vu1& vu) { RunBatch(vu, Kind::kFake); }
 
 }  // namespace platform::gs::vuprograms

@@ -1,6 +1,7 @@
 #pragma once
-// The water programs of vector unit 1: plain water (0x400000) and the
-// cascade water with screen-space refraction (0x88000). Both read the
+// The water programs of vector unit 1: plain water (0x400000), the
+// cascade water with screen-space refraction (0x88000) and the loading
+// screen's fake refraction (0x80002). All read the
 // water surface's own batch layout (docs/meshdata.md, "The water
 // programs"): one PACKED GIF tag per batch, each vertex NREG quadwords
 // taken by position, whatever the register list names:
@@ -20,6 +21,13 @@ namespace vuprograms {
 // Runs one batch at TOP. `refraction` selects the cascade refraction
 // program (0x88000), else the plain water program.
 void RunWaterBatch(Vu1& vu, bool refraction);
+
+// Runs one batch of the fake refraction program (0x80002) at TOP: the
+// water vertex work, with the texture coordinate taken from the screen
+// position and the view normal through the refraction block at 0x3F0
+// (S, T sent with Q 1), so the surface shows the picture bound to it as if
+// seen through the water.
+void RunFakeRefractionBatch(Vu1& vu);
 
 // Forgets which log lines were printed (for tests that look for them).
 void ResetWaterProgramLog();

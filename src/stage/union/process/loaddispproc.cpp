@@ -153,3 +153,67 @@ void LoadDispProc::Main() {
   m_nFlashTimer = (m_nFlashTimer + 1) % 60;
   m_nTextTimer = (m_nTextTimer + 1) % 150;
 }
+
+uint8_t LoadDispProc::LightAlpha(int32_t nFlash) {
+  const int32_t n = ((nFlash % 60) + 60) % 60;
+  const float r = static_cast<float>(n) / 60.0f;
+  auto a = static_cast<uint8_t>(255.0f * r);
+  if (a > 128) a = static_cast<uint8_t>(89.6f + 0.3f * static_cast<float>(255 - a));
+  return a;
+}
+
+namespace {
+
+// 128 times (1 - f), truncated; a NaN or a value outside 0 to 128 (a zone
+// of no width in bad layout data) is held in range before the cast.
+uint8_t ZoneAlpha(float f) {
+  const float a = 128.0f * (1.0f - f);
+  if (!(a > 0.0f)) return 0;
+  if (a >= 128.0f) return 128;
+  return static_cast<uint8_t>(a);
+}
+
+}  // namespace
+
+LoadDispProc::CaptionLayout LoadDispProc::LayCaption(float r, float u0, float u1, float p3, float p4, float p5,
+                                                     float p8) {
+  const float w = u1 - u0;
+  const float zone = p5 - p4;
+  const float x = p5 + r * (p8 - p5);
+  auto frac = [zone](float d) { return zone > 0.0f ? d / zone : 1.0f; };
+  CaptionLayout l{};
+  l.plain = {true, x, u0, u1, 128, 128};
+  l.fading = {false, p4, u0, u1, 128, 128};
+  if (x >= p4) {
+    // Inside the fade zone: all of it fades, and what passes p5 is cut.
+    l.plain.bEnable = false;
+    l.fading.bEnable = true;
+    l.fading.x = x;
+    l.fading.byLeftAlpha = ZoneAlpha(frac(x - p4));
+    if (x + w <= p5) {
+      l.fading.byRightAlpha = ZoneAlpha(frac(x - p4 + w));
+    } else {
+      l.fading.u1 = u0 + (p5 - x);
+      l.fading.byRightAlpha = 0;
+    }
+  } else if (x + w > p4) {
+    // Straddling p4: the plain part up to it, the fading part from it.
+    const float start = u0 + (p4 - x);
+    l.plain.u1 = start;
+    l.fading.bEnable = true;
+    l.fading.u0 = start;
+    l.fading.byLeftAlpha = 128;
+    if (p4 + (u1 - start) <= p5) {
+      l.fading.byRightAlpha = ZoneAlpha(frac(u1 - start));
+    } else {
+      l.fading.u1 = start + zone;
+      l.fading.byRightAlpha = 0;
+    }
+  } else if (x < p3) {
+    // Left of the zone and past the left cut.
+    l.plain.x = p3;
+    l.plain.u0 = u0 + (p3 - x);
+    if (l.plain.u0 >= u1) l.plain.bEnable = false;
+  }
+  return l;
+}

@@ -64,6 +64,31 @@ class LoadDispProc : public Process {
   int GetFadeID() const { return m_nFadeID; }
   const char* GetFilePath() const { return m_szFilePath; }
 
+  // The light's alpha at sweep frame nFlash (0 to 59): 255 times the sweep
+  // fraction, and past 128 folded back to 89.6 plus 0.3 of what is left
+  // to 255, so the light brightens to 127 at frame 30, drops to 126 at 31
+  // and dims slowly to 91 at 59. Frames outside 0 to 59 are taken mod 60.
+  static uint8_t LightAlpha(int32_t nFlash);
+
+  // One of the two parts the caption is drawn in: the plain part left of
+  // the fade zone and the part whose alpha runs from left to right across
+  // it. x is the left edge on screen, u0 to u1 the texture range shown.
+  struct CaptionPart {
+    bool bEnable;
+    float x, u0, u1;
+    uint8_t byLeftAlpha, byRightAlpha;  // the fading part's vertex alphas
+  };
+  struct CaptionLayout {
+    CaptionPart plain, fading;
+  };
+  // Where the caption stands at scroll fraction r (0 to 1) as it moves from
+  // p5 toward p8, with texture range u0 to u1: inside the fade zone p4
+  // (opaque) to p5 (clear) it fades toward p5 and is cut at p5; left of
+  // the zone it is plain and cut at p3. A zone of no width (p5 <= p4)
+  // shows the fading part clear rather than dividing by zero; a caption
+  // wholly past p3 is hidden rather than drawn with its range reversed.
+  static CaptionLayout LayCaption(float r, float u0, float u1, float p3, float p4, float p5, float p8);
+
   // The five loading-picture chunk files, in the order they take turns.
   static constexpr int kNumPictureFiles = 5;
   static const char* const s_pszPictureFiles[kNumPictureFiles];

@@ -21,6 +21,7 @@
 #include "platform/gs/vuprograms/gsout_testutil.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
+#include "platform/gs/vuprograms/waterprogram.h"
 #include "stage/union/classes/linemesh.h"
 #include "system/material.h"
 #include "system/mesh_testutil.h"
@@ -501,12 +502,16 @@ TEST_F(MeshProgramsTest, BatchesSplitAndDoubleBufferWithoutLosingTriangles) {
 
 TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
   const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
+  // Every format has its program now; the loading screen's fake refraction
+  // runs the water program, which refuses a writer batch of two registers
+  // a vertex as no water packet, once.
+  gs::vuprograms::ResetWaterProgramLog();
   for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(Draw(Model(0x80002, tri)).ok());
+    ASSERT_TRUE(Draw(Model(0x80002, tri, md::kPrimTriangle, false)).ok());
     EXPECT_TRUE(Vertices(m_port.regs).empty());
   }
   ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_NE(g_log[0].find("fakerefractionmap_packet"), std::string::npos) << g_log[0];
+  EXPECT_NE(g_log[0].find("water program"), std::string::npos) << g_log[0];
 
   // A GIF tag without EOP whose loop count runs past the batch buffer.
   g_log.clear();
@@ -544,7 +549,7 @@ TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
 }
 
 
-TEST_F(MeshProgramsTest, OnlyTheLoadingScreensFakeRefractionIsStillMissing) {
+TEST_F(MeshProgramsTest, EveryFormatHasItsProgram) {
   const std::vector<MeshVertex> tri = {V(0, 0, -10), V(1, 0, -10), V(0, 1, -10)};
   for (const gs::MeshProgramEntry& e : gs::kMeshPrograms) {
     ASSERT_TRUE(Draw(Model(e.format, tri)).ok()) << e.packet;
@@ -553,8 +558,7 @@ TEST_F(MeshProgramsTest, OnlyTheLoadingScreensFakeRefractionIsStillMissing) {
   for (const std::string& line : g_log) {
     if (line.find("no program yet") != std::string::npos) missing.push_back(line);
   }
-  ASSERT_EQ(missing.size(), 1u);
-  EXPECT_NE(missing[0].find("fakerefractionmap_packet"), std::string::npos) << missing[0];
+  EXPECT_TRUE(missing.empty()) << missing.front();
 }
 
 // ---- the new programs: hand-worked cases ------------------------------

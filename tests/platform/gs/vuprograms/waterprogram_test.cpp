@@ -3,7 +3,8 @@
 // texture coordinates from the view normal, lights toward their source
 // capped at 255, alpha, fog), the distance transparency as drawn, the guard
 // band, the refraction program's screen-space coordinates and its stage
-// pass, and broken batches.
+// pass, the loading screen's fake refraction bent by the view normal, and
+// broken batches.
 #include "platform/gs/vuprograms/waterprogram.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,56 @@ TEST_F(WaterProgramTest, RefractionTakesScreenCoordinatesAndDrawsItsStages) {
   m->m_lpNormal[0][0] = 0.5f;
   const std::vector<Out> bent = Draw(m);
   EXPECT_FLOAT_EQ(bent[0].s, 639.0f / 1024.0f) << "330/1024 + 0.5 x 4 x 639/1024, clamped";
+  WaterMesh::Destroy(m);
+  EXPECT_TRUE(g_log.empty()) << g_log.front();
+}
+
+TEST_F(WaterProgramTest, FakeRefractionBendsThePictureByTheViewNormal) {
+  // A camera looking straight down at the surface, as the loading screen's
+  // does: model y goes to view z, model z to view -y. Model (x, h, z) is
+  // at view (x - 1, -z - 5, h - 10); vertex (0, 0) at GS (2058, 1998).
+  gs::Vu1& vu = m_run.vu();
+  StoreQ(vu, md::kModelView + 1, 0, 0, 1, 0);
+  StoreQ(vu, md::kModelView + 2, 0, -1, 0, 0);
+  WaterMesh* m = WaterMesh::Create(m_material, nullptr, 2, 2, 0, 0.0f, 0x80002);
+  ASSERT_TRUE(m->SetModelSize(2.0f, 2.0f));
+  m->SetTransparentAlpha(128, 128);
+  m->Update();
+  // The screen 640 x 448 in a 1024 x 512 image: offsets -1728, -1824,
+  // rates 1/1024, 1/512, S in [1/1024, 639/1024], T in [1/512, 447/512],
+  // normal rates 4 x 639/1024 and 1 x 447/512 (the surface's own rates).
+  struct Case {
+    const char* what;
+    float nx, ny, nz;  // model normal of vertex (0, 0)
+    float s, t;        // times 1024 and 512
+  };
+  const Case cases[] = {
+      {"flat water faces the camera: not bent", 0.0f, 1.0f, 0.0f, 330.0f, 174.0f},
+      {"a slope across x moves S by n'x", 0.1f, 0.99f, 0.0f, 330.0f + 0.1f * 4.0f * 639.0f, 174.0f},
+      {"model z is view -y: T moves by n'y, not by the model's z", 0.0f, 0.99f, -0.1f, 330.0f,
+       174.0f + 0.1f * 447.0f},
+      {"clamped below", -0.6f, 0.8f, 0.0f, 1.0f, 174.0f},
+      {"clamped above", 0.0f, 0.5f, -0.9f, 330.0f, 447.0f},
+  };
+  for (const Case& c : cases) {
+    m->m_lpNormal[0][0] = c.nx;
+    m->m_lpNormal[0][1] = c.ny;
+    m->m_lpNormal[0][2] = c.nz;
+    const std::vector<Out> out = Draw(m);
+    ASSERT_EQ(out.size(), 12u) << c.what << ": one pass, no stages";
+    EXPECT_EQ(out[0].x, 2058u * 16u) << c.what;
+    EXPECT_EQ(out[0].y, 1998u * 16u) << c.what;
+    EXPECT_NEAR(out[0].s, c.s / 1024.0f, 1e-6f) << c.what;
+    EXPECT_NEAR(out[0].t, c.t / 512.0f, 1e-6f) << c.what;
+    EXPECT_FLOAT_EQ(out[0].q, 1.0f) << c.what;
+  }
+  // The water's own colour and alpha: n' = (0, 0, 1) meets no light of the
+  // fixture, so the ambient alone; alpha as the surface sends it.
+  m->m_lpNormal[0][0] = 0.0f;
+  m->m_lpNormal[0][1] = 1.0f;
+  m->m_lpNormal[0][2] = 0.0f;
+  const std::vector<Out> out = Draw(m);
+  EXPECT_EQ((std::vector<uint32_t>{out[0].r, out[0].g, out[0].b, out[0].a}), (std::vector<uint32_t>{20, 30, 40, 128}));
   WaterMesh::Destroy(m);
   EXPECT_TRUE(g_log.empty()) << g_log.front();
 }
