@@ -1,6 +1,7 @@
 #include "lib/sampledisc.h"
 
 #include "lib/anglerchunks.h"
+#include "lib/lurechunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
@@ -85,6 +86,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
   AddLakeTopographyFiles(files);
   AddAnglerChunkFiles(files);
+  AddLureChunkFiles(files);
   // The 2D interface's chunks (docs/disc.md).
   AddInterface2DFiles(files);
   return files;
