@@ -1,6 +1,8 @@
 #include "lib/lurechunks.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "lib/chunkwriter.h"
@@ -221,6 +223,38 @@ void AddLureChunkFiles(std::vector<BinderFile>& files) {
 }
 
 Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data) { return Build(model, -1, label, &data); }
+
+Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block) {
+  Bytes in;
+  in.reserve(2 + block.size());
+  in.push_back(model);
+  in.push_back(label);
+  for (uint8_t b : block) in.push_back(b);
+  return in;
+}
+
+bool WriteLureSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::path(dir) / "lurefile";
+  fs::create_directories(base, ec);
+  auto put = [&](const std::string& name, const Bytes& data) {
+    std::ofstream f(base / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(f);
+  };
+  // Whole files of a hard bait, the buzz bait (status 22) and a rigged soft
+  // bait; a body mesh cut short, a palette where the mesh stands, a motion
+  // cut short.
+  Bytes mesh = LureChunkBlock(0, 0);
+  mesh.resize(mesh.size() / 2);
+  Bytes motion = LureChunkBlock(5, 7);
+  motion.resize(72);
+  return put("popper", LureFuzzInput(0, 0xFF, {})) && put("buzz_bait", LureFuzzInput(15, 0xFF, {})) &&
+         put("tube_drop_shot", LureFuzzInput(48, 0xFF, {})) && put("mesh_cut", LureFuzzInput(0, 0, mesh)) &&
+         put("mesh_is_palette", LureFuzzInput(19, 0, LureChunkBlock(19, 2))) &&
+         put("motion_cut", LureFuzzInput(5, 7, motion));
+}
 
 std::vector<BrokenLureChunk> BrokenLureChunks(int model) {
   std::vector<BrokenLureChunk> out;

@@ -26,6 +26,12 @@ Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data);
 // The block `label` of model `model` as the file holds it.
 Bytes LureChunkBlock(int model, int label);
 
+// The input of the lure file fuzz target: the model, the patched label
+// (0xFF: none), then the block's bytes.
+Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block);
+// Seeds of the lure file fuzz target under dir/lurefile.
+bool WriteLureSeeds(const std::string& dir);
+
 // Broken variants: the mesh label left out, the mesh replaced by a
 // palette (wrong kind), the natural texture cut short, the joint info cut
 // short, the file cut in half.
