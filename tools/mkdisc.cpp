@@ -12,6 +12,7 @@
 #include "lib/camerascenes.h"
 #include "lib/extraseeds.h"
 #include "lib/fishchunks.h"
+#include "lib/lurechunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
 #include "lib/stageseeds.h"
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteAnglerSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the angler seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteLureSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the lure file seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!tools::WriteSkinnedFigureSeeds(corpus) || !tools::WriteWeatherChunkSeeds(corpus)) {

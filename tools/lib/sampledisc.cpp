@@ -2,6 +2,7 @@
 
 #include "lib/anglerchunks.h"
 #include "lib/fishchunks.h"
+#include "lib/lurechunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/motionsamples.h"
@@ -92,6 +93,7 @@ std::vector<BinderFile> SampleArchiveFiles() {
   files.push_back({kMotionSampleChunkName, MotionSampleChunkFile()});
   AddLakeTopographyFiles(files);
   AddAnglerChunkFiles(files);
+  AddLureChunkFiles(files);
   // The 2D interface's chunks (docs/disc.md).
   AddInterface2DFiles(files);
   AddFishChunkFiles(files);

@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <new>
 
+#include "stage/union/classes/lurechunklabel.h"
+#include "system/fogmesh.h"
+#include "system/material.h"
+#include "system/mesh.h"
+#include "system/motion.h"
+#include "system/textureimage.h"
+
 namespace {
 
 constexpr float kDeg = 3.14159265358979f / 180.0f;
@@ -20,10 +27,6 @@ const char* const s_LureChunkFileName[LureModelCreator::kModelNum] = {
     "LURJTUDS.CHK",
 };
 
-const unsigned int s_LureChunkLabelNum[LureModelCreator::kModelNum] = {
-    17, 19, 19, 21, 18, 22, 29, 25, 27, 25, 27, 26, 20, 23, 25, 24, 36, 20, 13, 13, 13, 13, 13, 13, 15,
-    14, 15, 14, 14, 16, 16, 16, 16, 16, 17, 16, 17, 16, 16, 15, 14, 15, 14, 14, 17, 16, 17, 16, 16,
-};
 
 const LUREINFO s_LureInfo[LureModelCreator::kLureNum] = {
     {50, 4, LR_TOP, 0, 0, 0.2f, 0, 1.0f, 0.3f},
@@ -205,7 +208,16 @@ int LureModelCreator::GetLureModelIndex(LURE_KIND LureKind, RIG_KIND RigKind) {
 LureModelCreator::LureModelCreator(LURE_KIND LureKind, RIG_KIND RigKind, ChunkLoad* lpChunkLoad)
     : FishLureModelCreator(lpChunkLoad), m_nLureKind(LureKind), m_nRigKind(RigKind) {}
 
-LureModelCreator::~LureModelCreator() = default;
+LureModelCreator::~LureModelCreator() {
+  if (m_smpSelectLureMesh != nullptr) FogMesh::Destroy(m_smpSelectLureMesh);
+  if (m_smpMesh != nullptr) FogMesh::Destroy(m_smpMesh);
+  if (m_smpSelectLureCascadeMaterial != nullptr) CascadeMaterial::Destroy(m_smpSelectLureCascadeMaterial);
+  if (m_smpCascadeMaterial != nullptr) CascadeMaterial::Destroy(m_smpCascadeMaterial);
+  if (m_smpMaterialState != nullptr) MaterialStage::Destroy(m_smpMaterialState);
+  for (unsigned int i = 36; i-- > 0;) {
+    if (m_apImage[i] != nullptr) TextureImage::Destroy(m_apImage[i]);
+  }
+}
 
 LureModelCreator* LureModelCreator::Create(LURE_KIND LureKind, RIG_KIND RigKind,
                                            ChunkLoad* lpChunkLoad, unsigned int model_label,
@@ -214,21 +226,164 @@ LureModelCreator* LureModelCreator::Create(LURE_KIND LureKind, RIG_KIND RigKind,
                                            unsigned int EnvMap_pal_label, unsigned int tex_label2,
                                            unsigned int pal_label2, unsigned int EnvMap_tex_label2,
                                            unsigned int EnvMap_pal_label2) {
-  (void)model_label;
-  (void)tex_label;
-  (void)pal_label;
-  (void)EnvMap_tex_label;
-  (void)EnvMap_pal_label;
-  (void)tex_label2;
-  (void)pal_label2;
-  (void)EnvMap_tex_label2;
-  (void)EnvMap_pal_label2;
-  if (GetLureModelIndex(LureKind, RigKind) < 0) {
+  const int model = GetLureModelIndex(LureKind, RigKind);
+  if (model < 0) {
     std::fprintf(stderr, "lure: no model for lure kind %u with rig kind %u\n",
                  static_cast<unsigned int>(LureKind), static_cast<unsigned int>(RigKind));
     return nullptr;
   }
-  return new (std::nothrow) LureModelCreator(LureKind, RigKind, lpChunkLoad);
+  LureModelCreator* creator = new (std::nothrow) LureModelCreator(LureKind, RigKind, lpChunkLoad);
+  if (creator == nullptr || lpChunkLoad == nullptr) return creator;
+  const uint32_t* defaults = lurechunk::LureChunkDefaultLabel(static_cast<unsigned int>(model));
+  const unsigned int given[9] = {model_label, tex_label, pal_label, EnvMap_tex_label, EnvMap_pal_label,
+                                 tex_label2, pal_label2, EnvMap_tex_label2, EnvMap_pal_label2};
+  unsigned int label[9];
+  for (unsigned int i = 0; i < 9; ++i) label[i] = given[i] == 0xFFFFFFFFu ? defaults[i] : given[i];
+  if (!creator->BuildModel(label)) {
+    std::fprintf(stderr, "lure: \"%s\" holds no usable model: no lure\n",
+                 s_LureChunkFileName[model]);
+    Destroy(creator);
+    return nullptr;
+  }
+  return creator;
+}
+
+TextureImage* LureModelCreator::Image(unsigned int i) {
+  const unsigned int num = lurechunk::LureChunkLabelNum(GetModelIndex());
+  if (i >= num || i >= 36) {
+    std::fprintf(stderr, "lure: image label %u beyond the model's %u labels\n", i, num);
+    return nullptr;
+  }
+  if (m_apImage[i] != nullptr) return m_apImage[i];
+  auto* header = m_lpChunkLoad->GetTextureImageHeader(i);
+  const std::size_t size = m_lpChunkLoad->GetChunkDataSize(i);
+  if (header == nullptr) {
+    std::fprintf(stderr, "lure: image label %u is missing\n", i);
+    return nullptr;
+  }
+  // TextureImage::Create names the fault itself.
+  m_apImage[i] = TextureImage::Create(header, size, true, -1);
+  return m_apImage[i];
+}
+
+bool LureModelCreator::BuildModel(const unsigned int (&label)[9]) {
+  const unsigned int model = GetModelIndex();
+  const uint32_t* d = lurechunk::LureChunkDefaultLabel(model);
+  m_ushMaterialStatus = static_cast<uint16_t>(d[17] & 0xFFFFu);
+
+  // Every image first: a colour change must never meet a missing one.
+  const unsigned int pairs[6][2] = {{label[1], label[2]}, {label[5], label[6]}, {d[9], d[10]},
+                                    {d[13], d[14]},       {label[3], label[4]}, {label[7], label[8]}};
+  TextureImage* images[6][2];
+  for (unsigned int p = 0; p < 6; ++p) {
+    for (unsigned int k = 0; k < 2; ++k) {
+      images[p][k] = Image(pairs[p][k]);
+      if (images[p][k] == nullptr) return false;
+    }
+  }
+  for (unsigned int p = 0; p < 4; ++p) {
+    m_apColor[p][0] = images[p][0];
+    m_apColor[p][1] = images[p][1];
+  }
+  for (unsigned int p = 0; p < 2; ++p) {
+    m_apEnvMap[p][0] = images[4 + p][0];
+    m_apEnvMap[p][1] = images[4 + p][1];
+  }
+
+  // The skeleton and every motion the model's table names: the lure's
+  // motion reads them later and must find them sound.
+  const unsigned int num = lurechunk::LureChunkLabelNum(model);
+  const uint32_t joint = lurechunk::s_nLureJointInfo_LABEL[model];
+  const auto* ji = joint < num ? m_lpChunkLoad->GetJointInfo(joint) : nullptr;
+  if (ji == nullptr || Motion::CheckJointInfo(ji, m_lpChunkLoad->GetChunkDataSize(joint)) != MotionCheck::kOk) {
+    std::fprintf(stderr, "lure: joint info label %u is missing or broken\n", joint);
+    return false;
+  }
+  for (const LURE_MOTION_TBL& e : lurechunk::s_LureMotionTbl[model]) {
+    if (e.m_nLabel == 0) continue;
+    const auto l = static_cast<uint32_t>(e.m_nLabel);
+    const auto* md = l < num ? m_lpChunkLoad->GetMotionData(l) : nullptr;
+    if (md == nullptr ||
+        Motion::CheckMotionData(md, m_lpChunkLoad->GetChunkDataSize(l), static_cast<uint32_t>(ji->numBone)) != MotionCheck::kOk) {
+      std::fprintf(stderr, "lure: motion label %u is missing or broken\n", l);
+      return false;
+    }
+  }
+
+  if (label[0] >= num) {
+    std::fprintf(stderr, "lure: mesh label %u beyond the model's %u labels\n", label[0], num);
+    return false;
+  }
+  MESHHEADER* mesh = m_lpChunkLoad->GetMeshHeader(label[0]);
+  const std::size_t meshSize = m_lpChunkLoad->GetChunkDataSize(label[0]);
+  if (mesh == nullptr || Mesh::CheckHeader(mesh, meshSize) != MeshCheck::kOk) {
+    std::fprintf(stderr, "lure: mesh label %u is missing or not a mesh\n", label[0]);
+    return false;
+  }
+
+  m_smpMaterialState = MaterialStage::Create();
+  m_smpCascadeMaterial = CascadeMaterial::Create();
+  m_smpSelectLureCascadeMaterial = CascadeMaterial::Create();
+  if (m_smpMaterialState == nullptr || m_smpCascadeMaterial == nullptr || m_smpSelectLureCascadeMaterial == nullptr) {
+    return false;
+  }
+  ChangeColor(true, false);
+  for (CascadeMaterial* m : {m_smpCascadeMaterial, m_smpSelectLureCascadeMaterial}) {
+    for (uint16_t bit : {0x01, 0x02, 0x04, 0x08, 0x10}) {
+      if ((m_ushMaterialStatus & bit) != 0) {
+        m->m_nStatus = static_cast<uint16_t>(m->m_nStatus | bit);
+        m->m_bModifiedDL = 1;
+      }
+    }
+    m->SetMaterialStage(0, m_smpMaterialState);
+  }
+  m_smpMesh = FogMesh::Create(mesh, meshSize, m_smpCascadeMaterial, 0x8000);
+  m_smpSelectLureMesh = FogMesh::Create(mesh, meshSize, m_smpSelectLureCascadeMaterial, 0x20000);
+  if (m_smpMesh == nullptr || m_smpSelectLureMesh == nullptr) return false;
+  SetLureFogValue(FOGVALUE{0.0f, 0.0f, -10.0f, -100.0f, 0, 0, 0});
+  SetSelectLureFogValue(FOGVALUE{0.0f, 0.0f, -10.0f, -100.0f, 0, 0, 0});
+  ChangeColor();
+  return true;
+}
+
+void LureModelCreator::ChangeColor(bool bNaturalColor, bool bSpecial) {
+  if (m_smpMaterialState == nullptr) return;
+  const unsigned int pair = bNaturalColor ? (bSpecial ? kColorNaturalSpecial : kColorNatural)
+                                          : (bSpecial ? kColorSecondSpecial : kColorSecond);
+  MaterialStage::Command tex;
+  tex.m_gsRegAddress = GSRA_TEX0_1;
+  tex.m_lpTextureImage = m_apColor[pair][0];
+  tex.m_lpPaletteImage = m_apColor[pair][1];
+  MaterialStage::Command alpha;
+  alpha.m_gsRegAddress = GSRA_ALPHA_1;
+  // A source, B destination, C the stage's C, D destination; FIX 128.
+  alpha.m_gsCommand = 0ull | 1ull << 2 | static_cast<uint64_t>(m_byMaterialStage_C & 3) << 4 | 1ull << 6 |
+                      128ull << 32;
+  alpha.m_tcc = 1;
+  if (m_smpMaterialState->m_nCommandTail < 2) {
+    m_smpMaterialState->AppendCommand(tex);
+    m_smpMaterialState->AppendCommand(alpha);
+    return;
+  }
+  m_smpMaterialState->DeleteCommand(0);
+  m_smpMaterialState->DeleteCommand(1);
+  m_smpMaterialState->ModifyCommand(0, tex);
+  m_smpMaterialState->ModifyCommand(1, alpha);
+}
+
+void LureModelCreator::ChangeColor() {
+  m_bNaturalColor = m_bNaturalColor != 0 ? 0 : 1;
+  ChangeColor(m_bNaturalColor != 0, false);
+}
+
+void LureModelCreator::SetLureFogValue(FOGVALUE fog) {
+  m_LureFogValue = fog;
+  SetFogValue(m_smpMesh, &m_LureFogValue);
+}
+
+void LureModelCreator::SetSelectLureFogValue(FOGVALUE fog) {
+  m_SelectLureFogValue = fog;
+  SetFogValue(m_smpSelectLureMesh, &m_SelectLureFogValue);
 }
 
 void LureModelCreator::Destroy(LureModelCreator* lpCreator) { delete lpCreator; }
@@ -240,7 +395,19 @@ const char* LureModelCreator::GetLureChunkFileName(LURE_KIND LureKind, RIG_KIND 
 
 unsigned int LureModelCreator::GetLureChunkLabelNum(LURE_KIND LureKind, RIG_KIND RigKind) {
   const int model = GetLureModelIndex(LureKind, RigKind);
-  return model < 0 ? 0 : s_LureChunkLabelNum[model];
+  return model < 0 ? 0 : lurechunk::LureChunkLabelNum(static_cast<unsigned int>(model));
+}
+
+const CHUNKLABEL* LureModelCreator::GetLureChunkLabel(LURE_KIND LureKind, RIG_KIND RigKind) {
+  const int model = GetLureModelIndex(LureKind, RigKind);
+  return model < 0 ? nullptr : lurechunk::LureChunkLabelList(static_cast<unsigned int>(model));
+}
+
+bool LureModelCreator::GetLureBodyLine(unsigned int lure, POINT3D* front, POINT3D* back) {
+  if (lure >= kLureNum || front == nullptr || back == nullptr) return false;
+  *front = Point(s_LureGeometry[lure].front);
+  *back = Point(s_LureGeometry[lure].back);
+  return true;
 }
 
 unsigned int LureModelCreator::GetModelIndex() const {
