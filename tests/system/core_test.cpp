@@ -48,6 +48,7 @@ struct RunLog {
   uint32_t framesThisStage = 0;
   uint64_t lastBlank = 0;
   int lastPage = -1;
+  bool movie = false;
 };
 RunLog g_run;
 
@@ -64,6 +65,7 @@ void OnEnter(STAGE_NO no, void*) {
   if (!g_run.stages.empty()) g_run.stages += ",";
   g_run.stages += StageName(no);
   g_run.framesThisStage = 0;
+  g_run.movie = no == MOVIE_STAGE;
   for (int i = 0; i < 150; ++i) g_staticList.push_back(i);
 }
 
@@ -78,9 +80,10 @@ std::string LastSoundCall() {
 void OnFrame(uint32_t, void*) {
   const uint64_t blank = platform::Clock::Blanks();
   // Within a stage a picture costs exactly two blanks, and each one is
-  // flipped (the page turns) before the next begins.
+  // flipped (the page turns) before the next begins. A movie plays inside
+  // one frame of its stage, its pictures on blanks of their own.
   if (g_run.framesThisStage > 0) {
-    if (blank - g_run.lastBlank != 2)
+    if (blank - g_run.lastBlank != 2 && !g_run.movie)
       Problem("a frame took " + std::to_string(blank - g_run.lastBlank) + " blanks");
     if (nFlipPage == g_run.lastPage) Problem("a frame was not flipped");
   }

@@ -163,6 +163,23 @@ bool WriteMovieSeeds(const std::string& dir) {
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) return false;
   }
+  // The playback's target: one byte choosing the host (disc or host file,
+  // a skip held, sound taken, skipping allowed), then the stream.
+  const fs::path play = fs::path(dir) / "movieplayback";
+  fs::create_directories(play, ec);
+  const struct {
+    const char* name;
+    uint8_t mode;
+    PssFault fault;
+  } plays[] = {{"host_file", 0x00, PssFault::kNone}, {"disc_skip_held", 0x0B, PssFault::kNone},
+               {"truncated", 0x01, PssFault::kTruncated}, {"garbage_tail", 0x00, PssFault::kGarbageTail}};
+  for (const auto& seed : plays) {
+    std::vector<uint8_t> bytes = WritePss(in, seed.fault);
+    bytes.insert(bytes.begin(), seed.mode);
+    std::ofstream f(play / seed.name, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) return false;
+  }
   return true;
 }
 

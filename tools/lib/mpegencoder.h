@@ -32,7 +32,8 @@ struct DiscFile;
 void AddSampleMovies(std::vector<DiscFile>* files);
 
 // Fuzz seeds under dir/mpegvideo/: small whole movie files (with and
-// without sound, and one cut short).
+// without sound, and one cut short); under dir/movieplayback/: such files
+// behind the byte that chooses the playback's host.
 bool WriteMovieSeeds(const std::string& dir);
 
 }  // namespace tools

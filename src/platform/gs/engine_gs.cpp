@@ -133,6 +133,10 @@ void SyncV() {
 
 uint64_t VSyncCount() { return Video().vsyncs; }
 
+void PresentNow() {
+  if (Video().hook != nullptr) Video().hook();
+}
+
 int SyncPath(int, int) { return 0; }
 
 }  // namespace platform::gs

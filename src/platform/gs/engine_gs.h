@@ -108,6 +108,9 @@ using VSyncHook = void (*)();
 VSyncHook SetVSyncHook(VSyncHook hook);
 void SyncV();
 uint64_t VSyncCount();
+// Calls that hook without waiting a blank: a movie presents each shown
+// field pair once, on the blank that completes it.
+void PresentNow();
 
 // The path-sync query: the front end runs every chain to its end when it is
 // sent, so the paths are always idle and this returns 0.

@@ -1,5 +1,6 @@
 #include "platform/movie/testsource.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -84,6 +85,22 @@ std::vector<uint8_t> WriteTestMovie(uint16_t width, uint16_t height, uint32_t co
   }
   while (v.size() % 16 != 0) v.push_back(0);
   return v;
+}
+
+double TestPictureDistance(const DecodedPicture& p, uint32_t picture) {
+  if (p.width <= 0 || p.height <= 0 ||
+      p.rgba.size() < static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
+    return 255.0;
+  }
+  long sum = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgba8 want = TestPicturePixel(picture, p.width, p.height, x, y);
+      const uint8_t* got = &p.rgba[static_cast<std::size_t>((y * p.width + x) * 4)];
+      sum += std::abs(got[0] - want.r) + std::abs(got[1] - want.g) + std::abs(got[2] - want.b);
+    }
+  }
+  return static_cast<double>(sum) / (3.0 * p.width * p.height);
 }
 
 }  // namespace platform

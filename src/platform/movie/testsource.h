@@ -31,6 +31,11 @@ class TestPictureSource final : public MovieSource {
 
 Rgba8 TestPicturePixel(uint32_t picture, int width, int height, int x, int y);
 
+// Mean absolute difference per colour channel between a decoded picture
+// and generated picture `picture` of its size: how tests tell that a lossy
+// movie shows the right picture.
+double TestPictureDistance(const DecodedPicture& p, uint32_t picture);
+
 // The coded form of one generated picture.
 std::vector<uint8_t> EncodeTestPicture(uint16_t width, uint16_t height, uint32_t picture);
 

@@ -25,17 +25,8 @@ tools::PssInput Encode(int w, int h, int count, int first = 0) {
   return in;
 }
 
-// Mean absolute difference per channel against the generated picture.
 double Distance(const platform::DecodedPicture& p, uint32_t picture) {
-  long sum = 0;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      const platform::Rgba8 want = platform::TestPicturePixel(picture, p.width, p.height, x, y);
-      const uint8_t* got = &p.rgba[static_cast<std::size_t>((y * p.width + x) * 4)];
-      sum += std::abs(got[0] - want.r) + std::abs(got[1] - want.g) + std::abs(got[2] - want.b);
-    }
-  }
-  return static_cast<double>(sum) / (3.0 * p.width * p.height);
+  return platform::TestPictureDistance(p, picture);
 }
 
 int TakeVideo(const platform::MpegCbData& p, void* user) {

@@ -1,0 +1,18 @@
+#pragma once
+// A decoded movie picture into the frame buffer the display shows now.
+//
+// The full-screen movie owns the screen while it plays: each picture is
+// written into the displayed buffer by a host-to-local image transfer,
+// stretched (nearest pixel) to the displayed picture's size, as the
+// console's player stretches its textured sprite over the display
+// rectangle. Nothing is written when no read circuit is on or the picture
+// is empty.
+#include <cstdint>
+
+namespace platform::gs {
+
+// rgba: width x height pixels, 8-bit R, G, B, A, top row first. True when
+// written.
+bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height);
+
+}  // namespace platform::gs

@@ -1,0 +1,258 @@
+#include "stage/sysmovie/movieplayback.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/movie/mpegdemux.h"
+#include "platform/movie/mpegvideo.h"
+#include "stage/sysmovie/readbuf.h"
+#include "stage/sysmovie/strfile.h"
+
+namespace sysmovie {
+namespace {
+
+enum DecState : int { kRunning = 0, kAbort = 1, kFlushing = 2, kEnd = 3 };
+
+class Playback {
+ public:
+  Playback(MovieHost* host, const MovieOptions& o) : host_(host), opt_(o), ring_(kReadBufSize) {
+    rb_.data = ring_.data();
+    readBufCreate(&rb_);
+    readrest_ = writerest_ = o.fileSize;
+    demux_.AddCallback(platform::kMpegStreamVideo, 0, &Playback::VideoCallback, this);
+    if (o.withAudio) demux_.AddCallback(platform::kMpegStreamPcm, 0, &Playback::PcmCallback, this);
+  }
+
+  MovieOutcome Run() {
+    if (opt_.fileSize <= 0) return Fail("the file is empty");
+    // The main thread's turns while the file is read and demultiplexed.
+    while (!failed_) {
+      bool work = ReadTurn();
+      if (failed_) break;
+      work |= DecoderStep();
+      if (failed_) break;
+      if (!started_ && count_ == kMovieOutputSlots) StartDisplay();
+      if (writerest_ < 5 || endOfData_ || state_ == kEnd) break;
+      if (SkipNow()) break;
+      if (!work) Blank();
+    }
+    // The end: the decoder's input is closed and what it still holds is
+    // decoded and shown. A movie too short to fill both slots starts its
+    // display here, once the file is read.
+    if (state_ == kRunning) state_ = kFlushing;
+    while (!failed_ && state_ != kEnd) {
+      const bool work = DecoderStep();
+      if (failed_) break;
+      if (!started_ && (count_ == kMovieOutputSlots || drained_)) StartDisplay();
+      // A movie whose file is read long before its twelfth picture (all of
+      // a short one) is still skipped there.
+      if (state_ == kFlushing) SkipNow();
+      if (!work && state_ != kEnd) Blank();
+    }
+    isCountVblank_ = false;
+    if (!failed_ && out_.decoded == 0 && out_.message.empty()) {
+      out_.message = "movie " + opt_.name + ": the stream holds no picture";
+      std::fprintf(stderr, "%s\n", out_.message.c_str());
+    }
+    return std::move(out_);
+  }
+
+ private:
+  MovieOutcome Fail(const std::string& why) {
+    if (!failed_) {
+      failed_ = true;
+      out_.end = MovieEnd::kFailed;
+      out_.message = "movie " + opt_.name + ": " + why;
+      std::fprintf(stderr, "%s\n", out_.message.c_str());
+    }
+    return out_;
+  }
+
+  // Reads the buttons (only when a skip is allowed); a skip asked for
+  // stays asked for and takes effect once enough pictures are decoded.
+  bool SkipNow() {
+    if (abortRequested_ && out_.decoded >= kMovieSkipAfterPictures) {
+      state_ = kAbort;
+      out_.end = MovieEnd::kSkipped;
+      return true;
+    }
+    if (opt_.skippable && (host_->HeldButtons() & kMovieSkipButtons) != 0) abortRequested_ = true;
+    return false;
+  }
+
+  // One read and one demultiplexing pass; true when either moved bytes.
+  bool ReadTurn() {
+    bool work = false;
+    switch (ReadOneUnit(&rb_, &readrest_, opt_.onDisc, [this](uint8_t* d, int n) { return host_->Read(d, n); })) {
+      case ReadTurn::kNone: break;
+      case ReadTurn::kRead: work = true; break;
+      case ReadTurn::kFailed: Fail("the file cannot be read"); return false;
+      case ReadTurn::kMisaligned: Fail("a read brought less than a whole unit before the file's end"); return false;
+    }
+    uint8_t* get = nullptr;
+    const int held = readBufBeginGet(&rb_, &get);
+    const int n = DemuxableBytes(held, writerest_);
+    if (n <= 0) return work;
+    const int used = demux_.DemuxPssRing(get, n, rb_.data, rb_.size);
+    readBufEndGet(&rb_, used);
+    writerest_ -= used;
+    if (used > 0) {
+      work = true;
+      Progress();
+    }
+    switch (demux_.LastStop()) {
+      case platform::DemuxStop::kMalformed: Fail(demux_.LastError()); break;
+      case platform::DemuxStop::kNeedMore:
+        // Everything is read and the rest is still no whole packet: the
+        // file was cut short. What came before it is still shown.
+        if (readrest_ <= 0 && used == 0) {
+          std::fprintf(stderr, "movie %s: the last packet is cut short\n", opt_.name.c_str());
+          out_.message = "movie " + opt_.name + ": the last packet is cut short";
+          endOfData_ = true;
+        }
+        break;
+      default: break;
+    }
+    return work;
+  }
+
+  static int VideoCallback(const platform::MpegCbData& p, void* user) {
+    auto* self = static_cast<Playback*>(user);
+    const SourceAreas s = PacketSource(p, 0);
+    const std::size_t len = static_cast<std::size_t>(s.n0) + static_cast<std::size_t>(s.n1);
+    if (len == 0 || self->video_.size() + len > static_cast<std::size_t>(kMovieVideoRingBytes)) return 0;
+    self->video_.insert(self->video_.end(), s.p0, s.p0 + s.n0);
+    if (s.n1 > 0) self->video_.insert(self->video_.end(), s.p1, s.p1 + s.n1);
+    return 1;
+  }
+
+  // The sound stream is taken so the stream goes on; the sound itself is
+  // not played yet, so the display's start does not wait for it.
+  static int PcmCallback(const platform::MpegCbData& p, void* user) {
+    const SourceAreas s = PacketSource(p, platform::kPcmSubHeaderBytes);
+    static_cast<Playback*>(user)->out_.pcmBytes += static_cast<uint64_t>(s.n0) + static_cast<uint64_t>(s.n1);
+    return 1;
+  }
+
+  // The decoder thread's turn: it takes the stream bytes waiting for it
+  // and decodes at most one picture into a free output slot. True when it
+  // did work.
+  bool DecoderStep() {
+    if (state_ == kEnd) return false;
+    bool work = false;
+    if (state_ == kAbort) {
+      if (!abortPrinted_) {
+        std::fprintf(stderr, "decode thread: aborted\n");
+        abortPrinted_ = true;
+      }
+      drained_ = true;
+    } else if (count_ < kMovieOutputSlots) {
+      // Bytes go to the decoder only when it has no picture ready, so the
+      // pictures waiting inside it stay few; meanwhile the stream waits in
+      // the video ring, and a full ring holds the demultiplexer back.
+      bool got = decoder_.Receive(&slot_[write_]);
+      if (!got && !video_.empty()) {
+        decoder_.Feed(video_.data(), video_.size());
+        video_.clear();
+        work = true;
+        got = decoder_.Receive(&slot_[write_]);
+      }
+      if (!got && state_ == kFlushing && !finished_) {
+        decoder_.Finish();
+        finished_ = true;
+        work = true;
+        got = decoder_.Receive(&slot_[write_]);
+      }
+      if (decoder_.Failed()) {
+        Fail(decoder_.Error());
+        return false;
+      }
+      if (got) {
+        status_[write_] = 2;
+        write_ = (write_ + 1) % kMovieOutputSlots;
+        ++count_;
+        ++out_.decoded;
+        Progress();
+        work = true;
+      } else if (finished_) {
+        drained_ = true;
+      }
+    }
+    // Every decoded picture is shown before the decoder ends.
+    if (drained_ && count_ == 0) {
+      state_ = kEnd;
+      work = true;
+    }
+    return work;
+  }
+
+  // Waits for the start of an even field, then shows pictures on blanks.
+  void StartDisplay() {
+    started_ = true;
+    while (!failed_ && Blank() == 1) {
+    }
+    isCountVblank_ = true;
+  }
+
+  // One vertical blank and the display's work on it.
+  int Blank() {
+    const int field = host_->WaitBlank() & 1;
+    ++out_.blanks;
+    if (out_.blanks - lastProgress_ > opt_.stallBlanks) {
+      Fail("no progress in " + std::to_string(opt_.stallBlanks) + " blanks");
+      return field;
+    }
+    if (!isCountVblank_ || count_ == 0) return field;
+    const int oldest = (write_ - count_ + kMovieOutputSlots) % kMovieOutputSlots;
+    if (field == 0 && status_[oldest] == 2) {
+      status_[oldest] = 1;
+    } else if (field == 1 && status_[oldest] == 1) {
+      status_[oldest] = 0;
+      host_->ShowPicture(slot_[oldest]);
+      --count_;
+      ++out_.shown;
+      Progress();
+    }
+    return field;
+  }
+
+  void Progress() { lastProgress_ = out_.blanks; }
+
+  MovieHost* host_;
+  MovieOptions opt_;
+  std::vector<uint8_t> ring_;
+  ReadBuf rb_;
+  int readrest_ = 0;
+  int writerest_ = 0;
+  bool endOfData_ = false;
+
+  platform::MpegDemux demux_;
+  std::vector<uint8_t> video_;  // stream bytes waiting for the decoder
+  platform::MpegVideoDecoder decoder_;
+  int state_ = kRunning;
+  bool finished_ = false;
+  bool drained_ = false;
+  bool abortRequested_ = false;
+  bool abortPrinted_ = false;
+
+  platform::DecodedPicture slot_[kMovieOutputSlots];
+  int status_[kMovieOutputSlots] = {};
+  int write_ = 0;
+  int count_ = 0;
+  bool started_ = false;
+  bool isCountVblank_ = false;
+
+  bool failed_ = false;
+  uint64_t lastProgress_ = 0;
+  MovieOutcome out_;
+};
+
+}  // namespace
+
+MovieOutcome PlayMovie(MovieHost* host, const MovieOptions& options) {
+  Playback playback(host, options);
+  return playback.Run();
+}
+
+}  // namespace sysmovie
