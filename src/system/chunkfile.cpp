@@ -56,11 +56,12 @@ ChunkFile::~ChunkFile() {
   DestroyHeap();
 }
 
-bool ChunkFile::Read(uint8_t* address) {
+bool ChunkFile::Read(uint8_t* address, uint32_t addressSize) {
   if (m_nError == ERROR_NAME) return false;
   if (m_nState != STATE_STOP && m_nState != STATE_READ_END && m_nState != STATE_ERROR) return false;
-  if (m_nReadMode == READMODE_ADDRESS && address == nullptr) return false;
+  if (m_nReadMode == READMODE_ADDRESS && (address == nullptr || addressSize == 0)) return false;
   m_lpReadAddress = address;
+  m_nReadAddressSize = addressSize;
   m_nError = ERROR_NONE;
   m_nDiscError = CFE_NONE;
   m_nRetryCounter = 0;
@@ -93,6 +94,14 @@ void ChunkFile::Open(bool interleave) {
 
 bool ChunkFile::SetupBuffer() {
   if (m_nReadMode == READMODE_ADDRESS) {
+    // Whole sectors land past the alignment offset: a file that would run
+    // off the caller's buffer is refused here, before the read starts.
+    const auto at = reinterpret_cast<uintptr_t>(m_lpReadAddress);
+    const uint64_t offset = ((at + kSectorSize - 1) & ~uintptr_t{kSectorSize - 1}) - at;
+    if (offset + m_nFileSize > m_nReadAddressSize) {
+      Fail(ERROR_BUFFER);
+      return false;
+    }
     m_pFileImage = m_lpReadAddress;
   } else {
     const std::size_t need = std::size_t{m_nFileSize} + kSectorSize - 1;
@@ -201,6 +210,16 @@ void ChunkFile::DescribeError(char* out, std::size_t outSize) const {
       std::snprintf(out, outSize, "\"%s\": no memory for a buffer of %u bytes", m_szFileName,
                     m_nFileSize + kSectorSize - 1);
       break;
+    case ERROR_BUFFER: {
+      const auto at = reinterpret_cast<uintptr_t>(m_lpReadAddress);
+      const uint32_t offset =
+          static_cast<uint32_t>(((at + kSectorSize - 1) & ~uintptr_t{kSectorSize - 1}) - at);
+      std::snprintf(out, outSize,
+                    "\"%s\": %u bytes (%u in whole sectors, %u past the buffer's alignment) do not fit in "
+                    "the buffer of %u bytes",
+                    m_szFileName, m_nImageSize, m_nFileSize, m_nFileSize + offset, m_nReadAddressSize);
+      break;
+    }
     case ERROR_CHUNK: {
       char why[160] = "";
       if (m_lpChunk != nullptr) m_lpChunk->DescribeError(why, sizeof why);

@@ -5,8 +5,8 @@
 //
 // Failures end in STATE_ERROR with the reason kept (GetError,
 // DescribeError): a name too long to keep, a file the disc layer cannot open
-// or read, no memory for the buffer, or an image that is not a sound chunk
-// file. Destroying a file whose read is still running stops that read
+// or read, no memory for the buffer, a caller's buffer too small for the
+// file, or an image that is not a sound chunk file. Destroying a file whose read is still running stops that read
 // first, so the buffer is never written after it has been freed.
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +36,7 @@ class ChunkFile : public HeapObject {
     ERROR_DISC,       // the disc layer failed (GetDiscError says how)
     ERROR_NO_MEMORY,  // no buffer could be allocated
     ERROR_CHUNK,      // the image is not a sound chunk file (GetChunk says how)
+    ERROR_BUFFER,     // the caller's buffer cannot hold the file (nothing read)
   };
   static constexpr uint32_t kFileNameSize = 256;
   static constexpr uint32_t kSectorSize = 2048;
@@ -47,9 +48,11 @@ class ChunkFile : public HeapObject {
   static bool Destroy(ChunkFile* file);
 
   // Starts (or restarts) the load; in address mode `address` is the caller's
-  // buffer, which must hold the sector-rounded size plus 2,047 bytes. Only
+  // buffer of `addressSize` bytes (refused without either). Once the file
+  // is open, a buffer that cannot hold its sector-rounded size past the
+  // 2,048 alignment ends in ERROR_BUFFER before any sector is read. Only
   // accepted when stopped, finished or failed.
-  bool Read(uint8_t* address);
+  bool Read(uint8_t* address, uint32_t addressSize = 0);
   virtual void Update();
   bool IsReadEnd() const { return m_nState == STATE_READ_END; }
   bool IsError() const { return m_nState == STATE_ERROR; }
@@ -98,6 +101,7 @@ class ChunkFile : public HeapObject {
   uint8_t* m_lpChunkImage = nullptr;
   uint32_t m_nFileSize = 0;
   uint8_t* m_lpReadAddress = nullptr;
+  uint32_t m_nReadAddressSize = 0;
   uint32_t m_nRetryCounter = 0;
   SysFile* m_lpSysFile = nullptr;
   Chunk* m_lpChunk = nullptr;

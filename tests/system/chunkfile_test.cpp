@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "system/chunkfile2.h"
@@ -62,11 +63,13 @@ TEST_F(ChunkFileTest, AddressModeAlignsInsideTheCallersBuffer) {
   auto* raw = static_cast<uint8_t*>(::operator new(3 * 2048 + 2048, std::align_val_t{2048}));
   uint8_t* buffer = raw + 16;
   ChunkFile* f = ChunkFile::Create("HUMAN.CHK", ChunkFile::READMODE_ADDRESS);
-  EXPECT_FALSE(f->Read(nullptr));  // address mode needs the address
-  ASSERT_TRUE(f->Read(buffer));
+  const uint32_t size = 4 * 2048 - 16;
+  EXPECT_FALSE(f->Read(nullptr, size));  // address mode needs the address
+  EXPECT_FALSE(f->Read(buffer));         // and its size
+  ASSERT_TRUE(f->Read(buffer, size));
   f->Update();
   EXPECT_EQ(f->GetAddress(), buffer + 2032);
-  EXPECT_FALSE(f->Read(buffer));  // ignored while loading
+  EXPECT_FALSE(f->Read(buffer, size));  // ignored while loading
   Load(f);
   ASSERT_TRUE(f->IsReadEnd());
   EXPECT_EQ(std::memcmp(buffer + 2032, m_human.data(), m_human.size()), 0);
@@ -120,6 +123,48 @@ TEST_F(ChunkFileTest, FailuresEndInAnErrorThatSaysWhy) {
     EXPECT_TRUE(DriveLockFree());
     ChunkFile::Destroy(f);
   }
+}
+
+TEST_F(ChunkFileTest, ACallersBufferTooSmallFailsBeforeAnyRead) {
+  // 3,584 bytes: two whole sectors are transferred.
+  InsertDiscWithArchive({{"HUMAN.CHK", m_human}});
+  ASSERT_EQ(m_human.size(), 3584u);
+  auto* raw = static_cast<uint8_t*>(::operator new(4 * 2048, std::align_val_t{2048}));
+  struct Case {
+    uint32_t offset;  // of the buffer past a 2,048 boundary
+    uint32_t size;    // the buffer's
+    bool fits;
+  } cases[] = {
+      {0, 4096, true},          // exactly two sectors
+      {0, 4095, false},         // one byte short of the second sector
+      {16, 2032 + 4096, true},  // 2,032 bytes to the boundary, then two sectors
+      {16, 2032 + 4095, false},
+      {16, 4096, false},  // the file's own size, but not past the alignment
+  };
+  for (const Case& c : cases) {
+    std::memset(raw, 0xA5, 4 * 2048);
+    ChunkFile* f = ChunkFile::Create("HUMAN.CHK", ChunkFile::READMODE_ADDRESS);
+    const uint32_t reads = Disc::Instance().GetStats().readsAccepted;
+    ASSERT_TRUE(f->Read(raw + c.offset, c.size));
+    ASSERT_GT(Load(f), 0);
+    EXPECT_EQ(f->IsReadEnd(), c.fits) << c.offset << " " << c.size;
+    if (!c.fits) {
+      EXPECT_EQ(f->GetError(), ChunkFile::ERROR_BUFFER);
+      EXPECT_EQ(Disc::Instance().GetStats().readsAccepted, reads);
+      for (uint32_t i = 0; i < 4 * 2048; ++i) ASSERT_EQ(raw[i], 0xA5) << i;  // nothing written
+      char message[256];
+      f->DescribeError(message, sizeof message);
+      char expected[160];
+      std::snprintf(expected, sizeof expected,
+                    "\"HUMAN.CHK\": 3584 bytes (4096 in whole sectors, %u past the buffer's alignment) do not fit in "
+                    "the buffer of %u bytes",
+                    c.offset == 0 ? 4096 : 2032 + 4096, c.size);
+      EXPECT_STREQ(message, expected);
+      EXPECT_EQ(CdvdFile::GetNumOpenedFiles(), 0u);
+    }
+    ChunkFile::Destroy(f);
+  }
+  ::operator delete(raw, std::align_val_t{2048});
 }
 
 TEST_F(ChunkFileTest, DestroyedMidReadItsBufferIsNeverWritten) {

@@ -431,8 +431,9 @@ void HumanChunkLoader::LoadChunkData(ChunkLoad2* pLoad, int i) {
   pLoad->SetChunkLoadInfo(row.m_pchChunkFileName, row.m_nNumChunkData, row.m_pChunkLabel);
 }
 
-bool HumanChunkLoader::CheckLoadChunkData2(ChunkLoad2* pLoad, int /*i*/, unsigned char* pBuffer) {
-  return pLoad != nullptr && pLoad->LoadChunkData(pBuffer);
+bool HumanChunkLoader::CheckLoadChunkData2(ChunkLoad2* pLoad, int /*i*/, unsigned char* pBuffer,
+                                           uint32_t bufferSize) {
+  return pLoad != nullptr && pLoad->LoadChunkData(pBuffer, bufferSize);
 }
 
 ChunkLoad2* HumanChunkLoader::GetChunkLoadPtr(int i) const {

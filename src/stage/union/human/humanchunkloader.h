@@ -49,8 +49,10 @@ class HumanChunkLoader : public HeapObject {
   bool CheckLoadChunkData(int i);
   // Hands row i to a loader the caller owns.
   void LoadChunkData(ChunkLoad2* pLoad, int i);
-  // One step of the caller's loader into the caller's buffer (`i` unused).
-  bool CheckLoadChunkData2(ChunkLoad2* pLoad, int i, unsigned char* pBuffer);
+  // One step of the caller's loader into the caller's buffer of
+  // `bufferSize` bytes (`i` unused); a file that does not fit stops the
+  // program before any read.
+  bool CheckLoadChunkData2(ChunkLoad2* pLoad, int i, unsigned char* pBuffer, uint32_t bufferSize);
   // Row i's loader, null when never requested.
   ChunkLoad2* GetChunkLoadPtr(int i) const;
   // Destroys row i's loader and clears the slot.

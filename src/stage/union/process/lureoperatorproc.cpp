@@ -93,21 +93,26 @@ POINT3D LureOperatorProc::CalcPositionbyLureMatrix(POINT3D pos) const {
                  t.z + scaled.x * m[0][2] + scaled.y * m[1][2] + scaled.z * m[2][2], 1.0f);
 }
 
-void LureOperatorProc::CorrectLureDirection() {
-  POINT3D& d = m_LureDirection;
-  const float y = std::fmax(-0.99f, std::fmin(0.99f, d.y));
-  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
-  const float want = std::sqrt(1.0f - y * y);
-  if (flat > 1e-12f) {
-    d.x *= want / flat;
-    d.z *= want / flat;
-  } else {
-    // Straight up or down: keep looking forward.
-    d.x = 0.0f;
-    d.z = want;
+void LureOperatorProc::CorrectDirection(POINT3D* lpDirection, float* lpLastHorizontal) {
+  POINT3D& d = *lpDirection;
+  const bool flatZero = std::fabs(d.x) < kZeroVector && std::fabs(d.z) < kZeroVector;
+  if (!flatZero) {
+    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+    lpLastHorizontal[0] = d.x / len;
+    lpLastHorizontal[1] = d.z / len;
   }
-  d.y = y;
+  if (d.y <= 0.99f && d.y >= -0.99f) return;
+  // Off the vertical by the horizontal length of a unit vector with
+  // |y| = 0.99. A heading straight up or down has no horizontal part to
+  // scale: it takes the last one it had.
+  const float keep = std::sqrt(0.0199f);
+  d.x = lpLastHorizontal[0] * keep;
+  d.z = lpLastHorizontal[1] * keep;
 }
+
+void LureOperatorProc::CorrectLureDirection() { CorrectDirection(&m_LureDirection, m_afLureLastHorizontal); }
+
+void LureOperatorProc::CorrectSinkerDirection() { CorrectDirection(&m_SinkerDirection, m_afSinkerLastHorizontal); }
 
 void LureOperatorProc::SetLureTransState(LURE_TRANS_STATE state) {
   m_nLureTransState = state;

@@ -108,9 +108,44 @@ class LureOperatorProc : public Process {
   // A point of the lure model's space in world space (bone frame not kept
   // yet: scale, rotation, translation of the lure frame).
   POINT3D CalcPositionbyLureMatrix(POINT3D pos) const;
+  // Keeps the heading off the vertical: beyond |y| = 0.99 its horizontal
+  // part is scaled to that of |y| = 0.99 (y unchanged; the caller
+  // normalises). A heading with no horizontal part takes the last one the
+  // heading had (+z at first).
   void CorrectLureDirection();
+  // The same on the sinker's heading.
+  void CorrectSinkerDirection();
   void SetLureTransState(LURE_TRANS_STATE state);
   uint8_t* GetPencilBaitAfterActionCorrectionState() { return &m_bPencilBaitAfterActionCorrection; }
+
+  // ---- heading and rotation (lureheading.cpp)
+  // A direction counts as unset, and a vector as zero, when every component
+  // is below kZeroVector in size; no normalisation divides by such a
+  // vector: where one would, the previous horizontal part (or a fixed axis)
+  // is kept, so a lure at the rod tip or a rig not yet flying never turns
+  // into NaN.
+  static constexpr float kZeroVector = 0.0001f;
+  // Eases m_LureDirection towards a target built from the rod tip, the
+  // lure's pitch angles (fLureSlopeValue of 0.01 and more: the normal-loop
+  // angle; 0: the falling one) and the ground under the lure.
+  void CalcLureDirection(float fLureSlopeValue);
+  // The same for the sinker of the Texas, Carolina and drop-shot rigs;
+  // nothing for the others.
+  void CalcLureSinkerDirection(float fSinkerSlopeValue);
+  // Heading about world y in [0, 2π): 0 along +z, π/2 along +x.
+  static float GetVectorGlobalRotationY(POINT3D Vect);
+  // The rotation states: each turns a direction into its part's rotation.
+  void RotateNormalState();
+  void RotateMatrixState();
+  void RotateMatrixLookState();
+  void SinkerRotateMatrixState();
+  void SinkerRotateMatrixLookState();
+  void BeadsRotateMatrixLookState();
+  void SwivelRotateMatrixLookState();
+  // The rotation step of the frame, by m_nLureRotationState: the lure's
+  // state, and under LROT_MATRIX_LOOK the sinker's (up-state on the drop
+  // shot), beads' and swivel's after it, each only when its frame exists.
+  void RotateByState();
 
   // ---- collision queries and topography selection
   // Slots beyond the ten are ignored.
@@ -234,6 +269,29 @@ class LureOperatorProc : public Process {
   POINT3D m_SinkerDirection{0.0f, 0.0f, 1.0f, 1.0f};
   POINT3D m_SwivelDirection{0.0f, 0.0f, 1.0f, 1.0f};
   POINT3D m_LureDirection{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_BeadsDirection{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_TargetDireciton{0.0f, 0.0f, 0.0f, 1.0f};
+  POINT3D m_TargetSinkerDireciton{0.0f, 0.0f, 0.0f, 1.0f};
+  float m_fLureRotation_Y = 0.0f;
+  float m_fSinkerRotation_Y = 0.0f;
+  float m_fBeadsRotation_Y = 0.0f;
+  float m_fSwivelRotation_Y = 0.0f;
+  POINT3D m_PrevUpVector{0.0f, 1.0f, 0.0f, 1.0f};
+  POINT3D m_PrevLookVector{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_PrevSinkerUpVector{0.0f, 1.0f, 0.0f, 1.0f};
+  POINT3D m_PrevSinkerLookVector{0.0f, 0.0f, 1.0f, 1.0f};
+  POINT3D m_PrevBeadsUpVector{0.0f, 1.0f, 0.0f, 1.0f};
+  POINT3D m_PrevSwivelUpVector{0.0f, 1.0f, 0.0f, 1.0f};
+  Matrix m_RotationMatrix;
+  Matrix m_BeginRotMatrix;
+  // The process's Euler angles, turned into the lure's rotation by
+  // LROT_NORMAL.
+  FANGLE r;
+  POINT3D m_RodEdgePos;  // the rod tip, given by the scene each frame
+  float m_fUnderHitSinkerDistance = 0.0f;
+  uint8_t m_bLureUnderSlope = 0;
+  uint8_t m_bLureActionLeft = 0;
+  uint8_t m_bLureLRActionRot = 0;
   POINT3D m_SplitRingLineEyePos;
   POINT3D m_LureMoveValue;
   POINT3D m_SinkerMoveValue;
@@ -291,4 +349,18 @@ class LureOperatorProc : public Process {
   // One sinker rebound from hit: P off the surface; false after five tries.
   static bool SinkerRebound(const Colobstacle& hit, POINT3D* lpP);
   void PutSinkerBack();
+  // The target's horizontal part towards the rod tip from `from`, scaled
+  // to sqrt(1 − target.y²); `previous` gives it when the rod tip is
+  // straight above or below and the target has none of its own.
+  void TargetHorizontal(POINT3D* lpTarget, const POINT3D& from, const POINT3D& previous) const;
+  // One rotation state over its part: the direction as look (row 3) or up
+  // (row 2), the previous other axis for a degenerate direction, the spin
+  // about the part's y, and a pitch of −π/2 for the rig parts.
+  Matrix BuildLookMatrix(POINT3D* lpDirection, POINT3D* lpPrevUp, float* lpRotY, bool bPitch) const;
+  Matrix BuildUpMatrix(POINT3D* lpDirection, POINT3D* lpPrevLook, float* lpRotY) const;
+  static void HandMatrix(MeshFrame* lpFrame, const Matrix& m);
+  static void CorrectDirection(POINT3D* lpDirection, float* lpLastHorizontal);
+  // The last non-zero horizontal part (x, z, unit) of each heading.
+  float m_afLureLastHorizontal[2] = {0.0f, 1.0f};
+  float m_afSinkerLastHorizontal[2] = {0.0f, 1.0f};
 };

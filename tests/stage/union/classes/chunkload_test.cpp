@@ -83,7 +83,11 @@ TEST_F(ChunkLoadTest, TheInterleavedLoaderUsesItsOwnOrTheCallersBuffer) {
   std::vector<uint8_t> buffer(2048 + 2047 + 64);
   ChunkLoad2* given = ChunkLoad2::Create();
   given->SetChunkLoadInfo("LURJPOP.CHK", 2, labels);
-  ASSERT_GT(LoadFrames(given, [&](ChunkLoad2* l) { return l->LoadChunkData(buffer.data()); }), 0);
+  ASSERT_GT(LoadFrames(given,
+                       [&](ChunkLoad2* l) {
+                         return l->LoadChunkData(buffer.data(), static_cast<uint32_t>(buffer.size()));
+                       }),
+            0);
   auto* pal = static_cast<uint8_t*>(static_cast<void*>(given->GetPaletteImageHeader(1)));
   EXPECT_EQ(NameAt(pal), "PAL5");
   EXPECT_GE(pal, buffer.data());
@@ -111,6 +115,56 @@ TEST_F(ChunkLoadTest, AFileThatCannotBeLoadedStopsWithItsName) {
         LoadFrames(load, [](ChunkLoad2* l) { return l->LoadChunkData(); });
       },
       "\"BROKEN.CHK\": no \"CHUNKEND\" tag");
+}
+
+TEST_F(ChunkLoadTest, TheCallersBufferStopsAFileThatDoesNotFitBeforeAnyRead) {
+  Bytes truncated = m_lure;
+  truncated.resize(truncated.size() - 16);
+  Bytes big = tools::ChunkWriter().Add("LURMESH", Named("LURMESH", 3 * 2048)).Build();  // 4 sectors
+  InsertDiscWithArchive({{"LURJPOP.CHK", m_lure}, {"LURJCUT.CHK", truncated}, {"LURJBIG.CHK", big}});
+  static const CHUNKLABEL labels[] = {{"LURMESH", CT_MESH}};
+  // A 2,048-aligned buffer of three sectors, as the lure's own buffer is
+  // aligned: a file of up to three sectors fits whole.
+  auto* raw = static_cast<uint8_t*>(::operator new(3 * 2048, std::align_val_t{2048}));
+  struct Case {
+    const char* file;
+    const char* message;  // empty: it loads
+  } cases[] = {
+      {"LURJPOP.CHK", ""},
+      {"LURJNONE.CHK", "chunk file cannot be loaded: \"LURJNONE.CHK\": not found"},
+      {"LURJCUT.CHK", "\"LURJCUT.CHK\": no \"CHUNKEND\" tag"},
+      {"LURJBIG.CHK",
+       "\"LURJBIG.CHK\": 6192 bytes \\(8192 in whole sectors, 8192 past the buffer's alignment\\) do not fit "
+       "in the buffer of 6144 bytes"},
+  };
+  ASSERT_EQ(big.size(), 6192u);
+  for (const Case& c : cases) {
+    auto load = [&] {
+      ChunkLoad2* l = ChunkLoad2::Create();
+      l->SetChunkLoadInfo(c.file, 1, labels);
+      const int frames = LoadFrames(l, [&](ChunkLoad2* x) { return x->LoadChunkData(raw, 3 * 2048); });
+      const bool ok = frames > 0 && NameAt(l->GetMeshHeader(0)) == "LURMESH";
+      ChunkLoad2::Destroy(l);
+      return ok;
+    };
+    if (c.message[0] == 0) {
+      EXPECT_TRUE(load()) << c.file;
+    } else {
+      EXPECT_DEATH(load(), c.message) << c.file;
+    }
+  }
+  // The refused file was never read: not one sector of it reached the disc.
+  const uint32_t reads = Disc::Instance().GetStats().readsAccepted;
+  ChunkFile2* f = ChunkFile2::Create("LURJBIG.CHK", ChunkFile::READMODE_ADDRESS);
+  ASSERT_TRUE(f->Read(raw, 3 * 2048));
+  for (int i = 0; i < 100 && !f->IsError(); ++i) {
+    f->Update();
+    CdvdFile::Drive();
+  }
+  EXPECT_EQ(f->GetError(), ChunkFile::ERROR_BUFFER);
+  EXPECT_EQ(Disc::Instance().GetStats().readsAccepted, reads);
+  ChunkFile2::Destroy(f);
+  ::operator delete(raw, std::align_val_t{2048});
 }
 
 class UnionChunkTest : public DiscFixture {

@@ -53,6 +53,46 @@ TEST(Bezier, CoefficientsPointsAndLength) {
   Bezier::Destroy(nullptr);
 }
 
+TEST(Bezier, HandWorkedArchAndCoincidentPoints) {
+  Bezier* b = Bezier::Create();
+  // An arch symmetric about x = 2: a = (-2, 0), b = (3, -6), c = (3, 6).
+  const POINT3D p[4] = {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}};
+  for (int i = 0; i < 4; ++i) b->SetPoint(static_cast<Bezier::CONTROL_POINT>(i), p[i]);
+  b->UpdateParamater();
+  float out[4];
+  b->GetPoint(out, 0.5f);  // p0/8 + 3 p1/8 + 3 p2/8 + p3/8
+  EXPECT_NEAR(out[0], 2.0f, 1e-6f);
+  EXPECT_NEAR(out[1], 1.5f, 1e-6f);
+  EXPECT_NEAR(b->GetLengthIntegral(0.0f), std::sqrt(45.0f), 1e-5f);
+  EXPECT_NEAR(b->GetLengthIntegral(0.5f), 4.5f, 1e-5f);
+  EXPECT_NEAR(b->GetLengthIntegral(1.0f), std::sqrt(45.0f), 1e-5f);
+  // The arch's halves are mirror images; ten Simpson intervals stay within
+  // 1e-3 of a fine sum of chords.
+  EXPECT_NEAR(2.0f * b->GetLength(0.5f), b->GetAllLength(), 1e-4f);
+  double fine = 0.0;
+  float prev[4], cur[4];
+  b->GetPoint(prev, 0.0f);
+  for (int i = 1; i <= 20000; ++i) {
+    b->GetPoint(cur, static_cast<float>(i) / 20000.0f);
+    fine += std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
+    std::memcpy(prev, cur, sizeof prev);
+  }
+  EXPECT_NEAR(b->GetAllLength(), fine, 1e-3 * fine);
+
+  // All four at one point: length 0 and that point everywhere.
+  const float q[4] = {7.0f, -2.0f, 3.0f, 0.0f};
+  for (int i = 0; i < 4; ++i) b->SetPoint(static_cast<Bezier::CONTROL_POINT>(i), q);
+  b->UpdateParamater();
+  EXPECT_EQ(b->GetAllLength(), 0.0f);
+  for (float t : {0.0f, 0.3f, 1.0f}) {
+    b->GetPoint(out, t);
+    EXPECT_EQ(out[0], 7.0f);
+    EXPECT_EQ(out[1], -2.0f);
+    EXPECT_EQ(out[2], 3.0f);
+  }
+  Bezier::Destroy(b);
+}
+
 class LineMeshTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -370,7 +370,7 @@ TEST_F(HumanChunkLoaderTest, RepeatRequestsAddNoLoaderAndDestroyEmptiesAll) {
   std::unique_ptr<ChunkLoad2, bool (*)(ChunkLoad2*)> own(ChunkLoad2::Create(), ChunkLoad2::Destroy);
   loader->LoadChunkData(own.get(), 45);
   std::vector<unsigned char> buffer(64 * 1024 + 2047);
-  ASSERT_GE(DriveUntil([&] { return loader->CheckLoadChunkData2(own.get(), 45, buffer.data()); }), 0);
+  ASSERT_GE(DriveUntil([&] { return loader->CheckLoadChunkData2(own.get(), 45, buffer.data(), static_cast<uint32_t>(buffer.size())); }), 0);
   ASSERT_NE(own->GetChunkData(1), nullptr);
   EXPECT_GE(static_cast<unsigned char*>(own->GetChunkData(1)), buffer.data());
   EXPECT_LT(static_cast<unsigned char*>(own->GetChunkData(1)), buffer.data() + buffer.size());
