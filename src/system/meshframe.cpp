@@ -238,6 +238,14 @@ bool MeshFrame::IsEntriableByMotion(Camera* cam) {
 }
 
 bool MeshFrame::IsEntriableByBoundingBox(Camera* cam) {
+  if (m_lpBoundingBox == nullptr) {
+    // No box to test: the frame's origin stands for it, as for a frame the
+    // walk meets without one, rather than reading through a null box.
+    float v[4] = {m_mtx.m_element[3][0], m_mtx.m_element[3][1], m_mtx.m_element[3][2], 1.0f};
+    cam->m_mtx.MulMatrixVect(v);
+    POINT3D p(v[0], v[1], v[2], 1.0f);
+    return cam->IsVisible(&p);
+  }
   if (cam->m_lpViewPort == nullptr) return false;
   Matrix m = m_mtx;
   m.MulMatrixFromRight(&cam->m_mtx);
@@ -301,14 +309,8 @@ void MeshFrame::DoEntryAllOnCamera(MeshFrame* f, CameraArray* cameras) {
           accepted = true;
         } else if (f->m_lpMotion != nullptr) {
           accepted = f->IsEntriableByMotion(cam);
-        } else if (f->m_lpBoundingBox != nullptr) {
-          accepted = f->IsEntriableByBoundingBox(cam);
         } else {
-          float v[4] = {f->m_mtx.m_element[3][0], f->m_mtx.m_element[3][1],
-                        f->m_mtx.m_element[3][2], 1.0f};
-          cam->m_mtx.MulMatrixVect(v);
-          POINT3D p(v[0], v[1], v[2], 1.0f);
-          accepted = cam->IsVisible(&p);
+          accepted = f->IsEntriableByBoundingBox(cam);
         }
         if (accepted) {
           cam->m_mfVector.push_back(f);  // a full list refuses it silently

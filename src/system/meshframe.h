@@ -123,7 +123,8 @@ class MeshFrame : public Frame {
   virtual void DoUpdate(Matrix inherited);
   // The box test in the camera's canonical space: accepted when, for each
   // of the near, right, left, up and down planes, at least one corner lies
-  // on its inner side (no far plane; a straddling box is accepted).
+  // on its inner side (no far plane; a straddling box is accepted). A frame
+  // without a box is tested at its origin instead.
   virtual bool IsEntriableByBoundingBox(Camera* cam);
   // Writes the model-view and inverse-scale packet (144 bytes) at *cursor
   // and advances it.

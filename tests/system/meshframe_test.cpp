@@ -258,6 +258,11 @@ TEST_F(MeshFrameTest, TheEntryWalkCullsThroughTheCamerasView) {
     Walk();
     EXPECT_EQ(Entered(f), c.entered) << c.name;
     EXPECT_EQ(f->m_bVisible != 0, c.entered) << c.name;
+    // Asked directly, as a body asks whether it is in view: a frame without
+    // a box answers for its origin, never reading through a null box.
+    if (c.cull != 0) {
+      EXPECT_EQ(f->IsEntriableByBoundingBox(m_cam), c.entered) << c.name;
+    }
     MeshFrame::Destroy(f);
   }
 }
