@@ -160,14 +160,16 @@ TEST_F(LureLifecycleTest, DestroyLureLeavesNoFrameDrawingAFreedMesh) {
 
 using LureLifecycleDeathTest = LureLifecycleTest;
 
-// A missing lure file and one too large for the buffer stop the program
-// naming the file, within a bounded number of frames; nothing is written
+// A missing lure file, a truncated one and one too large for the buffer
+// stop the program naming the file, within a bounded number of frames; nothing is written
 // past the buffer.
 TEST_F(LureLifecycleDeathTest, MissingOrOversizedLureFilesStopNamingThem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tools::Bytes big = tools::LureChunkFile(5);
   big.resize(LureOperatorProc::kLureChunkBufferSize + 4096, 0);
-  Disc({{"LURJFMIN.CHK", big}});
+  tools::Bytes cut = tools::LureChunkFile(29);
+  cut.resize(cut.size() / 2);
+  Disc({{"LURJFMIN.CHK", big}, {"LURJSWTX.CHK", cut}});
   EXPECT_DEATH(
       {
         m_lure->SetLure(LK_FLOATING_MINNOW_N, RK_UNWEIGHTED_RIG);
@@ -180,6 +182,12 @@ TEST_F(LureLifecycleDeathTest, MissingOrOversizedLureFilesStopNamingThem) {
         RunChange();
       },
       "LURJPOP.CHK");
+  EXPECT_DEATH(
+      {
+        m_lure->SetLure(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG);
+        RunChange();
+      },
+      "LURJSWTX.CHK");
 }
 
 }  // namespace

@@ -360,4 +360,46 @@ TEST_F(LureStepTest, ShopPreviewShowsTheRigWithoutTheBody) {
   p->m_SetLureState = LureOperatorProc::SET_LURE_IDLE;
 }
 
+// The state setters the scenes call.
+TEST_F(LureStepTest, StateSettersKeepWhatTheStepReads) {
+  using LOP = LureOperatorProc;
+  m_lure->m_smpLureMotion = nullptr;
+  m_lure->SetLureMotionState(LOP::LMOTION_PLAY);
+  EXPECT_EQ(m_lure->m_nLureMotionState, LOP::LMOTION_PLAY);
+  EXPECT_EQ(m_lure->m_nSaveLureMotionState, LOP::LMOTION_IDLE);
+  MakeLure(LK_STICK_BAIT_N, RK_UNWEIGHTED_RIG, POINT3D(0, 90, 0));
+  m_lure->SetLureMotionState(LOP::LMOTION_CONTROL);
+  EXPECT_EQ(m_lure->m_nLureMotionState, LOP::LMOTION_CONTROL);
+  EXPECT_EQ(m_lure->m_nSaveLureMotionState, LOP::LMOTION_CONTROL);
+  m_lure->SetLureSelectSetting();
+  EXPECT_EQ(m_lure->m_nLureTransState, LOP::LTRANS_REMAIN);
+  EXPECT_EQ(m_lure->m_nLureRotationState, LOP::LROT_NORMAL);
+  EXPECT_EQ(m_lure->m_nLureMotionState, LOP::LMOTION_REPEAT);
+  // Entering the water: the targets start where the models are.
+  m_lure->m_smpRigMeshFrame = MakeFrame(POINT3D(1, 2, 3));
+  m_lure->SetLureTransState(LOP::LTRANS_NORMAL);
+  EXPECT_EQ(m_lure->m_LureTargetPos.y, 90.0f);
+  EXPECT_EQ(m_lure->m_SinkerTargetPos.z, 3.0f);
+  // Reeling drops a pending side turn unless an action or a drag plays.
+  m_lure->m_bLureLRActionRot = 1;
+  m_lure->GetLureMotion()->ChangeMotion(LureMotion::LMK_ACTION, false, false, 0.0f, false, true);
+  m_lure->SetLureRetrieve();
+  EXPECT_EQ(m_lure->m_bLureLRActionRot, 1);
+  m_lure->GetLureMotion()->ChangeMotion(LureMotion::LMK_NORMAL, false, false, 0.0f, false, true);
+  m_lure->SetLureRetrieve();
+  EXPECT_EQ(m_lure->m_bLureLRActionRot, 0);
+  // The rotation matrix reaches the lure frame.
+  Matrix yaw;
+  yaw.CreateTransposedYawMatrix(1.0f);
+  m_lure->SetLureRotationMatrix(yaw);
+  EXPECT_NEAR(m_lure->GetRotMatrix().m_element[0][2], yaw.m_element[0][2], 1e-6f);
+  EXPECT_EQ(m_lure->m_RotationMatrix.m_element[2][0], yaw.m_element[2][0]);
+  EXPECT_EQ(m_lure->GetLureMeshFrame(false), static_cast<MeshFrame*>(m_lure->m_smpMeshFrame));
+  EXPECT_EQ(m_lure->GetLureMeshFrame(true), nullptr);
+  // The lure's points in the world follow its frame.
+  const POINT3D centre = m_lure->GetLureCenterPos();
+  m_lure->m_smpMeshFrame->t.x += 5.0f;
+  EXPECT_NEAR(m_lure->GetLureCenterPos().x, centre.x + 5.0f, 1e-4f);
+}
+
 }  // namespace

@@ -228,6 +228,10 @@ TEST_F(LureTranslateTest, DropShotSinkerSettlesOnTheBed) {
     }
     EXPECT_LE(Length(Sub(Sinker(), Pos())), dropper + 1e-4f) << n;
     EXPECT_NEAR(Pos().y, 2.5f, 0.05f) << n;
+    // The sinker's movement of the frame is written (its collision and the
+    // appeal read it).
+    EXPECT_FLOAT_EQ(m_lure->m_SinkerMoveValue.y, Sinker().y - before) << n;
+    EXPECT_FLOAT_EQ(m_lure->m_fSinkerMoveValue, std::fabs(Sinker().y - before)) << n;
     Row(&csv, n, {Pos().y, Sinker().y, m_lure->m_fUnderHitSinkerDistance, float(m_lure->m_bSinkerGlideFlag)});
   }
   EXPECT_NEAR(m_lure->m_fUnderHitSinkerDistance, 0.01f, 1e-3f);
