@@ -23,6 +23,7 @@
 #include "lib/isobuilder.h"
 #include "lib/layouttables.h"
 #include "lib/lureworld.h"
+#include "lib/lurestepworld.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
 #include "lib/skinnedfigure.h"
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteLureResponseSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the lure response seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteLureStepSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the lure step seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!tools::WriteFishSeeds(corpus)) {

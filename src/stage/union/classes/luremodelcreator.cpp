@@ -522,3 +522,35 @@ POINT3D LureModelCreator::GetJigHeadHookEyePos() const {
   if (m_nLureKind == LK_TUBE_N || m_nLureKind == LK_TUBE_A) return POINT3D(0.84f, 0.0f, -0.9f);
   return POINT3D(-0.305f, 0.0f, -0.628f);
 }
+
+namespace {
+
+const float s_afSelectLureOffset[LureModelCreator::kModelNum][3] = {
+    {0, 0.8f, 0.2f},   {0, 2.3f, 0},       {0, 1.1f, -0.1f},   {0, 2.1f, 0},       {0, 0.8f, 0},
+    {0, 1.1f, -0.1f},  {0, 2.4f, 0},       {0, 1.1f, -1},      {0, 2.4f, 0},       {0, 1.1f, -1},
+    {0, 2.4f, 0},      {0, 0.9f, 0.2f},    {0, 0.9f, 0.2f},    {0, 0.9f, -1.1f},   {0, 1, -1.3f},
+    {0, -0.9f, 0},     {0, -2.4f, 0},      {0, 0.8f, 0},       {0, 0, -0.6f},      {0, 0, 0},
+    {0, 0, 0},         {0, 0, 0},          {0, 0, 0},          {0, 0, 0},          {0, 0, 0},
+    {0, 0, 0},         {0, 0, 0},          {0, 0, 0},          {0, 0, 0},          {0, 0, -2.8f},
+    {0, 0.6f, -1.2f},  {0, 0, -2.8f},      {0, 0, -2.8f},      {0, 0, -2.8f},      {0, -0.9f, -7.8f},
+    {0, 0, -7},        {0, -0.9f, -7.8f},  {0, -0.9f, -7.8f},  {0, -0.9f, -7.8f},  {0, -0.6f, -5.3f},
+    {0, -0.2f, -4.9f}, {0, -0.6f, -5.3f},  {0, -0.6f, -5.3f},  {0, -0.6f, -5.3f},  {0, 1, -1.2f},
+    {0, 2, 1.9f},      {0, 1, -1.2f},      {0, 1, -1.2f},      {0, 1, -1.2f},
+};
+
+const float s_afSelectRigOffset[LureModelCreator::kRigNum][3] = {
+    {0, 0, -5.5f}, {0, 0, -5.5f}, {0, 0, -5.5f}, {0, 0, -11.8f}, {0, 0, -9.5f}, {0, 2.1f, -1.1f},
+};
+
+}  // namespace
+
+bool LureModelCreator::GetSelectLureCenteringCorrect() const {
+  const unsigned int m = GetModelIndex();
+  return m == 15 || m == 16 || (m >= 18 && m <= 23);
+}
+
+POINT3D LureModelCreator::GetSelectLureOffset(bool bRig) const {
+  const float* o = bRig ? s_afSelectRigOffset[static_cast<unsigned int>(m_nRigKind) < kRigNum ? m_nRigKind : 0]
+                        : s_afSelectLureOffset[GetModelIndex()];
+  return POINT3D(o[0], o[1], o[2], 1.0f);
+}

@@ -136,6 +136,11 @@ class LureModelCreator : public FishLureModelCreator {
   float GetLureUnderSlopeStartToRodEdgeRadian() const;
   float GetLureAlmostJustUnderRodRotationRate() const;
   float GetSinkerToLureLineLength() const;
+  // The select view: whether the bounding box is turned (y, z) → (z, −y)
+  // before centring (models 15, 16, 18..23), and the offset added after it
+  // (the rig's when bRig, else the model's).
+  bool GetSelectLureCenteringCorrect() const;
+  POINT3D GetSelectLureOffset(bool bRig) const;
   POINT3D GetTubeStraightHookEyePos() const { return POINT3D(0.0f, -0.065f, -0.12f); }
   POINT3D GetJigHeadHookEyePos() const;
   POINT3D GetDoubleSwisherFrontPropellerPos() const { return POINT3D(0.0f, 0.0f, 0.9536f); }

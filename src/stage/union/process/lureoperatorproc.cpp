@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "stage/union/classes/chunkload2.h"
+#include "stage/union/classes/line.h"
 #include "stage/union/classes/lureappendmodelcreator.h"
+#include "stage/union/classes/lureappendmotion.h"
 #include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/classes/luremotion.h"
 #include "stage/union/classes/lureoutline.h"
 #include "stage/union/process/lurevector.h"
+#include "system/cameraex.h"
 #include "system/collision/topography.h"
+#include "system/inhmotmeshframe.h"
 #include "system/sound.h"
 
 using namespace lurevec;
@@ -17,7 +22,15 @@ int (*LureOperatorProc::s_pfnSdSetPos)(int nCode, uint8_t pos) = &Sound::SdSetPo
 
 LureOperatorProc::LureOperatorProc() = default;
 
-LureOperatorProc::~LureOperatorProc() = default;
+LureOperatorProc::LureOperatorProc(CameraEx* lpCameraEx, CameraEx* lpSelectLureCameraEx, CameraEx* lpLenzCameraEx)
+    : m_lpCameraEx(lpCameraEx), m_lpSelectLureCameraEx(lpSelectLureCameraEx), m_lpLenzCameraEx(lpLenzCameraEx) {}
+
+LureOperatorProc::~LureOperatorProc() {
+  // A process deleted without its OnDestroy (a test, a tree cleared at
+  // once) still returns its chunk buffer.
+  Heap::operator delete[](m_lpLureChunkBlock);
+  m_lpLureChunkBlock = nullptr;
+}
 
 bool LureOperatorProc::SetLureKind(LURE_KIND LureKind, RIG_KIND RigKind) {
   LureModelCreator* creator = LureModelCreator::Create(LureKind, RigKind, nullptr, 0xFFFFFFFFu, 0xFFFFFFFFu,
@@ -42,6 +55,8 @@ bool LureOperatorProc::SetLureKind(LURE_KIND LureKind, RIG_KIND RigKind) {
   m_smpLureOutline->SetGlobalPos(LurePos());
   m_smpLureMotion->SetLureKind(LureKind, RigKind);
   SetDefaultLureToSinkerLineLength();
+  // A lure is set: the frame step runs.
+  m_SetLureState = SET_LURE_IDLE;
   return true;
 }
 
@@ -57,11 +72,6 @@ bool LureOperatorProc::IsEnable() const { return m_smpMeshFrame != nullptr && m_
 
 bool LureOperatorProc::IsRigEnable() const { return m_smpRigMeshFrame != nullptr && m_smpRigMeshFrame->IsEnabled(); }
 
-void LureOperatorProc::Enable(bool bEnable) {
-  if (!IsEnableSetLure()) return;
-  if (m_smpMeshFrame != nullptr) m_smpMeshFrame->Enable(bEnable);
-  if (m_smpRigMeshFrame != nullptr) m_smpRigMeshFrame->Enable(bEnable);
-}
 
 Matrix LureOperatorProc::GetRotMatrix() const {
   if (m_smpMeshFrame == nullptr) return Matrix();
@@ -120,6 +130,127 @@ void LureOperatorProc::SetLureTransState(LURE_TRANS_STATE state) {
     m_LureTargetPos = LurePos();
     if (m_smpRigMeshFrame != nullptr) m_SinkerTargetPos = m_smpRigMeshFrame->t;
   }
+}
+
+// ---- the scene's inputs and state setters
+
+bool LureOperatorProc::SetLureEffectManagerProc(EffectManagerProc* lpProc, unsigned int i) {
+  if (i >= kEffectManagerNum) return false;
+  m_lpEffectManagerProc[i] = lpProc;
+  return true;
+}
+
+void LureOperatorProc::SetLureSelectSetting() {
+  m_nLureTransState = LTRANS_REMAIN;
+  m_nLureRotationState = LROT_NORMAL;
+  m_nLureMotionState = LMOTION_REPEAT;
+}
+
+void LureOperatorProc::SetLureRotationMatrix(Matrix m) {
+  if (m_smpMeshFrame != nullptr) m_smpMeshFrame->SetMatrix(&m);
+  m_RotationMatrix = m;
+}
+
+void LureOperatorProc::SetLureMotionState(LURE_MOTION_STATE state) {
+  if (m_smpLureMotion == nullptr) {
+    m_nLureMotionState = state;
+    return;
+  }
+  m_nSaveLureMotionState = state;
+  m_nLureMotionState = IsLureMotionBlend() ? LMOTION_BLEND : state;
+}
+
+bool LureOperatorProc::SetLureParm(POINT3D moveVec, POINT3D rodEdgePos, float lineLength) {
+  const auto finite = [](const POINT3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+  // A non-finite input would spread through the line sphere into every
+  // later position: it is refused whole.
+  if (!finite(moveVec) || !finite(rodEdgePos) || !std::isfinite(lineLength) || lineLength < 0.0f) return false;
+  m_LureMoveVector = moveVec;
+  m_RodEdgePos = rodEdgePos;
+  m_fNowLineLength = lineLength;
+  m_bLureParmSetFlag = 1;
+  return true;
+}
+
+void LureOperatorProc::SetActionFlag(bool b) {
+  if (LurePos().y <= m_fWaterSurface_Y + m_fWaterSurface_Offset_Y + 0.1f) {
+    if (b && m_bRodAction_buf == 0) m_bRodAction = 1;
+    if (m_bRodAction != 0 && m_nLureKind >= LK_STICK_BAIT_N && m_nLureKind <= LK_STICK_BAIT_LARGE_A) {
+      m_bLureLRActionFlag = 1;
+      m_bLureLRActionRot = 1;
+    }
+  }
+  m_bRodAction_buf = b ? 1 : 0;
+}
+
+void LureOperatorProc::SetLureRetrieve() {
+  if (m_smpLureMotion == nullptr) return;
+  const LureMotion::LURE_MOTION_KIND k = m_smpLureMotion->GetLureMotionKind();
+  if (k != LureMotion::LMK_ACTION && k != LureMotion::LMK_ZURUBIKI) m_bLureLRActionRot = 0;
+}
+
+// ---- what the scene and the fish read
+
+float LureOperatorProc::GetLureVoiceAppeal() const {
+  const LureModelCreator* creator = m_smpLureModelCreator;
+  if (creator == nullptr) return 0.0f;
+  const auto clamp01 = [](float v) { return std::fmin(1.0f, std::fmax(0.0f, v)); };
+  if (m_fLureLandingWaterVoiceAppealValue != 0.0f) {
+    // The splash: its speed and the weight of what lands.
+    const float b = 0.1f + 0.9f * clamp01((m_fLureLandingWaterVoiceAppealValue - 3.2f) / 4.4f);
+    float w = creator->GetLureInfo().m_fWeight;
+    if (static_cast<unsigned int>(m_nLureKind) >= LK_SOFTBAIT_START && m_nRigKind != RK_UNWEIGHTED_RIG) {
+      w += LureModelCreator::GetRigInfo(m_nRigKind).m_fWeight;
+    }
+    return b * (0.1f + 0.9f * clamp01((w - 3.0f) / 22.0f));
+  }
+  const float v = creator->GetLureVoiceValue(m_nRigKind);
+  float s = m_bLureMoved != 0 ? std::fmin(m_fLureMoveValue / 0.4f, 1.0f) : 0.0f;
+  if ((m_nLureKind == LK_BUZZ_BAIT_N || m_nLureKind == LK_BUZZ_BAIT_A) &&
+      LurePos().y < m_fWaterSurface_Y + m_fWaterSurface_Offset_Y - 0.1f) {
+    s = 0.0f;  // a buzz bait sounds only at the surface
+  }
+  if (m_nRigKind == RK_TEXAS_RIG || m_nRigKind == RK_CAROLINA_RIG || m_nLureKind == LK_POPPER_N ||
+      m_nLureKind == LK_POPPER_A) {
+    s = m_bLureVoiceAppealSetFlag != 0 ? 1.0f : 0.0f;
+  }
+  return s * v;
+}
+
+POINT3D LureOperatorProc::GetLureCenterPos() const {
+  return m_smpLureModelCreator != nullptr ? CalcPositionbyLureMatrix(m_smpLureModelCreator->GetLureCenterPos())
+                                          : LurePos();
+}
+
+POINT3D LureOperatorProc::GetLureBackPos() const {
+  return m_smpLureModelCreator != nullptr ? CalcPositionbyLureMatrix(m_smpLureModelCreator->GetLureBackPos())
+                                          : LurePos();
+}
+
+POINT3D LureOperatorProc::GetLureFrontPos() const {
+  return m_smpLureModelCreator != nullptr ? CalcPositionbyLureMatrix(m_smpLureModelCreator->GetLureFrontPos())
+                                          : LurePos();
+}
+
+float LureOperatorProc::GetLureNormalMotionSpeedRate() const {
+  return m_smpLureMotion != nullptr ? m_smpLureMotion->GetLureNormalMotionSpeedRate() : 0.0f;
+}
+
+MeshFrame* LureOperatorProc::GetLureMeshFrame(bool bSelect) const {
+  if (bSelect) return m_smpSelectLureMeshFrame;
+  return m_smpMeshFrame;
+}
+
+Topographies* LureOperatorProc::GetTopographies(const POINT3D& pos) const {
+  bool any = false;
+  for (unsigned int i = 0; i < kTopographySlotNum; ++i) {
+    if (m_lpLureTopographies[i] == nullptr) continue;
+    any = true;
+    if (FishLureModelCreator::CheckInTopographyArea(m_byLureTopographiesAreaNo[i], POINT2D(pos.x, pos.z))) {
+      return m_lpLureTopographies[i];
+    }
+  }
+  return any ? nullptr : m_lpTopographies;
 }
 
 // ---- appeal and depth

@@ -1,18 +1,16 @@
 #pragma once
-// The player's lure in the lake: its collision with the lake bed and the
-// obstacles, the sinker's collision, the appeal the fish read, where the
-// line ends, the contacts with fish, the fog and the sounds.
+// The player's lure in the lake: the process that owns it, its change of
+// lure, its frame step (translation by rig, rotation, motion kind, the
+// lake bed, hooks, fog, appeal, the line's ends), its collision with the
+// lake bed and the obstacles, the appeal the fish read, the contacts with
+// fish, the fog and the sounds.
 //
-// So far the operations these need and the members they read and write;
-// lure loading, the per-frame translation and rotation states and the
-// select screen come later and fill the same members. Until then the
-// owner (a scene or a test) places the lure's frames and sets the members
-// that loading would set.
-//
-// Positions: the lure is the translation t of m_smpMeshFrame (a rotation
+// Positions: the lure is the translation of m_smpMeshFrame (a rotation
 // matrix frame whose matrix is the lure's rotation), the sinker that of
-// m_smpRigMeshFrame. The collision outline keeps the lure position of the
-// last check as its centre.
+// m_smpRigMeshFrame. The translation states compute physical targets
+// (m_LureTargetPos, m_SinkerTargetPos) and ease the shown frames after
+// them. The collision outline keeps the lure position of the last check as
+// its centre.
 //
 // Every lake-bed query fills the topography's one shared hit list, read
 // right after the query (topography.h), nearest hit first.
@@ -28,8 +26,15 @@
 #include "system/type.h"
 #include "system_davi/gamekind.h"
 
+class CameraEx;
+class ChunkLoad2;
 class Colobstacle;
+class EffectManagerProc;
 class FishOperatorProc;
+class InhMotMeshFrame;
+class Line;
+class LureAppendMotion;
+struct LUREINFO;
 class LineUpdateProc;
 class LureModelCreator;
 class LureAppendModelCreator;
@@ -90,8 +95,150 @@ class LureOperatorProc : public Process {
   // The depth probe's length.
   static constexpr float kDepthProbe = 250.0f;
 
+  // The lure chunk buffer's usable size: the largest lure file, sector
+  // rounded.
+  static constexpr uint32_t kLureChunkBufferSize = 0x4D000;
+  static constexpr unsigned int kEffectManagerNum = 9;
+  static constexpr unsigned int kPreviewLineNum = 4;
+  // Frames the change machine waits before freeing the old lure and after
+  // the new file is read.
+  static constexpr uint32_t kLureChangeWait = 5;
+
+  // Without cameras: an operator that tests and the stand-ins drive by
+  // hand (no preview lines are made).
   LureOperatorProc();
+  // The game, select and lens cameras; each may be null (no game camera:
+  // the operator only drives the select preview).
+  LureOperatorProc(CameraEx* lpCameraEx, CameraEx* lpSelectLureCameraEx, CameraEx* lpLenzCameraEx);
   ~LureOperatorProc() override;
+
+  // ---- creation and the process slots (lurelifecycle.cpp)
+  // Made under lpParent at normal priority, last among equals; null
+  // without heap room.
+  static LureOperatorProc* CreateLureOperatorProc(Process* lpParent, CameraEx* lpCameraEx,
+                                                  CameraEx* lpSelectLureCameraEx, CameraEx* lpLenzCameraEx);
+  // The chunk buffer, the hidden lure frame (and its select-view twin), the
+  // outline, the default topography and the four preview lines (these only
+  // with a select camera to draw them). Always true.
+  bool OnCreate() override;
+  // The frame step, unless the scene already ran it through LureUpdate.
+  bool OnIdle() override;
+  // Frees the chunk buffer and the operator's own topography; a shared one
+  // (the class default or the lake's) is never freed here.
+  bool OnDestroy() override;
+  // The class-wide default topography handed to operators made after it.
+  // Its owner frees it: operators only borrow it.
+  static void SetDefaultTopographies(Topographies* lpTopographies) { s_lpTopographies = lpTopographies; }
+  static Topographies* GetDefaultTopographies() { return s_lpTopographies; }
+
+  // ---- the frame step (lureoperatorstep.cpp)
+  // One frame of the lure; always true.
+  bool Entry();
+  // Runs the frame step now; the process's own run of this frame then does
+  // nothing.
+  void LureUpdate();
+
+  // ---- the scene's inputs and state setters
+  // False, and nothing stored, for a slot of 9 or more.
+  bool SetLureEffectManagerProc(EffectManagerProc* lpProc, unsigned int i);
+  EffectManagerProc* GetLureEffectManagerProc(unsigned int i) const {
+    return i < kEffectManagerNum ? m_lpEffectManagerProc[i] : nullptr;
+  }
+  LineUpdateProc* GetLineUpdateProc() const { return m_lpLineUpdateProc; }
+  void SetShopOrTackleBoxRigFlag(bool b) { m_bShopOrTackleBoxRigFlag = b ? 1 : 0; }
+  void SetCastingTopographies(Topographies* lpTopographies) { m_lpCastingTopographies = lpTopographies; }
+  // Select-preview mode: the lure stays where it is put, turned by r, its
+  // motion repeating.
+  void SetLureSelectSetting();
+  void SetLureRotationMatrix(Matrix m);
+  void SetLureRotationState(LURE_ROTATION_STATE state) { m_nLureRotationState = state; }
+  void SetSaveLureMotionState(LURE_MOTION_STATE state) { m_nSaveLureMotionState = state; }
+  // The state to return to is kept; a blend running now reports itself.
+  void SetLureMotionState(LURE_MOTION_STATE state);
+  // The frame's pull of the line, rod tip and line length. False, and
+  // nothing stored, when any of them is not finite or the length is
+  // negative.
+  bool SetLureParm(POINT3D moveVec, POINT3D rodEdgePos, float lineLength);
+  // The rod-action button as it is this frame: a press starts one action,
+  // only with the lure in the water.
+  void SetActionFlag(bool b);
+  // The player reels: a pending stick-bait side turn is dropped unless an
+  // action or a drag plays.
+  void SetLureRetrieve();
+  // The water level and the lure's position (the scene flies the cast and
+  // hangs the lure by t).
+  void SetWaterSurface(float y) { m_fWaterSurface_Y = y; }
+  void SetLurePosition(const POINT3D& pos) { t = pos; }
+
+  // ---- what the scene and the fish read
+  float GetLureAppealRate() const { return m_fLureAppealValue; }
+  // The sound the lure makes this frame: a landing's splash, else its voice
+  // by its speed (poppers and the Texas and Carolina rigs: their sound
+  // frames only). 0 without a lure.
+  float GetLureVoiceAppeal() const;
+  // The current lure's row; all zero without a lure.
+  LUREINFO GetLureInfo() const;
+  // The lure model's points in the world (the lure position without a
+  // lure).
+  POINT3D GetLureCenterPos() const;
+  POINT3D GetLureBackPos() const;
+  POINT3D GetLureFrontPos() const;
+  float GetLureNormalMotionSpeedRate() const;
+  LureMotion* GetLureMotion() const { return m_smpLureMotion; }
+  MeshFrame* GetLureMeshFrame(bool bSelect) const;
+  float GetLureNowLineLength() const { return m_fNowLineLength; }
+  // The topography for collision at pos: the lake's when no area set is
+  // given, else the first area set whose area holds pos, else null.
+  Topographies* GetTopographies(const POINT3D& pos) const;
+  float GetLureLandingWaterVoiceAppealValue() const { return m_fLureLandingWaterVoiceAppealValue; }
+
+  // ---- the lure's life cycle (lurelifecycle.cpp)
+  // Requests a lure. Kinds beyond 47 and rigs beyond 5 are refused (false,
+  // nothing changes); a hard bait is always taken on the unweighted rig.
+  // A request during a change is dropped (false); the same lure while one
+  // is set, and a colour-only change, are done at once (true).
+  bool SetLure(LURE_KIND LureKind, RIG_KIND RigKind);
+  // One step of the change machine; false only when no change is under
+  // way (a lure is set).
+  bool SettingLure();
+  void CreateLure();
+  void CreateAppendLure();
+  void CreateLureSetting();
+  // Frees the current lure's models, motions and loader; the frames that
+  // showed its meshes are emptied first.
+  void DestroyLure();
+  void CalcSelectLureCentering();
+  void EnableLure(bool bEnable);
+  void EnableRig(bool bEnable);
+  void EnableSelectLure(bool bEnable);
+  bool IsEnableSelectLure() const;
+  void EnableSelectLureLine(bool bEnable);
+
+  // ---- translation by rig (luretranslate.cpp)
+  void TransNormalState();
+  void TransUpSinkerState();
+  void TransDownSinkerState();
+  // ---- the geometry the translation uses (luregeometry.cpp)
+  // Of Point1 and Point2 the one strictly nearer to Target; Point2 on a tie.
+  static POINT3D GetNearPoint(POINT3D Target, POINT3D Point1, POINT3D Point2);
+  // The two points where the line through LurePos along LineVector meets
+  // the sphere (Answer1 the one farther along the line's leading
+  // coordinate). False, answers untouched, when the line misses or has no
+  // direction.
+  static bool CalcCrossPointSpheretoLine(POINT3D SphereCenter, float fSphereRadius, POINT3D LineVector,
+                                         POINT3D LurePos, POINT3D* Answer1, POINT3D* Answer2);
+
+  // Sub-steps of the appended parts, motion pass, surface and preview
+  void ControlLureSelect();
+  void CalcTransRotMotionPass(float fFrameCtr);
+  void SetLureHitObstacleSE();
+  void CheckLureOverWaterSurface();
+  void CalcHookPosition();
+  void CalcHookRotation();
+  void CalcDoubleSwisherPropellerRotation();
+  void SetLureSoundEffect();
+  void SetLureEffect();
+  // ---- end of the sub-steps
 
   // ---- the lure (the least lure loading): the model tables, outline and
   // motion of a lure and rig. False (and the lure unchanged) for kinds
@@ -220,17 +367,122 @@ class LureOperatorProc : public Process {
 
   // ---- members (read and written by the lure's parts and, until the
   // loading exists, by its owner)
-  LURE_KIND m_nLureKind = DEFAULT_LURE;
-  RIG_KIND m_nRigKind = DEFAULT_RIG;
+  LURE_KIND m_nLureKind = static_cast<LURE_KIND>(0);
+  RIG_KIND m_nRigKind = static_cast<RIG_KIND>(0);
   uint32_t m_nLureHookNum = 0;
   LURE_PLAYER_INFO m_LurePlayerInfo = LURE_PLAYER_SINGLE;
-  SET_LURE_STATE m_SetLureState = SET_LURE_IDLE;
-  LURE_TRANS_STATE m_nLureTransState = LTRANS_IDLE;
-  LURE_ROTATION_STATE m_nLureRotationState = LROT_IDLE;
+  SET_LURE_STATE m_SetLureState = SET_LURE_WAIT;
+  LURE_TRANS_STATE m_nLureTransState = LTRANS_NORMAL;
+  LURE_ROTATION_STATE m_nLureRotationState = LROT_MATRIX_LOOK;
   LURE_MOTION_STATE m_nLureMotionState = LMOTION_IDLE;
   LURE_MOTION_STATE m_nSaveLureMotionState = LMOTION_IDLE;
 
+  // ---- the lure's transform and cameras
+  POINT3D t;                            // the lure's position outside the water states
+  POINT3D s{0.1f, 0.1f, 0.1f, 1.0f};    // the lure, hook and split-ring frames' scale
+  CameraEx* m_lpCameraEx = nullptr;            // game camera (null: preview only)
+  CameraEx* m_lpSelectLureCameraEx = nullptr;  // lure-select preview
+  CameraEx* m_lpLenzCameraEx = nullptr;        // lens camera
+
+  // ---- owned models, motions, loader and preview lines
+  orvane::auto_shared_ptr<LureAppendMotion> m_asmpLureHookMotion[3];
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpBuzzBaitPropellerMotion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSpinnerBaitBlade1Motion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSpinnerBaitBlade2Motion;
+  orvane::auto_shared_ptr<ChunkLoad2> m_smpChunkLoad;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine1;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine2;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine3;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine4;
+  EffectManagerProc* m_lpEffectManagerProc[kEffectManagerNum] = {};
+
+  // ---- lake frames
   orvane::auto_shared_ptr<RotMatrixMeshFrame> m_smpMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpLipMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpDoubleSwisherFrontPropellerMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpDoubleSwisherBackPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpBuzzBaitPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSpinnerBaitBladeMeshFrame1;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSpinnerBaitBladeMeshFrame2;
+  orvane::auto_shared_ptr<RotMatrixMeshFrame> m_smpSplitRingMeshFrame;
+  // ---- select-preview frames and motions
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureRigMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureBeadsMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSwivelMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSoftLureHookMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureLipMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureDoubleSwisherFrontPropellerMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureDoubleSwisherBackPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureBuzzBaitPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSpinnerBaitBladeMeshFrame1;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSpinnerBaitBladeMeshFrame2;
+  orvane::auto_shared_ptr<MeshFrame> m_asmpSelectLureHookMeshFrame[3];
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSplitRingMeshFrame;
+  orvane::auto_shared_ptr<LureMotion> m_smpSelectLureMotion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_asmpSelectLureHookMotion[3];
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSelectLureBuzzBaitPropellerMotion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSelectLureSpinnerBaitBlade1Motion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSelectLureSpinnerBaitBlade2Motion;
+
+  // ---- lure change
+  uint32_t m_wLureChangeWaitTimer = 0;
+  uint8_t m_bShopOrTackleBoxRigFlag = 0;
+  // The chunk buffer, kLureChunkBufferSize bytes from a 2,048-byte
+  // boundary (null before OnCreate or without heap room).
+  uint8_t* m_lpLureChunkDataAddress = nullptr;
+  uint8_t m_bExistRig = 0;
+  uint8_t m_bExistBeads = 0;
+  uint8_t m_bExistSwivel = 0;
+  uint8_t m_bExistSoftLureHook = 0;
+  uint8_t m_bExistLip = 0;
+  uint8_t m_bExistDoubleSwisherFrontPropeller = 0;
+  uint8_t m_bExistDoubleSwisherBackPropeller = 0;
+  uint8_t m_bExistBuzzBaitPropeller = 0;
+  uint8_t m_bExistSpinnerBaitBlade1 = 0;
+  uint8_t m_bExistSpinnerBaitBlade2 = 0;
+  uint8_t m_bExistHook[3] = {};
+  uint8_t m_bExistSplitRing = 0;
+  POINT3D m_SplitRingDirection{0.0f, 0.0f, 1.0f, 1.0f};
+
+  // ---- frame step and translation
+  uint8_t m_bEntryCalled = 0;
+  uint8_t m_bLureParmSetFlag = 0;
+  Topographies* m_lpCastingTopographies = nullptr;
+  // m_lpTopographies is shared (the default or the lake's): never freed by
+  // the operator.
+  uint8_t m_bUseUnionTopographies = 1;
+  POINT3D m_PrevFrameLurePos;
+  POINT3D m_PrevFrameSinkerPos;
+  POINT3D m_Prev2FrameLurePos;
+  POINT3D m_Prev2FrameSinkerPos;
+  POINT3D m_PrevCastingPos;
+  POINT3D m_PrevLurePos;
+  POINT3D m_PrevLureBeginTrans;
+  POINT3D m_PrevSinkerBeginTrans;
+  POINT3D m_LureMoveVector;     // the frame's pull (consumed by the step)
+  POINT3D m_SinkerMoveVector;
+  POINT3D m_PrevLureMoveVector;
+  POINT3D m_PrevLureMoveValue;
+  POINT3D m_PrevSinkerMoveValue;
+  float m_fLureMoveValue = 0.0f;
+  float m_fSinkerMoveValue = 0.0f;
+  uint32_t m_nLureNoMoveTimer = 0;
+  POINT3D m_LureInertiaMove;
+  float m_fNowLineLength = 0.0f;
+  uint8_t m_bRodAction_buf = 0;
+  uint8_t m_bRodActionLateFlag = 0;
+  uint8_t m_bLureStayUnderWater = 0;
+  uint8_t m_bAlreadyCalcMotionPass = 0;
+  float m_fFallSpeedbyGravity = 0.0f;
+  float m_fUnderHitDistance = 0.0f;
+  float m_fLureFloatValue = 0.0f;
+  POINT3D m_BeginTrans;
+  uint8_t m_bLureVoiceAppealSetFlag = 0;
+  uint8_t m_bEnableSelectLureLine = 1;
+  float m_fLureLandingWaterVoiceAppealValue = 0.0f;
+  static Topographies* s_lpTopographies;
+
   orvane::auto_shared_ptr<MeshFrame> m_smpRigMeshFrame;
   orvane::auto_shared_ptr<MeshFrame> m_smpBeadsMeshFrame;
   orvane::auto_shared_ptr<MeshFrame> m_smpSwivelMeshFrame;
@@ -310,7 +562,7 @@ class LureOperatorProc : public Process {
   uint16_t m_ushStopAndGoCounter = 0;
 
   LineUpdateProc* m_lpLineUpdateProc = nullptr;
-  uint8_t m_bEnableLineUpdate = 0;
+  uint8_t m_bEnableLineUpdate = 1;
   uint8_t m_bLureLRActionFlag = 0;
   uint8_t m_bSinkerTopLandingFlag = 0;
   uint8_t m_bPencilBaitAfterActionCorrection = 0;
@@ -335,6 +587,53 @@ class LureOperatorProc : public Process {
   uint8_t m_bEnableSetLureSoundEffect = 0;
 
  private:
+  // The least of the lure motion's player that the step needs, until the
+  // motion plays its skeletal motion: the motion pass runs for an action
+  // of the rubber jig and the soft baits; nothing blends, a played motion
+  // never ends, and the frame counter stays at 0.
+  bool IsLureMotionPass() const;
+  bool IsLureMotionBlend() const { return false; }
+  bool PlayLureMotion(bool /*bEnableRepeat*/, bool /*bReverse*/) { return false; }
+  float GetLureMotionFrameCtr() const { return 0.0f; }
+  // One frame of a change's wait; true when it is over.
+  bool CountDownWait();
+  // Frame step pieces (lureoperatorstep.cpp).
+  void PlaceByTransState();
+  void ControlMotionState();
+  void ChooseMotionKind();
+  void UpdatePreviewLines();
+  // Translation pieces (luretranslate.cpp). Each on the named point with
+  // the line sphere about the rod tip.
+  void DriftAirFall(POINT3D* lpTarget, float fShownY);
+  void CountStillFrames(float fLen);
+  POINT3D ProjectOnSphere(const POINT3D& p, float fRadius) const;
+  // The nearer crossing of the line through p along dir with the sphere of
+  // fRadius; false (p kept) when the line misses or has no direction.
+  bool CrossSphere(POINT3D* lpP, const POINT3D& dir, float fRadius) const;
+  void SurfaceRule(POINT3D* lpP, POINT3D R, float fRadius) const;
+  // The crossing Q of a pull from *lpP, held by the level M: under it
+  // (bFloor false) or above it (bFloor true); a body beyond the level, or
+  // one the pull would take across it (stopped on it where the pull from S
+  // meets it), slides level along the sphere instead.
+  void HoldAtLevel(POINT3D* lpP, const POINT3D& S, const POINT3D& Q, float M, bool bFloor, float fRadius) const;
+  // The pull v from *lpP to the sphere, held under M.
+  void RetrieveUnderCeiling(POINT3D* lpP, const POINT3D& S, const POINT3D& v, float M, float fRadius) const;
+  // Whether the line is taut at fDist (beyond fSlackLimit); a rod action
+  // waits on a slack line and fires on the first taut frame, its pull the
+  // stretch beyond fLength.
+  bool TautLine(float fDist, float fSlackLimit, float fLength, float* lpPull);
+  // Eases *lpShown after target from prev: a 5% step, a snap within 0.01.
+  static POINT3D EaseShown(const POINT3D& target, const POINT3D& prev);
+  // The shown lure (or the motion pass's start) eased after P; the
+  // movement it made goes into m_LureMoveValue.
+  void EaseShownLure(const POINT3D& P, bool bMotionPass);
+  // A shown body above the water falls by the shared fall speed, which
+  // grows; at or under the water the speed is 0 (no floor here).
+  void FallShown(float* lpY);
+  void RodAngle(const POINT3D& from);
+  void ProbeUnderLure();
+  // The raw block of the chunk buffer (what array new gave).
+  uint8_t* m_lpLureChunkBlock = nullptr;
   // The lure position (the lure frame's translation); the origin without
   // a frame.
   POINT3D LurePos() const;
