@@ -10,6 +10,10 @@
 #include "stage/union/classes/fishmotiontables.h"
 #include "stage/union/classes/unionchunkload.h"
 #include "system/camera.h"
+#include "system/core.h"
+#include "system/displaylist.h"
+#include "system/graphsetting.h"
+#include "system/scratchpad.h"
 #include "system/cameraex.h"
 #include "system/meshframe.h"
 #include "system/motion.h"
@@ -31,9 +35,12 @@ FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig) {
   UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
                                                static_cast<int>(fishdata::kFishChunkLabelNum),
                                                fishdata::ChunkLabels());
-  Camera::Init();
-  Process::Init();
-  if (!MeshFrame::Reserve(512)) return;
+  m_list = std::make_unique<DisplayList>();
+  m_spr = std::make_unique<ScratchPad>();
+  lpDL = m_list.get();
+  SetSPR(m_spr.get());
+  GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+  InitGame(false, SM_640x448_RGB32_Z24);
   m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
   m_cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
   m_creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(0x7F), static_cast<CREATE_FISH_FLAG>(0),
@@ -89,14 +96,15 @@ FishPond::~FishPond() {
   delete m_line;
   delete m_lure;
   if (m_creator != nullptr) FishCreator::Destroy(m_creator);
-  MeshFrame::Release();
-  Camera::Exit();
+  if (m_list != nullptr) ExitGame();
   if (m_view != nullptr) ViewPort::Destroy(m_view);
   Motion::ClearFrameDataCache();
   orvane::ReleaseVectorBlocks();
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();
   FishOperatorProc::ResetMoveCounts();
+  lpDL = nullptr;
+  SetSPR(nullptr);
 }
 
 void FishPond::PlaceLure(const POINT3D& p) {

@@ -6,6 +6,7 @@
 // scene's part: boat distances, the granted orders. Construct after the
 // engine heap is cleared; destroy before it is cleared again.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "system/type.h"
 
 class CameraEx;
+class DisplayList;
+class ScratchPad;
 class FishCreator;
 class ViewPort;
 
@@ -45,6 +48,8 @@ class FishPond {
 
  private:
   bool m_ok = false;
+  std::unique_ptr<DisplayList> m_list;
+  std::unique_ptr<ScratchPad> m_spr;
   ViewPort* m_view = nullptr;
   CameraEx* m_cam = nullptr;
   FishCreator* m_creator = nullptr;
