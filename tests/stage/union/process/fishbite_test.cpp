@@ -652,3 +652,92 @@ TEST_F(Bite, TheLineGetsOnlyWhatIsItsDue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BiteWindow, ASoftLureSpatOutStillReadsSuccessButTheHookIsRefused) {
+  int b = 0;
+  FOP* f = Bitten(0.0f, &b, LK_STRAIGHT_TAIL_WORM_N);
+  ASSERT_GT(b, 0);
+  for (int frame = b + 1; frame <= b + 91; ++frame) Step();
+  // Spat out with its own motion; the outcome still reads as a bite.
+  EXPECT_EQ(f->GetFishHookState(), FOP::FISH_HOOK_VOMIT_MOTION_WAIT);
+  EXPECT_EQ(f->GetFishBaitLureState(), FOP::FISH_BAIT_LURE_SUCCESS);
+  EXPECT_EQ(f->GetFishMotion()->GetFishMotionKindState(), FMK_VOMIT_LURE);
+  EXPECT_FALSE(f->IsBiteLure());
+  EXPECT_TRUE(m_lure->IsEnable());
+  EXPECT_FALSE(f->SetHookOn());
+  Step();
+  EXPECT_NE(f->GetFishState(), FOP::FISH_STATE_FIGHTING);
+  // Free once the spitting motion is over.
+  int frames = 0;
+  while (f->GetFishState() == FOP::FISH_STATE_TOLURE && frames < 200) {
+    Step();
+    ++frames;
+  }
+  EXPECT_EQ(f->GetFishState(), FOP::FISH_STATE_NORMAL);
+  EXPECT_GT(frames, 0);
+}
+
+// The mind's side of the orders, with the body's state set by hand.
+TEST_F(Bite, TheMindOrdersItsBodyAndLetsGoWhenItsTurnEnds) {
+  FOP* f = MakeBiter(FK_NORTHAN_LARGEMOUTH_DAVI, POINT3D(0, -20, -40));
+  MakeLure(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, POINT3D(0, -20, -30));
+  FishParticularMindProc* m = FishParticularMindProc::CreateFishParticularMindProc(nullptr, f, 0);
+  // A new cast: a fleeing fish keeps fleeing, one on its way keeps its
+  // order, any other is free.
+  const struct {
+    FOP::FISH_STATE state;
+    FOP::FISH_TOLURE_TRANS_STEP step;
+    FISH_ORDER_KIND order;
+  } casts[] = {
+      {FOP::FISH_STATE_TOLURE, FOP::FISH_TOLURE_TRANS_DISAPOINTED2_WAIT, FOK_ESCAPE},
+      {FOP::FISH_STATE_TOLURE, FOP::FISH_TOLURE_TRANS_DISAPOINTED2, FOK_ESCAPE},
+      {FOP::FISH_STATE_TOLURE, FOP::FISH_TOLURE_TRANS_TOBAIT, FOK_BAIT_LURE},
+      {FOP::FISH_STATE_NORMAL, FOP::FISH_TOLURE_TRANS_TOBAIT, FOK_FREE_SWIM},
+  };
+  for (const auto& c : casts) {
+    f->m_nFishState = c.state;
+    f->m_nFishToLureTransStep = c.step;
+    m->SetOrder(FOK_BAIT_LURE);
+    m->InitFishReturnCasting();
+    EXPECT_EQ(m->GetFishStatus().m_NowStatus, c.order) << int(c.step);
+    EXPECT_EQ(m->GetFishStatus().m_nToNoticeLure, TNL_DONT_NOTICE);
+  }
+  // Granted orders reach the body; a refused one says so.
+  f->m_nFishState = FOP::FISH_STATE_NORMAL;
+  f->m_nFishToLureTransStep = FOP::FISH_TOLURE_TRANS_LOOK;
+  EXPECT_TRUE(m->SetFishOrderMoveToLure());
+  EXPECT_EQ(f->GetFishToLureTransState(), FOP::FISH_TOLURE_TRANS_TOLURE);
+  EXPECT_TRUE(m->SetFishOrderBaitLure());
+  EXPECT_EQ(f->GetFishToLureTransState(), FOP::FISH_TOLURE_TRANS_TOBAIT);
+  EXPECT_EQ(m->GetFishStatus().m_wFishMindIcon, FMIK_SO_HAPPY);
+  EXPECT_FALSE(m->SetFishOrderBaitLure());
+  // While the order is to bite the mind reads the outcome.
+  m->SetOrder(FOK_BAIT_LURE);
+  f->m_FishBaitLure = FOP::FISH_BAIT_LURE_MISS;
+  m->JudgeFishBaitSuccess();
+  EXPECT_EQ(m->GetFishStatus().m_NowStatus, FOK_BAIT_MISS);
+  f->m_FishBaitLure = FOP::FISH_BAIT_LURE_SUCCESS;
+  m->SetOrder(FOK_BAIT_LURE);
+  m->JudgeFishBaitSuccess();
+  EXPECT_EQ(m->GetFishStatus().m_NowStatus, FOK_BAIT_SUCCESS);
+  EXPECT_EQ(m->GetThoughtStep(), FishParticularMindProc::FTS2_NOW_HOOKING);
+  // The scene's turn is over while the fish holds the lure: it lets go.
+  f->m_nFishState = FOP::FISH_STATE_TOLURE;
+  f->m_nFishToLureTransStep = FOP::FISH_TOLURE_TRANS_WAIT_HOOKING;
+  f->m_nFishHookState = FOP::FISH_HOOK_WAIT;
+  m->SetMindStep(FishParticularMindProc::FPMS1_STEP_MAIN);
+  m->SetThoughtStep(FishParticularMindProc::FTS2_WAIT_FOR_ORDERS);
+  EXPECT_TRUE(m->Entry());
+  EXPECT_EQ(f->GetFishHookState(), FOP::FISH_HOOK_OFF);
+  EXPECT_EQ(f->GetFishToLureTransState(), FOP::FISH_TOLURE_TRANS_WAIT_HOOKING);
+  EXPECT_EQ(m->GetFishStatus().m_NowStatus, FOK_FREE_SWIM);
+  // One still on its way is calmed.
+  f->m_nFishToLureTransStep = FOP::FISH_TOLURE_TRANS_TOLURE;
+  f->m_FishBaitLure = FOP::FISH_BAIT_LURE_WAIT;
+  EXPECT_TRUE(m->Entry());
+  EXPECT_EQ(f->GetFishToLureTransState(), FOP::FISH_TOLURE_TRANS_DISAPOINTED);
+}
+
+}  // namespace
