@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lib/fishchunks.h"
+#include "lib/fishpond.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/fishmotiontables.h"
 #include "stage/union/classes/unionchunkload.h"
@@ -102,5 +103,33 @@ void BM_FishFrameDrawn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 8);
 }
 BENCHMARK(BM_FishFrameDrawn);
+
+}  // namespace
+
+namespace {
+
+// The minds and bodies of eight fish while a lure is reeled past them:
+// noticing, judging, the approach and the bites (no drawing).
+void BM_FishMindsAndBodiesWithALure(benchmark::State& state) {
+  Heap::Clear();
+  {
+    tools::FishPond pond(8, LK_VIBRATION_N, RK_UNWEIGHTED_RIG);
+    if (!pond.ok()) {
+      state.SkipWithError("the pond could not be made");
+    } else {
+      float z = -10.0f;
+      for (auto _ : state) {
+        // Back and forth in front of the row of fish.
+        z = z < -40.0f ? -10.0f : z - 0.3f;
+        if (!pond.lure()->m_bFishBiteLureFlag) pond.PlaceLure(POINT3D(0.0f, -14.0f, z, 1.0f));
+        pond.Frame();
+        benchmark::DoNotOptimize(pond.fish(0)->t.x);
+      }
+      state.SetItemsProcessed(state.iterations() * 8);
+    }
+  }
+  Heap::Clear();
+}
+BENCHMARK(BM_FishMindsAndBodiesWithALure);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "lib/camerascenes.h"
 #include "lib/extraseeds.h"
 #include "lib/fishchunks.h"
+#include "lib/fishpond.h"
 #include "lib/lurechunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/meshheaderseeds.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteFishSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the fish chunk seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteFishBiteSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the fish bite seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!quiet) std::printf("mkdisc: seed corpora written to %s\n", corpus.c_str());

@@ -5,6 +5,7 @@
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/fishmodelcreator.h"
 #include "stage/union/classes/fishoutline.h"
+#include "stage/union/process/lineupdateproc.h"
 #include "system/calc.h"
 #include "system/cameraex.h"
 #include "system/collision/topographies.h"
@@ -123,11 +124,6 @@ POINT3D FishOperatorProc::GetFishPosition() const {
 
 float FishOperatorProc::GetScale() const { return m_smpMeshFrame.get() != nullptr ? m_smpMeshFrame->s.z : s.z; }
 
-LURE_KIND FishOperatorProc::GetNowLureKind() const {
-  // The lure's getter is wired with the lure; without a lure: kind 0.
-  return static_cast<LURE_KIND>(0);
-}
-
 bool FishOperatorProc::IsEnable() const { return m_smpMeshFrame.get() != nullptr && m_smpMeshFrame->IsEnabled(); }
 
 void FishOperatorProc::SetFishMotionState(FISH_MOTION_STATE nFishMotionState) {
@@ -146,13 +142,6 @@ Matrix FishOperatorProc::HeadJointMatrix() const {
   Matrix* m = fm->GetMotionEx()->GetJointMatrix(joint);
   return m != nullptr ? *m : Matrix();
 }
-
-// ---- the lure calls (see the header): skipped without a lure -----------------
-void FishOperatorProc::LureEnableLineUpdate(bool) {}
-void FishOperatorProc::LureSetFishBiteLureFlag(bool) {}
-void FishOperatorProc::LureEnable(bool) {}
-void FishOperatorProc::LureFadeoutSerialSE() {}
-void FishOperatorProc::LureSetHookRotToFishMouth(const POINT3D&, unsigned char) {}
 
 // ---- the frame step ---------------------------------------------------------------
 bool FishOperatorProc::Entry() {
@@ -261,6 +250,7 @@ bool FishOperatorProc::Entry() {
       frame->Update();
       m.MulMatrixFromRight(&frame->m_mtx);
       m_LineEndPos = POINT3D(m.m_element[3][0], m.m_element[3][1], m.m_element[3][2], 1.0f);
+      if (m_lpLineUpdateProc != nullptr) m_lpLineUpdateProc->m_vLurePos = Vector(m_LineEndPos, 1.0f);
     }
     ControlFishFog();
     ControlFishEnvMapping();

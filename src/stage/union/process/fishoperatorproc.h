@@ -268,12 +268,45 @@ class FishOperatorProc : public Process {
   FishingResultData GetFishingResultData() const;
   const FISHSIZE& GetFishSize() const { return m_FishSize; }
 
-  // ---- orders from the mind (the mind's issue fills the empty ones)
+  // ---- orders from the mind (fishoperatororders.cpp)
+  // Each order repeats its test and changes nothing when refused. Only a
+  // fight blocks the three approach orders; the two disappointments need a
+  // fish on its way to the lure. From the bite motion on (step 3 and up) no
+  // order changes the approach.
+  bool CheckPossibleSetFishBaitLure() const;
+  bool SetFishBaitLure();
+  bool CheckPossibleSetFishMoveToLure() const;
+  bool SetFishMoveToLure();
+  bool CheckPossibleSetFishToTurnAroundLure() const;
+  bool SetFishToTurnAroundLure();
+  bool CheckPossibleSetFishDisappointed() const;
+  bool SetFishDisappointed();
+  bool CheckPossibleSetFishDisappointed2() const;
+  bool SetFishDisappointed2();
+  // The angler sets the hook. Taken only while the fish waits in its hooking
+  // window (step WAIT_HOOKING, hook waiting): a hook set after the window, or
+  // on a fish that spat the lure out, would start a fight without a lure.
+  // False, and nothing changed, otherwise.
+  bool SetHookOn();
+  void SetHookOff() { m_nFishHookState = FISH_HOOK_OFF; }
+  FISH_HOOK_STATE GetFishHookState() const { return m_nFishHookState; }
+  FISH_BAIT_LURE GetFishBaitLureState() const { return m_FishBaitLure; }
   void SetFishNormalTraceBasePointRange(POINT3D pos, float fRange_XZ, float fRange_Y);
-  void OperateFishTransToLure() {}
-  void JudgeFishBiteLure() {}
-  void ControlBiteLurePosition() {}
   void DisconnectLure();
+  void DisconnectedFish(bool bHookOff);
+
+  // ---- approach to the lure (fishoperatortolure.cpp)
+  void OperateFishTransToLure();
+  bool CheckToBaitLure() const;
+
+  // ---- bite test and the lure in the mouth (fishoperatorbite.cpp)
+  void JudgeFishBiteLure();
+  POINT3D CalcFishBiteJudgeSphereCenterPos() const;
+  bool CheckBaitLureSuccess() const;
+  void SetBiteLurePos();
+  void ControlBiteLurePosition();
+  void ChangeLurePosbyHookOn();
+  bool IsBiteLure() const { return m_bBiteLure != 0; }
 
   // ---- fight actions
   float GetFishStamina() const { return m_fFishStamina; }
@@ -554,7 +587,7 @@ class FishOperatorProc : public Process {
   POINT3D m_PrevLookVector{0.0f, 0.0f, 1.0f, 1.0f};
 
   // Ours: where the line leaves the mouth in the world, written each frame
-  // the line follows the fish (the line process takes it when wired).
+  // the line follows the fish (and given to the line process as its far end).
   POINT3D m_LineEndPos;
 
   // ---- class-wide
@@ -577,13 +610,27 @@ class FishOperatorProc : public Process {
   // The fish outline scaled by the body frame's scale, placed at the frame.
   void ScaleOutline(float sx, float sy, float sz);
   Matrix HeadJointMatrix() const;
-  // The lure calls, each skipped without a lure (the lure's own issue wires
-  // them): see docs/fish.md.
+  // The lure calls (fishoperatorlure.cpp), each skipped without a lure:
+  // see docs/fish.md.
   void LureEnableLineUpdate(bool b);
   void LureSetFishBiteLureFlag(bool b);
   void LureEnable(bool b);
   void LureFadeoutSerialSE();
   void LureSetHookRotToFishMouth(const POINT3D& pos, unsigned char byHookNo);
+  // The lure's position (its frame's translation) and its three points in
+  // the world; false without a lure.
+  bool LurePosition(POINT3D* lpPos) const;
+  bool LurePoints(POINT3D* lpFront, POINT3D* lpCenter, POINT3D* lpBack) const;
+  bool HardLure() const;
+  // The hooking window and what follows it (fishoperatortolure.cpp).
+  void OperateHookingWait();
+  // The crossing of the mouth plane during the bite (fishoperatorbite.cpp).
+  void MouthPlaneTest();
+  void LureSetPositionByFishBite(const POINT3D& pos, bool bLanding);  // a lure kind below the soft baits (also without a lure)
+  // Taking the lure into the mouth (both ways a bite succeeds).
+  void TakeLure();
+  // The body matrix with its frame brought up to date.
+  Matrix BodyMatrix();
 
   static uint32_t s_nHeapEpoch;
 };

@@ -92,11 +92,6 @@ float FishOperatorProc::GetToTracePointDistanceXZ() const {
   return std::hypot(m_TracePoint.x - F.x, m_TracePoint.z - F.z);
 }
 
-// Without a lure (the lure's getters are wired with the lure) the lure is
-// out of every range.
-float FishOperatorProc::GetToLureDistance() const { return FLT_MAX; }
-float FishOperatorProc::GetFishMouthToLureCenterDistance() const { return FLT_MAX; }
-
 float FishOperatorProc::GettoOutlineDistance() const {
   const POINT3D& p = s_FishOutlinePoint[s_nFishOutlineData[m_nFishKind]].bottom_point;
   const POINT3D sc = m_smpMeshFrame.get() != nullptr ? m_smpMeshFrame->s : s;

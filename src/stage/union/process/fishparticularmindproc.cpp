@@ -179,7 +179,14 @@ FishJudgeInput FishParticularMindProc::ReadInput() const {
     in.lureY = lure->GetLureTargetPos().y;
     in.lureFalling = lure->IsFalling();
   }
-  if (m_lpFishOperatorProc != nullptr) in.bodyY = m_lpFishOperatorProc->GetFishPosition().y;
+  if (const FishOperatorProc* body = m_lpFishOperatorProc) {
+    in.bodyY = body->GetFishPosition().y;
+    in.canBait = body->CheckPossibleSetFishBaitLure();
+    in.canMove = body->CheckPossibleSetFishMoveToLure();
+    in.canTurn = body->CheckPossibleSetFishToTurnAroundLure();
+    in.canDisappoint = body->CheckPossibleSetFishDisappointed();
+    in.canDisappoint2 = body->CheckPossibleSetFishDisappointed2();
+  }
   in.boatCylinderOk = SetToApproachBoatLimitDistCylinderVer();
   return in;
 }
@@ -198,7 +205,9 @@ void FishParticularMindProc::Retrieve() {
 }
 
 void FishParticularMindProc::EveryTimeAction() {
-  if (m_Judge.m_NowStatus == FOK_ESCAPE) {
+  if (m_Judge.m_NowStatus == FOK_BAIT_LURE) {
+    JudgeFishBaitSuccess();
+  } else if (m_Judge.m_NowStatus == FOK_ESCAPE) {
     FishJudge& j = m_Judge;
     if (j.m_byEscapeTimer > 0) {
       j.m_fRelaxation = std::fmax(j.m_fRelaxation - 0.01f, 0.0f);
@@ -208,7 +217,66 @@ void FishParticularMindProc::EveryTimeAction() {
       m_nFTStep2 = FTS2_WAIT_FOR_ORDERS;
     }
   }
-  // The bite's outcome is read from the body once it can bite.
+}
+
+void FishParticularMindProc::JudgeFishBaitSuccess() {
+  if (m_lpFishOperatorProc == nullptr) return;
+  switch (m_lpFishOperatorProc->GetFishBaitLureState()) {
+    case FishOperatorProc::FISH_BAIT_LURE_SUCCESS:
+      m_Judge.m_NowStatus = FOK_BAIT_SUCCESS;
+      m_Judge.m_bTempInterval = 1;
+      m_nFTStep2 = FTS2_NOW_HOOKING;
+      break;
+    case FishOperatorProc::FISH_BAIT_LURE_MISS:
+      m_Judge.m_NowStatus = FOK_BAIT_MISS;
+      break;
+    default:
+      break;
+  }
+}
+
+bool FishParticularMindProc::SetFishOrderMoveToLure() {
+  return m_lpFishOperatorProc != nullptr && m_lpFishOperatorProc->SetFishMoveToLure();
+}
+
+bool FishParticularMindProc::SetFishOrderBaitLure() {
+  m_Judge.m_wFishMindIcon = FMIK_SO_HAPPY;
+  return m_lpFishOperatorProc != nullptr && m_lpFishOperatorProc->SetFishBaitLure();
+}
+
+bool FishParticularMindProc::SetFishOrderToTurnAroundLure() {
+  return m_lpFishOperatorProc != nullptr && m_lpFishOperatorProc->SetFishToTurnAroundLure();
+}
+
+void FishParticularMindProc::SetFishOrderDisappointed() {
+  m_Judge.m_bTempInterval = 1;
+  m_Judge.m_nToNoticeLure = TNL_DONT_NOTICE;
+  m_nFTStep2 = FTS2_WAIT_FOR_ORDERS;
+  if (m_lpFishOperatorProc != nullptr) m_lpFishOperatorProc->SetFishDisappointed();
+}
+
+void FishParticularMindProc::EscapePreparation() {
+  m_Judge.m_byEscapeTimer = 0;
+  m_Judge.m_bTempInterval = 1;
+  m_Judge.m_wFishMindIcon = FMIK_SURPRISE;
+  m_Judge.m_fTempRelax = m_Judge.m_fRelaxation - 0.15f;
+  if (m_lpFishOperatorProc != nullptr) m_lpFishOperatorProc->SetFishDisappointed2();
+}
+
+void FishParticularMindProc::InitFishReturnCasting() {
+  FishJudge& j = m_Judge;
+  const FishOperatorProc* body = m_lpFishOperatorProc;
+  if (body != nullptr && body->GetFishState() == FishOperatorProc::FISH_STATE_TOLURE) {
+    const auto step = body->GetFishToLureTransState();
+    if (step == FishOperatorProc::FISH_TOLURE_TRANS_DISAPOINTED2 ||
+        step == FishOperatorProc::FISH_TOLURE_TRANS_DISAPOINTED2_WAIT)
+      j.m_NowStatus = FOK_ESCAPE;
+  } else {
+    j.m_NowStatus = FOK_FREE_SWIM;
+  }
+  j.m_nToNoticeLure = TNL_DONT_NOTICE;
+  j.m_wFishMindIcon = FMIK_NO_INTEREST;
+  j.m_bTempInterval = 0;
 }
 
 void FishParticularMindProc::ToNotice() {
@@ -223,7 +291,27 @@ void FishParticularMindProc::ToNotice() {
 void FishParticularMindProc::Carry(FISH_MIND_ACTION a) {
   if (a == FMA_NONE) return;
   m_nLastBodyOrder = a;
-  if (a == FMA_DISAPPOINTED) m_nFTStep2 = FTS2_WAIT_FOR_ORDERS;
+  FishOperatorProc* body = m_lpFishOperatorProc;
+  switch (a) {
+    case FMA_TURN_AROUND_LURE:
+      SetFishOrderToTurnAroundLure();
+      break;
+    case FMA_MOVE_TO_LURE:
+      SetFishOrderMoveToLure();
+      break;
+    case FMA_BAIT_LURE:
+      SetFishOrderBaitLure();
+      break;
+    case FMA_DISAPPOINTED:
+      SetFishOrderDisappointed();
+      break;
+    case FMA_ESCAPE:
+      // The judgement has already prepared the flight's members.
+      if (body != nullptr) body->SetFishDisappointed2();
+      break;
+    default:
+      break;
+  }
 }
 
 void FishParticularMindProc::FishThoughtEntry() {
@@ -254,6 +342,10 @@ void FishParticularMindProc::FishThoughtEntry() {
     case FTS2_WAIT_FOR_ORDERS:
       j.m_nToNoticeLure = TNL_DONT_NOTICE;
       j.m_NowStatus = FOK_FREE_SWIM;
+      if (FishOperatorProc* body = m_lpFishOperatorProc) {
+        if (body->GetFishBaitLureState() == FishOperatorProc::FISH_BAIT_LURE_SUCCESS) body->SetHookOff();
+        body->SetFishDisappointed();
+      }
       break;
     default:
       break;

@@ -9,9 +9,11 @@
 // lure through its body every frame, so a lure linked to the body after the
 // mind was made is still seen; without a body or a lure it notices nothing.
 //
-// The body's order operations (turn to the lure, move, bite, leave, flee) are
-// not built yet: the mind records the last order it gave (GetLastBodyOrder)
-// so the scene and tests can follow it.
+// The mind gives its body one order at a time through the body's order
+// operations (turn to the lure, move, bite, leave, flee); it also records
+// the last one it gave (GetLastBodyOrder) so the scene and tests can
+// follow it. The scene grants the wanting orders with SetFishOrderMoveToLure
+// and SetFishOrderBaitLure and sets the order it granted (SetOrder).
 #include <cstdint>
 
 #include "stage/union/process/fishmindjudge.h"
@@ -79,6 +81,18 @@ class FishParticularMindProc : public Process {
   void InitOrderCount() { m_Judge.InitOrderCount(); }
   void SetJudgementStepInit() { m_Judge.m_nPMStep = PM_INIT; }
   void SetRelaxForEscape() { m_Judge.m_fRelaxation = m_Judge.m_fTempRelax; }
+  // Orders to the body; each false when the body refuses it (or is absent).
+  bool SetFishOrderMoveToLure();
+  bool SetFishOrderBaitLure();
+  bool SetFishOrderToTurnAroundLure();
+  void SetFishOrderFreeSwim() {}
+  void SetFishOrderDisappointed();
+  void EscapePreparation();
+  // The bite's outcome, read from the body while the order is to bite.
+  void JudgeFishBaitSuccess();
+  // At a new cast: a fleeing fish keeps fleeing, one still on its way keeps
+  // its order, any other is free.
+  void InitFishReturnCasting();
 
   // ---- queries
   bool IsItMealsTimeNow() const;

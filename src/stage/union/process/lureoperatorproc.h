@@ -586,6 +586,17 @@ class LureOperatorProc : public Process {
   uint8_t m_bLureRetreiveSE2 = 0;
   uint8_t m_bEnableSetLureSoundEffect = 0;
 
+  // Held by a biting fish (lureheldbyfish.cpp): the fish places the lure
+  // in its mouth each frame; sinker, beads and swivel follow it and the
+  // line gets its points. bLanding lays a sinker rig straight toward the
+  // rod tip. The line length only grows here.
+  void SetLurePositionByFishBite(POINT3D Pos, bool bLanding);
+  void SetLureNowLineLengthByFishBite();
+  // The line out from rod tip to lure, given by the scene each frame (one
+  // declaration is kept when the lure's scene inputs land beside it).
+  float m_fNowLineLength = 0.0f;
+  // ---- end of the held-by-a-fish block
+
  private:
   // The least of the lure motion's player that the step needs, until the
   // motion plays its skeletal motion: the motion pass runs for an action

@@ -1,0 +1,162 @@
+#include "lib/fishpond.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/fishchunks.h"
+#include "stage/union/classes/fishcreator.h"
+#include "stage/union/classes/fishmotiontables.h"
+#include "stage/union/classes/unionchunkload.h"
+#include "system/camera.h"
+#include "system/core.h"
+#include "system/displaylist.h"
+#include "system/graphsetting.h"
+#include "system/scratchpad.h"
+#include "system/cameraex.h"
+#include "system/meshframe.h"
+#include "system/motion.h"
+#include "system/orientationmeshframe.h"
+#include "system/process.h"
+#include "system/templatelib/vector.h"
+#include "system/unionresource.h"
+#include "system/viewport.h"
+
+namespace tools {
+
+FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig) {
+  const Bytes chunk = FishChunkFile();
+  UnionResource::Instance()->Reset();
+  UnionChunkLoad::Instance()->Reset();
+  uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(chunk.size()));
+  if (area == nullptr) return;
+  std::memcpy(area, chunk.data(), chunk.size());
+  UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
+                                               static_cast<int>(fishdata::kFishChunkLabelNum),
+                                               fishdata::ChunkLabels());
+  m_list = std::make_unique<DisplayList>();
+  m_spr = std::make_unique<ScratchPad>();
+  lpDL = m_list.get();
+  SetSPR(m_spr.get());
+  GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+  InitGame(false, SM_640x448_RGB32_Z24);
+  m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  m_cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
+  m_creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(0x7F), static_cast<CREATE_FISH_FLAG>(0),
+                                  static_cast<CREATE_FISH_FLAG>(0));
+  if (m_creator == nullptr) return;
+  m_lure = new LureOperatorProc();
+  m_lure->m_smpMeshFrame = RotMatrixMeshFrame::Create(m_cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  if (m_lure->m_smpMeshFrame == nullptr) return;
+  m_lure->m_smpMeshFrame->s = POINT3D(0.1f, 0.1f, 0.1f, 1.0f);
+  m_lure->m_smpMeshFrame->Enable(true);
+  if (!m_lure->SetLureKind(lure, rig)) return;
+  if (rig >= RK_TEXAS_RIG) {
+    MeshFrame* sinker = MeshFrame::Create(m_cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    if (sinker == nullptr) return;
+    sinker->Enable(true);
+    m_lure->m_smpRigMeshFrame = sinker;
+  }
+  m_line = new LineUpdateProc();
+  m_lure->SetLineUpdateProc(m_line);
+  m_lure->EnableLineUpdate(true);
+  m_lure->m_RodEdgePos = POINT3D(0.0f, 10.0f, 40.0f, 1.0f);
+  m_lure->m_fNowLineLength = 60.0f;
+  m_boat.SetBoatPos(POINT3D(0.0f, 0.0f, 60.0f, 1.0f));
+  for (unsigned int i = 0; i < n; ++i) {
+    const auto kind = static_cast<FISH_KIND>(i % FK_MAXNUM);
+    FishOperatorProc* f = FishOperatorProc::CreateFishOperatorProc(nullptr, m_cam, kind, nullptr);
+    f->SetWaterSurfaceY(0.0f);
+    const POINT3D at(static_cast<float>(i) * 8.0f - 4.0f * static_cast<float>(n), -15.0f, -30.0f, 1.0f);
+    if (!f->DevelopFish(at, kind, FishOperatorProc::FISHSIZE(450.0f, 1500.0f, 0.0f, 0.0f), 0)) return;
+    f->SetFishNormalTraceBasePointRange(at, 20.0f, 5.0f);
+    f->ActiveFish();
+    f->SetLureOperatorProc(m_lure);
+    FishParticularMindProc* m = FishParticularMindProc::CreateFishParticularMindProc(nullptr, f, i);
+    FishStatus fs;
+    fs.m_nFishKind = kind;
+    fs.m_fLength = 450.0f;
+    fs.m_DaviPosi = at;
+    fs.m_fHunger = 0.9f;
+    fs.m_fRelaxation = 0.9f;
+    fs.m_bSetDataFlg = 1;
+    m->SetFishStatus(fs);
+    m->SetBoatOperatorProc(&m_boat);
+    m->SetThoughtStep(FishParticularMindProc::FTS2_RETRIEVE);
+    m_fish.push_back(f);
+    m_minds.push_back(m);
+  }
+  m_ok = true;
+}
+
+FishPond::~FishPond() {
+  Process::ShutDown();
+  Process::Clear();
+  delete m_line;
+  delete m_lure;
+  if (m_creator != nullptr) FishCreator::Destroy(m_creator);
+  if (m_list != nullptr) ExitGame();
+  if (m_view != nullptr) ViewPort::Destroy(m_view);
+  Motion::ClearFrameDataCache();
+  orvane::ReleaseVectorBlocks();
+  UnionResource::Instance()->Reset();
+  UnionChunkLoad::Instance()->Reset();
+  FishOperatorProc::ResetMoveCounts();
+  lpDL = nullptr;
+  SetSPR(nullptr);
+}
+
+void FishPond::PlaceLure(const POINT3D& p) {
+  m_lure->m_smpMeshFrame->t = POINT3D(p.x, p.y, p.z, 1.0f);
+  m_lure->m_LureTargetPos = m_lure->m_smpMeshFrame->t;
+}
+
+void FishPond::Frame() {
+  m_cam->Update();
+  Process::TranslateMessage();
+  for (std::size_t i = 0; i < m_minds.size(); ++i) {
+    FishParticularMindProc* m = m_minds[i];
+    const POINT3D b = m_boat.GetBoatPos(), f = m_fish[i]->GetFishPosition();
+    m->SetDistanceBoat(std::sqrt((b.x - f.x) * (b.x - f.x) + (b.y - f.y) * (b.y - f.y) + (b.z - f.z) * (b.z - f.z)));
+    const FISH_ORDER_KIND order = m->GetFishStatus().m_NowStatus;
+    if (order == FOK_WANT_TO_MOVING_LURE) {
+      m->SetFishOrderMoveToLure();
+      m->SetOrder(FOK_MOVE_TO_LURE);
+    } else if (order == FOK_WANT_TO_BAIT_LURE) {
+      m->SetFishOrderBaitLure();
+      m->SetOrder(FOK_BAIT_LURE);
+    }
+  }
+}
+
+bool WriteFishBiteSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::path(dir) / "fishbite";
+  fs::create_directories(base, ec);
+  if (ec) return false;
+  // Header: lure, rig, world byte; then per frame: lure move x, y, z
+  // (63.5 + 32 × units) and one scene call byte (see fuzz/fishbite.cpp).
+  const auto seed = [](uint8_t lure, uint8_t rig, uint8_t world, int frames, uint8_t x, uint8_t y, uint8_t z,
+                       uint8_t call) {
+    std::vector<uint8_t> b = {lure, rig, world};
+    for (int i = 0; i < frames; ++i) {
+      b.insert(b.end(), {x, y, z, static_cast<uint8_t>(i % 17 == 16 ? call : 0)});
+    }
+    return b;
+  };
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {
+      {"reeled", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x11, 300, 64, 64, 48, 0)},
+      {"stopped", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x52, 300, 64, 62, 64, 1)},
+      {"jerked", seed(LK_POPPER_N, RK_UNWEIGHTED_RIG, 0x93, 300, 90, 40, 30, 0x2F)},
+  };
+  for (const auto& [name, bytes] : seeds) {
+    std::ofstream f(base / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) return false;
+  }
+  return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,68 @@
+#pragma once
+// Fish bodies, their minds, a lure with the scene's line process and a boat
+// over the generated fish chunk (read from the union resource area, as the
+// in-game scenes share it), for the fuzz target and the benchmark of the
+// fish minds and bodies. Each frame walks the processes and then plays the
+// scene's part: boat distances, the granted orders. Construct after the
+// engine heap is cleared; destroy before it is cleared again.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stage/union/process/boatoperatorproc.h"
+#include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishparticularmindproc.h"
+#include "stage/union/process/lineupdateproc.h"
+#include "stage/union/process/lureoperatorproc.h"
+#include "system/type.h"
+
+class CameraEx;
+class DisplayList;
+class ScratchPad;
+class FishCreator;
+class ViewPort;
+
+namespace tools {
+
+class FishPond {
+ public:
+  // n fish in a row across the lure's path, all of them noticing it.
+  FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig);
+  ~FishPond();
+  FishPond(const FishPond&) = delete;
+  FishPond& operator=(const FishPond&) = delete;
+
+  // False when the creator, a fish or the lure could not be made.
+  bool ok() const { return m_ok; }
+  unsigned int size() const { return static_cast<unsigned int>(m_fish.size()); }
+  FishOperatorProc* fish(unsigned int i) const { return m_fish[i]; }
+  FishParticularMindProc* mind(unsigned int i) const { return m_minds[i]; }
+  LureOperatorProc* lure() const { return m_lure; }
+  LineUpdateProc* line() const { return m_line; }
+  BoatOperatorProc* boat() { return &m_boat; }
+  // The lure placed where the scene's retrieve would leave it.
+  void PlaceLure(const POINT3D& p);
+  // One frame: processes, then the scene's part.
+  void Frame();
+
+ private:
+  bool m_ok = false;
+  std::unique_ptr<DisplayList> m_list;
+  std::unique_ptr<ScratchPad> m_spr;
+  ViewPort* m_view = nullptr;
+  CameraEx* m_cam = nullptr;
+  FishCreator* m_creator = nullptr;
+  LureOperatorProc* m_lure = nullptr;
+  LineUpdateProc* m_line = nullptr;
+  BoatOperatorProc m_boat;
+  std::vector<FishOperatorProc*> m_fish;
+  std::vector<FishParticularMindProc*> m_minds;
+};
+
+// Fuzz seeds of the fish minds and bodies, dir/fishbite/: a lure reeled
+// past the fish, one stopping in front of them, and one jerked about with
+// the hook set at random. False on an I/O failure.
+bool WriteFishBiteSeeds(const std::string& dir);
+
+}  // namespace tools
