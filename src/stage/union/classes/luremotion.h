@@ -47,7 +47,9 @@ class LureMotion : public HeapObject {
   static LureMotion* Create(ChunkLoad* lpChunkLoad, LureOperatorProc* lpLureOperatorProc);
   // Null is ignored.
   static void Destroy(LureMotion* lpMotion);
-  // Deletes the blend copy; the MotionEx belongs to the frame.
+  // Deletes the blend copy; the MotionEx belongs to the frame. Motions
+  // count their users in the loaded blocks, so both go before the chunk
+  // loader (or the union chunk's blocks) do.
   virtual ~LureMotion();
   LureMotion(const LureMotion&) = delete;
   LureMotion& operator=(const LureMotion&) = delete;
