@@ -5,7 +5,11 @@
 // null, never crashing or reading outside a block. A built lure has both
 // meshes, and two colour changes bring back the colour it began with; every
 // motion the model's table names either fails its check or plays on the
-// skeleton.
+// skeleton. Then the lure's motion is bound from the same file (its own
+// checks, whether or not the model was built) and every kind is asked for
+// and driven by moves taken from the input: the counter stays inside the
+// motion and the speed factor finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,14 +19,51 @@
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/lurechunklabel.h"
 #include "stage/union/classes/luremodelcreator.h"
+#include "stage/union/classes/luremotion.h"
 #include "system/cdvdfile.h"
 #include "system/material.h"
+#include "system/meshframe.h"
 #include "system/motion.h"
 
 namespace {
 
 void Trap(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// Every kind, each asked for and then driven for a while by moves from the
+// input bytes (the last bits choose still or moved, the rod's side and a
+// constrained request).
+void DriveMotion(tools::AnglerScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_KIND rig, const uint8_t* data,
+                 std::size_t size) {
+  MeshFrame* frame = MeshFrame::Create(scene.camera(), nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  LureMotion* m = LureMotion::Create(load, nullptr);
+  Trap(frame != nullptr && m != nullptr);
+  if (m->AttachLureMotion(frame, lure, rig)) {
+    std::size_t at = 0;
+    for (int k = 0; k < LureMotion::LMK_NUM; ++k) {
+      const auto kind = static_cast<LureMotion::LURE_MOTION_KIND>(k);
+      const uint8_t first = size > 0 ? data[at++ % size] : 0;
+      if ((first & 1) != 0) {
+        m->SetConstrainLureMotionKindState(kind);
+      } else {
+        m->SetLureMotionKindState(kind, (first & 2) != 0);
+      }
+      for (int step = 0; step < 48; ++step) {
+        const uint8_t b = size > 0 ? data[at++ % size] : 0;
+        const float move = static_cast<float>(b >> 3) * 0.05f;
+        m->ControlLureMotion(POINT3D(move, 0, 0), (b & 1) != 0, false, false, false, (b & 2) != 0);
+        const float ctr = m->GetMotionFrameCtr();
+        Trap(ctr >= 0.0f && ctr <= static_cast<float>(m->GetMotionMaxNumFrame()) - 1.0f);
+        Trap(std::isfinite(m->GetMotionSpeed()));
+      }
+    }
+  } else {
+    Trap(m->GetMotionEx() == nullptr && frame->GetMotion() == nullptr);
+  }
+  // Motions count their users in the blocks: gone before the loader is.
+  LureMotion::Destroy(m);
+  frame->DetachMotion();
 }
 
 }  // namespace
@@ -62,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     LureModelCreator::Destroy(c);
   }
+  DriveMotion(scene, load, lure, rig, data, size);
   ChunkLoad::Destroy(load);
   return 0;
 }

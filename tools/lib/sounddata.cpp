@@ -115,6 +115,104 @@ Pcm Tone(uint32_t samples, uint32_t period, int16_t amplitude) {
   return pcm;
 }
 
+namespace {
+
+// A deterministic noise source (the engine's own generator's constants).
+struct Noise {
+  uint32_t seed;
+  int32_t Next() {
+    seed = seed * 1566083941u + 1u;
+    return static_cast<int32_t>(seed >> 16) - 32768;  // -32768..32767
+  }
+};
+
+int64_t Clamp16(int64_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
+
+// A triangle of phase p (0..65535 a period), -32768..32767.
+int64_t Tri(uint32_t p) {
+  p &= 0xFFFFu;
+  return p < 0x8000u ? static_cast<int64_t>(p) * 2 - 32768 : (0xFFFF - static_cast<int64_t>(p)) * 2 - 32768;
+}
+
+// The angler's voice: a voiced call of `samples` samples, its pitch (Hz ×
+// 16) gliding from `from` to `to`, the fundamental and two harmonics
+// weighted by `vowel` so different calls have different colours, with a
+// quick rise and a long fall like a shout.
+Pcm Voice(uint32_t rate, uint32_t samples, uint32_t from, uint32_t to, uint32_t vowel) {
+  Pcm pcm(samples);
+  uint32_t phase = 0;
+  const int64_t w2 = 6 + vowel % 5, w3 = 2 + vowel % 7;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint64_t pitch16 = from + (static_cast<int64_t>(to) - from) * static_cast<int64_t>(i) / samples;
+    phase += static_cast<uint32_t>(pitch16 * 65536 / 16 / rate);
+    int64_t v = (Tri(phase) * 10 + Tri(phase * 2) * w2 + Tri(phase * 3) * w3) / (10 + w2 + w3);
+    const uint32_t attack = samples / 10 + 1;
+    const int64_t env = i < attack ? 256 * i / attack : 256 * (samples - i) / (samples - attack + 1);
+    pcm[i] = static_cast<int16_t>(Clamp16(v * env / 256 * 3 / 4));
+  }
+  return pcm;
+}
+
+// The crankbait's rattle: a click of decaying noise every `gap` samples.
+Pcm Rattle(uint32_t samples, uint32_t gap) {
+  Pcm pcm(samples);
+  Noise n{0x5EED0016u};
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint32_t k = i % gap;
+    const int64_t env = k < 400 ? 400 - k : 0;
+    pcm[i] = static_cast<int16_t>(Clamp16(n.Next() * env / 400 / 2));
+  }
+  return pcm;
+}
+
+// The buzz bait's blades: a buzzy clipped wave that flutters in loudness.
+Pcm Buzz(uint32_t rate, uint32_t samples, uint32_t hz, uint32_t flutterHz) {
+  Pcm pcm(samples);
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint32_t p = static_cast<uint32_t>(static_cast<uint64_t>(i) * hz * 65536 / rate);
+    const uint32_t f = static_cast<uint32_t>(static_cast<uint64_t>(i) * flutterHz * 65536 / rate);
+    const int64_t clipped = Clamp16(Tri(p) * 3) / 2;
+    const int64_t env = 160 + (Tri(f) + 32768) * 96 / 65536;  // 160..256
+    pcm[i] = static_cast<int16_t>(clipped * env / 256 / 2);
+  }
+  return pcm;
+}
+
+// The sample disc's additions for the lure and the angler, in banks 2 and
+// 3 (the fishing banks): the angler's calls 0x4067..0x4098 in bank 2; his
+// calls 0xD000..0xD00F and the lure's retrieve loops (0x016 crankbait
+// rattle, 0x017 spinner blade, 0x01E buzz and surface blades) in bank 3.
+// Every loop's length is whole periods of its tone, so it wraps without a
+// click.
+void AddLureAndAnglerSounds(uint32_t rate, uint16_t bank, std::vector<SoundBankSound>& sounds) {
+  if (bank == 2) {
+    for (uint16_t id = 0x4067; id <= 0x4098; ++id) {
+      const uint32_t k = id - 0x4067u;
+      SoundBankSound s;
+      s.number = id;
+      // Men's calls low (about 110..150 Hz), the second half higher.
+      const uint32_t base = (k < 25 ? 110u : 190u) + 8u * (k % 5);
+      s.pcm = Voice(rate, rate * (12 + k % 6) / 100, base * 16 * 5 / 4, base * 16, k);
+      sounds.push_back(std::move(s));
+    }
+  } else if (bank == 3) {
+    for (uint16_t id = 0xD000; id <= 0xD00F; ++id) {
+      const uint32_t k = id - 0xD000u;
+      SoundBankSound s;
+      s.number = id;
+      const uint32_t base = 120u + 12u * (k % 8);
+      s.pcm = Voice(rate, rate * (15 + k % 4) / 100, base * 16, base * 16 * 3 / 2, k + 3);
+      sounds.push_back(std::move(s));
+    }
+    SoundBankSound rattle{0x016, Rattle(rate / 20 * 10, rate / 20), true, 0};
+    SoundBankSound blade{0x017, Buzz(rate, rate / 2, 600, 12), true, 0};
+    SoundBankSound buzz{0x01E, Buzz(rate, rate / 2, 90, 8), true, 0};
+    for (SoundBankSound* s : {&rattle, &blade, &buzz}) sounds.push_back(std::move(*s));
+  }
+}
+
+}  // namespace
+
 SoundBytes SampleSoundData() {
   constexpr uint32_t kRate = 22050;
   SoundDataWriter w(kRate);
@@ -134,6 +232,7 @@ SoundBytes SampleSoundData() {
     loop.loop = true;
     loop.loopStart = 128;
     sounds.push_back(std::move(loop));
+    AddLureAndAnglerSounds(kRate, bank, sounds);
     w.AddBank(bank, sounds);
   }
   for (uint16_t v = 0; v < 8; ++v) w.AddVoice(v, Tone(kRate / 2 + 512u * v, 60u + 6u * v, 14000));

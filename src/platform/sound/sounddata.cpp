@@ -139,7 +139,10 @@ bool ParseBank(std::span<const uint8_t> b, const Entry& entry, Bank* out, std::s
     s.offset = ReadU32(b, at + 4);
     s.samples = ReadU32(b, at + 8);
     s.loopStart = ReadU32(b, at + 12);
-    if (s.number > kMaxSoundNumber) return FailAt(error, base + at, "bank %u sound %u: number %u above 0x3FF", entry.number, i, s.number);
+    if (!IsBankSoundNumber(s.number)) {
+      return FailAt(error, base + at, "bank %u sound %u: number %u above 0x3FF and not a banked voice (0x4000..0x4FFF, 0xD000..0xDFFF)",
+                    entry.number, i, s.number);
+    }
     if (bank.Find(s.number) != nullptr) return FailAt(error, base + at, "bank %u: sound number %u appears twice", entry.number, s.number);
     if ((s.flags & ~kFlagLoop) != 0) return FailAt(error, base + at + 2, "bank %u sound %u: unknown flags 0x%x", entry.number, i, s.flags);
     if (s.offset % 2 != 0 || s.offset < recordsEnd || s.offset > b.size()) {

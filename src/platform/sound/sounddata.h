@@ -23,7 +23,8 @@
 //   4  u32 bank number (the directory's)
 //   8  u32 sound count m (1..kMaxBankSounds)
 //   12 u32 bank size (the directory's)
-//   16 m sound records of 16 bytes: u16 sound number (0..0x3FF, unique),
+//   16 m sound records of 16 bytes: u16 sound number (0..0x3FF an effect,
+//      or a banked voice's whole id, 0x4000..0x4FFF or 0xD000..0xDFFF; unique),
 //      u16 flags (bit 0: loops), u32 data offset from the bank start (even,
 //      past the records), u32 sample count (> 0), u32 loop start (< count)
 //   then the PCM data.
@@ -59,6 +60,14 @@ inline constexpr uint32_t kMaxBankSize = 512 * 1024;
 inline constexpr uint32_t kMaxVoiceSize = 1024 * 1024;
 inline constexpr uint32_t kMaxMusicSize = 64 * 1024 * 1024;
 inline constexpr uint16_t kFlagLoop = 1;
+
+// The angler's voices (request ids 0x4000 | n and 0xD000 | n) are short and
+// must start on the frame their motion reaches them, so they sit in banks
+// like effects, under their whole id; effects keep the numbers 0..0x3FF.
+inline constexpr bool IsBankedVoice(uint32_t id) {
+  return (id & 0xF000u) == 0x4000u || (id & 0xF000u) == 0xD000u;
+}
+inline constexpr bool IsBankSoundNumber(uint32_t n) { return n <= kMaxSoundNumber || (n <= 0xFFFFu && IsBankedVoice(n)); }
 
 enum Kind : uint16_t { kBank = 1, kVoice = 2, kMusic = 3 };
 

@@ -183,8 +183,12 @@ void SoundDriver::Impl::Call::OnSet() {
   uint32_t id = Word(send, 1), a = Word(send, 2), b = Word(send, 3), c = Word(send, 4);
   uint32_t cls = id & 0xF000u;
   uint32_t n = id & 0xFFFu;
-  if (id > 0xFFFFu) {
+  if ((id & kFadeOutBit) != 0 && (id & ~kFadeOutBit) <= 0xFFFFu) {
+    o.refused = s.FadeOut(id & ~kFadeOutBit);
+  } else if (id > 0xFFFFu) {
     refuse("id above 0xFFFF");
+  } else if (sd::IsBankedVoice(id)) {
+    o.refused = s.StartBankedVoice(id, b);
   } else if (cls == 0x0000u && n >= 0x400u) {
     // Control requests.
     if (id == kStopAll) {
@@ -348,7 +352,17 @@ void SoundDriver::Impl::Call::OnLoadInfo() {
 void SoundDriver::Impl::Call::OnVoiceState() {
   int32_t ch = SWord(send, 1);
   auto state = function == kVoiceBusy ? VoiceChannel::kPlaying : VoiceChannel::kReading;
-  if (ch < -1 || ch >= kVoiceChannels) {
+  if (function == kVoiceBusy && ch >= kVoiceChannels) {
+    // The engine's busy query for one voice sends its id less one
+    // (channels 0 and 1 keep their meaning): answers for that voice.
+    const uint32_t id = static_cast<uint32_t>(ch) + 1;
+    const uint32_t cls = id & 0xF000u;
+    if (id > 0xFFFFu || !(cls == 0x2000u || sd::IsBankedVoice(id))) {
+      refuse(Format("voice channel other than -1, 0 or 1, and 0x%X (the word plus one) is not a voice", id));
+    } else {
+      o.answer = s.IsPlaying(SoundKey(id)) ? 1 : 0;
+    }
+  } else if (ch < -1 || ch >= kVoiceChannels) {
     refuse("voice channel other than -1, 0 or 1");
   } else {
     for (int i = 0; i < kVoiceChannels; ++i) {
@@ -359,7 +373,7 @@ void SoundDriver::Impl::Call::OnVoiceState() {
 
 void SoundDriver::Impl::Call::OnPlayBack() {
   uint32_t id = Word(send, 1);
-  if (id > 0xFFFFu || (id & 0xF000u) > 0x3000u) {
+  if (id > 0xFFFFu || ((id & 0xF000u) > 0x3000u && !sd::IsBankedVoice(id))) {
     refuse("not a sound id");
   } else {
     o.answer = s.IsPlaying(SoundKey(id)) ? 1 : 0;

@@ -98,6 +98,8 @@ class SoundDriver {
 
   // Control requests (function 0x003 ids).
   static constexpr uint32_t kStopAll = 0x400;
+  // Set with a sound's id: fades that sound out (loops end this way).
+  static constexpr uint32_t kFadeOutBit = 0x80000000u;
   static constexpr uint32_t kMono = 0x405;
   static constexpr uint32_t kStereo = 0x406;
   static constexpr uint32_t kMusicCheck = 0x407;

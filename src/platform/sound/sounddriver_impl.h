@@ -25,6 +25,7 @@ constexpr int kChannelMusic = 0;
 constexpr int kChannelEffects = 1;
 constexpr int kChannelAnnouncer = 2;
 constexpr uint32_t kUnity = 256;  // gains are in 1/256
+constexpr uint32_t kFadeDivisor = 4;  // a fade-out takes a quarter second
 
 inline std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Format(const char* fmt, ...) {
@@ -43,6 +44,7 @@ inline int32_t SWord(std::span<const uint8_t> msg, int n) { return static_cast<i
 // (plain or positional), voices and music with their class bits.
 inline uint32_t SoundKey(uint32_t id) {
   uint32_t cls = id & 0xF000u;
+  // Banked voices are found by their whole id (sounddata::IsBankedVoice).
   if (cls == 0x0000u || cls == 0x1000u) return id & 0x3FFu;
   return id & 0xFFFFu;
 }
@@ -72,6 +74,11 @@ struct Effect {
   uint32_t vol = kUnity;
   enum Owner { kPlain, kBoat, kSurround } owner = kPlain;
   int ownerIndex = 0;
+  int channel = kChannelEffects;  // whose level it plays at
+  // A fade-out in progress: the gain falls linearly over fadeTotal samples,
+  // fadeLeft of them still to come; 0: none.
+  uint32_t fadeTotal = 0;
+  uint32_t fadeLeft = 0;
 };
 
 struct VoiceChannel {
@@ -175,6 +182,13 @@ struct SoundDriver::Impl {
   std::string Place(const Effect& e);
 
   std::string StartEffect(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
+
+  // One of the angler's banked voices, on side b (0 both, 1 left, 2 right).
+  std::string StartBankedVoice(uint32_t id, uint32_t side);
+
+  // Fades out every plain effect or banked voice that id names, over
+  // kFadeSeconds; nothing playing is no fault.
+  std::string FadeOut(uint32_t id);
 
   std::string StartOwned(uint32_t id, Effect::Owner owner, int index);
 

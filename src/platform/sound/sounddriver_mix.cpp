@@ -23,7 +23,7 @@ void SoundDriver::Impl::EffectGains(const Effect& e, uint32_t* l, uint32_t* r) c
     vol = su.b + 1;
   }
   if (!stereo) pl = pr = kUnity;
-  uint32_t g = LevelGain(kChannelEffects) * vol / kUnity;
+  uint32_t g = LevelGain(e.channel) * vol / kUnity;
   *l = g * pl / kUnity;
   *r = g * pr / kUnity;
 }
@@ -44,6 +44,13 @@ std::vector<int16_t> SoundDriver::Impl::Mix(uint32_t n) const {
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t p = Wrap(e.pos + i, snd.samples, loop, snd.loopStart);
       if (p >= snd.samples) break;
+      if (e.fadeTotal != 0) {
+        if (i >= e.fadeLeft) break;
+        const uint64_t left = e.fadeLeft - i;
+        add(i, bank.Sample(snd, p), static_cast<uint32_t>(gl * left / e.fadeTotal),
+            static_cast<uint32_t>(gr * left / e.fadeTotal));
+        continue;
+      }
       add(i, bank.Sample(snd, p), gl, gr);
     }
   }
@@ -77,7 +84,8 @@ void SoundDriver::Impl::Advance(uint32_t n) {
     const sd::BankSound& snd = banks[e.slot].sounds[e.sound];
     bool loop = (snd.flags & sd::kFlagLoop) != 0;
     uint32_t p = Wrap(e.pos + n, snd.samples, loop, snd.loopStart);
-    if (p >= snd.samples) {
+    if (e.fadeTotal != 0) e.fadeLeft = e.fadeLeft > n ? e.fadeLeft - n : 0;
+    if (p >= snd.samples || (e.fadeTotal != 0 && e.fadeLeft == 0)) {
       // A surround source whose sound has ended frees its place.
       if (e.owner == Effect::kSurround) surround[e.ownerIndex] = Surround{};
       e = Effect{};

@@ -58,6 +58,34 @@ std::string SoundDriver::Impl::StartEffect(uint32_t id, uint32_t a, uint32_t b, 
   return Place(e);
 }
 
+std::string SoundDriver::Impl::StartBankedVoice(uint32_t id, uint32_t side) {
+  if (side > 2) return "output side other than 0, 1 or 2";
+  Effect e;
+  // The id is on the line already; the reason does not repeat it.
+  if (!FindEffect(id, &e.slot, &e.sound)) return "no loaded bank holds this voice";
+  e.active = true;
+  e.key = SoundKey(id);
+  e.channel = kChannelAnnouncer;
+  SideGains(side, &e.panL, &e.panR);
+  return Place(e);
+}
+
+std::string SoundDriver::Impl::FadeOut(uint32_t id) {
+  const uint32_t cls = id & 0xF000u;
+  const bool effect = (cls == 0x0000u || cls == 0x1000u) && (id & 0xFFFu) <= sd::kMaxSoundNumber;
+  if (!effect && !sd::IsBankedVoice(id)) {
+    return Format("fade-out of 0x%X: only effects and banked voices fade", id);
+  }
+  const uint32_t samples = std::max<uint32_t>(1, dir.rate / kFadeDivisor);
+  const uint32_t key = SoundKey(id);
+  for (Effect& e : effects) {
+    // Boat engines and surround sources have their own stops.
+    if (!e.active || e.key != key || e.owner != Effect::kPlain || e.fadeTotal != 0) continue;
+    e.fadeTotal = e.fadeLeft = samples;
+  }
+  return {};
+}
+
 std::string SoundDriver::Impl::StartOwned(uint32_t id, Effect::Owner owner, int index) {
   uint32_t n = id & 0xFFFu;
   Effect e;

@@ -160,6 +160,16 @@ TEST(SoundData, EveryBrokenBankFieldIsRefusedWithItsName) {
   sd::Bank bank;
   ASSERT_TRUE(sd::ParseBank(good, entry, &bank, nullptr));
   EXPECT_EQ(bank.Sample(*bank.Find(7), 39), b.pcm[39]);
+  // The angler's banked voices keep their whole ids.
+  for (uint16_t id : {0x4000, 0x4FFF, 0xD000, 0xDFFF}) {
+    tools::SoundBankSound v{id, tools::Tone(30, 8, 1000), false, 0};
+    const SoundBytes withVoice = tools::SoundDataWriter::BankImage(2, {a, v});
+    sd::Entry e = entry;
+    e.size = static_cast<uint32_t>(withVoice.size());
+    sd::Bank parsed;
+    ASSERT_TRUE(sd::ParseBank(withVoice, e, &parsed, nullptr)) << id;
+    EXPECT_NE(parsed.Find(id), nullptr) << id;
+  }
   const std::size_t s0 = sd::kBankHeaderSize, s1 = s0 + sd::kBankSoundSize;
   struct Case {
     const char* what;
@@ -178,6 +188,8 @@ TEST(SoundData, EveryBrokenBankFieldIsRefusedWithItsName) {
       {"size field", [](SoundBytes& x, sd::Entry&) { Put32(x, 12, 10); }, "size field 10"},
       {"sound number", [=](SoundBytes& x, sd::Entry&) { Put16(x, s0, 0x400); }, "number 1024 above 0x3FF"},
       {"duplicate sound", [=](SoundBytes& x, sd::Entry&) { Put16(x, s1, 3); }, "sound number 3 appears twice"},
+      {"no voice class", [=](SoundBytes& x, sd::Entry&) { Put16(x, s0, 0x5067); }, "number 20583 above 0x3FF and not"},
+      {"past the voices", [=](SoundBytes& x, sd::Entry&) { Put16(x, s0, 0xE000); }, "number 57344 above 0x3FF and not"},
       {"flags", [=](SoundBytes& x, sd::Entry&) { Put16(x, s0 + 2, 2); }, "unknown flags 0x2"},
       {"odd offset", [=](SoundBytes& x, sd::Entry&) { Put32(x, s0 + 4, 49); }, "data offset 49"},
       {"offset in records", [=](SoundBytes& x, sd::Entry&) { Put32(x, s0 + 4, 16); }, "data offset 16"},
