@@ -592,9 +592,6 @@ class LureOperatorProc : public Process {
   // rod tip. The line length only grows here.
   void SetLurePositionByFishBite(POINT3D Pos, bool bLanding);
   void SetLureNowLineLengthByFishBite();
-  // The line out from rod tip to lure, given by the scene each frame (one
-  // declaration is kept when the lure's scene inputs land beside it).
-  float m_fNowLineLength = 0.0f;
   // ---- end of the held-by-a-fish block
 
  private:
