@@ -125,7 +125,8 @@ TEST_F(RodReelTest, WhatEachKindPairShows) {
 
 TEST_F(RodReelTest, ModelChangesMoveTheHandleAndBalanceTheChunkCounts) {
   const unsigned char* count = HumanChunkLoader::s_ucHumanCounter;
-  RodReelProc* r = MakeRod(0, 0);
+  HumanProc* h = nullptr;
+  RodReelProc* r = MakeRod(0, 0, &h);
   EXPECT_EQ(count[15], 1);
   EXPECT_EQ(count[27], 1);
   const struct {
@@ -151,6 +152,7 @@ TEST_F(RodReelTest, ModelChangesMoveTheHandleAndBalanceTheChunkCounts) {
   EXPECT_EQ(r->m_nRod, 11);
   EXPECT_EQ(r->m_nReel, 9);
   EXPECT_EQ(count[26], 1);
+  h->SetRod(nullptr);  // the angler lets go before the rod ends
   r->DestroyProcess();
   delete r;
   for (int row = 15; row <= 36; ++row) EXPECT_EQ(count[row], 0) << row;
