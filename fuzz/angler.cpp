@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return f;
   }();
   std::vector<tools::BinderFile> files;
-  for (int row : {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5]}) {
+  for (int row : {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
+                  tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow}) {
     files.push_back(all[static_cast<std::size_t>(row)]);
     if (row == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
       files.back().data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);

@@ -26,6 +26,7 @@
 #include "lib/lureworld.h"
 #include "lib/lurestepworld.h"
 #include "lib/readback.h"
+#include "lib/rodchunks.h"
 #include "lib/sampledisc.h"
 #include "lib/skinnedfigure.h"
 #include "lib/sounddata.h"
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteAnglerSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the angler seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteRodReelSeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the rod and reel seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!tools::WriteLureSeeds(corpus)) {

@@ -8,6 +8,7 @@
 
 #include "lib/chunkwriter.h"
 #include "lib/meshwriter.h"
+#include "lib/rodchunks.h"
 #include "lib/texwriter.h"
 #include "stage/union/human/humanchunkloader.h"
 
@@ -74,14 +75,7 @@ std::vector<BoneSpec> AnglerSkeletonSpec(AnglerSkeleton kind) {
     case AnglerSkeleton::kRod:
       break;
   }
-  // The rod: grip at the origin, the blank along +z, the tip last.
-  std::vector<BoneSpec> rod = {{"grip", -1, -1, {0, 0, 0}}, {"reel", 0, -1, {0, -3, 8}}};
-  int parent = 0;
-  for (int i = 0; i < 6; ++i) {
-    rod.push_back({"blank" + std::to_string(i), parent, -1, {0, 0, i == 0 ? 20.0f : 30.0f}});
-    parent = static_cast<int>(rod.size()) - 1;
-  }
-  return rod;
+  return RodSkeletonSpec();  // docs/rod.md
 }
 
 AnglerSkeleton AnglerMotionSkeleton(int row, const std::string& label) {
@@ -95,6 +89,10 @@ AnglerSkeleton AnglerMotionSkeleton(int row, const std::string& label) {
   }
   if (label.rfind("T_", 0) == 0) return AnglerSkeleton::kTail;
   return AnglerSkeleton::kBody;
+}
+
+uint32_t AnglerMotionFrames(int row, const std::string& label) {
+  return row == 14 ? RodMotionFrames(label) : AnglerMotionFrames(label);
 }
 
 uint32_t AnglerMotionFrames(const std::string& label) {
@@ -189,6 +187,7 @@ uint32_t Seed(const std::string& label) {
 }
 
 Bytes Motion(AnglerSkeleton kind, const std::string& label) {
+  if (kind == AnglerSkeleton::kRod) return RodMotionBlock(label);
   const std::size_t bones = AnglerSkeletonSpec(kind).size();
   MotionSpec m;
   m.label = label;
@@ -388,6 +387,7 @@ Bytes Mesh(int row, const std::string& label) {
   }
   if (label == "TAIL") return SkinnedBoxes(name, AnglerSkeleton::kTail, {0, 1, 2}, 4.0f, kHair);
   if (label == "SHADOW") return ShadowSlab(name);
+  if (row == 37 || row == 38) return RodMeshBlock(row, label);
   // The women's hair ("HAIR1", "HAIR2") falls to the shoulders; the men's
   // ("HAIR01", "HAIR02") is short.
   if (label == "HAIR1" || label == "HAIR2") {
@@ -398,15 +398,8 @@ Bytes Mesh(int row, const std::string& label) {
     return RigidBoxes(name, {{{0, 19, 0}, {22, 6, 23}, kCap}, {{0, 17, 14}, {20, 2, 10}, kCap}}, 0, true);
   }
   if (label == "SUNGLASS") return RigidBoxes(name, {{{0, 10, 11}, {18, 4, 2}, kDark}}, 0, true);
-  // Rod and reel parts: a cork grip and a graphite blank along +z to the
-  // rod skeleton's tip (z 170), a reel under the grip.
-  const bool reel = label.find("REEL") != std::string::npos || label.find("HANDLE") != std::string::npos;
-  if (reel) return RigidBoxes(name, {{{0, -5, 8}, {5, 6, 7}, kMetal}}, 0, true);
-  return RigidBoxes(name,
-                    {{{0, 0, 5}, {3.2f, 3.2f, 30}, kCork},
-                     {{0, -5, 14}, {5, 5, 6}, kMetal},
-                     {{0, 0, 96}, {1.4f, 1.4f, 152}, kBlank}},
-                    0, true);
+  // Any other mesh label of a body row: a small grey block.
+  return RigidBoxes(name, {{{0, 0, 0}, {4, 4, 4}, kMetal}}, 0, true);
 }
 
 Bytes Image(int row, const std::string& label) {
@@ -425,6 +418,7 @@ Bytes Image(int row, const std::string& label) {
       const uint32_t c = i == kShirt ? ((shirt >> 16) & 0xFF) | (shirt & 0xFF00) | (shirt & 0xFF) << 16 : kFixed[i];
       rgba[i] = c | 0x80u << 24;
     }
+    if (IsRodReelTextureRow(row)) RodReelPaletteColours(row, rgba);
     return WriteTexImage(MakePalette(name, rgba));
   }
   TexImage img;

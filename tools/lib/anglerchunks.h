@@ -23,8 +23,10 @@ inline constexpr int kAnglerHeadJoint = 33;
 
 // The skeleton a motion label of row `row` plays on.
 AnglerSkeleton AnglerMotionSkeleton(int row, const std::string& label);
-// Frames of the motion `label` (all rows).
+// Frames of the motion `label` (all rows but the rod's, row 14).
 uint32_t AnglerMotionFrames(const std::string& label);
+// Frames of the motion `label` of row `row`.
+uint32_t AnglerMotionFrames(int row, const std::string& label);
 
 // Row `row`'s chunk file (0..68; throws std::out_of_range otherwise).
 Bytes AnglerChunkFile(int row);

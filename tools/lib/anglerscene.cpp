@@ -100,7 +100,8 @@ bool AnglerScene::LoadRows(unsigned int kind) {
   const bool woman = kind >= 4;
   HumanChunkLoader* l = GetHumanChunkLoader();
   for (int row : {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 9 : 8,
-                  woman ? 11 : 10, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow}) {
+                  woman ? 11 : 10, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow,
+                  kRodTextureRow, kReelTextureRow}) {
     l->LoadChunkData(row);
     int steps = 0;
     while (!l->CheckLoadChunkData(row)) {
@@ -114,7 +115,14 @@ bool AnglerScene::LoadRows(unsigned int kind) {
 HumanProc* AnglerScene::Make(unsigned int kind, unsigned int parts, bool shadow, bool rod) {
   HumanProc* h = HumanProc::Create(nullptr, kind, parts, m_cam, m_cam, m_cam, nullptr, shadow);
   if (h == nullptr || !rod) return h;
-  m_rod = RodReelProc::CreateRodReelProc(nullptr, m_cam, h->GetHumanPartsMeshFrame(2), 0);
+  // As the rod-and-reel creator hangs them: on the body, the hand for the
+  // landings, told to stand.
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  m_rod = RodReelProc::Create(nullptr, 0, 0, m_cam, h->GetHumanPartsMeshFrame(0), false,
+                              l->GetChunkLoadPtr(kRodTextureRow), l->GetChunkLoadPtr(kReelTextureRow), false);
+  m_rod->m_bWoman = h->IsWoman();
+  m_rod->m_pHandMF = h->GetHumanPartsMeshFrame(1);
+  m_rod->SetRodMotion(HUMAN_STANDINIT, 13);
   h->SetRod(m_rod);
   return h;
 }

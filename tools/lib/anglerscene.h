@@ -28,11 +28,15 @@ class AnglerScene {
   AnglerScene(const AnglerScene&) = delete;
   AnglerScene& operator=(const AnglerScene&) = delete;
 
+  // The texture rows of rod 0 and reel 0, which Make's rod uses.
+  static constexpr int kRodTextureRow = 15;
+  static constexpr int kReelTextureRow = 27;
+
   // Loads the rows model `kind` and the rod read (with the select and
   // ranking motions); false when one never loads.
   bool LoadRows(unsigned int kind);
-  // The angler (with his shadow when asked) and his rod on the right-hand
-  // part; null when refused.
+  // The angler (with his shadow when asked) and his rod 0 with reel 0 on
+  // his body; null when refused.
   HumanProc* Make(unsigned int kind, unsigned int parts, bool shadow = true, bool rod = true);
   // One frame: the process walk, then the matrix and entry walks.
   void Frame();

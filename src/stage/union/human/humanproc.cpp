@@ -719,7 +719,11 @@ void HumanProc::HumanAction() {
     if (m_apBodyMEx[i] == nullptr) continue;
     m_bMotionEndFlg[i] = ExecuteMotion(m_pMotionCL, m_apBodyMEx[i], m_apBodyBlendMEx[i], m_aBodyMotionW[i], true) ? 1 : 0;
   }
-  if (m_nHumanStep == HUMAN_CASTING && m_pRod != nullptr) m_pRod->SetFrame(BodyFrame());
+  // Rod addition: during the cast the rod's own motion frame follows the
+  // body's (SetFrame only names the frame of the label motions).
+  if (m_nHumanStep == HUMAN_CASTING && m_pRod != nullptr && m_pRod->GetMotionEx() != nullptr) {
+    m_pRod->GetMotionEx()->SetFrameCtr(BodyFrame());
+  }
 }
 
 bool HumanProc::SetMotion(HUMAN_STEP nKind, int nMotionNo, int nSubMotionNo) {

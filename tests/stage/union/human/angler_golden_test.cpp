@@ -197,6 +197,30 @@ TEST_F(AnglerGoldenTest, AReelingPoseAndACrouchedFightingPose) {
   EXPECT_TRUE(golden::MatchesPicture(Draw(), "angler/man_crouch_fighting.png"));
 }
 
+// The rod on the reeling hand, straight (the stick centred: both bend
+// poses at their straight frame 25) and bent by the stick at (0.8, 0.6):
+// the blank curves and its tip moves; the grip, the reel and the angler
+// stay where they were.
+TEST_F(AnglerGoldenTest, TheRodStraightAndBentByTheStick) {
+  HumanProc* h = Stand(0, 3);
+  ASSERT_NE(m_rod, nullptr);
+  h->m_q.Clear();
+  m_rod->m_q.Clear();
+  m_rod->SetMotion(HUMAN_BLEND_BLOCK1, 26, 0);
+  m_rod->RodAction(0.0f, 0.0f);
+  Frame();
+  const POINT3D straightTip = m_rod->GetRodPointPos();
+  const gs::Picture straight = Draw();
+  EXPECT_TRUE(golden::MatchesPicture(straight, "angler/rod_straight.png"));
+  m_rod->RodAction(0.8f, 0.6f);
+  Frame();
+  const POINT3D bentTip = m_rod->GetRodPointPos();
+  const gs::Picture bent = Draw();
+  EXPECT_TRUE(golden::MatchesPicture(bent, "angler/rod_bent.png"));
+  EXPECT_GT(std::hypot(bentTip.x - straightTip.x, bentTip.y - straightTip.y, bentTip.z - straightTip.z), 20.0f);
+  EXPECT_NE(Hash(straight), Hash(bent));
+}
+
 // The shadow only darkens: the same pose drawn without and with the shadow
 // volume differs in a patch at the feet (deck and shoes), each channel there
 // lower by 256 - 248, what the volume's colour takes with clamping off. A

@@ -318,7 +318,7 @@ TEST_F(HumanChunkLoaderTest, EveryRowLoadsFromTheSampleDiscWithBlocksOfItsKinds)
           const auto bones = tools::AnglerSkeletonSpec(tools::AnglerMotionSkeleton(row, label)).size();
           const MOTION_DATA* md = load->GetMotionData(i);
           EXPECT_EQ(Motion::CheckMotionData(md, size, static_cast<uint32_t>(bones)), MotionCheck::kOk);
-          EXPECT_EQ(md->frame_num, tools::AnglerMotionFrames(label));
+          EXPECT_EQ(md->frame_num, tools::AnglerMotionFrames(row, label));
         }
       }
     }

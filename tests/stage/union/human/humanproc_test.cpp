@@ -17,6 +17,7 @@
 #include "platform/sound/soundstorage.h"
 #include "sound/src/sdinterface.h"
 #include "stage/union/human/process/humancreatorproc.h"
+#include "stage/union/human/process/rodreelcreatorproc.h"
 #include "system/cdvdfile.h"
 #include "stage/union/human/humantables.h"
 #include "system/inhmotmeshframe.h"
@@ -305,7 +306,7 @@ TEST_F(HumanProcTest, AFishingRoundReachesEachStep) {
     Frame();
   }
   EXPECT_TRUE(h->m_nHumanStep >= HUMAN_BLEND_BLOCK1 && h->m_nHumanStep <= HUMAN_BLEND_BLOCK8);
-  EXPECT_EQ(m_rod->m_nLastKind, 26);
+  EXPECT_EQ(m_rod->m_nMotionStep, HUMAN_BLEND_BLOCK1) << "the standing rod blend";
   h->Hooking(true);
   EXPECT_EQ(h->m_nHumanStep, HUMAN_REEL2HOOK);
   const int toHook = FramesUntil(h, HUMAN_HOOKING);
@@ -318,7 +319,7 @@ TEST_F(HumanProcTest, AFishingRoundReachesEachStep) {
     h->Reeling(-0.3f, 0.2f, true);
     Frame();
   }
-  EXPECT_EQ(m_rod->m_nLastKind, 27) << "the fighting rod blend";
+  EXPECT_EQ(m_rod->m_nMotionStep, HUMAN_BLEND_BLOCK2) << "the fighting rod blend";
   for (int i = 0; i < 45; ++i) {
     h->Reeling(0.0f, 1.0f, true);
     Frame();
@@ -509,13 +510,13 @@ TEST_F(HumanProcTest, TheRodFollowsTheSteps) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.step));
     m_rod->Enable(false);
-    const int calls = m_rod->m_nRodMotionCalls;
+    const int queued = m_rod->m_q.Count();
     h->m_nHumanStep = HUMAN_RESET;
     ASSERT_TRUE(h->SetMotion(c.step, c.row));
     EXPECT_EQ(m_rod->GetMeshFrame()->IsEnabled(), c.shown);
-    EXPECT_EQ(m_rod->m_nRodMotionCalls, calls + (c.told ? 1 : 0));
+    EXPECT_EQ(m_rod->m_q.Count(), queued + (c.told ? 1 : 0));
     if (c.told) {
-      EXPECT_EQ(m_rod->m_nLastStep, c.step);
+      EXPECT_EQ(m_rod->m_Command, (CommandBuffer{c.step, c.row}));
     }
   }
   h->MissHook();
@@ -523,7 +524,7 @@ TEST_F(HumanProcTest, TheRodFollowsTheSteps) {
   Frame();
   EXPECT_EQ(m_rod->m_bMissHook, 1);
   EXPECT_EQ(h->m_bMissHook, 0);
-  // The tip is the rod skeleton's last joint, away from the hand.
+  // The tip is beyond the rod skeleton's tip joint, away from the hand.
   for (int i = 0; i < 3; ++i) Frame();
   const POINT3D tip = h->GetRodPointPos();
   const float(*hand)[4] = h->GetHumanPartsMeshFrame(2)->m_mtx.GetElement();
@@ -534,44 +535,60 @@ TEST_F(HumanProcTest, TheRodFollowsTheSteps) {
 
 namespace {
 
-// The creator requests its rows one after another, each once it has the
-// last, then makes the angler and his rod, placed, scaled and enabled.
+// The creator loads the rod loader's rows first, then its own one after
+// another, each once it has the last, then makes the angler with his rod
+// on his body and hand, placed, scaled and enabled, and only then
+// publishes him.
 TEST_F(HumanProcTest, TheCreatorLoadsRowByRowThenMakesAnglerAndRod) {
   HumanCreatorProc::LoadMotion(HumanCreatorProc::kSelectMotion);
-  HumanCreatorProc::Setting set;
-  set.wKind = 4;
-  set.wParts = 1;
-  set.pPlayerCamera = set.pHairCamera = set.pEffectCamera = m_cam;
-  set.bCharaSelScale = true;
-  set.pos = POINT3D(5, 3.41f, 7);
-  HumanCreatorProc* c = HumanCreatorProc::CreateHumanCreatorProc(nullptr, set);
-  int rows[10];
-  ASSERT_EQ(c->GetRows(rows), 7);
-  const int expected[7] = {4, 7, 13, 9, 68, 37, 14};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(rows[i], expected[i]) << i;
-  HumanChunkLoader* l = GetHumanChunkLoader();
+  HumanCreatorProc* c = HumanCreatorProc::Create(nullptr, 1, 1, m_cam, m_cam, m_cam, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->m_wKind, 4u) << "character 1 is the woman model 4";
+  c->m_bCharaSel = true;
+  c->m_InitPos = POINT3D(5, 3.41f, 7);
+  c->CreateRod(0, 0);
+  HumanChunkLoader* l = nullptr;
+  // The rod loader's shared rows (motions, then the models, together),
+  // then body, joints, motions, select motions, each requested only once
+  // the one before it is loaded.
+  const int after[][2] = {{14, 37}, {37, 4}, {38, 4}, {4, 13}, {13, 7}, {7, 9}};
   int frames = 0;
-  while (!c->IsEnd() && frames < 5000) {
+  while (c->GetHumanProcPtr() == nullptr && frames < 5000) {
     Frame();
     CdvdFile::Drive();
     ++frames;
-    // Never a row requested before the one ahead of it is loaded.
-    for (int i = 1; i < 7; ++i) {
-      if (l->GetChunkLoadPtr(expected[i]) != nullptr) {
-        EXPECT_EQ(l->GetChunkLoadPtr(expected[i - 1])->GetStep(), CL_STEP_END) << i;
+    l = GetHumanChunkLoader();
+    if (l == nullptr) continue;
+    for (const auto& p : after) {
+      if (l->GetChunkLoadPtr(p[1]) != nullptr) {
+        ASSERT_NE(l->GetChunkLoadPtr(p[0]), nullptr) << p[1];
+        EXPECT_EQ(l->GetChunkLoadPtr(p[0])->GetStep(), CL_STEP_END) << p[1];
       }
     }
+    // Never published without the rod.
+    if (c->GetHumanProcPtr() != nullptr) {
+      EXPECT_NE(c->GetHumanProcPtr()->m_pRod, nullptr);
+    }
   }
-  ASSERT_TRUE(c->IsEnd());
-  HumanProc* h = c->GetHumanProc();
+  HumanProc* h = c->GetHumanProcPtr();
   ASSERT_NE(h, nullptr);
-  ASSERT_NE(c->GetRodReelProc(), nullptr);
-  EXPECT_EQ(h->m_pRod, c->GetRodReelProc());
+  RodReelCreatorProc* rc = c->GetRodReelCreatorPtr();
+  ASSERT_NE(rc, nullptr);
+  RodReelProc* rod = rc->GetRodReelProcPtr();
+  ASSERT_NE(rod, nullptr);
+  EXPECT_EQ(h->m_pRod, rod);
+  EXPECT_EQ(rod->m_bWoman, true);
+  EXPECT_EQ(rod->m_pHandMF, h->GetHumanPartsMeshFrame(1));
+  EXPECT_EQ(rod->m_nMotionStep, HUMAN_STANDINIT) << "told to stand";
+  EXPECT_TRUE(rc->m_bMinTex);
+  EXPECT_EQ(rc->m_nRodCl, 45);
+  EXPECT_EQ(rc->m_nReelCl, 57);
   EXPECT_EQ(h->GetPos().x, 5.0f);
   EXPECT_EQ(h->GetHumanMeshFrame()->s.y, 0.9f);
   EXPECT_TRUE(h->GetHumanMeshFrame()->IsEnabled());
   EXPECT_NE(h->m_apPartsMF[0], nullptr);
-  EXPECT_EQ(c->GetRodReelProc()->GetMeshFrame()->GetParent(), h->GetHumanPartsMeshFrame(2));
+  EXPECT_EQ(rod->GetMeshFrame()->GetParent(), h->GetHumanPartsMeshFrame(0));
+  EXPECT_EQ(h->GetPriority(), static_cast<PRIORITY>(PRI_NORMAL + 1));
 }
 
 }  // namespace

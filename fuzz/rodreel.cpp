@@ -1,0 +1,98 @@
+// The rod and reel built from fuzzed rod chunks, then driven by fuzzed
+// commands. Input (tools::RodReelFuzzInput): the row to patch (an index
+// into the rod motion, rod-and-reel model, special rod model, rod texture
+// and reel texture rows), the label whose block data the patch replaces
+// (0xFF: none), the patch length (u16, LE) and bytes, then commands of
+// three bytes: the command (low 3 bits) and two arguments. Nothing may
+// crash, hang or read outside a block; the queue and the step stay in
+// range every frame.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "lib/anglerchunks.h"
+#include "lib/anglerscene.h"
+#include "lib/rodchunks.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "stage/union/human/humanproc.h"
+#include "stage/union/human/process/rodreelproc.h"
+#include "system/cdvdfile.h"
+
+namespace {
+
+void Trap(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void Check(RodReelProc* r) {
+  Trap(r->m_q.Count() >= 0 && r->m_q.Count() <= CommandQueue::kSlots);
+  Trap(r->m_nMotionStep >= 0 && r->m_nMotionStep < HUMAN_STEP_MAX);
+  Trap(r->m_nRod >= -1 && r->m_nRod < kRodKinds);
+  Trap(r->m_nReel >= -1 && r->m_nReel < kReelKinds);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const int rows[] = {RodReelProc::kMotionRow, RodReelProc::kModelRow, RodReelProc::kSPModelRow,
+                      tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
+  const int patchRow = rows[data[0] % 5];
+  const int label = data[1];
+  std::size_t patchLen = data[2] | static_cast<std::size_t>(data[3]) << 8;
+  if (patchLen > size - 4) patchLen = size - 4;
+  const tools::Bytes patch(data + 4, data + 4 + patchLen);
+  std::size_t at = 4 + patchLen;
+
+  static const std::vector<tools::BinderFile> all = [] {
+    std::vector<tools::BinderFile> f;
+    tools::AddAnglerChunkFiles(f);
+    return f;
+  }();
+  std::vector<tools::BinderFile> files;
+  for (int row : {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27}) {
+    files.push_back(all[static_cast<std::size_t>(row)]);
+    if (row == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+      files.back().data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+    }
+  }
+  tools::AnglerScene scene(files);
+  Trap(scene.LoadRows(0));
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  l->LoadChunkData(RodReelProc::kSPModelRow);
+  for (int i = 0; i < 200000 && !l->CheckLoadChunkData(RodReelProc::kSPModelRow); ++i) CdvdFile::Drive();
+  HumanProc* h = scene.Make(0, 0, false);
+  Trap(h != nullptr);
+  RodReelProc* r = scene.rod();
+  Trap(r != nullptr);
+  int commands = 0;
+  while (at + 2 < size && commands < 64) {
+    const uint8_t op = data[at] & 7, a = data[at + 1], b = data[at + 2];
+    at += 3;
+    switch (op) {
+      case 0: r->SetRodMotion(a % 82, b % 100 - 2); break;
+      case 1: r->SetMotion(a % 82, b % 100 - 2, 0); break;
+      case 2: r->RodAction((a - 128) / 100.0f, (b - 128) / 100.0f); break;
+      case 3: r->ChangeRodModel(a % 15 - 2); break;
+      case 4: r->ChangeReelModel(a % 13 - 2); break;
+      case 5: r->CalcRodPointPos(a % 3); break;
+      case 6:
+        r->EnableRod(a & 1);
+        r->EnableReel(a & 2);
+        r->Enable(a & 4);
+        break;
+      default:
+        r->SetFrame(static_cast<float>(a));
+        break;
+    }
+    for (int f = 0; f < 1 + (b & 3); ++f) {
+      scene.Frame();
+      Check(r);
+    }
+    ++commands;
+  }
+  scene.Frame();
+  scene.Draw();
+  (void)r->GetRodPointPos();
+  return 0;
+}
