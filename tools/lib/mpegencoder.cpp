@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "lib/ipumovie.h"
 #include "lib/sampledisc.h"
 #include "platform/movie/testsource.h"
 
@@ -143,6 +144,8 @@ void AddSampleMovies(std::vector<DiscFile>* files) {
     return out;
   }();
   for (std::size_t i = 0; i < made.size(); ++i) files->push_back({kMovies[i].path, made[i]});
+  // The game menu's image-unit movie, looped in a sprite.
+  files->push_back({"\\PIKRA\\MOVIE\\MENU.IPU", WriteIpuMovie(128, 128, 8, kIpuFlagAlternateScan | kIpuFlagTableOne)});
 }
 
 bool WriteMovieSeeds(const std::string& dir) {
