@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/sound/sounddriver.h"
 
 namespace platform {
 
@@ -47,7 +48,7 @@ void SoundProcessor::Reset() {
 }
 
 void SoundProcessor::Record(const std::string& text) {
-  SoundRecord* r = m_record != nullptr ? m_record : &m_ownRecord;
+  SoundRecord* r = m_record != nullptr ? m_record : &SoundDriver::Instance().MutableRecord();
   r->Add(Clock::Blanks(), text);
 }
 

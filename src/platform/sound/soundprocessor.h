@@ -13,7 +13,8 @@
 //   59.94 Hz split exactly, as the sound driver does), wrapping over the
 //   buffer. The bytes it plays are hashed and, with a sink, queued to it.
 //
-// Every call goes into a record, one line each; when a transfer stops, a
+// Every call goes into a record, one line each (the sound driver's record
+// by default, so the run's summary covers them); when a transfer stops, a
 // line gives the bytes played and their hash. A call with bad arguments
 // (a channel, address or size outside the memory) changes nothing, answers
 // -1 and says why in its line.
@@ -81,7 +82,7 @@ class SoundProcessor {
   // Where played sound goes (not owned; null: nowhere). Opened at 48 kHz
   // when a transfer starts; a sink that refuses is dropped.
   void SetAudioSink(AudioSink* sink) { m_sink = sink; }
-  // Where calls are recorded (not owned; null: a record of its own).
+  // Where calls are recorded (not owned; null: the sound driver's record).
   void SetRecord(SoundRecord* record) { m_record = record; }
 
   // ---- what tests look at
@@ -121,7 +122,6 @@ class SoundProcessor {
   uint64_t m_playedHash = 0;
   AudioSink* m_sink = nullptr;
   SoundRecord* m_record = nullptr;
-  SoundRecord m_ownRecord;
 };
 
 }  // namespace platform
