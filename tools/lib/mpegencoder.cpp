@@ -170,14 +170,20 @@ bool WriteMovieSeeds(const std::string& dir) {
   // a skip held, sound taken, skipping allowed), then the stream.
   const fs::path play = fs::path(dir) / "movieplayback";
   fs::create_directories(play, ec);
+  // Sound long enough to fill the processor's buffer, so the transfer
+  // starts, and a sound packet larger than the sound ring.
+  PssInput loud = in;
+  loud.pcm = PcmStream(PcmTone(30000, 440));
   const struct {
     const char* name;
     uint8_t mode;
+    const PssInput* input;
     PssFault fault;
-  } plays[] = {{"host_file", 0x00, PssFault::kNone}, {"disc_skip_held", 0x0B, PssFault::kNone},
-               {"truncated", 0x01, PssFault::kTruncated}, {"garbage_tail", 0x00, PssFault::kGarbageTail}};
+  } plays[] = {{"host_file", 0x00, &in, PssFault::kNone}, {"disc_skip_held", 0x0B, &in, PssFault::kNone},
+               {"truncated", 0x01, &in, PssFault::kTruncated}, {"garbage_tail", 0x00, &in, PssFault::kGarbageTail},
+               {"sound_plays", 0x00, &loud, PssFault::kNone}, {"huge_sound_packet", 0x00, &in, PssFault::kHugePcmPacket}};
   for (const auto& seed : plays) {
-    std::vector<uint8_t> bytes = WritePss(in, seed.fault);
+    std::vector<uint8_t> bytes = WritePss(*seed.input, seed.fault);
     bytes.insert(bytes.begin(), seed.mode);
     std::ofstream f(play / seed.name, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
