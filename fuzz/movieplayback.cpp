@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/movie/mpegvideo.h"
+#include "platform/sound/soundprocessor.h"
+#include "platform/sound/soundrecord.h"
 #include "stage/sysmovie/movieplayback.h"
 
 namespace {
@@ -66,9 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   o.withAudio = (mode & 4) == 0;
   o.skippable = (mode & 8) != 0;
   o.stallBlanks = 100;
+  // The sound's calls go to a record of this input alone, so a long run
+  // does not pile them up.
+  static platform::SoundRecord record;
+  record.Clear();
+  platform::SoundProcessor::Instance().SetRecord(&record);
   const sysmovie::MovieOutcome out = sysmovie::PlayMovie(&host, o);
+  if (platform::SoundProcessor::Instance().HeapBlocks() != 0) std::abort();
   if (out.shown != host.shown || out.shown > out.decoded || out.blanks != host.blanks) std::abort();
-  // At most two blanks a picture, the start's wait, and the stall bound.
-  if (host.blanks > 2 * static_cast<uint64_t>(out.decoded) + 2 * o.stallBlanks + 8) std::abort();
+  // At most two blanks a picture, the start's wait, the stall bound, and
+  // the sound's own pace (800 frames of 4 bytes a blank at least).
+  if (host.blanks > 2 * static_cast<uint64_t>(out.decoded) + 2 * o.stallBlanks + out.pcmBytes / 3200 + 8) {
+    std::abort();
+  }
   return 0;
 }

@@ -30,6 +30,7 @@
 #include "platform/pads/padrecorder.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
+#include "platform/sound/soundprocessor.h"
 #include "platform/sound/wavsink.h"
 #include "platform/timer.h"
 #include "sdl/sdl_audio.h"
@@ -233,6 +234,9 @@ int main(int argc, char** argv) {
   }
   platform::WavSink wavSink(soundWav);
   platform::SdlAudioSink soundCard;
+  // A movie's sound is played by the sound processor at its own 48 kHz, on
+  // a device of its own beside the driver's.
+  platform::SdlAudioSink movieSoundCard;
   if (!soundWav.empty()) {
     // Opened once the sound data's rate is known; a file that cannot be
     // written is reported then, in the sound record, and the run goes on.
@@ -263,6 +267,7 @@ int main(int argc, char** argv) {
     if (soundWav.empty() && !platform::SoundDriver::Instance().SetAudioSink(&soundCard, &error)) {
       std::fprintf(stderr, "engine: warning: no sound: %s\n", error.c_str());
     }
+    platform::SoundProcessor::Instance().SetAudioSink(&movieSoundCard);
   } else if (!padMap.empty() || !recordPads.empty()) {
     std::fprintf(stderr, "engine: %s needs --window\n", padMap.empty() ? "--record-pads" : "--pad-map");
     return 2;
@@ -282,6 +287,7 @@ int main(int argc, char** argv) {
   platform::gs::SetVSyncHook(OnVSync);
   RunEngine();
   platform::SoundDriver::Instance().SetAudioSink(nullptr, &error);
+  platform::SoundProcessor::Instance().SetAudioSink(nullptr);
   if (!soundWav.empty() && (!wavSink.Good() || wavSink.Frames() == 0)) {
     std::fprintf(stderr, "engine: warning: the sound was not %s to %s\n",
                  wavSink.Good() ? "mixed" : "fully written", soundWav.c_str());

@@ -3,6 +3,7 @@
 // chip shows it after the upload, and the texture cache's record.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/arena.h"
 #include "platform/movie/ipu.h"
 #include "platform/movie/testsource.h"
+#include "lib/ipumovie.h"
 
 namespace {
 
@@ -35,6 +37,18 @@ class MovieData {
   uint8_t* m_p;
   uint32_t m_size;
 };
+
+// A decoded pixel within lossy coding's reach of the generated one: far
+// closer than the pictures' hues are to each other.
+::testing::AssertionResult Near(const platform::Rgba8& got, const platform::Rgba8& want) {
+  for (int c = 0; c < 3; ++c) {
+    const int g = (&got.r)[c], w = (&want.r)[c];
+    if (std::abs(g - w) > 40) {
+      return ::testing::AssertionFailure() << "channel " << c << ": " << g << " for " << w;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // The pixel of the decoded RGB32 buffer, by picture coordinates.
 platform::Rgba8 Decoded(const MovieTextureImage* m, int x, int y) {
@@ -68,7 +82,7 @@ TEST_F(MovieTexture, BuffersAreSizedByMacroblocks) {
 
 TEST_F(MovieTexture, MovieDataThatDoesNotFitIsRefused) {
   MovieTextureImage* m = MovieTextureImage::Create(64, 64, false);
-  MovieData good(platform::WriteTestMovie(64, 32, 2, 0));
+  MovieData good(tools::WriteIpuMovie(64, 32, 2, 0));
   EXPECT_TRUE(m->SetMovie(good.data(), good.size()));
   EXPECT_EQ(m->GetMBX(), 4);
   EXPECT_EQ(m->GetMBY(), 2);
@@ -86,7 +100,7 @@ TEST_F(MovieTexture, MovieDataThatDoesNotFitIsRefused) {
                         {"no width", 0, 16, 1},
                         {"no pictures", 16, 16, 0}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = platform::WriteTestMovie(16, 16, 1, 0);
+    std::vector<uint8_t> bytes = tools::WriteIpuMovie(16, 16, 1, 0);
     std::memcpy(&bytes[8], &c.w, 2);
     std::memcpy(&bytes[10], &c.h, 2);
     std::memcpy(&bytes[12], &c.n, 4);
@@ -95,7 +109,7 @@ TEST_F(MovieTexture, MovieDataThatDoesNotFitIsRefused) {
   }
   EXPECT_FALSE(m->SetMovie(good.data(), 15)) << "shorter than the header";
   EXPECT_FALSE(m->SetMovie(good.data() + 8, good.size() - 8)) << "misaligned";
-  std::vector<uint8_t> outside = platform::WriteTestMovie(16, 16, 1, 0);
+  std::vector<uint8_t> outside = tools::WriteIpuMovie(16, 16, 1, 0);
   EXPECT_FALSE(m->SetMovie(outside.data(), static_cast<uint32_t>(outside.size())))
       << "not in the engine arena";
   EXPECT_FALSE(m->SetMovie(nullptr, 64));
@@ -109,7 +123,7 @@ TEST_F(MovieTexture, MovieDataThatDoesNotFitIsRefused) {
 
 TEST_F(MovieTexture, PaceRepeatAndPause) {
   MovieTextureImage* m = MovieTextureImage::Create(32, 32, false);
-  MovieData d(platform::WriteTestMovie(32, 32, 3, 0));
+  MovieData d(tools::WriteIpuMovie(32, 32, 3, 0));
   ASSERT_TRUE(m->SetMovie(d.data(), d.size()));
   platform::Ipu& ipu = platform::TheIpu();
 
@@ -121,7 +135,7 @@ TEST_F(MovieTexture, PaceRepeatAndPause) {
     frames.push_back(m->GetFrame());
   }
   EXPECT_EQ(frames, (std::vector<uint32_t>{0, 1, 1, 2, 2}));
-  EXPECT_EQ(Decoded(m, 20, 5).r, platform::TestPicturePixel(1, 32, 32, 20, 5).r);
+  EXPECT_TRUE(Near(Decoded(m, 20, 5), platform::TestPicturePixel(1, 32, 32, 20, 5)));
   // The third picture ends the movie: it wraps to 0 and pauses.
   m->UpdateMovie();
   EXPECT_EQ(m->GetFrame(), 0u);
@@ -132,9 +146,7 @@ TEST_F(MovieTexture, PaceRepeatAndPause) {
   for (int x : {0, 17, 31}) {
     const platform::Rgba8 want = platform::TestPicturePixel(2, 32, 32, x, 9);
     const platform::Rgba8 got = Decoded(m, x, 9);
-    EXPECT_EQ(got.r, want.r);
-    EXPECT_EQ(got.g, want.g);
-    EXPECT_EQ(got.b, want.b);
+    EXPECT_TRUE(Near(got, want)) << x;
     EXPECT_EQ(got.a, 0x80);
   }
 
@@ -148,7 +160,7 @@ TEST_F(MovieTexture, PaceRepeatAndPause) {
   m->UpdateMovie();
   EXPECT_EQ(m->GetFrame(), 1u) << "pictures 2 and 0";
   EXPECT_EQ(m->GetStatus(), MovieTextureImage::PLAY);
-  EXPECT_EQ(Decoded(m, 3, 3).r, platform::TestPicturePixel(0, 32, 32, 3, 3).r);
+  EXPECT_TRUE(Near(Decoded(m, 3, 3), platform::TestPicturePixel(0, 32, 32, 3, 3)));
   EXPECT_EQ(ipu.FaultCount(), 0u) << ipu.LastFault();
 
   // Pause and stop.
@@ -171,7 +183,7 @@ TEST_F(MovieTexture, PaceRepeatAndPause) {
 // shows the generated picture's pixels. ExecMovie advances every movie image.
 TEST_F(MovieTexture, UploadShowsThePicture) {
   MovieTextureImage* m = MovieTextureImage::Create(64, 48, false);
-  MovieData d(platform::WriteTestMovie(64, 48, 4, 0x10));  // AS set
+  MovieData d(tools::WriteIpuMovie(64, 48, 4, tools::kIpuFlagAlternateScan | tools::kIpuFlagTableOne));
   ASSERT_TRUE(m->SetMovie(d.data(), d.size()));
   m->SetFrameRate(1.0f);
   m->PlayMovie(true);
@@ -187,8 +199,14 @@ TEST_F(MovieTexture, UploadShowsThePicture) {
   gs::Picture pic = m_screen.Drawn();
   for (int x : {0, 8, 15, 16, 23, 40, 63}) {
     for (int y : {0, 8, 15, 16, 31, 47}) {
-      const platform::Rgba8 t = platform::TestPicturePixel(1, 64, 48, x, y);
+      // The upload is exact: the chip shows the decoded pixels.
+      const platform::Rgba8 t = Decoded(m, x, y);
       EXPECT_EQ(At(pic, 100 + x, 50 + y), (Rgb{t.r, t.g, t.b})) << x << "," << y;
+      // The one-line grey stripe at 31 loses its colour to the chroma its
+      // 2 x 2 pixels share.
+      if (y != 31) {
+        EXPECT_TRUE(Near(t, platform::TestPicturePixel(1, 64, 48, x, y))) << x << "," << y;
+      }
     }
   }
   MovieTextureImage::ExecMovie();
@@ -206,7 +224,7 @@ TEST_F(MovieTexture, CachedUploadIsRecordedInTheCache) {
   MovieTextureImage* m = MovieTextureImage::Create(64, 64, true);
   ASSERT_TRUE(m->IsTMem());
   EXPECT_EQ(m->GetTexAddress(), tex->GetTexAddress()) << "both at cache page 0";
-  MovieData d(platform::WriteTestMovie(64, 64, 1, 0));
+  MovieData d(tools::WriteIpuMovie(64, 64, 1, 0));
   ASSERT_TRUE(m->SetMovie(d.data(), d.size()));
   m->PlayMovie(true);
   m->SetFrameRate(1.0f);
@@ -222,8 +240,9 @@ TEST_F(MovieTexture, CachedUploadIsRecordedInTheCache) {
   });
   gs::Picture pic = m_screen.Drawn();
   EXPECT_EQ(At(pic, 110, 20), Texel(10, 20));
-  const platform::Rgba8 t = platform::TestPicturePixel(0, 64, 64, 40, 40);
+  const platform::Rgba8 t = Decoded(m, 40, 40);
   EXPECT_EQ(At(pic, 40, 40), (Rgb{t.r, t.g, t.b}));
+  EXPECT_TRUE(Near(t, platform::TestPicturePixel(0, 64, 64, 40, 40)));
   EXPECT_TRUE(MovieTextureImage::Destroy(m));
   EXPECT_TRUE(TextureImage::Destroy(tex));
   FreeImage(header);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/movie/testsource.h"
+#include "lib/ipumovie.h"
 #include "system_davi/gamework.h"
 #include "system_davi/savedata.h"
 
@@ -53,10 +53,18 @@ bool WritePadScriptSeeds(const std::string& dir) {
 }
 
 bool WriteMovieDataSeeds(const std::string& dir) {
-  std::vector<uint8_t> one = platform::WriteTestMovie(16, 16, 1, 0);
-  std::vector<uint8_t> three = platform::WriteTestMovie(32, 16, 3, 0);
+  std::vector<uint8_t> one = WriteIpuMovie(16, 16, 1, 0);
+  std::vector<uint8_t> three = WriteIpuMovie(32, 16, 3, kIpuFlagAlternateScan | kIpuFlagTableOne);
+  // The intra decode's target: flags byte, scale code, then a picture's
+  // macroblocks and start code (its own flags byte dropped).
+  std::vector<uint8_t> pixels(32 * 16 * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 64);
+  std::vector<uint8_t> intra = EncodeIpuPicture(pixels.data(), 32, 16, 0x76, 2);
+  intra[0] = 0x76;
+  intra.insert(intra.begin() + 1, 2);
   return Put(dir, "moviedata", "one_picture", one.data(), one.size()) &&
-         Put(dir, "moviedata", "three_pictures", three.data(), three.size());
+         Put(dir, "moviedata", "three_pictures", three.data(), three.size()) &&
+         Put(dir, "ipudecode", "all_flags", intra.data(), intra.size());
 }
 
 }  // namespace tools

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "lib/ipumovie.h"
 #include "lib/sampledisc.h"
 #include "platform/movie/testsource.h"
 
@@ -143,6 +144,8 @@ void AddSampleMovies(std::vector<DiscFile>* files) {
     return out;
   }();
   for (std::size_t i = 0; i < made.size(); ++i) files->push_back({kMovies[i].path, made[i]});
+  // The game menu's image-unit movie, looped in a sprite.
+  files->push_back({"\\PIKRA\\MOVIE\\MENU.IPU", WriteIpuMovie(128, 128, 8, kIpuFlagAlternateScan | kIpuFlagTableOne)});
 }
 
 bool WriteMovieSeeds(const std::string& dir) {
@@ -167,14 +170,20 @@ bool WriteMovieSeeds(const std::string& dir) {
   // a skip held, sound taken, skipping allowed), then the stream.
   const fs::path play = fs::path(dir) / "movieplayback";
   fs::create_directories(play, ec);
+  // Sound long enough to fill the processor's buffer, so the transfer
+  // starts, and a sound packet larger than the sound ring.
+  PssInput loud = in;
+  loud.pcm = PcmStream(PcmTone(30000, 440));
   const struct {
     const char* name;
     uint8_t mode;
+    const PssInput* input;
     PssFault fault;
-  } plays[] = {{"host_file", 0x00, PssFault::kNone}, {"disc_skip_held", 0x0B, PssFault::kNone},
-               {"truncated", 0x01, PssFault::kTruncated}, {"garbage_tail", 0x00, PssFault::kGarbageTail}};
+  } plays[] = {{"host_file", 0x00, &in, PssFault::kNone}, {"disc_skip_held", 0x0B, &in, PssFault::kNone},
+               {"truncated", 0x01, &in, PssFault::kTruncated}, {"garbage_tail", 0x00, &in, PssFault::kGarbageTail},
+               {"sound_plays", 0x00, &loud, PssFault::kNone}, {"huge_sound_packet", 0x00, &in, PssFault::kHugePcmPacket}};
   for (const auto& seed : plays) {
-    std::vector<uint8_t> bytes = WritePss(in, seed.fault);
+    std::vector<uint8_t> bytes = WritePss(*seed.input, seed.fault);
     bytes.insert(bytes.begin(), seed.mode);
     std::ofstream f(play / seed.name, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

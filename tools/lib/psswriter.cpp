@@ -143,6 +143,11 @@ std::vector<uint8_t> WritePss(const PssInput& in, PssFault fault) {
     pack();
     Pes(&o, 0xBD, -1, kPcmSubHeader, 4, nullptr, 0);
   }
+  if (fault == PssFault::kHugePcmPacket) {
+    pack();
+    const std::vector<uint8_t> sound(60000, 0);
+    Pes(&o, 0xBD, -1, kPcmSubHeader, 4, sound.data(), static_cast<int>(sound.size()));
+  }
   while (v < videoLen || p < pcmLen) {
     // Sound keeps pace with the video, by share of each stream written.
     const bool sound = p < pcmLen && (v >= videoLen || static_cast<double>(p) / static_cast<double>(pcmLen) <=

@@ -32,6 +32,7 @@ enum class PssFault {
   kBadPesHeader,       // the second packet's header length runs past it
   kTruncated,          // cut in the middle of the last packet
   kGarbageTail,        // bytes that are no start code after the second packet
+  kHugePcmPacket,      // a first PCM packet of 60,000 sound bytes, more than the sound ring
 };
 
 // The 40-byte sound stream header followed by `body` (16-bit stereo PCM).

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/movie/testsource.h"
+#include "platform/movie/mpegintra.h"
 #include "platform/scratchpad.h"
 
 namespace platform {
@@ -15,14 +15,7 @@ constexpr std::size_t kMaxInputBytes = std::size_t{1} << 28;
 }  // namespace
 
 Ipu& TheIpu() {
-  // Until the MPEG decoder is attached, pictures are the generated ones.
-  static TestPictureSource testSource;
   static Ipu ipu;
-  static bool attached = false;
-  if (!attached) {
-    ipu.SetSource(&testSource);
-    attached = true;
-  }
   return ipu;
 }
 
@@ -136,47 +129,22 @@ void Ipu::Decode(uint32_t cmd) {
   if (m_outPos < m_output.size()) Fault("output of the previous picture not taken");
   m_output.clear();
   m_outPos = 0;
-  if ((m_bit & 7) != 0) {
-    Fault("coded picture not byte-aligned");
+  if (m_ctrl & kCtrlMp1) {
+    Fault("MPEG-1 macroblocks are not decoded");
     return;
   }
-  if (m_bit + 32 > InputBits()) {
-    Fault("bitstream ended");
+  mpeg::IntraParams p;
+  p.dcPrecision = static_cast<int>((m_ctrl >> 16) & 3);
+  p.dtd = (cmd & kIdecDtd) != 0;
+  p.alternateScan = (m_ctrl & kCtrlAs) != 0;
+  p.tableOne = (m_ctrl & kCtrlIvf) != 0;
+  p.nonLinear = (m_ctrl & kCtrlQst) != 0;
+  p.quantCode = static_cast<int>((cmd >> 16) & 31);
+  std::string why;
+  if (!mpeg::DecodeIntraMacroblocks(m_input.data(), InputBits(), &m_bit, p, kMaxMacroblocks, &m_output, &why)) {
+    Fault(why);
+    m_output.clear();
     return;
-  }
-  const uint32_t size = Peek32();
-  const std::size_t at = static_cast<std::size_t>(m_bit / 8) + 4;
-  if (size > m_input.size() - at) {
-    Fault("coded picture runs past the input");
-    m_bit = InputBits();
-    return;
-  }
-  m_bit += (uint64_t{size} + 4) * 8;
-  DecodedPicture pic;
-  if (m_source == nullptr || !m_source->Decode(m_input.data() + at, size, &pic) ||
-      pic.width <= 0 || pic.height <= 0 ||
-      pic.rgba.size() != static_cast<std::size_t>(pic.width) * pic.height * 4) {
-    Fault(m_source == nullptr ? "no movie source" : "the source refused the picture");
-    return;
-  }
-  const int mbx = (pic.width + 15) / 16, mby = (pic.height + 15) / 16;
-  const bool as = (m_ctrl & kCtrlAs) != 0;
-  m_output.assign(static_cast<std::size_t>(mbx) * mby * kMacroblockBytes, 0);
-  uint8_t* o = m_output.data();
-  for (int my = 0; my < mby; ++my) {
-    for (int mx = 0; mx < mbx; ++mx) {
-      for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x, o += 4) {
-          const int px = mx * 16 + x, py = my * 16 + y;
-          if (px >= pic.width || py >= pic.height) continue;  // black padding
-          const uint8_t* s = &pic.rgba[(static_cast<std::size_t>(py) * pic.width + px) * 4];
-          o[0] = s[0];
-          o[1] = s[1];
-          o[2] = s[2];
-          o[3] = (as && s[0] < 0x10 && s[1] < 0x10 && s[2] < 0x10) ? 0 : 0x80;
-        }
-      }
-    }
   }
   ++m_pictures;
   Drain();

@@ -10,18 +10,19 @@
 // - FDEC (command 4, FB in bits 0-5): advances FB bits, then peeks the
 //   next 32 bits into the command result (zeros past the end; advancing
 //   past the end sets the error bit);
-// - IDEC (command 1): reads one coded picture, a 32-bit byte count and the
-//   bytes, hands them to the attached MovieSource, and turns the decoded
-//   picture into 16 x 16 RGB32 macroblocks (1024 bytes, rows top first,
-//   macroblocks in raster order) that the from-IPU channel (3) takes as
-//   its transfers are armed. The DTD bit and the control bits IDP, IVF,
-//   QST and MP1 are recorded and change nothing; AS gives black pixels
-//   (all three channels below 0x10) alpha 0, and every other pixel 0x80;
+// - IDEC (command 1): decodes intra macroblocks (mpegintra.h) from the
+//   bit position up to the next start code, stopping at its byte, into
+//   16 x 16 RGB32 macroblocks (1024 bytes, rows top first, alpha 0x80)
+//   that the from-IPU channel (3) takes as its transfers are armed. The
+//   command gives the first quantiser scale code (bits 16-20) and the DTD
+//   bit (24); the control register the DC precision (IDP, bits 16-17), the
+//   alternate scan (AS), table one (IVF) and the non-linear scale (QST).
+//   MPEG-1 macroblocks (MP1) are not decoded: a fault;
 // - CTRL: bit 30 resets the unit (control bits, pending output, error),
 //   bits 16-23 are the picture's control bits, bit 14 the error flag.
 //
 // Everything runs inside the call, so the unit is never busy. Bad input
-// (a broken chain, a stream that ends early, a picture the source refuses,
+// (a broken chain, a stream that ends early, a macroblock that breaks the syntax,
 // an output address outside the arena) sets the error flag and is counted;
 // it never reads or writes outside the arena.
 #include <cstddef>
@@ -29,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/movie/moviesource.h"
 
 namespace platform {
 
@@ -38,15 +38,17 @@ class Ipu {
   static constexpr uint32_t kCtrlReset = 1u << 30;
   static constexpr uint32_t kCtrlError = 1u << 14;
   static constexpr uint32_t kCtrlAs = 1u << 20;
+  static constexpr uint32_t kCtrlIvf = 1u << 21;
+  static constexpr uint32_t kCtrlQst = 1u << 22;
+  static constexpr uint32_t kCtrlMp1 = 1u << 23;
+  static constexpr uint32_t kIdecDtd = 1u << 24;
+  // The largest texture, 1024 x 1024, in macroblocks.
+  static constexpr std::size_t kMaxMacroblocks = 64 * 64;
   static constexpr uint32_t kMacroblockBytes = 1024;
 
   Ipu() = default;
   Ipu(const Ipu&) = delete;
   Ipu& operator=(const Ipu&) = delete;
-
-  // The source IDEC hands coded pictures to (not owned); null: none.
-  void SetSource(MovieSource* source) { m_source = source; }
-  MovieSource* Source() const { return m_source; }
 
   void WriteCtrl(uint32_t value);
   uint32_t ReadCtrl() const { return m_ctrl; }
@@ -62,7 +64,7 @@ class Ipu {
   uint32_t StartOutput(uint32_t madr, uint32_t qwc);
   // Stops both channels: the input is gone and the output disarmed.
   void StopDma();
-  // Power-on state (the source stays attached).
+  // Power-on state.
   void Reset();
 
   // Bits of input read so far, and the input's length in bits.
@@ -82,7 +84,6 @@ class Ipu {
   void Drain();
   void Fault(const std::string& why);
 
-  MovieSource* m_source = nullptr;
   uint32_t m_ctrl = 0;
   uint32_t m_result = 0;
   uint32_t m_lastIdec = 0;

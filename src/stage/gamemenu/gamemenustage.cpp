@@ -1,7 +1,12 @@
 #include "stage/gamemenu/gamemenustage.h"
 
+#include "stage/movie/ipumovieproc.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
+
+namespace {
+const char kMenuMovie[] = "\\PIKRA\\MOVIE\\MENU.IPU;1";
+}  // namespace
 
 GameMenuStage::GameMenuStage() : Stage(GAMEMENU_STAGE, true, false, SM_640x448_RGB32_Z16) {}
 
@@ -17,6 +22,12 @@ bool GameMenuStage::Enter() {
   GameWork::Instance()->CopySaveDataToCache();
   Process* root = CreateSceneRoot(5);  // from "GAMEMENU.OVL"
   m_pGameMenuProc = root;
+  // The menu's looping image-unit movie in a sprite, as the menu scene
+  // creates it.
+  if (IpuMovieProc* movie = IpuMovieProc::Create(root, kMenuMovie, 128, 128)) {
+    Process::SendMessage(movie);  // its sprite exists from here on
+    movie->SetPosition(POINT3D(464, 64, 0));
+  }
   return true;
 }
 

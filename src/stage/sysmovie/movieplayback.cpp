@@ -6,6 +6,8 @@
 
 #include "platform/movie/mpegdemux.h"
 #include "platform/movie/mpegvideo.h"
+#include "platform/sound/soundprocessor.h"
+#include "stage/sysmovie/audiodec.h"
 #include "stage/sysmovie/readbuf.h"
 #include "stage/sysmovie/strfile.h"
 
@@ -21,18 +23,36 @@ class Playback {
     readBufCreate(&rb_);
     readrest_ = writerest_ = o.fileSize;
     demux_.AddCallback(platform::kMpegStreamVideo, 0, &Playback::VideoCallback, this);
-    if (o.withAudio) demux_.AddCallback(platform::kMpegStreamPcm, 0, &Playback::PcmCallback, this);
+    if (o.withAudio) {
+      demux_.AddCallback(platform::kMpegStreamPcm, 0, &Playback::PcmCallback, this);
+      audioBuff_.resize(kAudioBuffSize);
+      platform::SoundProcessor::Instance().SdRemoteInit();
+      audioOk_ = audioDecCreate(&audio_, audioBuff_.data(), kAudioBuffSize, kAudioIopBuffSize) != 0;
+    }
+  }
+
+  ~Playback() {
+    if (!audioOk_) return;
+    audioDecReset(&audio_);
+    audioDecDelete(&audio_);
   }
 
   MovieOutcome Run() {
     if (opt_.fileSize <= 0) return Fail("the file is empty");
+    // Without its buffers on the input/output processor the sound could
+    // never start, and with it the display: the movie is not played.
+    if (opt_.withAudio && !audioOk_) return Fail("no room for the sound on the input/output processor");
     // The main thread's turns while the file is read and demultiplexed.
     while (!failed_) {
       bool work = ReadTurn();
       if (failed_) break;
       work |= DecoderStep();
       if (failed_) break;
-      if (!started_ && count_ == kMovieOutputSlots) StartDisplay();
+      work |= ProceedAudio();
+      // The display waits for the sound processor's buffer to be filled
+      // once, unless nothing can move any more (a sound stream that lags
+      // the pictures, or none): then the pictures go first.
+      if (!started_ && count_ == kMovieOutputSlots && (SoundReady() || !work)) StartDisplay();
       if (writerest_ < 5 || endOfData_ || state_ == kEnd) break;
       if (SkipNow()) break;
       if (!work) Blank();
@@ -42,8 +62,10 @@ class Playback {
     // display here, once the file is read.
     if (state_ == kRunning) state_ = kFlushing;
     while (!failed_ && state_ != kEnd) {
-      const bool work = DecoderStep();
+      bool work = DecoderStep();
       if (failed_) break;
+      // The sound goes on being fed while the last pictures are shown.
+      work |= ProceedAudio();
       if (!started_ && (count_ == kMovieOutputSlots || drained_)) StartDisplay();
       // A movie whose file is read long before its twelfth picture (all of
       // a short one) is still skipped there.
@@ -101,6 +123,10 @@ class Playback {
       work = true;
       Progress();
     }
+    if (pcmTooLarge_) {
+      Fail("a sound packet is larger than the sound ring");
+      return false;
+    }
     switch (demux_.LastStop()) {
       case platform::DemuxStop::kMalformed: Fail(demux_.LastError()); break;
       case platform::DemuxStop::kNeedMore:
@@ -127,13 +153,27 @@ class Playback {
     return 1;
   }
 
-  // The sound stream is taken so the stream goes on; the sound itself is
-  // not played yet, so the display's start does not wait for it.
+  // Sound goes into the sound ring all or nothing; a packet the ring could
+  // never hold would be refused for ever, so it ends the movie.
   static int PcmCallback(const platform::MpegCbData& p, void* user) {
+    auto* self = static_cast<Playback*>(user);
     const SourceAreas s = PacketSource(p, platform::kPcmSubHeaderBytes);
-    static_cast<Playback*>(user)->out_.pcmBytes += static_cast<uint64_t>(s.n0) + static_cast<uint64_t>(s.n1);
+    const int len = s.n0 + s.n1;
+    if (len > kAudioBuffSize) {
+      self->pcmTooLarge_ = true;
+      return 0;
+    }
+    TwoAreas to;
+    audioDecBeginPut(&self->audio_, &to.p0, &to.n0, &to.p1, &to.n1);
+    const int copied = copy2area(to.p0, to.n0, to.p1, to.n1, s.p0, s.n0, s.p1, s.n1);
+    if (copied <= 0) return 0;
+    audioDecEndPut(&self->audio_, copied);
+    self->out_.pcmBytes += static_cast<uint64_t>(copied);
     return 1;
   }
+
+  bool ProceedAudio() { return opt_.withAudio && audioDecSendToIOP(&audio_) > 0; }
+  bool SoundReady() const { return !opt_.withAudio || audioDecIsPreset(&audio_); }
 
   // The decoder thread's turn: it takes the stream bytes waiting for it
   // and decodes at most one picture into a free output slot. True when it
@@ -188,16 +228,19 @@ class Playback {
   }
 
   // Waits for the start of an even field, then shows pictures on blanks.
+  // The sound starts in the same turn, when its header has come.
   void StartDisplay() {
     started_ = true;
     while (!failed_ && Blank() == 1) {
     }
     isCountVblank_ = true;
+    if (opt_.withAudio && audio_.state == 1) audioDecStart(&audio_);
   }
 
   // One vertical blank and the display's work on it.
   int Blank() {
     const int field = host_->WaitBlank() & 1;
+    platform::SoundProcessor::Instance().Blank();
     ++out_.blanks;
     if (out_.blanks - lastProgress_ > opt_.stallBlanks) {
       Fail("no progress in " + std::to_string(opt_.stallBlanks) + " blanks");
@@ -235,6 +278,11 @@ class Playback {
   bool drained_ = false;
   bool abortRequested_ = false;
   bool abortPrinted_ = false;
+
+  AudioDec audio_;
+  std::vector<uint8_t> audioBuff_;  // the sound ring
+  bool audioOk_ = false;
+  bool pcmTooLarge_ = false;
 
   platform::DecodedPicture slot_[kMovieOutputSlots];
   int status_[kMovieOutputSlots] = {};

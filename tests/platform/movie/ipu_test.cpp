@@ -1,7 +1,7 @@
-// The image unit stand-in: its bit reader, the coded pictures it hands to
-// the source, its output channel in parts, and bad input.
+// The image unit stand-in: its bit reader, the intra macroblocks it decodes, its output channel in parts, and bad input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "platform/gs/engine_gsreg.h"
 #include "platform/movie/ipu.h"
 #include "platform/movie/testsource.h"
+#include "lib/ipumovie.h"
 
 namespace {
 
@@ -55,66 +56,108 @@ TEST(Ipu, BitReaderPeeksAndAdvances) {
   EXPECT_EQ(ipu.ReadCtrl(), 0u);
 }
 
-TEST(Ipu, IdecHandsThePictureToTheSourceAndOutputsMacroblocks) {
-  platform::TestPictureSource source;
-  platform::Ipu ipu;
-  ipu.SetSource(&source);
-  std::vector<uint8_t> coded = platform::EncodeTestPicture(32, 16, 5);
-  std::vector<uint8_t> stream = {0, 0, 0, static_cast<uint8_t>(coded.size())};
-  stream.insert(stream.end(), coded.begin(), coded.end());
-  ASSERT_TRUE(ipu.StartInput(Feed(stream)));
-  uint8_t* out = Region::Get() + 8192;
-  // An output window of one macroblock: the second waits for the next arm.
-  ipu.StartOutput(platform::Arena::Addr32(out), 64);
-  ipu.WriteCtrl(platform::Ipu::kCtrlAs);
-  ipu.Command(0x11010000);
-  EXPECT_EQ(ipu.LastIdec(), 0x11010000u);
-  EXPECT_EQ(ipu.PendingMacroblocks(), 1u);
-  EXPECT_EQ(ipu.StartOutput(platform::Arena::Addr32(out + 1024), 64), 64u);
-  EXPECT_EQ(ipu.PendingMacroblocks(), 0u);
-  EXPECT_EQ(ipu.BitPosition(), (4u + 12u) * 8u);
-  for (int x : {0, 15, 16, 31}) {
-    for (int y : {0, 7, 15}) {
-      const platform::Rgba8 want = platform::TestPicturePixel(5, 32, 16, x, y);
-      const uint8_t* p = out + (x / 16) * 1024 + (y * 16 + x % 16) * 4;
-      EXPECT_EQ(p[0], want.r);
-      EXPECT_EQ(p[1], want.g);
-      EXPECT_EQ(p[2], want.b);
-      EXPECT_EQ(p[3], 0x80);
+// A generated picture, RGBA.
+std::vector<uint8_t> Picture(int w, int h, uint32_t n) {
+  std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const platform::Rgba8 c = platform::TestPicturePixel(n, w, h, x, y);
+      std::memcpy(&rgba[(static_cast<std::size_t>(y) * w + x) * 4], &c, 4);
     }
   }
-  EXPECT_EQ(ipu.FaultCount(), 0u) << ipu.LastFault();
+  return rgba;
 }
 
-TEST(Ipu, BadInputIsAFaultNeverAnOverrun) {
-  platform::TestPictureSource source;
+// Reads the flags byte as the movie texture does, sets the control bits
+// and decodes; the output window takes every macroblock.
+void DecodeOne(platform::Ipu* ipu, uint8_t* out, uint32_t mbs) {
+  ipu->StartOutput(platform::Arena::Addr32(out), mbs * 64);
+  ipu->Command(0x40000000);
+  const uint32_t flags = ipu->ReadCmd() >> 24;
+  ipu->Command(0x40000008);
+  ipu->WriteCtrl((flags & ~4u) << 16);
+  ipu->Command(0x10010000 | ((flags & 4u) << 22));
+}
+
+TEST(Ipu, IdecDecodesIntraMacroblocksUpToTheStartCode) {
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    int quant;
+  } cases[] = {
+      {"zigzag, table zero", 0, 2},
+      {"alternate scan", tools::kIpuFlagAlternateScan, 2},
+      {"table one", tools::kIpuFlagTableOne, 2},
+      {"non-linear scale", tools::kIpuFlagNonLinear, 3},
+      {"DCT type bits", tools::kIpuFlagDtd, 2},
+      {"DC precision 2, all", static_cast<uint8_t>(0x76), 1},
+      {"DC precision 3, coarse", 3, 12},
+  };
+  const int w = 48, h = 32;
+  const std::vector<uint8_t> src = Picture(w, h, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> coded = tools::EncodeIpuPicture(src.data(), w, h, c.flags, c.quant);
+    platform::Ipu ipu;
+    ASSERT_TRUE(ipu.StartInput(Feed(coded)));
+    uint8_t* out = Region::Get() + 16384;
+    DecodeOne(&ipu, out, 6);
+    EXPECT_EQ(ipu.FaultCount(), 0u) << ipu.LastFault();
+    EXPECT_EQ(ipu.PendingMacroblocks(), 0u);
+    // Stopped at the start code's byte: the 32 bits skipped after it.
+    EXPECT_EQ(ipu.BitPosition(), (coded.size() - 4) * 8);
+    ipu.Command(0x40000000);
+    EXPECT_EQ(ipu.ReadCmd(), 0x000001B0u);
+    long sum = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = out + ((y / 16) * (w / 16) + x / 16) * 1024 + ((y % 16) * 16 + x % 16) * 4;
+        const uint8_t* s = &src[(static_cast<std::size_t>(y) * w + x) * 4];
+        for (int k = 0; k < 3; ++k) sum += std::abs(p[k] - s[k]);
+        EXPECT_EQ(p[3], 0x80);
+      }
+    }
+    EXPECT_LT(static_cast<double>(sum) / (w * h * 3), c.quant > 8 ? 12.0 : 5.0);
+  }
+  // An output window of one macroblock: the rest waits for the next arm.
+  std::vector<uint8_t> coded = tools::EncodeIpuPicture(src.data(), w, h, 0, 2);
+  platform::Ipu ipu;
+  ASSERT_TRUE(ipu.StartInput(Feed(coded)));
+  DecodeOne(&ipu, Region::Get() + 16384, 1);
+  EXPECT_EQ(ipu.PendingMacroblocks(), 5u);
+  EXPECT_EQ(ipu.StartOutput(platform::Arena::Addr32(Region::Get() + 16384), 5 * 64), 5u * 64u);
+  EXPECT_EQ(ipu.PendingMacroblocks(), 0u);
+}
+
+TEST(Ipu, BadBitstreamsAreAFaultNeverAnOverrun) {
+  const std::vector<uint8_t> src = Picture(32, 16, 0);
+  const std::vector<uint8_t> good = tools::EncodeIpuPicture(src.data(), 32, 16, 0, 2);
+  std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<uint8_t> noStart(good.begin(), good.end() - 4);
+  // Macroblock type "00" (not intra) right after the flags.
+  std::vector<uint8_t> notIntra = {0x00, 0x00, 0x0F, 0xFF, 0xFF};
+  // "01", scale code 0.
+  std::vector<uint8_t> zeroScale = {0x00, 0x40, 0x00, 0xFF};
+  // Intra "1", luminance DC size 0 "100", then an escape of level 0.
+  std::vector<uint8_t> escapeZero = {0x00, 0xC0, 0x40, 0x00, 0x00, 0xFF};
+  // Intra, DC size 0, an escape of run 63 runs past the block.
+  std::vector<uint8_t> longRun = {0x00, 0xC0, 0x7F, 0x00, 0x10, 0xFF};
+  std::vector<uint8_t> mpeg1 = good;
+  mpeg1[0] = 0x80;
   struct Case {
     const char* what;
     std::vector<uint8_t> stream;
-  };
-  std::vector<uint8_t> coded = platform::EncodeTestPicture(16, 16, 0);
-  std::vector<uint8_t> wrongMagic = coded;
-  wrongMagic[0] = 'X';
-  std::vector<uint8_t> huge = platform::EncodeTestPicture(1040, 16, 0);
-  auto withSize = [](uint32_t n, const std::vector<uint8_t>& b) {
-    std::vector<uint8_t> s = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                              static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
-    s.insert(s.end(), b.begin(), b.end());
-    return s;
-  };
-  const Case cases[] = {{"count past the input", withSize(0x7FFFFFFF, coded)},
-                        {"picture refused", withSize(12, wrongMagic)},
-                        {"picture too large", withSize(12, huge)},
-                        {"nothing", {}}};
+  } cases[] = {{"cut in half", cut},          {"no start code", noStart}, {"not intra", notIntra},
+               {"scale code 0", zeroScale},    {"escape level 0", escapeZero}, {"run past the block", longRun},
+               {"MPEG-1 macroblocks", mpeg1}, {"nothing", {}}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     platform::Ipu ipu;
-    ipu.SetSource(&source);
     ipu.StartInput(Feed(c.stream));
-    ipu.StartOutput(platform::Arena::Addr32(Region::Get() + 8192), 64);
-    ipu.Command(0x10010000);
-    EXPECT_GT(ipu.FaultCount(), 0u) << c.what;
-    EXPECT_EQ(ipu.PendingMacroblocks(), 0u) << c.what;
-    EXPECT_LE(ipu.BitPosition(), ipu.InputBits()) << c.what;
+    DecodeOne(&ipu, Region::Get() + 16384, 2);
+    EXPECT_GT(ipu.FaultCount(), 0u);
+    EXPECT_EQ(ipu.PendingMacroblocks(), 0u);
+    EXPECT_LE(ipu.BitPosition(), ipu.InputBits());
   }
   // A chain that is not REF ... END, or leaves memory, feeds nothing.
   platform::Ipu ipu;
@@ -126,11 +169,6 @@ TEST(Ipu, BadInputIsAFaultNeverAnOverrun) {
   std::memcpy(r, &wild, 8);
   EXPECT_FALSE(ipu.StartInput(platform::Arena::Addr32(r)));
   EXPECT_EQ(ipu.InputBits(), 0u);
-  // No source: a fault, no output.
-  platform::Ipu bare;
-  bare.StartInput(Feed(withSize(12, coded)));
-  bare.Command(0x10010000);
-  EXPECT_EQ(bare.LastFault(), "no movie source");
 }
 
 }  // namespace

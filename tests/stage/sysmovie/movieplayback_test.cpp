@@ -14,6 +14,9 @@
 #include "lib/mpegencoder.h"
 #include "lib/psswriter.h"
 #include "platform/movie/testsource.h"
+#include "platform/sound/audiosink.h"
+#include "platform/sound/soundprocessor.h"
+#include "stage/sysmovie/audiodec.h"
 
 namespace {
 
@@ -71,17 +74,24 @@ sysmovie::MovieOptions Options(const std::vector<uint8_t>& file, bool skippable 
   return o;
 }
 
+// Sound as long as `pictures` at 29.97 pictures a second, 48 kHz stereo.
+std::size_t SoundFor(int pictures) {
+  return (static_cast<std::size_t>(pictures) * 48000 * 4 * 1001 / 30000) & ~std::size_t{3};
+}
+
 TEST(MoviePlayback, PlaysThroughOnePicturePerFieldPair) {
-  // Sound longer than the read ring, so the reads wrap it several times.
-  const std::vector<uint8_t> file = Movie(96, 64, 14, 400000);
+  // Sound longer than the read ring, so the reads wrap it several times;
+  // the sound plays at its own pace and the pictures keep up with it.
+  platform::SoundProcessor::Instance().Reset();
+  const std::vector<uint8_t> file = Movie(96, 64, 56, SoundFor(56));
   ASSERT_GT(file.size(), 5u * 65536u);
   FakeHost host(file);
   const sysmovie::MovieOutcome out = sysmovie::PlayMovie(&host, Options(file));
   EXPECT_EQ(out.end, sysmovie::MovieEnd::kEnded) << out.message;
   EXPECT_TRUE(out.message.empty()) << out.message;
-  EXPECT_EQ(out.decoded, 14);
-  EXPECT_EQ(out.pcmBytes, 40u + 400000u);
-  ASSERT_EQ(host.shown.size(), 14u);
+  EXPECT_EQ(out.decoded, 56);
+  EXPECT_EQ(out.pcmBytes, 40u + SoundFor(56));
+  ASSERT_EQ(host.shown.size(), 56u);
   for (std::size_t i = 0; i < host.shown.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(host.shown[i].width, 96);
@@ -171,6 +181,85 @@ TEST(MoviePlayback, BrokenStreamsEndWithOneMessage) {
     EXPECT_LE(host.shown.size(), c.maxShown);
     EXPECT_LT(host.blanks, 100u);
   }
+}
+
+// Keeps what the movie's sound sends to the sound card.
+class KeepSink : public platform::AudioSink {
+ public:
+  bool Open(uint32_t r, std::string*) override {
+    rate = r;
+    open = true;
+    return true;
+  }
+  bool IsOpen() const override { return open; }
+  void Queue(const int16_t* samples, std::size_t frames) override {
+    const auto* b = reinterpret_cast<const uint8_t*>(samples);
+    bytes.insert(bytes.end(), b, b + frames * 4);
+  }
+  void Close() override { open = false; }
+  uint32_t rate = 0;
+  bool open = false;
+  std::vector<uint8_t> bytes;
+};
+
+TEST(MoviePlayback, SoundPlaysTheStreamInOrderWithThePictures) {
+  platform::SoundProcessor& sp = platform::SoundProcessor::Instance();
+  sp.Reset();
+  KeepSink sink;
+  sp.SetAudioSink(&sink);
+  tools::PssInput in;
+  std::string error;
+  ASSERT_TRUE(tools::EncodeMovie(64, 48, 24, 0, 0, &in, &error)) << error;
+  const std::vector<uint8_t> tone = tools::PcmTone(SoundFor(24), 440);
+  in.pcm = tools::PcmStream(tone);
+  const std::vector<uint8_t> file = tools::WritePss(in);
+  FakeHost host(file);
+  const sysmovie::MovieOutcome out = sysmovie::PlayMovie(&host, Options(file));
+  sp.SetAudioSink(nullptr);
+  EXPECT_EQ(out.end, sysmovie::MovieEnd::kEnded) << out.message;
+  EXPECT_EQ(out.shown, 24);
+  EXPECT_FALSE(sp.Transferring());
+  EXPECT_EQ(sink.rate, 48000u);
+  EXPECT_FALSE(sink.open);
+  // The sound started with the first picture's field pair and played the
+  // stream's bytes in order, at full volume.
+  ASSERT_GE(sink.bytes.size(), static_cast<std::size_t>(sysmovie::kAudioIopBuffSize));
+  EXPECT_LE(host.shownAt[0], 8u);
+  const std::size_t n = std::min(sink.bytes.size(), tone.size() - 2048);
+  std::size_t first = 0;
+  while (first < n && sink.bytes[first] == tone[first]) ++first;
+  EXPECT_EQ(first, n) << "of " << sink.bytes.size() << " played, " << tone.size() << " in the stream";
+  EXPECT_EQ(sp.BytesPlayed(), sink.bytes.size());
+  EXPECT_EQ(sp.HeapBlocks(), 0u);
+}
+
+TEST(MoviePlayback, SoundFaultsEndTheMovieCleanly) {
+  platform::SoundProcessor& sp = platform::SoundProcessor::Instance();
+  struct Case {
+    const char* name;
+    bool fullHeap;
+    tools::PssFault fault;
+    const char* message;
+  } cases[] = {
+      {"no room on the processor", true, tools::PssFault::kNone, "no room for the sound"},
+      {"PCM packet over the sound ring", false, tools::PssFault::kHugePcmPacket, "larger than the sound ring"},
+  };
+  const std::size_t sound = SoundFor(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sp.Reset();
+    if (c.fullHeap) sp.FailAllocs(1);
+    const std::vector<uint8_t> file = Movie(64, 48, 6, sound, c.fault);
+    FakeHost host(file);
+    const sysmovie::MovieOutcome out = sysmovie::PlayMovie(&host, Options(file));
+    EXPECT_EQ(out.end, sysmovie::MovieEnd::kFailed);
+    EXPECT_NE(out.message.find(c.message), std::string::npos) << out.message;
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_LT(host.blanks, 10u);
+    EXPECT_FALSE(sp.Transferring());
+    EXPECT_EQ(sp.HeapBlocks(), 0u);
+  }
+  sp.Reset();
 }
 
 }  // namespace
