@@ -68,9 +68,9 @@ void ReportBuilt(FishingSceneProc* s) {
   const GameWork* gw = GameWork::Instance();
   char line[200];
   std::snprintf(line, sizeof line,
-                "built lake %d fish %d minds %d angler %d rod %d weather %d water %d line %d camera logic %d "
+                "built lake %d bed %d fish %d minds %d angler %d rod %d weather %d water %d line %d camera logic %d "
                 "mode %d lake %d weather %d month %d",
-                s->GetLake() != nullptr, active, minds, s->GetAngler() != nullptr,
+                s->GetLake() != nullptr, s->GetBedMesh() != nullptr, active, minds, s->GetAngler() != nullptr,
                 s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr, s->GetWeather() != nullptr,
                 s->GetWater() != nullptr, s->GetLineUpdate() != nullptr,
                 s->GetGameCamera() != nullptr ? s->GetGameCamera()->m_nMainLogicNo : -1, gw->m_nGameMode,
@@ -115,8 +115,8 @@ void OnEnd(STAGE_NO no, void*) {
 void OnEndOfPlay(FishingSceneProc* s) {
   const FishingSceneProc::Milestones& m = s->GetMilestones();
   char line[160];
-  std::snprintf(line, sizeof line, "road cast %d touchdown %d retrieve %d action %d in hand %d", m.cast, m.touchdown,
-                m.retrieve, m.action, m.inHand);
+  std::snprintf(line, sizeof line, "road cast %d touchdown %d notice %d retrieve %d action %d in hand %d", m.cast,
+                m.touchdown, m.notice, m.retrieve, m.action, m.inHand);
   Line(line);
 }
 
@@ -144,15 +144,17 @@ void OnLastFrame(uint32_t frame, void* ctx) {
 
 TEST(FishingSceneDeathTest, BuildsTheLakeWorldAndTheLureRunsItsRoadUnderThePad) {
   // Cast read in play picture 5, 30 pictures of flight, the reel from 60,
-  // cross at 70. The lure lands 180.4 across the water from the rod tip
+  // cross at 70. A fish ahead of the lure sees it in the walk of the
+  // touchdown picture, after the scene's own step, which reads the notice in
+  // the next. The lure lands 180.4 across the water from the rod tip
   // (486.9, 578.6); square reels 1 a picture and the rod action adds 3, so
   // it is within 30 of the tip after 148 pictures of reeling: at 207.
   EXPECT_EXIT(RunTournament(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
-              "built lake 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 3 "
+              "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 3 "
               "mode 1 lake 0 weather 0 month 5\n"
               "stage/fishing_angler.png matches\n"
               "stage/fishing_water.png matches\n"
-              "road cast 5 touchdown 35 retrieve 60 action 70 in hand 207\n"
+              "road cast 5 touchdown 35 notice 36 retrieve 60 action 70 in hand 207\n"
               "after fish creator 0 body copy 0 angler loader 0 lake lookup 0\n"
               "next EXITAPP\n<end>");
 }

@@ -425,6 +425,7 @@ void FishingSceneProc::PlaceLure(const POINT3D& p) {
   // lure's frame itself and the lure answers its contacts from there.
   const POINT3D before = m_lpLure->m_smpMeshFrame->t;
   m_lpLure->m_smpMeshFrame->t = p;
+  m_lpLure->m_LureTargetPos = p;  // where the fish look for it
   m_lpLure->m_LureMoveValue = POINT3D(p.x - before.x, p.y - before.y, p.z - before.z, 1.0f);
 }
 

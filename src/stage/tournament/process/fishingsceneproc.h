@@ -131,6 +131,7 @@ class FishingSceneProc : public Process {
   GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
   WeatherProc* GetWeather() const { return m_lpWeather; }
   Water2* GetWater() const { return m_lpWater; }
+  Mesh* GetBedMesh() const { return m_lpBedMesh; }
   LineUpdateProc* GetLineUpdate() const { return m_lpLineUpdate; }
   BankCamera* GetMainCamera() const { return m_lpMainCamera; }
 
