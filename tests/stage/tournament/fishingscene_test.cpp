@@ -128,12 +128,12 @@ void OnLastFrame(uint32_t frame, void* ctx) {
   OnFrame(frame, ctx);
 }
 
-[[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files) {
+[[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures = kPlay) {
   testing_support::PowerOn(files, 2);
   static const STAGE_NO tour[] = {TOURNAMENT_STAGE, EXITAPP_STAGE};
   Tour::SelectList(tour, 2);
   Stage::SetStageNo(TOURNAMENT_STAGE);
-  FishingSceneProc::SetPictures(kPlay);
+  FishingSceneProc::SetPictures(pictures);
   SetFrameHook(OnLastFrame, nullptr);
   StageManager::Instance()->SetEndHook(OnEnd, nullptr);
   RunEngine();
@@ -191,7 +191,8 @@ TEST(FishingSceneDeathTest, ABrokenLakeIsReportedNotRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(RunTournament(WithArchived(c.file, c.bytes)), ::testing::ExitedWithCode(0), c.expect);
+    // The messages come before the scene plays: two pictures of play do.
+    EXPECT_EXIT(RunTournament(WithArchived(c.file, c.bytes), 2), ::testing::ExitedWithCode(0), c.expect);
   }
 }
 
