@@ -18,7 +18,7 @@
 #include <cstring>
 #include <memory>
 
-#include "lib/sampledisc.h"
+#include "poweron_bench.h"
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
@@ -69,36 +69,9 @@ void OnFrame(uint32_t, void*) {
 }
 
 void PowerOnWithSampleDisc(int pictures = StandInSceneProc::kDefaultPictures) {
-  platform::Kernel::Reset();
-  platform::Clock::Reset();
-  platform::Disc::Instance().Reset();
-  platform::SoundDriver::Instance().Reset();
-  platform::Pads::Instance().Reset();
-  platform::Iop::Reset();
-  SdInterfaceExit();
-  Cdvd::ResetCDVDSemaphore();
-  FileBinderManager::Instance()->Finalize();
-  Heap::Clear();
-  OverlayRegistry::Clear();
-  UnionResource::Instance()->Reset();
-  UnionChunkLoad::Instance()->Reset();
-  StageManager::Instance()->Reset();
-  Stage::SetStageNo(UNIONCHUNKLOAD_STAGE);
+  benchsupport::PowerOnWithSampleDisc(UNIONCHUNKLOAD_STAGE);
   StandInSceneProc::SetPictures(pictures);
   Tour::Select(TOUR_DEFAULT);  // each run from the tour's start
-  g_nMainThreadID = -255;
-  nSemaID = -255;
-  nControllerTh = -255;
-  s_VblankCounter = 2;
-  s_bFlipEnable = false;
-  nFlipPage = 0;
-  auto img = std::make_unique<platform::MemoryDiscImage>();
-  uint32_t lsn = 24;
-  for (const tools::DiscFile& f : tools::SampleDiscFiles()) {
-    img->AddFile(f.path, lsn, f.data);
-    lsn += static_cast<uint32_t>((f.data.size() + 2047) / 2048);
-  }
-  platform::Disc::Instance().Insert(std::move(img));
 }
 
 void RunStageLoop(benchmark::State& state, bool readPictures) {

@@ -4,6 +4,7 @@
 #include "stage/overlay.h"
 #include "stage/stage/stage.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/tournament/process/fishingsceneproc.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ Process* CreateStandInRoot() {
   static_assert(kStage < EXITAPP_STAGE, "a scene belongs to a stage");
   return new StandInSceneProc(StandInSceneProc::RootNameOf(kStage), kStage);
 }
+
+// The tournament's scene: the least fishing scene the road of a cast lure
+// needs, until the fishing overlay's own scene exists (fishingsceneproc.h).
+Process* CreateTournamentRoot() { return new FishingSceneProc(); }
 
 // By overlay number - 1. A scene that is built replaces its entry's root
 // factory and Reset with its own.
@@ -37,7 +42,7 @@ const OverlayModule kModules[overlay::kNumOverlays] = {
     {"TNMINTRO.OVL", CreateStandInRoot<TNMINTRO_STAGE>, ResetNothing},
     {"UNICL.OVL", CreateStandInRoot<UNIONCHUNKLOAD_STAGE>, ResetNothing},
     {"WTANK.OVL", CreateStandInRoot<WATERTANK_STAGE>, ResetNothing},
-    {"TOURNAME.OVL", CreateStandInRoot<TOURNAMENT_STAGE>, ResetNothing},
+    {"TOURNAME.OVL", CreateTournamentRoot, ResetNothing},
     {"OPENING.OVL", CreateStandInRoot<OPENINGDEMO_STAGE>, ResetNothing},
     {"UNION2D.OVL", nullptr, ResetNothing},  // 2D line art and scene tables
 };

@@ -5,6 +5,7 @@
 #include "lib/lurechunks.h"
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
+#include "lib/lakemodel.h"
 #include "lib/motionsamples.h"
 #include "lib/mpegencoder.h"
 #include "lib/sounddata.h"
@@ -12,6 +13,7 @@
 #include "lib/trophymedal.h"
 #include "lib/ui2dpictures.h"
 #include "lib/watersamples.h"
+#include "lib/weatherchunk.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +99,9 @@ std::vector<BinderFile> SampleArchiveFiles() {
   // The 2D interface's chunks (docs/disc.md).
   AddInterface2DFiles(files);
   AddFishChunkFiles(files);
+  // The fishing scene's weather models and drawn lake (docs/fishing.md).
+  files.push_back({kWeatherChunkName, WeatherChunkFile()});
+  AddLakeModelFiles(files);
   return files;
 }
 

@@ -211,6 +211,8 @@ TopoPiece LakePiece(float x0, float z0, float x1, float z1, bool swapCorners) {
 
 }  // namespace
 
+float SampleLakeBedHeight(float x, float z) { return BedHeight(x, z); }
+
 TopoOctree SampleLake() {
   TopoOctree set;
   set.min = {0.0f, kLakeLow, 0.0f};

@@ -103,6 +103,9 @@ Bytes WriteOctreeBlock(const TopoOctree& set);
 inline constexpr const char* kLakeTopographyChunkName = "LAKETOPO.CHK";
 inline constexpr const char* kLakeTopographyLabel = "LAKETOPO";
 TopoOctree SampleLake();
+// The generated lake bed's height at (x, z), the one its floors are built
+// from (the drawn lake bed follows it too).
+float SampleLakeBedHeight(float x, float z);
 // Its octree block and the chunk file holding it.
 Bytes SampleLakeBlock();
 Bytes LakeTopographyChunk();

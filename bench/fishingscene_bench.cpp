@@ -1,0 +1,91 @@
+// Pictures per second of the tournament's fishing scene with eight fish,
+// the whole engine booted from the sample disc (in memory) straight into
+// the tournament stage. The clock starts once the scene plays (its files
+// loaded, the lake, fish and angler built) and the lure is in the water.
+// "Rendered" is the engine's whole frame (the process walk, the display
+// list, the chip drawing it, the flip); "logic" is the process walk alone
+// (the lure's road, the fish bodies and minds, the angler, the cameras,
+// the weather and the water), repeated on the built scene. The game needs
+// 30 pictures per second; "x30fps" says how many times that each manages,
+// and "heap-peak-KiB" the engine heap's peak over the stage.
+#include <benchmark/benchmark.h>
+
+#include "poweron_bench.h"
+#include "platform/pads/pads.h"
+#include "stage/stage/tour.h"
+#include "stage/tournament/process/fishingsceneproc.h"
+#include "system/core.h"
+#include "system/heap.h"
+#include "system/process.h"
+#include "system/stagemanager.h"
+
+namespace {
+
+constexpr int kPictures = 120;
+constexpr int kFish = 8;
+
+struct Run {
+  benchmark::State* state = nullptr;
+  bool logicOnly = false;
+  bool done = false;
+};
+Run g_run;
+
+FishingSceneProc* Scene() {
+  Process* root = Process::GetRootProcess();
+  for (Process* p = root != nullptr ? root->GetChild() : nullptr; p != nullptr; p = p->GetNextSibling()) {
+    if (auto* s = dynamic_cast<FishingSceneProc*>(p)) return s;
+  }
+  return nullptr;
+}
+
+void OnFrame(uint32_t, void*) {
+  FishingSceneProc* s = Scene();
+  platform::PadInputs in;
+  // Cast as soon as the scene plays; then time the lure in the water.
+  if (s != nullptr && s->GetStep() == FishingSceneProc::STEP_PLAY && s->GetRoad() == FishingSceneProc::ROAD_HOLD) {
+    in.buttons = platform::kPadCircle;
+  }
+  platform::Pads::Instance().SetInputs(0, 0, in);
+  if (g_run.done || s == nullptr || s->GetRoad() != FishingSceneProc::ROAD_WATER) return;
+  if (g_run.logicOnly) {
+    for (auto _ : *g_run.state) Process::TranslateMessage();
+    g_run.done = true;
+  } else if (!g_run.state->KeepRunning()) {
+    g_run.done = true;
+  }
+  if (g_run.done) StageManager::Instance()->RequestExit();
+}
+
+void PowerOnIntoTheTournament() {
+  benchsupport::PowerOnWithSampleDisc(TOURNAMENT_STAGE);
+  static const STAGE_NO tour[] = {TOURNAMENT_STAGE, EXITAPP_STAGE};
+  Tour::SelectList(tour, 2);
+  // Long enough that the run ends by the benchmark, not by the scene.
+  FishingSceneProc::SetPictures(100000);
+  FishingSceneProc::SetFishCount(kFish);
+}
+
+void RunScene(benchmark::State& state, bool logicOnly) {
+  PowerOnIntoTheTournament();
+  g_run = Run{&state, logicOnly, false};
+  SetFrameHook(OnFrame, nullptr);
+  RunEngine();
+  SetFrameHook(nullptr, nullptr);
+  FishingSceneProc::SetPictures(0);
+  FishingSceneProc::SetFishCount(FishingSceneProc::kFishNum);
+  const double pictures = static_cast<double>(state.iterations());
+  state.counters["fps"] = benchmark::Counter(pictures, benchmark::Counter::kIsRate);
+  state.counters["x30fps"] = benchmark::Counter(pictures / 30.0, benchmark::Counter::kIsRate);
+  // The engine heap's peak over the tournament stage: the scene's share of
+  // the main job's peak memory (its summary line's heap-high-water).
+  state.counters["heap-peak-KiB"] = benchmark::Counter(static_cast<double>(Heap::HighWater()) / 1024.0);
+}
+
+void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); }
+void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
+
+BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneLogic)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
+
+}  // namespace

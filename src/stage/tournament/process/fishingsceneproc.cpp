@@ -1,0 +1,579 @@
+#include "stage/tournament/process/fishingsceneproc.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "stage/stage/stage.h"
+#include "stage/stage/standinsceneproc.h"
+#include "stage/stage/tour.h"
+#include "stage/tournament/process/lakemodelchunk.h"
+#include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/fishcreator.h"
+#include "stage/union/classes/fishmotiontables.h"
+#include "stage/union/classes/luremodelcreator.h"
+#include "stage/union/classes/water2.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "stage/union/human/humanproc.h"
+#include "stage/union/human/process/humancreatorproc.h"
+#include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishparticularmindproc.h"
+#include "stage/union/process/gamecameraproc.h"
+#include "stage/union/process/lineupdateproc.h"
+#include "stage/union/process/lureoperatorproc.h"
+#include "stage/union/process/timemanagerproc.h"
+#include "stage/union/process/weatherproc.h"
+#include "system/bankcamera.h"
+#include "system/bankcameraoperatorproc.h"
+#include "system/camera.h"
+#include "system/controllerinterface.h"
+#include "system/collision/topographies.h"
+#include "system/collision/topography.h"
+#include "system/collision/topographieshierarchicaldivide.h"
+#include "system/fogmesh.h"
+#include "system/material.h"
+#include "system/mesh.h"
+#include "system/meshframe.h"
+#include "system/orientationmeshframe.h"
+#include "system/stagemanager.h"
+#include "system/texture.h"
+#include "system/textureimage.h"
+#include "system/viewport.h"
+#include "system_davi/controllerex.h"
+#include "system_davi/gamework.h"
+
+namespace {
+
+// 0: follow the stand-in scenes (see the header).
+int s_nPictures = 0;
+
+const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
+
+// The fish of the lake: species, length (mm), weight (g), and where each
+// starts, around the lure's water so the first pictures show them.
+struct FishPlacing {
+  FISH_KIND kind;
+  float length;
+  float weight;
+  POINT3D pos;
+};
+const FishPlacing kFishPlacing[FishingSceneProc::kMaxFishNum] = {
+    {FK_NORTHAN_LARGEMOUTH_DAVI, 420.0f, 1250.0f, POINT3D(506.0f, -9.0f, 390.0f, 1.0f)},
+    {FK_SMALLMOUTH_DAVI, 360.0f, 800.0f, POINT3D(519.0f, -12.0f, 386.0f, 1.0f)},
+    {FK_BLUEGILL, 200.0f, 250.0f, POINT3D(500.0f, -7.0f, 382.0f, 1.0f)},
+    {FK_SPOTTED_DAVI, 380.0f, 900.0f, POINT3D(524.0f, -15.0f, 394.0f, 1.0f)},
+    {FK_NORTHAN_LARGEMOUTH_DAVI, 510.0f, 2100.0f, POINT3D(490.0f, -20.0f, 370.0f, 1.0f)},
+    {FK_SMALLMOUTH_DAVI, 300.0f, 500.0f, POINT3D(535.0f, -10.0f, 375.0f, 1.0f)},
+    {FK_BLUEGILL, 180.0f, 180.0f, POINT3D(512.0f, -25.0f, 360.0f, 1.0f)},
+    {FK_SPOTTED_DAVI, 330.0f, 600.0f, POINT3D(480.0f, -14.0f, 400.0f, 1.0f)},
+};
+int s_nFish = FishingSceneProc::kFishNum;
+constexpr CREATE_FISH_FLAG kFishSpecies = static_cast<CREATE_FISH_FLAG>(
+    CFF_NORTHAN_LARGEMOUTH_DAVI | CFF_SMALLMOUTH_DAVI | CFF_BLUEGILL | CFF_SPOTTED_DAVI);
+
+// Two views: the angler on his boat, seen from behind his right shoulder
+// with the water he fishes ahead (lure in hand or flying), and the lure's
+// water seen from just behind the lure and above it (lure in the water),
+// where the fish, a few units long, and the lure are seen. The angler is
+// made facing +z and turned to face the lure's water, -z.
+constexpr float kAnglerYaw = 3.14159265f;
+const POINT3D kAnglerEye(160.0f, 170.0f, 330.0f, 1.0f);  // from the boat
+const POINT3D kAnglerLook(0.0f, 70.0f, -150.0f, 1.0f);   // from the boat
+const POINT3D kLureEye(3.0f, 2.5f, 11.0f, 1.0f);         // from the lure
+const POINT3D kLureLook(0.0f, -2.0f, -6.0f, 1.0f);       // from the lure
+
+POINT3D Add(const POINT3D& a, const POINT3D& b) { return POINT3D(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f); }
+
+}  // namespace
+
+const POINT3D FishingSceneProc::kBoatPos(512.0f, 0.0f, 700.0f, 1.0f);
+const POINT3D FishingSceneProc::kLurePos(512.0f, -6.0f, 400.0f, 1.0f);
+
+void FishingSceneProc::SetPictures(int nPictures) { s_nPictures = nPictures < 0 ? 0 : nPictures; }
+void FishingSceneProc::SetFishCount(int nFish) {
+  s_nFish = nFish < 1 ? 1 : (nFish > kMaxFishNum ? kMaxFishNum : nFish);
+}
+int FishingSceneProc::GetFishCount() { return s_nFish; }
+
+int FishingSceneProc::GetPictures() {
+  return s_nPictures > 0 ? s_nPictures : kStandInSpans * StandInSceneProc::GetPictures();
+}
+
+FishingSceneProc::FishingSceneProc() { SetProcessName("TournamentProc"); }
+
+FishingSceneProc::~FishingSceneProc() {
+  // The pieces first (they hold the shared set, the models and the
+  // cameras' frames), then what they shared.
+  while (Process* child = GetChild()) delete child;
+  if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
+  if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
+  if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
+  if (m_lpWaterImage != nullptr) TextureImage::Destroy(m_lpWaterImage);
+  if (m_lpBedFrame != nullptr) MeshFrame::Destroy(m_lpBedFrame);
+  if (m_lpBedMesh != nullptr) Mesh::Destroy(m_lpBedMesh);
+  if (m_lpBedMaterial != nullptr) Material::Destroy(m_lpBedMaterial);
+  if (m_lpLureModel != nullptr) LureModelCreator::Destroy(m_lpLureModel);
+  delete m_lpLineUpdate;
+  FishCreator::Destroy(m_lpFishCreator);
+  FishOperatorProc::s_lpTopographies = nullptr;
+  FishOperatorProc::ResetMoveCounts();
+  GameCameraProc::s_pfnLakeBedLookup = nullptr;
+  if (m_lpLake != nullptr) Topographies::Destroy(m_lpLake);
+  HumanChunkLoader::Destroy();
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad}) {
+    if (load != nullptr) ChunkLoad::Destroy(load);
+  }
+  if (m_lpView != nullptr) ViewPort::Destroy(m_lpView);
+}
+
+bool FishingSceneProc::OnCreate() {
+  SetOuting();
+  MakeCameras();
+  StartLoads();
+  return true;
+}
+
+bool FishingSceneProc::OnDestroy() { return true; }
+
+bool FishingSceneProc::OnIdle() {
+  switch (m_nStep) {
+    case STEP_LOAD:
+      if (LoadsDone()) m_nStep = STEP_BUILD;
+      break;
+    case STEP_BUILD:
+      m_nStep = Build() ? STEP_ANGLER : STEP_LEFT;
+      if (m_nStep == STEP_LEFT) LeaveScene();
+      break;
+    case STEP_ANGLER:
+      // The weather's pieces were made in its first walk: now they show.
+      if (!m_bWeatherShown) {
+        m_lpWeather->Enable(true);
+        m_bWeatherShown = true;
+      }
+      // The creator publishes the angler only once his rod hangs on him.
+      if (m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
+        m_lpAngler = m_lpAnglerCreator->GetHumanProcPtr();
+        // He is made facing +z; he turns to the lure's water (-z).
+        if (m_lpAngler != nullptr && m_lpAngler->GetHumanMeshFrame() != nullptr) {
+          m_lpAngler->GetHumanMeshFrame()->r.y = kAnglerYaw;
+        }
+        m_nStep = STEP_PLAY;
+      }
+      AimCameras();
+      break;
+    case STEP_PLAY:
+      Play();
+      break;
+    case STEP_LEFT:
+      break;
+  }
+  return true;
+}
+
+// ---- start -----------------------------------------------------------------------------------
+
+void FishingSceneProc::SetOuting() {
+  GameWork* gw = GameWork::Instance();
+  gw->SetGameMode(TOURNAMENT_MODE);
+  gw->m_nLake = LAKE_BLOOM;
+  gw->m_nWeather = WEATHER_CLEAR;
+  gw->m_nMonth = MONTH_MAY;
+  gw->m_nTimeType = TIME_NORMAL;
+  TimeManagerProc::SetTime(9, 0, 0);
+}
+
+void FishingSceneProc::MakeCameras() {
+  // The whole screen, in the 640 x 448 space viewports are given in.
+  // Drawing order is creation order: the sky and the far weather first, the
+  // lake on the operator's camera over them, the rain last.
+  m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
+  POINT3D eye, look;
+  ViewAt(&eye, &look);
+  const POINT3D up(0.0f, 1.0f, 0.0f, 1.0f);
+  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
+  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
+  m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(this, PRI_NORMAL, PP_TAIL);
+  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpCameraOperator->PushCamera(m_lpMainCamera, 1);
+  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  // Until the light setting's first frame: a plain daylight.
+  m_lpMainCamera->m_light.m_ambColor = COLOR(60, 60, 64, 0);
+  m_lpMainCamera->m_light.m_diffuse[0].m_color = COLOR(120, 120, 110, 0);
+  m_lpMainCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.3f, 1.0f, 0.2f);
+}
+
+void FishingSceneProc::StartLoads() {
+  const auto make = [](const char* file, int n, const CHUNKLABEL* labels) {
+    ChunkLoad* load = new ChunkLoad();
+    load->SetChunkLoadInfo(file, n, labels);
+    return load;
+  };
+  m_lpTopoLoad = make("LAKETOPO.CHK", 1, kTopoLabels);
+  m_lpModelLoad = make(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
+  m_lpFishLoad = make(fishdata::kFishChunkFileName, static_cast<int>(fishdata::kFishChunkLabelNum),
+                      fishdata::ChunkLabels());
+  m_lpWeatherLoad = make(kWeatherChunkFile, kNumWeatherChunkLabels, kWeatherChunkLabel);
+  const LURE_KIND lure = DEFAULT_LURE;
+  const RIG_KIND rig = DEFAULT_RIG;
+  m_lpLureLoad = make(LureModelCreator::GetLureChunkFileName(lure, rig),
+                      static_cast<int>(LureModelCreator::GetLureChunkLabelNum(lure, rig)),
+                      LureModelCreator::GetLureChunkLabel(lure, rig));
+}
+
+bool FishingSceneProc::LoadsDone() {
+  bool done = true;
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad}) {
+    if (load->GetStep() != CL_STEP_END && !load->LoadChunkData()) done = false;
+  }
+  return done;
+}
+
+bool FishingSceneProc::Build() {
+  if (!BuildLake()) return false;
+
+  m_lpTime = TimeManagerProc::CreateTimeManagerProc(this);
+  m_lpTime->SetTimeStop(false);
+  m_lpWeather = WeatherProc::CreateWeatherProc(this, m_lpWeatherLoad, m_lpCameraOperator, m_lpWeatherCamera,
+                                               m_lpSkyCamera, m_lpRainCamera, nullptr, true);
+
+  if (!BuildLure()) return false;
+  if (!BuildFish()) return false;
+
+  m_lpAnglerCreator =
+      HumanCreatorProc::Create(this, static_cast<unsigned int>(GameWork::Instance()->GetPlayerCharactor(PLAYER_1)), 3,
+                               m_lpMainCamera, m_lpMainCamera, m_lpMainCamera, nullptr);
+  if (m_lpAnglerCreator == nullptr) return false;
+  m_lpAnglerCreator->m_InitPos = POINT3D(kBoatPos.x, kBoatPos.y + 3.41f, kBoatPos.z, 1.0f);
+  m_lpAnglerCreator->m_bShadow = true;
+  m_lpAnglerCreator->CreateRod(0, 0);
+
+  m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_lpCameraOperator);
+  m_lpGameCamera->m_pTopographiesUp = m_lpLake;
+  m_lpGameCamera->m_pTopographiesDown = m_lpLake;
+  m_lpGameCamera->m_pLureOperatorProc = m_lpLure;
+  m_lpGameCamera->ChangeLogic(3, 1);  // the retrieve camera
+  m_lpGameCamera->m_fCameraEyeMoveRate = 0.2f;
+  m_lpGameCamera->m_fCameraLookAtMoveRate = 0.2f;
+  AimCameras();
+  return true;
+}
+
+bool FishingSceneProc::BuildLake() {
+  const auto* block = static_cast<const unsigned int*>(m_lpTopoLoad->GetChunkData(0));
+  m_lpLake = block != nullptr ? TopographiesHierarchicalDivideCreator().CreateTopographies(
+                                    block, m_lpTopoLoad->GetChunkDataSize(0))
+                              : nullptr;
+  if (m_lpLake == nullptr) {
+    std::fprintf(stderr, "fishing scene: the lake's collision set could not be built\n");
+    return false;
+  }
+
+  m_lpBedMaterial = Material::Create();
+  m_lpBedMaterial->m_nStatus = Material::kStatusZTest;
+  m_lpBedMaterial->m_color = COLOR(96, 112, 72, 128);
+  MESHHEADER* bed = m_lpModelLoad->GetMeshHeader(lakemodel::kLabelBed);
+  m_lpBedMesh = bed != nullptr ? Mesh::Create(bed, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelBed),
+                                              m_lpBedMaterial, lakemodel::kLakeBedFormat)
+                               : nullptr;
+  if (m_lpBedMesh != nullptr) {
+    m_lpBedFrame = MeshFrame::Create(m_lpMainCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    m_lpBedFrame->m_lpMesh = m_lpBedMesh;
+    m_lpBedFrame->m_bWorldCull = 0;
+  } else {
+    std::fprintf(stderr, "fishing scene: the lake bed's mesh is missing or broken; the lake is drawn without it\n");
+  }
+
+  TEXTUREIMAGEHEADER* water = m_lpModelLoad->GetTextureImageHeader(lakemodel::kLabelWaterTexture);
+  m_lpWaterImage = water != nullptr
+                       ? TextureImage::Create(water, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelWaterTexture),
+                                              true, -1)
+                       : nullptr;
+  if (m_lpWaterImage != nullptr) {
+    m_lpWaterTexture = Texture::Create(m_lpWaterImage, nullptr);
+    m_lpWaterMaterial = Material::Create();
+    m_lpWaterMaterial->SetTexture(m_lpWaterTexture);
+    m_lpWaterMaterial->m_nStatus =
+        Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha;
+    m_lpWaterMaterial->m_bModifiedDL = 1;
+    m_lpWater = Water2::Create(m_lpMainCamera, m_lpWaterMaterial, 32, 32, 2, 0.03f, WaterMesh::kFormatWater);
+  }
+  if (m_lpWater != nullptr) {
+    m_lpWater->SetModelSize(lakemodel::kLakeSize, lakemodel::kLakeSize);
+    POINT3D at(0.0f, lakemodel::kWaterY, 0.0f, 1.0f);
+    m_lpWater->SetPosition(&at);
+  } else {
+    std::fprintf(stderr, "fishing scene: no water surface (its texture is missing or broken)\n");
+  }
+  return true;
+}
+
+bool FishingSceneProc::BuildLure() {
+  m_lpLineUpdate = new LineUpdateProc();
+  m_lpLineUpdate->m_smpLine = Line::Create(m_lpMainCamera, 16, 0x4000000);
+  if (m_lpLineUpdate->m_smpLine != nullptr) m_lpLineUpdate->m_smpLine->SetLineColor(200, 200, 190, 128);
+
+  m_lpLure = new LureOperatorProc();
+  m_lpLure->Create(this, PRI_NORMAL, PP_TAIL);
+  m_lpLure->m_smpMeshFrame =
+      RotMatrixMeshFrame::Create(m_lpMainCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  if (m_lpLure->m_smpMeshFrame == nullptr) return false;
+  m_lpLure->m_smpMeshFrame->s = POINT3D(0.1f, 0.1f, 0.1f, 1.0f);
+  m_lpLure->m_smpMeshFrame->t = kLurePos;
+  m_lpLure->m_smpMeshFrame->m_bWorldCull = 0;
+  m_lpLure->m_smpMeshFrame->Enable(true);
+  m_lpLure->m_fWaterSurface_Y = lakemodel::kWaterY;
+  m_lpLure->SetTopographies(m_lpLake);
+  m_lpLure->SetLineUpdateProc(m_lpLineUpdate);
+  m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
+  if (!m_lpLure->SetLureKind(DEFAULT_LURE, DEFAULT_RIG)) return false;
+  m_lpLure->EnableAtari(true);
+
+  // Least stand-in for the lure operator's own model loading: the chosen
+  // lure's model from its chunk file, hung on the lure's frame.
+  m_lpLureModel = LureModelCreator::Create(DEFAULT_LURE, DEFAULT_RIG, m_lpLureLoad, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                           0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                           0xFFFFFFFFu, 0xFFFFFFFFu);
+  if (m_lpLureModel != nullptr) m_lpLure->m_smpMeshFrame->m_lpMesh = m_lpLureModel->GetLureMesh();
+  return true;
+}
+
+bool FishingSceneProc::BuildFish() {
+  m_lpFishCreator = FishCreator::Create(m_lpFishLoad, kFishSpecies, static_cast<CREATE_FISH_FLAG>(0),
+                                        static_cast<CREATE_FISH_FLAG>(0));
+  if (m_lpFishCreator == nullptr) return false;
+  // The fish are seen through the water: the weather's under-water fog.
+  float fmin = 0.0f, fmax = 0.0f, fnear = 0.0f, ffar = 0.0f;
+  COLOR fc;
+  m_lpWeather->GetUnderWaterFog(&fmin, &fmax, &fnear, &ffar, &fc);
+  m_lpFishCreator->SetAllFishUnderWaterFogSetting(fmin, fmax, fnear, ffar, fc.r, fc.g, fc.b);
+
+  m_nFish = s_nFish;
+  for (int i = 0; i < m_nFish; ++i) {
+    const FishPlacing& p = kFishPlacing[i];
+    FishOperatorProc* f = FishOperatorProc::CreateFishOperatorProc(this, m_lpMainCamera, p.kind, m_lpFishLoad);
+    if (f == nullptr) return false;
+    f->SetWaterSurfaceY(lakemodel::kWaterY);
+    f->SetTopographies(m_lpLake);
+    f->SetLureOperatorProc(m_lpLure);
+    if (!f->DevelopFish(p.pos, p.kind, FishOperatorProc::FISHSIZE(p.length, p.weight, 0.0f, 0.0f), 0)) return false;
+    f->ActiveFish();
+    m_lpFish[i] = f;
+  }
+  for (int i = 0; i < m_nFish; ++i) {
+    for (int j = 0; j < m_nFish; ++j) {
+      if (i != j) m_lpFish[i]->SetFishOperatorProcVect(m_lpFish[j]);
+    }
+  }
+  // Each mind after its body, so within a walk the body has moved before
+  // its mind reads it.
+  for (int i = 0; i < m_nFish; ++i) {
+    FishParticularMindProc* m = FishParticularMindProc::CreateFishParticularMindProc(this, m_lpFish[i],
+                                                                                     static_cast<unsigned int>(i));
+    FishStatus s = m->GetFishStatus();
+    s.m_nFishKind = kFishPlacing[i].kind;
+    s.m_fLength = kFishPlacing[i].length;
+    s.m_fWeight = kFishPlacing[i].weight;
+    s.m_DaviPosi = kFishPlacing[i].pos;
+    s.m_bSetDataFlg = 1;
+    m->SetFishStatus(s);
+    m->SetBoatOperatorProc(&m_boat);
+    m_lpMind[i] = m;
+  }
+  m_boat.SetBoatPos(kBoatPos);
+  return true;
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+void FishingSceneProc::Play() {
+  ++m_nPlayed;
+  bool bCast = false, bAction = false;
+  ReadPad(&bCast, &bAction);
+  StepRoad(bCast, bAction);
+  LayLine();
+  for (int i = 0; i < m_nFish; ++i) {
+    if (m_lpMind[i] == nullptr || m_lpFish[i] == nullptr) continue;
+    const POINT3D f = m_lpFish[i]->GetFishMeshFrame()->t;
+    const float dx = f.x - kBoatPos.x, dz = f.z - kBoatPos.z;
+    m_lpMind[i]->SetDistanceBoat(std::sqrt(dx * dx + dz * dz));
+  }
+  AimCameras();
+  if (m_lpWater != nullptr) m_lpWater->Update();
+  if (m_nPlayed >= GetPictures()) LeaveScene();
+}
+
+void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction) {
+  m_fReel = 0.0f;
+  const ControllerEx* pad = GetController(GameWork::Instance()->GetPlayerControllerType(PLAYER_1));
+  if (pad == nullptr) return;
+  // The engine's own gestures: circle on a pad, a forward swing of a reel
+  // controller casts.
+  *lpbCast = pad->m_bCasting != 0;
+  *lpbAction = (pad->m_nTriggerButton & kActionButton) != 0;
+  // The reel: right-stick circles on an analog pad or the reel of a reel
+  // controller, else square held at a fixed speed.
+  float reel = pad->m_fRetrieveRate;
+  if ((pad->m_nPressButton & kReelButton) != 0 && reel < kButtonReel) reel = kButtonReel;
+  m_fReel = reel < 0.0f ? 0.0f : (reel > 1.0f ? 1.0f : reel);
+}
+
+POINT3D FishingSceneProc::RodTip() const {
+  return m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, POINT3D(0.0f, 150.0f, 0.0f, 1.0f));
+}
+
+void FishingSceneProc::PlaceLure(const POINT3D& p) {
+  // Least stand-in for the lure operator's frame step: the scene moves the
+  // lure's frame itself and the lure answers its contacts from there.
+  const POINT3D before = m_lpLure->m_smpMeshFrame->t;
+  m_lpLure->m_smpMeshFrame->t = p;
+  m_lpLure->m_LureTargetPos = p;  // where the fish look for it
+  m_lpLure->m_LureMoveValue = POINT3D(p.x - before.x, p.y - before.y, p.z - before.z, 1.0f);
+}
+
+void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
+  ++m_nRoadPictures;
+  const auto reach = [this](int* lpMilestone) {
+    if (*lpMilestone == 0) *lpMilestone = m_nPlayed;
+  };
+  switch (m_nRoad) {
+    case ROAD_HOLD: {
+      // The lure hangs a little under the rod tip.
+      const POINT3D tip = RodTip();
+      PlaceLure(POINT3D(tip.x, tip.y - 8.0f, tip.z, 1.0f));
+      if (!bCast) break;
+      m_nRoad = ROAD_CAST;
+      m_nRoadPictures = 0;
+      m_CastFrom = m_lpLure->m_smpMeshFrame->t;
+      m_CastTo = POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
+      reach(&m_milestones.cast);
+      for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
+      break;
+    }
+    case ROAD_CAST: {
+      const float u = static_cast<float>(m_nRoadPictures) / static_cast<float>(kCastPictures);
+      const float lift = 4.0f * kCastHeight * u * (1.0f - u);
+      PlaceLure(POINT3D(m_CastFrom.x + (m_CastTo.x - m_CastFrom.x) * u,
+                        m_CastFrom.y + (m_CastTo.y - m_CastFrom.y) * u + lift,
+                        m_CastFrom.z + (m_CastTo.z - m_CastFrom.z) * u, 1.0f));
+      if (m_nRoadPictures < kCastPictures) break;
+      // Touchdown: the splash rings the surface; now the fish may notice.
+      m_nRoad = ROAD_WATER;
+      m_nRoadPictures = 0;
+      reach(&m_milestones.touchdown);
+      if (m_lpWater != nullptr) m_lpWater->AddPointWaveWP(m_CastTo.x, m_CastTo.z, 120.0f);
+      for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_RETRIEVE);
+      break;
+    }
+    case ROAD_WATER: {
+      POINT3D p = m_lpLure->m_smpMeshFrame->t;
+      const float bed = SampleBed(p.x, p.z);
+      const float rest = kRestDepth > bed + 1.0f ? kRestDepth : bed + 1.0f;
+      if (p.y > rest) p.y = p.y - kSinkSpeed < rest ? rest : p.y - kSinkSpeed;
+      if (m_fReel > 0.0f) {
+        reach(&m_milestones.retrieve);
+        const POINT3D tip = RodTip();
+        const float dx = tip.x - p.x, dz = tip.z - p.z;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        const float step = kReelSpeed * m_fReel;
+        if (d > 0.0001f) {
+          p.x += dx / d * (step < d ? step : d);
+          p.z += dz / d * (step < d ? step : d);
+        }
+        // A reeled lure swims up toward its resting depth.
+        if (p.y < kRestDepth) p.y += 0.5f * step;
+      }
+      if (bAction) {
+        reach(&m_milestones.action);
+        // A rod action jerks the lure a little toward the rod and up.
+        const POINT3D tip = RodTip();
+        const float dx = tip.x - p.x, dz = tip.z - p.z;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d > 0.0001f) {
+          p.x += dx / d * 3.0f;
+          p.z += dz / d * 3.0f;
+        }
+        p.y = p.y + 1.5f > -1.0f ? -1.0f : p.y + 1.5f;
+      }
+      PlaceLure(p);
+      m_lpLure->CheckAtari();
+      const POINT3D tip = RodTip();
+      const float hx = p.x - tip.x, hz = p.z - tip.z;
+      if (std::sqrt(hx * hx + hz * hz) < kInHandDistance) {
+        m_nRoad = ROAD_HOLD;
+        m_nRoadPictures = 0;
+        reach(&m_milestones.inHand);
+        for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
+      }
+      break;
+    }
+  }
+  for (int i = 0; i < m_nFish; ++i) {
+    if (m_lpMind[i]->GetThoughtStep() == FishParticularMindProc::FTS2_TO_NOTICE) reach(&m_milestones.notice);
+  }
+}
+
+float FishingSceneProc::SampleBed(float x, float z) const {
+  // The lake set's ground under the point, probed from above the banks;
+  // far below when the set has none there.
+  POINT3D from(x, 100.0f, z, 1.0f);
+  Topography* piece = m_lpLake != nullptr ? m_lpLake->GetCurrentTopography(&from) : nullptr;
+  if (piece == nullptr) return -1000.0f;
+  piece->CheckHeight(&from);
+  piece->BeginHeightInfoIterator();
+  Colobstacle hit;
+  return piece->LetHeightInfo(&hit) ? hit.m_CrossPos.y : -1000.0f;
+}
+
+void FishingSceneProc::LayLine() {
+  Line* line = m_lpLineUpdate->m_smpLine.get();
+  if (line == nullptr || m_lpLure == nullptr) return;
+  const POINT3D tip = m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, POINT3D(0, 150, 0, 1));
+  // The lure's own position: its line tie needs the rotation the lure
+  // operator's frame step keeps, which is not built yet.
+  const POINT3D lure = m_lpLure->m_smpMeshFrame->t;
+  m_lpLineUpdate->m_vRodPos = Vector(tip, 1.0f);
+  m_lpLineUpdate->m_vLurePos = Vector(lure, 1.0f);
+  const float dx = lure.x - tip.x, dy = lure.y - tip.y, dz = lure.z - tip.z;
+  line->SetStartEndPoint(tip, lure);
+  // A little slack so the line sags toward the water.
+  line->SetLineLength(std::sqrt(dx * dx + dy * dy + dz * dz) * 1.02f);
+  line->Update();
+}
+
+void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {
+  // The angler while the lure is in his hand or flying; the lure once it is
+  // in the water.
+  if (m_nRoad != ROAD_WATER) {
+    *lpEye = Add(kBoatPos, kAnglerEye);
+    *lpLook = Add(kBoatPos, kAnglerLook);
+    return;
+  }
+  const POINT3D lure = m_lpLure != nullptr ? m_lpLure->m_smpMeshFrame->t : kLurePos;
+  *lpEye = Add(lure, kLureEye);
+  *lpLook = Add(lure, kLureLook);
+}
+
+void FishingSceneProc::AimCameras() {
+  if (m_lpGameCamera == nullptr) return;
+  const POINT3D lure = m_lpLure != nullptr ? m_lpLure->m_smpMeshFrame->t : kLurePos;
+  POINT3D eye, look;
+  ViewAt(&eye, &look);
+  m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
+  m_lpGameCamera->SetLurePos(Vector(lure, 1.0f));
+  m_lpGameCamera->SetEyePos(&eye);
+  m_lpGameCamera->SetLookAtPos(&look);
+  // The sky and the far weather turn with the view but stay at the origin:
+  // they are infinitely far.
+  const POINT3D dir(look.x - eye.x, look.y - eye.y, look.z - eye.z, 1.0f);
+  for (Camera* c : {m_lpSkyCamera, m_lpWeatherCamera}) {
+    c->t = POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
+    c->m_look = dir;
+  }
+  m_lpRainCamera->t = eye;
+  m_lpRainCamera->m_look = look;
+}
+
+void FishingSceneProc::LeaveScene() {
+  m_nStep = STEP_LEFT;
+  Stage::SetStageNo(Tour::PickNext(TOURNAMENT_STAGE));
+  StageManager::Instance()->LeaveStage();
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The least fishing scene: the root process the tournament stage creates
+// until the fishing scene's own overlay code exists (docs/fishing.md). It
+// builds the lake world that the engine's pieces share and runs it for a
+// fixed number of pictures, then hands over to the tour's next stage.
+//
+// Start, one step per picture (nothing blocks a frame):
+//   LOAD   sets the outing in GameWork (tournament mode, lake, weather,
+//          month, clock), makes the cameras and starts the chunk files:
+//          the lake's collision set and drawn model, the fish, the weather
+//          and the lure; then polls them until all are in;
+//   BUILD  the lake set, the drawn bed and the water surface, the clock and
+//          the weather (sky, clouds, sun, lights), the line, the lure
+//          operator and its lure, the fish bodies (set up, developed,
+//          activated) and then their minds, the angler's creator, the game
+//          camera;
+//   ANGLER waits for the angler and his rod;
+//   PLAY   each picture: the rod tip and the lure into the line, the boat
+//          and the lure into the fish minds, the camera's targets, the
+//          water; after the scene's pictures it picks the next stage.
+//
+// What the pieces share the scene owns and ends: the lake set (also the
+// lure's and the fish's class defaults, which it nulls), the fish creator,
+// the angler's chunk loader, the chunk files, the lure's drawn model.
+#include <cstdint>
+
+#include "stage/union/process/boatoperatorproc.h"
+#include "system/process.h"
+#include "system/type.h"
+
+class BankCamera;
+class BankCameraOperatorProc;
+class Camera;
+class ChunkLoad;
+class FishCreator;
+class FishOperatorProc;
+class FishParticularMindProc;
+class GameCameraProc;
+class HumanCreatorProc;
+class HumanProc;
+class LineUpdateProc;
+class LureModelCreator;
+class LureOperatorProc;
+class Material;
+class Mesh;
+class MeshFrame;
+class TextureImage;
+class Texture;
+class TimeManagerProc;
+class Topographies;
+class ViewPort;
+class Water2;
+class WeatherProc;
+
+class FishingSceneProc : public Process {
+ public:
+  // Pictures the scene runs once it plays. By default it lasts as long as
+  // eight stand-in scenes (240 pictures, eight seconds, at the stand-ins'
+  // 30), so a test that shortens the stand-ins shortens it too; a value
+  // above 0 fixes it instead, 0 goes back to following the stand-ins.
+  static constexpr int kStandInSpans = 8;
+  static void SetPictures(int nPictures);
+  static int GetPictures();
+
+  // Fish in the lake: four by default; up to eight (benchmarks set more).
+  static constexpr int kFishNum = 4;
+  static constexpr int kMaxFishNum = 8;
+  static void SetFishCount(int nFish);  // clamped to 1..kMaxFishNum
+  static int GetFishCount();
+
+  enum STEP : uint8_t { STEP_LOAD = 0, STEP_BUILD, STEP_ANGLER, STEP_PLAY, STEP_LEFT };
+
+  // The lure's road while the scene plays (docs/fishing.md has the pad
+  // mapping): in the angler's hand under the rod tip; flying, the scene
+  // giving its position each picture; in the water, sinking, drifting and
+  // reeled toward the rod tip until it is back in hand.
+  enum ROAD : uint8_t { ROAD_HOLD = 0, ROAD_CAST, ROAD_WATER };
+  // Pictures a cast flies (to kLurePos) and how high the lure rises over
+  // the straight path at half way.
+  static constexpr int kCastPictures = 30;
+  static constexpr float kCastHeight = 60.0f;
+  // In the water: sinking per picture down to its resting depth (or the
+  // bed), the reel's pull per picture at full speed, and the distance from
+  // the rod tip, across the water, at which the lure is back in hand.
+  static constexpr float kSinkSpeed = 0.15f;
+  static constexpr float kRestDepth = -6.0f;
+  static constexpr float kReelSpeed = 2.0f;
+  static constexpr float kInHandDistance = 30.0f;
+  // The reel speed the square button gives a pad without a reel.
+  static constexpr float kButtonReel = 0.5f;
+  // Buttons (the pad report's bits): rod action, reel.
+  static constexpr uint32_t kActionButton = 0x0040;  // cross
+  static constexpr uint32_t kReelButton = 0x0080;    // square
+
+  // The play picture (1 = the first) at which each step of the road was
+  // first reached; 0 while it has not been.
+  struct Milestones {
+    int cast = 0;       // the cast started
+    int touchdown = 0;  // the lure touched the water
+    int retrieve = 0;   // first reeled in the water
+    int notice = 0;     // a fish mind first noticed the lure
+    int inHand = 0;     // the lure came back to hand
+    int action = 0;     // first rod action in the water
+  };
+
+  // Where things stand in the lake (world units, the water at y 0): the
+  // boat with the angler on it, and where a cast lands (its y is where the
+  // lure is placed before the first picture; a cast lands at the surface).
+  static const POINT3D kBoatPos;
+  static const POINT3D kLurePos;
+
+  FishingSceneProc();
+  ~FishingSceneProc() override;
+
+  bool OnCreate() override;
+  bool OnIdle() override;
+  bool OnDestroy() override;
+
+  STEP GetStep() const { return m_nStep; }
+  ROAD GetRoad() const { return m_nRoad; }
+  const Milestones& GetMilestones() const { return m_milestones; }
+  // This picture's reel speed, 0..1.
+  float GetReel() const { return m_fReel; }
+  int GetPicturesPlayed() const { return m_nPlayed; }
+  Topographies* GetLake() const { return m_lpLake; }
+  LureOperatorProc* GetLure() const { return m_lpLure; }
+  int GetFishNum() const { return m_nFish; }
+  FishOperatorProc* GetFish(int i) const { return i >= 0 && i < m_nFish ? m_lpFish[i] : nullptr; }
+  FishParticularMindProc* GetMind(int i) const { return i >= 0 && i < m_nFish ? m_lpMind[i] : nullptr; }
+  HumanProc* GetAngler() const { return m_lpAngler; }
+  GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
+  WeatherProc* GetWeather() const { return m_lpWeather; }
+  Water2* GetWater() const { return m_lpWater; }
+  Mesh* GetBedMesh() const { return m_lpBedMesh; }
+  LineUpdateProc* GetLineUpdate() const { return m_lpLineUpdate; }
+  BankCamera* GetMainCamera() const { return m_lpMainCamera; }
+
+ private:
+  void SetOuting();
+  void MakeCameras();
+  void StartLoads();
+  bool LoadsDone();
+  bool Build();
+  bool BuildLake();
+  bool BuildLure();
+  bool BuildFish();
+  void Play();
+  // The pads and the lure's road for one picture.
+  void ReadPad(bool* lpbCast, bool* lpbAction);
+  void StepRoad(bool bCast, bool bAction);
+  POINT3D RodTip() const;
+  // The lake bed's height under (x, z).
+  float SampleBed(float x, float z) const;
+  void PlaceLure(const POINT3D& p);
+  void LayLine();
+  // The camera's eye and look-at targets for where the lure is on its road.
+  void ViewAt(POINT3D* lpEye, POINT3D* lpLook) const;
+  void AimCameras();
+  void LeaveScene();
+
+  STEP m_nStep = STEP_LOAD;
+  int m_nPlayed = 0;
+  ROAD m_nRoad = ROAD_HOLD;
+  int m_nRoadPictures = 0;
+  POINT3D m_CastFrom;
+  POINT3D m_CastTo;
+  float m_fReel = 0.0f;
+  Milestones m_milestones;
+
+  ViewPort* m_lpView = nullptr;
+  Camera* m_lpSkyCamera = nullptr;
+  Camera* m_lpWeatherCamera = nullptr;
+  BankCamera* m_lpMainCamera = nullptr;
+  Camera* m_lpRainCamera = nullptr;
+  BankCameraOperatorProc* m_lpCameraOperator = nullptr;
+  GameCameraProc* m_lpGameCamera = nullptr;
+
+  ChunkLoad* m_lpTopoLoad = nullptr;
+  ChunkLoad* m_lpModelLoad = nullptr;
+  ChunkLoad* m_lpFishLoad = nullptr;
+  ChunkLoad* m_lpWeatherLoad = nullptr;
+  ChunkLoad* m_lpLureLoad = nullptr;
+
+  Topographies* m_lpLake = nullptr;
+  Material* m_lpBedMaterial = nullptr;
+  Mesh* m_lpBedMesh = nullptr;
+  MeshFrame* m_lpBedFrame = nullptr;
+  TextureImage* m_lpWaterImage = nullptr;
+  Texture* m_lpWaterTexture = nullptr;
+  Material* m_lpWaterMaterial = nullptr;
+  Water2* m_lpWater = nullptr;
+
+  TimeManagerProc* m_lpTime = nullptr;
+  WeatherProc* m_lpWeather = nullptr;
+  bool m_bWeatherShown = false;
+
+  LineUpdateProc* m_lpLineUpdate = nullptr;
+  LureOperatorProc* m_lpLure = nullptr;
+  // The lure's drawn model until the lure operator loads its own.
+  LureModelCreator* m_lpLureModel = nullptr;
+
+  FishCreator* m_lpFishCreator = nullptr;
+  int m_nFish = 0;
+  FishOperatorProc* m_lpFish[kMaxFishNum] = {};
+  FishParticularMindProc* m_lpMind[kMaxFishNum] = {};
+  BoatOperatorProc m_boat;
+
+  HumanCreatorProc* m_lpAnglerCreator = nullptr;
+  HumanProc* m_lpAngler = nullptr;
+};
