@@ -98,6 +98,9 @@ bool LureOperatorProc::OnDestroy() {
     Topographies::Destroy(m_lpTopographies);
   }
   m_lpTopographies = nullptr;
+  // The lure's meshes and motions are read in place from the chunk
+  // buffer: they go first, or their own release would read freed memory.
+  DestroyLure();
   Heap::operator delete[](m_lpLureChunkBlock);
   m_lpLureChunkBlock = nullptr;
   m_lpLureChunkDataAddress = nullptr;

@@ -27,9 +27,13 @@ LureOperatorProc::LureOperatorProc(CameraEx* lpCameraEx, CameraEx* lpSelectLureC
 
 LureOperatorProc::~LureOperatorProc() {
   // A process deleted without its OnDestroy (a test, a tree cleared at
-  // once) still returns its chunk buffer.
-  Heap::operator delete[](m_lpLureChunkBlock);
-  m_lpLureChunkBlock = nullptr;
+  // once) still returns its chunk buffer, after the lure whose meshes and
+  // motions are read in place from it.
+  if (m_lpLureChunkBlock != nullptr) {
+    DestroyLure();
+    Heap::operator delete[](m_lpLureChunkBlock);
+    m_lpLureChunkBlock = nullptr;
+  }
 }
 
 bool LureOperatorProc::SetLureKind(LURE_KIND LureKind, RIG_KIND RigKind) {

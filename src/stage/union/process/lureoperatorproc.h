@@ -123,8 +123,9 @@ class LureOperatorProc : public Process {
   bool OnCreate() override;
   // The frame step, unless the scene already ran it through LureUpdate.
   bool OnIdle() override;
-  // Frees the chunk buffer and the operator's own topography; a shared one
-  // (the class default or the lake's) is never freed here.
+  // Frees the lure, then the chunk buffer it was read into, and the
+  // operator's own topography; a shared one (the class default or the
+  // lake's) is never freed here.
   bool OnDestroy() override;
   // The class-wide default topography handed to operators made after it.
   // Its owner frees it: operators only borrow it.

@@ -158,6 +158,21 @@ TEST_F(LureLifecycleTest, DestroyLureLeavesNoFrameDrawingAFreedMesh) {
   EXPECT_EQ(m_lure->m_nLureHookNum, 0u);
 }
 
+// The lure's meshes and motions are read in place from the chunk buffer:
+// ending the operator frees them before the buffer (the sanitizer build
+// reports any read of the freed buffer).
+TEST_F(LureLifecycleTest, EndingFreesTheLureBeforeItsBuffer) {
+  Disc({{"LURJFMIN.CHK", tools::LureChunkFile(5)}});
+  const std::size_t before = Heap::InUse();
+  ASSERT_TRUE(m_lure->SetLure(LK_FLOATING_MINNOW_N, RK_UNWEIGHTED_RIG));
+  RunChange();
+  ASSERT_NE(m_lure->m_smpLureModelCreator, nullptr);
+  EXPECT_TRUE(m_lure->OnDestroy());
+  EXPECT_EQ(m_lure->m_smpLureModelCreator, nullptr);
+  EXPECT_EQ(m_lure->m_lpLureChunkDataAddress, nullptr);
+  EXPECT_LT(Heap::InUse(), before);
+}
+
 using LureLifecycleDeathTest = LureLifecycleTest;
 
 // A missing lure file, a truncated one and one too large for the buffer
