@@ -27,8 +27,15 @@
 #include "system/templatelib/vector.h"
 #include "system/type.h"
 #include "system_davi/gamekind.h"
+// The appended parts' and preview's owned members need their classes here.
+#include "stage/union/classes/chunkload2.h"
+#include "stage/union/classes/line.h"
+#include "stage/union/classes/lureappendmotion.h"
+#include "system/inhmotmeshframe.h"
 
+class CameraEx;
 class Colobstacle;
+class EffectManagerProc;
 class FishOperatorProc;
 class LineUpdateProc;
 class LureModelCreator;
@@ -333,6 +340,113 @@ class LureOperatorProc : public Process {
   uint8_t m_bLureRetreiveSE = 0;
   uint8_t m_bLureRetreiveSE2 = 0;
   uint8_t m_bEnableSetLureSoundEffect = 0;
+
+
+  // Appended parts, motion pass, surface hold and preview
+  // (lureappendsetting.cpp, luremotionpass.cpp, luresurface.cpp,
+  // lureselect.cpp).
+  // ---- appended parts: which a new lure has, their frames, meshes and
+  // motions (after each lure change: soft parts first, then hard ones).
+  void SetSoftLureAppendSetting();
+  void SetHardLureAppendSetting();
+  // Every appended part's motion driven one frame with the body's kind and
+  // speed.
+  void ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed);
+  // ---- motion pass: the root path of an action laid out from the pose the
+  // lure had when it began. The frame count is the motion's (61 for the
+  // fixed lift path until the skeletal one tells it).
+  void CalcMotionPassParmInit();
+  void CalcTransRotMotionPass(float fCtr);
+  int m_nMotionPassFrameNum = 61;
+  POINT3D m_BeginTrans;
+  // ---- surface hold, effects and sounds
+  void CheckLureOverWaterSurface();
+  void SetLureEffect();
+  void SetLureHitObstacleSE();
+  void SetLureSoundEffect();
+  // Slots 0..8 (beyond: ignored); null empties a slot.
+  void SetLureEffectManagerProc(EffectManagerProc* lpEffectManagerProc, unsigned int nID);
+  // ---- hooks, split ring and propellers, placed every frame
+  void CalcHookPosition();
+  void CalcHookRotation();
+  void CalcDoubleSwisherPropellerRotation();
+  // ---- the select preview
+  void ControlLureSelect();
+  POINT3D CalcSelectLurePositionbyLureMatrix(POINT3D Trans);
+  void CalcSelectLureHookPosition();
+  void CalcSelectLureHookRotation();
+  POINT3D GetSelectLureSwivelAnotherEyePos(POINT3D SwivelPos);
+  POINT3D GetSelectLureBulletSinkerAnotherEyePos(POINT3D SinkerPos);
+
+  static constexpr unsigned int kEffectSlotNum = 9;
+  CameraEx* m_lpCameraEx = nullptr;
+  CameraEx* m_lpSelectLureCameraEx = nullptr;
+  CameraEx* m_lpLenzCameraEx = nullptr;
+  orvane::auto_shared_ptr<ChunkLoad2> m_smpChunkLoad;
+  EffectManagerProc* m_lpEffectManagerProc[kEffectSlotNum] = {};
+  uint16_t m_ushEffectWaitTimer[2] = {};
+  uint16_t m_ushSmokeEffectWaitTimer = 0;
+  uint16_t m_ushSinkerSmokeEffectWaitTimer = 0;
+  uint16_t m_ushLureHitObstacleTimer = 0;
+  float m_fLureMoveValue = 0.0f;
+  float m_fUnderHitDistance = 0.0f;
+  float m_fNowLineLength = 0.0f;
+  POINT3D m_SplitRingDirection{0.0f, 0.0f, 1.0f, 1.0f};
+  // Lake part frames (made on first use, hidden while a lure lacks them).
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpLipMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpDoubleSwisherFrontPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpDoubleSwisherBackPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpBuzzBaitPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSpinnerBaitBladeMeshFrame1;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSpinnerBaitBladeMeshFrame2;
+  orvane::auto_shared_ptr<RotMatrixMeshFrame> m_smpSplitRingMeshFrame;
+  orvane::auto_shared_ptr<LureAppendMotion> m_asmpLureHookMotion[3];
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpBuzzBaitPropellerMotion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSpinnerBaitBlade1Motion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSpinnerBaitBlade2Motion;
+  // The preview: its lure first, so that the parts carried by it go before
+  // it does.
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureRigMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureBeadsMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSwivelMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSoftLureHookMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureLipMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureDoubleSwisherFrontPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureDoubleSwisherBackPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureBuzzBaitPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSpinnerBaitBladeMeshFrame1;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSpinnerBaitBladeMeshFrame2;
+  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSplitRingMeshFrame;
+  orvane::auto_shared_ptr<MeshFrame> m_asmpSelectLureHookMeshFrame[3];
+  orvane::auto_shared_ptr<LureAppendMotion> m_asmpSelectLureHookMotion[3];
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSelectLureBuzzBaitPropellerMotion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSelectLureSpinnerBaitBlade1Motion;
+  orvane::auto_shared_ptr<LureAppendMotion> m_smpSelectLureSpinnerBaitBlade2Motion;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine1;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine2;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine3;
+  orvane::auto_shared_ptr<Line> m_smpSelectLureLine4;
+  uint8_t m_bSelectLureMotionStop = 0;
+  uint8_t m_bShopOrTackleBoxRigFlag = 0;
+  uint8_t m_bEnableSelectLureLine = 0;
+  uint8_t m_bSelectLureSpecialFlag = 0;
+  FANGLE m_SpecialHookRotation[3];
+  POINT3D m_HookScale{1.0f, 1.0f, 1.0f, 1.0f};
+  // Which parts the lure in force has.
+  uint8_t m_bExistHook[3] = {};
+  uint8_t m_bExistLip = 0;
+  uint8_t m_bExistDoubleSwisherFrontPropeller = 0;
+  uint8_t m_bExistDoubleSwisherBackPropeller = 0;
+  uint8_t m_bExistBuzzBaitPropeller = 0;
+  uint8_t m_bExistSpinnerBaitBlade1 = 0;
+  uint8_t m_bExistSpinnerBaitBlade2 = 0;
+  uint8_t m_bExistSplitRing = 0;
+  uint8_t m_bExistRig = 0;
+  uint8_t m_bExistBeads = 0;
+  uint8_t m_bExistSwivel = 0;
+  uint8_t m_bExistSoftLureHook = 0;
+  // ---- end of the appended parts, motion pass, surface hold and preview
 
  private:
   // The lure position (the lure frame's translation); the origin without
