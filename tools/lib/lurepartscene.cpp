@@ -79,7 +79,11 @@ LurePartScene::LurePartScene(unsigned int model, const Bytes& file) {
 }
 
 LurePartScene::~LurePartScene() {
+  // Models and motions are used in place from the loader's blocks: the
+  // loader goes after everything that refers to them.
+  ChunkLoad2* load = m_lure != nullptr ? m_lure->m_smpChunkLoad.release() : nullptr;
   delete m_lure;
+  ChunkLoad2::Destroy(load);
   if (m_camera != nullptr) Camera::Destroy(m_camera);
   if (m_select != nullptr) Camera::Destroy(m_select);
   if (m_view != nullptr) ViewPort::Destroy(m_view);
