@@ -288,12 +288,22 @@ Bytes Palette(int model, int label, int pair, unsigned int joint) {
   return WriteTexImage(MakePalette(Name(model, label), rgba));
 }
 
+// The buzz bait and the spinner bait: their bodies carry wire arms.
+bool HasWireArms(int model) { return model == 15 || model == 16; }
+
 // The skeleton: the body at the origin, the tail a third of the way back.
 Bytes Skeleton(int model, int label) {
   POINT3D front, back;
   LureModelCreator::GetLureBodyLine(LureRow(model), &front, &back);
-  return WriteJointInfo(Name(model, label),
-                        {{"body", -1, -1, {0, 0, 0}}, {"tail", 0, -1, {0, 0, front.z - (front.z - back.z) / 3.0f}}});
+  std::vector<BoneSpec> bones = {{"body", -1, -1, {0, 0, 0}},
+                                 {"tail", 0, -1, {0, 0, front.z - (front.z - back.z) / 3.0f}}};
+  if (HasWireArms(model)) {
+    // The wire arms that carry the buzz bait's propeller (joint 2) and the
+    // spinner bait's two blades (joints 2 and 3), above and behind the head.
+    bones.push_back({"arm1", 0, -1, {0, 2.0f, -1.5f}});
+    bones.push_back({"arm2", 0, -1, {0, 2.6f, -3.6f}});
+  }
+  return WriteJointInfo(Name(model, label), bones);
 }
 
 // An appended part's skeleton: one bone at its eye or pivot.
@@ -354,8 +364,16 @@ Bytes Motion(int model, int label) {
     wag = {0, amp, 0};
     lift = {0, kind == 8 && model >= 19 ? 2.0f : 0.0f, 0};
   }
+  // The wire arms turn their propeller and blades once round a loop, and
+  // swing a quarter turn and back in the other motions.
+  const std::vector<float> spin = loop ? std::vector<float>{0.0f, 1.5707963f, 3.1415926f, -1.5707963f, 0.0f}
+                                       : std::vector<float>{0.0f, 1.5707963f, 0.0f};
   for (std::size_t k = 0; k < m.keys.size(); ++k) {
     m.rotations.push_back({AxisAngle{0, 0, 1, wag[k] * 0.3f}, AxisAngle{0, 1, 0, wag[k]}});
+    if (HasWireArms(model)) {
+      m.rotations.back().push_back(AxisAngle{0, 0, 1, spin[k]});
+      m.rotations.back().push_back(AxisAngle{0, 0, 1, spin[k]});
+    }
     m.translations.push_back({{0.0f, lift[k], 0.0f}});
   }
   return WriteMotionData(m);

@@ -1,6 +1,7 @@
 // Pictures of tackle drawn through the real mesh programs and rasteriser
-// from the generated lure files: a popper with its front treble and its
-// dressed tail hanging under it, and a Carolina-rigged grub in the select
+// from the generated lure files: a spinner bait's blades turning on their
+// wire arms, frame by frame; a popper with its front treble and its
+// dressed tail hanging under it; and a Carolina-rigged grub in the select
 // preview with its sinker, beads, swivel and hook joined by the rig's four
 // short lines; compared with golden PNGs (ENGINE_UPDATE_GOLDEN=1 rewrites
 // them).
@@ -12,7 +13,9 @@
 #include "platform/gs/gs.h"
 #include "stage/union/classes/line.h"
 #include "system/displaylist.h"
+#include "stage/union/classes/lurechunklabel.h"
 #include "system/fogmesh.h"
+#include "system/motionex.h"
 
 namespace {
 
@@ -76,6 +79,38 @@ class LurePartsGoldenTest : public LurePartsFixture {
     return gs::TheGs().Display();
   }
 };
+
+TEST_F(LurePartsGoldenTest, ASpinnerBaitsBladesTurnFrameByFrame) {
+  ChunkLoad* load = Load(16);
+  // The body's swimming motion turns the wire arms the blades hang on.
+  const uint32_t joint = lurechunk::s_nLureJointInfo_LABEL[16];
+  const auto swim = static_cast<uint32_t>(lurechunk::s_LureMotionTbl[16][LureMotion::LMK_NORMAL].m_nLabel);
+  MotionEx* body = m_lure->m_smpMeshFrame->AttachMotionEx(load->GetJointInfo(joint), load->GetChunkDataSize(joint),
+                                                          load->GetMotionData(swim), load->GetChunkDataSize(swim));
+  ASSERT_NE(body, nullptr);
+  body->m_fFrameRate = 1.0f;
+  MakeLure(LK_SPINNER_BAIT_N, RK_UNWEIGHTED_RIG, load, false);
+  Body(16);
+  m_lure->m_smpMeshFrame->s = POINT3D(1.0f, 1.0f, 1.0f, 1.0f);
+  Matrix level;
+  m_lure->m_smpMeshFrame->SetMatrix(&level);
+  m_lure->m_smpMeshFrame->Enable(true);
+  ASSERT_TRUE(m_lure->m_bExistSpinnerBaitBlade1 && m_lure->m_bExistSpinnerBaitBlade2);
+  m_lure->m_smpSpinnerBaitBladeMeshFrame1->Enable(true);
+  m_lure->m_smpSpinnerBaitBladeMeshFrame2->Enable(true);
+  body->Repeat(false, true);
+  const char* names[3] = {"lure/spinner_blades_0.png", "lure/spinner_blades_1.png", "lure/spinner_blades_2.png"};
+  for (int picture = 0; picture < 3; ++picture) {
+    SCOPED_TRACE(picture);
+    EXPECT_TRUE(golden::MatchesPicture(Draw(m_camera, POINT3D(8.0f, 3.5f, 4.0f), POINT3D(0.0f, 1.0f, -2.5f)),
+                                       names[picture]));
+    // Three frames of the swim loop apart.
+    for (int i = 0; i < 3; ++i) {
+      body->Repeat(false, true);
+      m_lure->ControlLureAppendMotion(LHMK_NORMAL, 1.0f);
+    }
+  }
+}
 
 TEST_F(LurePartsGoldenTest, APopperWithItsTrebleAndDressedTail) {
   MakeLure(LK_POPPER_N, RK_UNWEIGHTED_RIG, Load(0), false);
