@@ -75,12 +75,13 @@ class LurePartsFixture : public testing_support::DiscFixture {
   }
   void TearDown() override {
     delete m_lure;
-    if (m_load != nullptr) ChunkLoad::Destroy(m_load);
     LureOperatorProc::s_pfnSdSet = m_savedSdSet;
     LureOperatorProc::s_pfnSdSetPos = m_savedSdSetPos;
     Process::ShutDown();
     Process::Clear();
     MeshFrame::Release();
+    // Motions on the frames use the loader's blocks in place: it goes last.
+    if (m_load != nullptr) ChunkLoad::Destroy(m_load);
     Camera::Exit();
     ViewPort::Destroy(m_view);
     Motion::ClearFrameDataCache();
