@@ -29,7 +29,8 @@ Bytes LureChunkBlock(int model, int label);
 // The input of the lure file fuzz target: the model, the patched label
 // (0xFF: none), then the block's bytes.
 Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block);
-// Seeds of the lure file fuzz target under dir/lurefile.
+// Seeds of the lure file fuzz target under dir/lurefile and of the
+// appended parts' target under dir/lureparts.
 bool WriteLureSeeds(const std::string& dir);
 
 // Broken variants: the mesh label left out, the mesh replaced by a

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "stage/union/classes/lureappendmodelcreator.h"
+#include "stage/union/classes/lureappendmotion.h"
+#include "system_davi/gamekind.h"
+
 namespace lurechunk {
 
 const uint32_t s_nLureJointInfo_LABEL[kModelNum] = {
@@ -82,13 +86,46 @@ void Number(char* out, const char* prefix, int n) {
   std::snprintf(out, 16, "%.5s%03u", prefix, static_cast<unsigned int>(n) % 1000u);
 }
 
+// The roles the appended-part tables give the labels of model m.
+void PartRoles(unsigned int m, PartLabelRole (&role)[kMaxLabelNum], uint8_t (&shape)[kMaxLabelNum]) {
+  const auto kind = static_cast<LURE_KIND>(m < 19 ? m * 2 : 38 + (m - 19) % 5 * 2);
+  const auto rig = static_cast<RIG_KIND>(m < 19 ? 0 : (m - 19) / 5);
+  auto set = [&](uint32_t label, PartLabelRole r, uint8_t s) {
+    if (label != 0 && label < kMaxLabelNum) role[label] = r, shape[label] = s;
+  };
+  const LureAppendModelCreator::PART_RECORD* records[LureAppendModelCreator::kPartNum];
+  LureAppendModelCreator::PART_SHAPE shapes[LureAppendModelCreator::kPartNum];
+  LureAppendModelCreator::GetPartRecords(kind, rig, records, shapes);
+  for (unsigned int n = 0; n < LureAppendModelCreator::kPartNum; ++n) {
+    if (records[n] == nullptr) continue;
+    for (unsigned int c = 0; c < 8; ++c) {
+      set(records[n]->m_label[c], c % 2 == 0 ? PartLabelRole::kTexture : PartLabelRole::kPalette, 0);
+    }
+    set(records[n]->m_label[8], PartLabelRole::kMesh, shapes[n]);
+  }
+  // The parts that move: hooks (where the lure has a hook row), the
+  // popper's tail, the buzz bait's propeller, the spinner bait's blades.
+  for (unsigned int p = 0; p < LURE_APPEND_KIND_NUM; ++p) {
+    const auto part = static_cast<LURE_APPEND_KIND>(p);
+    if (!LureAppendMotion::HasMovingPart(part, kind)) continue;
+    set(LureAppendMotion::GetJointInfoLabel(part, kind), PartLabelRole::kJointInfo, 0);
+    for (unsigned int k = 0; k < LHMK_MAX_NUM; ++k) {
+      const LURE_APPEND_MOTION_TBL* e = LureAppendMotion::GetMotionEntry(part, kind, static_cast<LURE_APPEND_MOTION_KIND>(k));
+      if (e != nullptr) set(e->m_mdata_label, PartLabelRole::kMotion, 0);
+    }
+  }
+}
+
 struct Tables {
   char names[kModelNum][kMaxLabelNum][16];  // 8 characters used
   CHUNKLABEL labels[kModelNum][kMaxLabelNum];
   uint32_t defaults[kModelNum][kDefaultLabelNum];
+  PartLabelRole roles[kModelNum][kMaxLabelNum];
+  uint8_t shapes[kModelNum][kMaxLabelNum];
 
-  Tables() : names(), labels(), defaults() {
+  Tables() : names(), labels(), defaults(), roles(), shapes() {
     for (unsigned int m = 0; m < kModelNum; ++m) {
+      PartRoles(m, roles[m], shapes[m]);
       char code[8];
       if (m < 19) {
         std::snprintf(code, sizeof code, "%s", kHardCode[m]);
@@ -98,10 +135,18 @@ struct Tables {
       const unsigned int joint = s_nLureJointInfo_LABEL[m];
       const unsigned int lastMotion = static_cast<unsigned int>(LureLastMotionLabel(m));
       int own = 0, image = 0;
+      uint32_t bodyImages[kMaxLabelNum];
+      unsigned int bodyImageNum = 0;
       for (unsigned int i = 0; i < kLabelNum[m]; ++i) {
         CHUNKTYPE kind = CT_MESH;
         bool isImage = false;
-        if (i == 0) {
+        const PartLabelRole role = roles[m][i];
+        if (i != 0 && role != PartLabelRole::kNone) {
+          // The part tables decide: a part's mesh may sit among the body's
+          // images, its skeleton and motions among the stand-in blocks.
+          isImage = role == PartLabelRole::kTexture || role == PartLabelRole::kPalette;
+          kind = role == PartLabelRole::kJointInfo ? CT_JOINTINFO : role == PartLabelRole::kMotion ? CT_MOTION : CT_MESH;
+        } else if (i == 0) {
           kind = CT_MESH;
         } else if (i < joint) {
           isImage = true;
@@ -115,9 +160,11 @@ struct Tables {
           isImage = k != 0;
         }
         char* n = names[m][i];
+        if (isImage && i < joint) bodyImages[bodyImageNum++] = i;
         if (isImage) {
           // Images alternate texture and palette, numbered by pair.
-          Number(n, image % 2 == 0 ? "TEX" : "PAL", image / 2 + 1);
+          const bool pal = role == PartLabelRole::kPalette || (role != PartLabelRole::kTexture && image % 2 != 0);
+          Number(n, pal ? "PAL" : "TEX", image / 2 + 1);
           ++image;
           kind = CT_TEX;
         } else {
@@ -128,12 +175,14 @@ struct Tables {
       // Colour pairs: the natural colour first, the second colour next, the
       // environment maps after them when the model has room, else the
       // colour's own texture.
+      // The pairs are the images below the joint that no part's mesh
+      // takes.
       uint32_t* d = defaults[m];
-      const uint32_t pairs = (joint - 1) / 2;
+      const uint32_t pairs = bodyImageNum / 2;
       d[1] = 1, d[2] = 2;                               // natural
       d[5] = 3, d[6] = 4;                               // second colour
-      d[3] = pairs >= 3 ? 5 : 1, d[4] = d[3] + 1;       // natural's environment map
-      d[7] = pairs >= 4 ? 7 : d[3], d[8] = d[7] + 1;    // second colour's
+      d[3] = pairs >= 3 ? bodyImages[4] : 1, d[4] = pairs >= 3 ? bodyImages[5] : 2;  // natural's environment map
+      d[7] = pairs >= 4 ? bodyImages[6] : d[3], d[8] = pairs >= 4 ? bodyImages[7] : d[4];  // second colour's
       d[9] = 1, d[10] = 2, d[13] = 3, d[14] = 4;        // special variants
       d[17] = (m == 15 || m == 16 || m == 18) ? 22 : 6;
     }
@@ -152,6 +201,13 @@ int32_t LureLastMotionLabel(unsigned int model) {
   int32_t last = 0;
   for (const LURE_MOTION_TBL& e : s_LureMotionTbl[model]) last = e.m_nLabel > last ? e.m_nLabel : last;
   return last;
+}
+
+PartLabelRole LurePartLabelRole(unsigned int model, unsigned int label, uint8_t* shape) {
+  if (shape != nullptr) *shape = 0;
+  if (model >= kModelNum || label >= kLabelNum[model]) return PartLabelRole::kNone;
+  if (shape != nullptr) *shape = TheTables().shapes[model][label];
+  return TheTables().roles[model][label];
 }
 
 unsigned int LureChunkLabelNum(unsigned int model) { return model < kModelNum ? kLabelNum[model] : 0; }

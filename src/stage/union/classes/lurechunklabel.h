@@ -39,4 +39,11 @@ const CHUNKLABEL* LureChunkLabelList(unsigned int model);
 // The highest motion label of the model (the last motion block).
 int32_t LureLastMotionLabel(unsigned int model);
 
+// What the appended-part tables of the model's lure and rig read at a
+// label (the parts' models and images, the hooks', tail's, propeller's and
+// blades' skeletons and motions), and which part shape a mesh label holds
+// (LureAppendModelCreator::PART_SHAPE); kNone for a label no part reads.
+enum class PartLabelRole : uint8_t { kNone, kMesh, kTexture, kPalette, kJointInfo, kMotion };
+PartLabelRole LurePartLabelRole(unsigned int model, unsigned int label, uint8_t* shape);
+
 }  // namespace lurechunk

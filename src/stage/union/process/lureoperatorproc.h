@@ -25,6 +25,11 @@
 #include "system/templatelib/vector.h"
 #include "system/type.h"
 #include "system_davi/gamekind.h"
+// The appended parts' and preview's owned members need their classes here.
+#include "stage/union/classes/chunkload2.h"
+#include "stage/union/classes/line.h"
+#include "stage/union/classes/lureappendmotion.h"
+#include "system/inhmotmeshframe.h"
 
 class CameraEx;
 class ChunkLoad2;
@@ -229,18 +234,6 @@ class LureOperatorProc : public Process {
   static bool CalcCrossPointSpheretoLine(POINT3D SphereCenter, float fSphereRadius, POINT3D LineVector,
                                          POINT3D LurePos, POINT3D* Answer1, POINT3D* Answer2);
 
-  // Sub-steps of the appended parts, motion pass, surface and preview
-  void ControlLureSelect();
-  void CalcTransRotMotionPass(float fFrameCtr);
-  void SetLureHitObstacleSE();
-  void CheckLureOverWaterSurface();
-  void CalcHookPosition();
-  void CalcHookRotation();
-  void CalcDoubleSwisherPropellerRotation();
-  void SetLureSoundEffect();
-  void SetLureEffect();
-  // ---- end of the sub-steps
-
   // ---- the lure (the least lure loading): the model tables, outline and
   // motion of a lure and rig. False (and the lure unchanged) for kinds
   // without a model or without heap room.
@@ -385,12 +378,14 @@ class LureOperatorProc : public Process {
   CameraEx* m_lpSelectLureCameraEx = nullptr;  // lure-select preview
   CameraEx* m_lpLenzCameraEx = nullptr;        // lens camera
 
-  // ---- owned models, motions, loader and preview lines
+  // ---- owned models, motions, loader and preview lines. The loader comes
+  // first, so it is destroyed last: parts and motions are read in place
+  // from its blocks and write their user counts into them as they go.
+  orvane::auto_shared_ptr<ChunkLoad2> m_smpChunkLoad;
   orvane::auto_shared_ptr<LureAppendMotion> m_asmpLureHookMotion[3];
   orvane::auto_shared_ptr<LureAppendMotion> m_smpBuzzBaitPropellerMotion;
   orvane::auto_shared_ptr<LureAppendMotion> m_smpSpinnerBaitBlade1Motion;
   orvane::auto_shared_ptr<LureAppendMotion> m_smpSpinnerBaitBlade2Motion;
-  orvane::auto_shared_ptr<ChunkLoad2> m_smpChunkLoad;
   orvane::auto_shared_ptr<Line> m_smpSelectLureLine1;
   orvane::auto_shared_ptr<Line> m_smpSelectLureLine2;
   orvane::auto_shared_ptr<Line> m_smpSelectLureLine3;
@@ -399,9 +394,9 @@ class LureOperatorProc : public Process {
 
   // ---- lake frames
   orvane::auto_shared_ptr<RotMatrixMeshFrame> m_smpMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpLipMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpDoubleSwisherFrontPropellerMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpDoubleSwisherBackPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpLipMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpDoubleSwisherFrontPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpDoubleSwisherBackPropellerMeshFrame;
   orvane::auto_shared_ptr<InhMotMeshFrame> m_smpBuzzBaitPropellerMeshFrame;
   orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSpinnerBaitBladeMeshFrame1;
   orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSpinnerBaitBladeMeshFrame2;
@@ -411,10 +406,10 @@ class LureOperatorProc : public Process {
   orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureRigMeshFrame;
   orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureBeadsMeshFrame;
   orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSwivelMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureSoftLureHookMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureLipMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureDoubleSwisherFrontPropellerMeshFrame;
-  orvane::auto_shared_ptr<MeshFrame> m_smpSelectLureDoubleSwisherBackPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSoftLureHookMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureLipMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureDoubleSwisherFrontPropellerMeshFrame;
+  orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureDoubleSwisherBackPropellerMeshFrame;
   orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureBuzzBaitPropellerMeshFrame;
   orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSpinnerBaitBladeMeshFrame1;
   orvane::auto_shared_ptr<InhMotMeshFrame> m_smpSelectLureSpinnerBaitBladeMeshFrame2;
@@ -594,6 +589,54 @@ class LureOperatorProc : public Process {
   void SetLurePositionByFishBite(POINT3D Pos, bool bLanding);
   void SetLureNowLineLengthByFishBite();
   // ---- end of the held-by-a-fish block
+
+  // Appended parts, motion pass, surface hold and preview
+  // (lureappendsetting.cpp, luremotionpass.cpp, luresurface.cpp,
+  // lureselect.cpp).
+  // ---- appended parts: which a new lure has, their frames, meshes and
+  // motions (after each lure change: soft parts first, then hard ones).
+  void SetSoftLureAppendSetting();
+  void SetHardLureAppendSetting();
+  // Every appended part's motion driven one frame with the body's kind and
+  // speed.
+  void ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed);
+  // ---- motion pass: the root path of an action laid out from the pose the
+  // lure had when it began. The frame count is the motion's (61 for the
+  // fixed lift path until the skeletal one tells it).
+  void CalcMotionPassParmInit();
+  void CalcTransRotMotionPass(float fCtr);
+  int m_nMotionPassFrameNum = 61;
+  // ---- surface hold, effects and sounds
+  void CheckLureOverWaterSurface();
+  void SetLureEffect();
+  void SetLureHitObstacleSE();
+  void SetLureSoundEffect();
+  // ---- hooks, split ring and propellers, placed every frame
+  void CalcHookPosition();
+  void CalcHookRotation();
+  void CalcDoubleSwisherPropellerRotation();
+  // ---- the select preview
+  void ControlLureSelect();
+  POINT3D CalcSelectLurePositionbyLureMatrix(POINT3D Trans);
+  void CalcSelectLureHookPosition();
+  void CalcSelectLureHookRotation();
+  POINT3D GetSelectLureSwivelAnotherEyePos(POINT3D SwivelPos);
+  POINT3D GetSelectLureBulletSinkerAnotherEyePos(POINT3D SinkerPos);
+
+  static constexpr unsigned int kEffectSlotNum = 9;
+  uint16_t m_ushEffectWaitTimer[2] = {};
+  uint16_t m_ushSmokeEffectWaitTimer = 0;
+  uint16_t m_ushSinkerSmokeEffectWaitTimer = 0;
+  uint16_t m_ushLureHitObstacleTimer = 0;
+  // Lake part frames (made on first use, hidden while a lure lacks them).
+  // The preview: its lure first, so that the parts carried by it go before
+  // it does.
+  uint8_t m_bSelectLureMotionStop = 0;
+  uint8_t m_bSelectLureSpecialFlag = 0;
+  FANGLE m_SpecialHookRotation[3];
+  POINT3D m_HookScale{1.0f, 1.0f, 1.0f, 1.0f};
+  // Which parts the lure in force has.
+  // ---- end of the appended parts, motion pass, surface hold and preview
 
  private:
   // The least of the lure motion's player that the step needs, until the

@@ -1,0 +1,51 @@
+#pragma once
+// A lure operator with every appended part of one lure model, built from a
+// lure chunk file on a disc in memory: the parts' meshes and motions on
+// the game and select cameras, effect managers in all nine slots and the
+// preview's four lines. One step runs every part step of a frame (the part
+// motions, the hooks' and propellers' poses, the motion pass, the surface
+// hold, effects and sounds, the preview). Shared by the parts' fuzz target
+// and benchmark.
+#include <cstdint>
+#include <memory>
+
+#include "lib/anglerscene.h"
+#include "lib/bytes.h"
+#include "system/type.h"
+
+class CameraEx;
+class LureOperatorProc;
+class ViewPort;
+
+namespace tools {
+
+class LurePartScene {
+ public:
+  // Model `model` (0..48) from `file` (a lure chunk file with that model's
+  // labels). ok() is false when the file never loads or the model has no
+  // lure.
+  LurePartScene(unsigned int model, const Bytes& file);
+  ~LurePartScene();
+  LurePartScene(const LurePartScene&) = delete;
+  LurePartScene& operator=(const LurePartScene&) = delete;
+
+  bool ok() const { return m_lure != nullptr; }
+  LureOperatorProc* lure() const { return m_lure; }
+  // One frame: the lure moved by `move`, its motion kind `kind` (0..9),
+  // the rod acting when `rodAction`.
+  void Step(const POINT3D& move, unsigned int kind, bool rodAction);
+  // Every part frame's translation is finite.
+  bool Finite() const;
+
+ private:
+  std::unique_ptr<AnglerScene> m_scene;
+  ViewPort* m_view = nullptr;
+  CameraEx* m_camera = nullptr;
+  CameraEx* m_select = nullptr;
+  LureOperatorProc* m_lure = nullptr;
+  float m_fCtr = 0.0f;
+  int (*m_savedSdSet)(int) = nullptr;
+  int (*m_savedSdSetPos)(int, uint8_t) = nullptr;
+};
+
+}  // namespace tools
