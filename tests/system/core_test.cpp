@@ -145,12 +145,15 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // the last of which leaves the stage and is still drawn and flipped. The
   // shared-data stage first loads its three files; a movie stage leaves on
   // its first idle; the loading screens' stages wait for its fade-out; the
-  // debug select waits for its pad.
+  // scenes with a loading screen of their own show it first (about 35
+  // pictures); the character select's name entry waits for idle pads
+  // (a second of them), the introduction's medal flies in, rests and out;
+  // the debug select waits for its pad.
   EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 76 \\(11,3,2,3,2,2,3,4,3,3,3,3,3,3,3,3,3,3,4,3,3,6\\)\n"
+              "frames 375 \\(11,3,2,3,2,2,3,4,89,38,38,41,38,38,3,3,3,3,4,38,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.
