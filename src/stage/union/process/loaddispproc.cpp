@@ -56,11 +56,12 @@ LoadDispProc::LoadDispProc(uint8_t r, uint8_t g, uint8_t b, FADEOUT_TYPE nFadeTy
   SetProcessName("LoadDispProc");
 }
 
-// The owners go in reverse order of their declaration: the chunk loader
-// first, the view port last; the material, which no handle holds, in its
-// place between the sprite tables and the texture.
+// The owners go in reverse order of their declaration, the view port last;
+// the material, which no handle holds, in its place between the sprite
+// tables and the texture. Ours: the chunk loader goes after the images made
+// from its blocks (an image gives its header's reference back as it goes),
+// not first.
 LoadDispProc::~LoadDispProc() {
-  m_smpCL.reset();
   m_smpMF.reset();
   m_smpWaterMesh.reset();
   m_smpVCSF.reset();
@@ -70,6 +71,10 @@ LoadDispProc::~LoadDispProc() {
   m_smpTB.reset();
   m_smpPTB.reset();
   ReleaseMaterial();
+  m_smpTexture.reset();
+  m_smpPalTI.reset();
+  m_smpTexTI.reset();
+  m_smpCL.reset();
 }
 
 bool LoadDispProc::OnCreate() {
