@@ -145,14 +145,16 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // the last of which leaves the stage and is still drawn and flipped. The
   // shared-data stage first loads its three files; a movie stage leaves on
   // its first idle; the loading screens' stages wait for its fade-out; the
-  // tournament's fishing scene loads its files and its angler, then plays
-  // as long as eight stand-ins (16 pictures); the debug select waits for its
-  // pad.
+  // scenes with a loading screen of their own show it first (about 35
+  // pictures); the character select's name entry waits for idle pads
+  // (a second of them), the introduction's medal flies in, rests and out;
+  // the tournament's fishing scene loads its files and its angler, then
+  // plays as long as eight stand-ins; the debug select waits for its pad.
   EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 147 \\(11,3,2,3,2,2,3,4,3,3,3,3,74,3,3,3,3,3,4,3,3,6\\)\n"
+              "frames 415 \\(11,3,2,3,2,2,3,4,89,40,38,41,74,38,3,3,3,3,4,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

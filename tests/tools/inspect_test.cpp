@@ -61,7 +61,7 @@ TEST(Inspect, ListsFilesArchiveAndBlocks) {
 
   out = Capture([&](FILE* f) { return tools::InspectChunkInImage(iso, "NLD001J.CHK", f); }, &r);
   EXPECT_EQ(r.status, 0) << r.message;
-  EXPECT_NE(out.find("NLD001J.CHK: 416 bytes, 2 blocks"), std::string::npos) << out;
+  EXPECT_NE(out.find("NLD001J.CHK: 66944 bytes, 2 blocks"), std::string::npos) << out;
   EXPECT_NE(out.find("NLDPAL"), std::string::npos) << out;
 
   out = Capture([&](FILE* f) { return tools::InspectCat(iso, "FISHING.OVL", f); }, &r);

@@ -75,9 +75,13 @@ Bytes SharedChunkFile(int kind) {
 }
 
 Bytes LoadingScreenChunk(int n) {
+  // The picture and its palette (lib/ui2dpictures.h).
+  const Canvas picture = LoadingPicture(n);
+  char name[16];
+  std::snprintf(name, sizeof name, "nld%03d", n);
   ChunkWriter w(16);
-  w.Add("NLDTEX", PlaceholderBlock("NLDTEX", 256 + static_cast<std::size_t>(n) * 32));
-  w.Add("NLDPAL", PlaceholderBlock("NLDPAL", 64));
+  w.Add("NLDTEX", WriteTexImage(picture.Image(name)));
+  w.Add("NLDPAL", WriteTexImage(picture.Palette(std::string(name) + "pal")));
   return w.Build();
 }
 

@@ -82,6 +82,12 @@ struct LoadingSprites {
 };
 LoadingSprites LoadingScreenSprites();
 
+// Loading picture n (1 .. 5) of the five "NLD00nJ.CHK" files, 256 x 256
+// with its own palette: a lake at dawn with a bass leaping, a boat at noon,
+// lily pads with a frog lure, a dock at sunset, and a bass under water
+// closing on a crankbait. Any other n gives the first.
+Canvas LoadingPicture(int n);
+
 // The name-entry chunk: its 29 blocks in the order of the name entry's
 // label list (docs/disc.md lists them and their labels).
 Bytes NameEntryChunk();

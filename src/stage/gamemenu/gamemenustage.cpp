@@ -1,14 +1,26 @@
 #include "stage/gamemenu/gamemenustage.h"
 
 #include "stage/movie/ipumovieproc.h"
+#include "stage/stage/standinsceneproc.h"
+#include "stage/union/process/standin2dproc.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
 
 namespace {
 const char kMenuMovie[] = "\\PIKRA\\MOVIE\\MENU.IPU;1";
+
+// Until the scene is built, its stand-in shows the ticker, as the
+// scene does once it has loaded.
+void Exercise(Process* lpRoot) {
+  StandIn2DProc::CreateUnder(lpRoot, StandIn2DProc::TICKER);
+  // (Further screens of the menu join here.)
+}
+
 }  // namespace
 
-GameMenuStage::GameMenuStage() : Stage(GAMEMENU_STAGE, true, false, SM_640x448_RGB32_Z16) {}
+GameMenuStage::GameMenuStage() : Stage(GAMEMENU_STAGE, true, false, SM_640x448_RGB32_Z16) {
+  StandInSceneProc::SetExerciseHook(GAMEMENU_STAGE, Exercise);
+}
 
 GameMenuStage::~GameMenuStage() = default;
 

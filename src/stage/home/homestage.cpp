@@ -1,6 +1,13 @@
 #include "stage/home/homestage.h"
 
-HomeStage::HomeStage() : Stage(HOME_STAGE, true, false, SM_640x448_RGB32_Z16) {}
+#include "stage/stage/standinsceneproc.h"
+#include "stage/union/process/standin2dproc.h"
+
+HomeStage::HomeStage() : Stage(HOME_STAGE, true, false, SM_640x448_RGB32_Z16) {
+  // Until the scene is built, its stand-in shows the ticker, as the scene
+  // does once it has loaded.
+  StandInSceneProc::SetExerciseHook(HOME_STAGE, StandIn2DProc::Exercise<StandIn2DProc::TICKER>);
+}
 
 HomeStage::~HomeStage() = default;
 

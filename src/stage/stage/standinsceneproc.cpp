@@ -95,11 +95,19 @@ StandInSceneProc::ROLE StandInSceneProc::RoleOf(STAGE_NO stageNo) {
   }
 }
 
+bool StandInSceneProc::MakesLoadingScreen(STAGE_NO stageNo) {
+  return stageNo == CHARACTORSELECT_STAGE || stageNo == GAMEMENU_STAGE || stageNo == HOME_STAGE ||
+         stageNo == TOURNAMENT_STAGE || stageNo == TNMRANK_STAGE;
+}
+
 void StandInSceneProc::SetExerciseHook(STAGE_NO stageNo, ExerciseHook hook) {
   if (stageNo < EXITAPP_STAGE) s_hooks[stageNo] = hook;
 }
 
 bool StandInSceneProc::OnCreate() {
+  if (MakesLoadingScreen(m_nStageNo)) {
+    m_lpLoadDispProc = LoadDispProc::CreateLoadDispProc(0, 0, 0, LoadDispProc::MONO_FADE, nullptr, nullptr);
+  }
   if (m_nRole == ROLE_HOME) {
     m_lpSecretCommandProc = SecretCommandProc::CreateSecretCommandProc(
         this, CONID_PLAYER1, SecretCommandProc::s_anORVANECommandTable, 0);
@@ -114,10 +122,18 @@ bool StandInSceneProc::OnIdle() {
   // stage's frame loop ends and the process goes with the stage.
   if (m_bLeft) return true;
   if (m_nRole == ROLE_UNIONLOAD && !StepUnionLoad()) return true;
+  // A scene's own loading screen goes first; the scene's pictures count
+  // once it has ended.
+  if (m_nRole != ROLE_LOADDISP && m_lpLoadDispProc != nullptr) {
+    StepOwnLoadingScreen();
+    return true;
+  }
   if (m_nPictures < s_nPictures) {
     ++m_nPictures;
     if (m_nPictures < s_nPictures) return true;
   }
+  // What holds the scene is done before the scene leaves.
+  if (m_nHold > 0) return true;
   if (m_nRole == ROLE_LOADDISP && m_lpLoadDispProc != nullptr) {
     // The loading screen fades out over the scene, then is told to end.
     if (!m_bFading) {
@@ -131,6 +147,20 @@ bool StandInSceneProc::OnIdle() {
   }
   LeaveScene();
   return true;
+}
+
+void StandInSceneProc::StepOwnLoadingScreen() {
+  if (!m_bFading) {
+    if (m_lpLoadDispProc->GetStep() == LoadDispProc::MAIN) ++m_nLoadingShown;
+    if (m_nLoadingShown >= kLoadingPictures) {
+      m_lpLoadDispProc->SetFadeOut();
+      m_bFading = true;
+    }
+    return;
+  }
+  if (!m_lpLoadDispProc->IsFadeOutEnd()) return;
+  m_lpLoadDispProc->SetEndProc();
+  m_lpLoadDispProc = nullptr;
 }
 
 void StandInSceneProc::LeaveScene() {

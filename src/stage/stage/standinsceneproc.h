@@ -10,6 +10,12 @@
 //   (SecretCommandProc);
 // - the opening-demo and water-tank scenes end the loading screen their stage
 //   made: fade-out, wait for it, end it;
+// - the character select, game menu, home, tournament and ranking scenes
+//   make their own loading screen as they start, as their scenes do while
+//   they load, and end it once it has shown its picture for
+//   kLoadingPictures; the scene's pictures count from then on;
+// - screens that must be done first (StandIn2DProc: the name entry, the
+//   medal) hold the scene until they are;
 // - then, after a fixed number of pictures, the scenes whose stage imposes
 //   the next stage only leave; the others pick the tour's next stage
 //   (tour.h), with what the real scene sets on that road: the title going to
@@ -29,6 +35,8 @@ class StandInSceneProc : public Process {
  public:
   // One second of pictures at the game's 30 pictures per second.
   static constexpr int kDefaultPictures = 30;
+  // Pictures a scene's own loading screen shows before it fades out.
+  static constexpr int kLoadingPictures = 10;
 
   // `name` is the process name of the scene root it stands for (a string
   // that lives for the whole run); `stageNo` the stage that creates it.
@@ -49,6 +57,8 @@ class StandInSceneProc : public Process {
   // What a stand-in's scene does beyond the pictures it waits (see above).
   enum ROLE : uint8_t { ROLE_PICK, ROLE_LEAVE, ROLE_LOADDISP, ROLE_UNIONLOAD, ROLE_HOME };
   static ROLE RoleOf(STAGE_NO stageNo);
+  // Whether stage `stageNo`'s scene makes its own loading screen.
+  static bool MakesLoadingScreen(STAGE_NO stageNo);
 
   // The hook of stage `stageNo`'s scene; null for none. A hook is given the
   // root and runs once, on the root's first walk.
@@ -60,6 +70,9 @@ class StandInSceneProc : public Process {
   // The loading screen the stage hands over (opening demo, water tank): the
   // scene ends it.
   LoadDispProc* m_lpLoadDispProc = nullptr;
+  // Screens of the scene that must be done before it leaves hold it
+  // (StandIn2DProc): it does not leave while this is above 0.
+  int m_nHold = 0;
   // The home scene's command watcher; null elsewhere.
   SecretCommandProc* m_lpSecretCommandProc = nullptr;
 
@@ -67,6 +80,8 @@ class StandInSceneProc : public Process {
   // One step of the shared-data load; true once every file is in (or was
   // already in before this stage).
   bool StepUnionLoad();
+  // One step of the scene's own loading screen: shown, faded out, ended.
+  void StepOwnLoadingScreen();
   // The scene ends: picks or only leaves, by role.
   void LeaveScene();
 
@@ -75,6 +90,8 @@ class StandInSceneProc : public Process {
   int m_nPictures = 0;
   bool m_bLeft = false;
   bool m_bFading = false;
+  // Pictures the scene's own loading screen has shown its picture.
+  int m_nLoadingShown = 0;
   // The shared-data load: the file being read (0..3) and its handle.
   int m_nUnionFile = 0;
   class SysFile* m_lpUnionFile = nullptr;

@@ -1,8 +1,14 @@
 #include "stage/tnmintro/tnmintrostage.h"
 
+#include "stage/stage/standinsceneproc.h"
+#include "stage/union/process/standin2dproc.h"
 #include "system/graphsetting.h"
 
-TnmIntroStage::TnmIntroStage() : Stage(TNMINTRO_STAGE, true, false, SM_640x448_RGB32_Z16) {}
+TnmIntroStage::TnmIntroStage() : Stage(TNMINTRO_STAGE, true, false, SM_640x448_RGB32_Z16) {
+  // Until the scene is built, its stand-in shows the medal flying in and out, as the scene
+  // does once it has loaded.
+  StandInSceneProc::SetExerciseHook(TNMINTRO_STAGE, StandIn2DProc::Exercise<StandIn2DProc::MEDAL>);
+}
 
 TnmIntroStage::~TnmIntroStage() = default;
 

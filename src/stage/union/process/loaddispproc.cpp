@@ -1,9 +1,14 @@
 #include "stage/union/process/loaddispproc.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "stage/union/classes/unionchunkload.h"
+#include "stage/union/classes/vertexcolorsurfaceframe.h"
 #include "system/fadeinterface.h"
+#include "system/multisurfaceframe.h"
+#include "system/random.h"
 #include "system_davi/gamework.h"
 
 const char* const LoadDispProc::s_pszPictureFiles[kNumPictureFiles] = {
@@ -38,18 +43,39 @@ LoadDispProc::LoadDispProc(uint8_t r, uint8_t g, uint8_t b, FADEOUT_TYPE nFadeTy
       m_bFadeOut(0),
       m_bEndProc(0),
       m_bStandBy(0),
+      m_nTimer(0),
       m_nFaldeAlphaTimer(0),
       m_nRotationTimer(0),
       m_nFlashTimer(0),
       m_nTextTimer(0),
+      // Half the diagonal of the 640 x 488 surface, a thousandth of it per
+      // unit of the fade: the water turns clear from the centre outward.
+      m_fFadeAlphaRate(std::sqrt(640.0f * 640.0f + 488.0f * 488.0f) / 2.0f / 1000.0f),
       m_nStep(LOAD_WAIT),
       m_szFilePath{} {
   SetProcessName("LoadDispProc");
 }
 
-// The owners go in reverse order of their declaration: the chunk loader
-// first, the view port last.
-LoadDispProc::~LoadDispProc() = default;
+// The owners go in reverse order of their declaration, the view port last;
+// the material, which no handle holds, in its place between the sprite
+// tables and the texture. Ours: the chunk loader goes after the images made
+// from its blocks (an image gives its header's reference back as it goes),
+// not first.
+LoadDispProc::~LoadDispProc() {
+  m_smpMF.reset();
+  m_smpWaterMesh.reset();
+  m_smpVCSF.reset();
+  m_smpSF.reset();
+  m_smpMSFB.reset();
+  m_lpMSF = nullptr;
+  m_smpTB.reset();
+  m_smpPTB.reset();
+  ReleaseMaterial();
+  m_smpTexture.reset();
+  m_smpPalTI.reset();
+  m_smpTexTI.reset();
+  m_smpCL.reset();
+}
 
 bool LoadDispProc::OnCreate() {
   // The picture: the next of the five files, by the counter that lives in
@@ -67,6 +93,19 @@ bool LoadDispProc::OnCreate() {
                                        m_smpViewPort, m_smpClipRegion);
     m_lpCamera = m_smpCamera;
     if (m_lpCamera != nullptr) m_lpCamera->m_bClearZBuf = 1;
+  }
+  if (m_lpCamera != nullptr) {
+    // Supplied or not, the camera looks straight down on the surface from
+    // 1000 above with a narrow 20-degree view, so the surface overfills the
+    // screen and its edges never show.
+    m_lpCamera->t = POINT3D(0, 1000, 1);
+    m_lpCamera->m_look = POINT3D(0, 0, 0);
+    m_lpCamera->m_up = POINT3D(0, 0, 1);
+    if (m_lpCamera->m_lpViewPort != nullptr) m_lpCamera->m_lpViewPort->SetFovy(0.349066f);
+    m_lpCamera->m_light.m_ambColor = COLOR(0, 0, 0, 0);
+    m_lpCamera->m_light.m_diffuse[0].m_color = COLOR(255, 255, 255, 0);
+    m_lpCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.5f, 0.5f, 0.5f);
+    m_lpCamera->Update();
   }
   if (m_lpFadeCamera == nullptr) {
     m_smpFadeCamera = Camera::CreateHandle(POINT3D(0, 0, 1), POINT3D(0, 0, 0), POINT3D(0, 1, 0),
@@ -101,11 +140,13 @@ bool LoadDispProc::Entry() {
       if (m_smpCL->LoadChunkData()) m_nStep = CREATE_DISP;
       break;
     case CREATE_DISP:
+      CreateDisp();
       m_nStep = FADEIN_INIT;
       break;
     case FADEIN_INIT:
       m_bStandBy = 1;
       SetFade(m_nFadeID, 255, 0, 2);
+      if (m_lpMSF != nullptr) m_lpMSF->Enable(true);
       m_nStep = FADEIN;
       break;
     case FADEIN:
@@ -130,7 +171,11 @@ bool LoadDispProc::Entry() {
       break;
     case ALPHA_FADEOUT:
       Main();
-      if (++m_nFaldeAlphaTimer >= kAlphaFadeFrames) m_nStep = END_WAIT1;
+      FadeOutAlpha();
+      if (m_nFaldeAlphaTimer >= kAlphaFadeFrames) {
+        if (m_lpMSF != nullptr) m_lpMSF->Enable(false);
+        m_nStep = END_WAIT1;
+      }
       break;
     case END_WAIT1:
       m_nStep = END_WAIT2;
@@ -147,11 +192,126 @@ bool LoadDispProc::Entry() {
   return true;
 }
 
+void LoadDispProc::CreateDisp() {
+  CreatePicture();
+  CreateSprites();
+}
+
+void LoadDispProc::CreateSprites() {
+  UnionChunkLoad* ucl = UnionChunkLoad::Instance();
+  const UnionChunkLoad::UNIONCHUNKKIND k = UnionChunkLoad::UCK_COMMON;
+  m_smpPTB = PosTxcBin::Create(static_cast<POSBIN_TXCINFO*>(ucl->GetChunkData(k, kSpritePos)),
+                               ucl->GetChunkDataSize(k, kSpritePos));
+  m_smpTB = TxcBin::Create(static_cast<BIN_TXCINFO*>(ucl->GetChunkData(k, kSpriteTxc)),
+                           ucl->GetChunkDataSize(k, kSpriteTxc));
+  // Every label the screen reads must be in its table: 0 to 13 of the TXC
+  // table, 0 to 8 of the POS-TXC table.
+  if (m_smpPTB == nullptr || m_smpTB == nullptr || m_smpTB->OutOfTxcLabelRange(13) ||
+      m_smpPTB->OutOfTxcLabelRange(8)) {
+    std::fprintf(stderr, "loading screen: the shared sprite tables are missing or short\n");
+    return;
+  }
+  SpriteSource src;
+  src.pTexTIHdr = ucl->GetTextureImageHeader(k, kSpriteTex);
+  src.texSize = ucl->GetChunkDataSize(k, kSpriteTex);
+  src.pPalTIHdr = ucl->GetPaletteImageHeader(k, kSpritePal);
+  src.palSize = ucl->GetChunkDataSize(k, kSpritePal);
+  m_smpMSFB = MSFBuilder::Create(4, m_lpCamera, src);
+  if (m_smpMSFB == nullptr) return;
+  m_lpMSF = m_smpMSFB->GetMSF();
+  m_lpMSF->SetStatusAll(0x30);
+  m_lpMSF->Enable(false);
+  static constexpr int32_t kObjectTxc[4] = {11, 12, 13, 0};
+  static constexpr int32_t kObjectPos[4] = {2, 1, 6, 0};
+  for (int i = 0; i < 4; ++i) {
+    CutObject(i, kObjectTxc[i]);
+    const POINT3D pos = m_smpPTB->Get3DPos(kObjectPos[i]);
+    m_lpMSF->SetPosition(i, &pos);
+  }
+
+  // The caption's two parts draw from the sprite frame's surface.
+  m_smpVCSF = VertexColorSurfaceFrame::Create(m_lpCamera, nullptr, SurfaceFrame::PRI_ABOVENORMAL,
+                                              SurfaceFrame::PP_TAIL);
+  m_smpSF = SurfaceFrame::Create(m_lpCamera, nullptr, SurfaceFrame::PRI_ABOVENORMAL, SurfaceFrame::PP_TAIL);
+  SurfaceFrame* parts[2] = {m_smpVCSF, m_smpSF};
+  for (SurfaceFrame* f : parts) {
+    if (f == nullptr) continue;
+    f->SetSurface(m_lpMSF->GetSurface());
+    f->m_nStatus = 0x30;
+    f->Enable(false);
+    f->u0 = m_smpTB->GetU0(10);
+    f->v0 = m_smpTB->GetV0(10);
+    f->u1 = m_smpTB->GetU1(10);
+    f->v1 = m_smpTB->GetV1(10);
+    f->m_center = m_smpTB->GetCenter(10);
+    const POINT3D pos = m_smpPTB->Get3DPos(5);
+    f->t.x = pos.x;
+    f->t.y = pos.y;
+  }
+  if (m_smpVCSF != nullptr) m_smpVCSF->t.x = m_smpPTB->GetPosX(4);
+}
+
+void LoadDispProc::CutObject(int i, int32_t nTxc) {
+  m_lpMSF->SetUV(i, m_smpTB->GetU0(nTxc), m_smpTB->GetV0(nTxc), m_smpTB->GetU1(nTxc), m_smpTB->GetV1(nTxc));
+  POINT2D c = m_smpTB->GetCenter(nTxc);
+  m_lpMSF->SetCenter(i, &c);
+}
+
 void LoadDispProc::Main() {
+  // Ripples: a drop at a random cell every 5 to 59 frames.
+  if (m_smpWaterMesh != nullptr) {
+    if (--m_nTimer <= 0) {
+      const int x = static_cast<int>(MaxRand(kWaterCellsX));
+      const int z = static_cast<int>(MaxRand(kWaterCellsZ));
+      m_smpWaterMesh->AddPointWave(x, z, 10.0f);
+      m_nTimer = static_cast<int32_t>(30 * (MaxRand(110) + 10) / 60);
+    }
+    m_smpWaterMesh->Update();
+  }
   // The animation's clocks: reel frame, light sweep and caption scroll.
   m_nRotationTimer = (m_nRotationTimer + 1) % 10;
   m_nFlashTimer = (m_nFlashTimer + 1) % 60;
   m_nTextTimer = (m_nTextTimer + 1) % 150;
+  if (m_lpMSF == nullptr) return;
+  CutObject(3, m_nRotationTimer);
+  // The light sweeps from POS-TXC point 6 to 7 along 6's row.
+  const float r = static_cast<float>(m_nFlashTimer) / 60.0f;
+  const POINT3D s = m_smpPTB->Get3DPos(6);
+  const POINT3D e = m_smpPTB->Get3DPos(7);
+  const POINT3D light(s.x + r * (e.x - s.x), s.y, s.z);
+  m_lpMSF->SetPosition(2, &light);
+  m_lpMSF->SetAlpha(2, LightAlpha(m_nFlashTimer));
+  MainCaption();
+}
+
+void LoadDispProc::MainCaption() {
+  if (m_smpSF == nullptr || m_smpVCSF == nullptr) return;
+  const float r = static_cast<float>(m_nTextTimer) / 150.0f;
+  const CaptionLayout l = LayCaption(r, m_smpTB->GetU0(10), m_smpTB->GetU1(10), m_smpPTB->GetPosX(3),
+                                     m_smpPTB->GetPosX(4), m_smpPTB->GetPosX(5), m_smpPTB->GetPosX(8));
+  SurfaceFrame* plain = m_smpSF;
+  plain->Enable(l.plain.bEnable);
+  plain->t.x = l.plain.x;
+  plain->u0 = l.plain.u0;
+  plain->u1 = l.plain.u1;
+  VertexColorSurfaceFrame* fading = m_smpVCSF;
+  fading->Enable(l.fading.bEnable);
+  fading->t.x = l.fading.x;
+  fading->u0 = l.fading.u0;
+  fading->u1 = l.fading.u1;
+  fading->m_acolor[0].a = fading->m_acolor[2].a = l.fading.byLeftAlpha;
+  fading->m_acolor[1].a = fading->m_acolor[3].a = l.fading.byRightAlpha;
+}
+
+void LoadDispProc::FadeOutAlpha() {
+  ++m_nFaldeAlphaTimer;
+  const float t = static_cast<float>(m_nFaldeAlphaTimer) / static_cast<float>(kAlphaFadeFrames);
+  FadeOutPicture(t);
+  const float fa = 128.0f * (1.0f - t);
+  const uint8_t a = fa > 0.0f ? static_cast<uint8_t>(fa) : 0;
+  if (m_lpMSF != nullptr) m_lpMSF->SetAlphaAll(a);
+  if (m_smpSF != nullptr) m_smpSF->m_color.a = a;
+  if (m_smpVCSF != nullptr) m_smpVCSF->m_color.a = a;
 }
 
 uint8_t LoadDispProc::LightAlpha(int32_t nFlash) {

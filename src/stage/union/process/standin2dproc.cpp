@@ -1,0 +1,217 @@
+#include "stage/union/process/standin2dproc.h"
+
+#include "stage/stage/standinsceneproc.h"
+#include "stage/union/classes/asciimsfbuilder.h"
+#include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/sfbuilder.h"
+#include "stage/union/classes/trophycupbuilder.h"
+#include "stage/union/process/medalproc.h"
+#include "stage/union/process/msgscrollproc.h"
+#include "stage/union/process/nameentryproc.h"
+#include "system/camera.h"
+#include "system/controllerinterface.h"
+#include "system/multisurfaceframe.h"
+#include "system/viewport.h"
+#include "system_davi/controllerex.h"
+#include "system_davi/gamework.h"
+
+namespace {
+
+const CHUNKLABEL kTickerLabels[2] = {{"MSGTEX", CT_TEX}, {"MSGPAL", CT_TEX}};
+const CHUNKLABEL kAlphabetLabels[2] = {{"ABCTEX", CT_TEX}, {"ABCPAL", CT_TEX}};
+const CHUNKLABEL kMedalLabels[6] = {{"TEX", CT_TEX},      {"PAL", CT_TEX},      {"STRIP", CT_MESH},
+                                    {"CAMPATH1", CT_BIN}, {"CAMPATH2", CT_BIN}, {"CAMPATH3", CT_BIN}};
+// The trophy chunk in the cup builder's block order: per cup type a
+// texture, its palette and three parts, then the environment map.
+const CHUNKLABEL kTrophyLabels[32] = {
+    {"NOVTEX08", CT_TEX}, {"NOVPAL08", CT_TEX}, {"NOVMDL00", CT_TEX}, {"NOVMDL01", CT_TEX},
+    {"NOVMDL02", CT_TEX}, {"NOVTEX04", CT_TEX}, {"NOVPAL04", CT_TEX}, {"NOVMDL10", CT_TEX},
+    {"NOVMDL11", CT_TEX}, {"NOVMDL12", CT_TEX}, {"SEMTEX08", CT_TEX}, {"SEMPAL08", CT_TEX},
+    {"SEMMDL00", CT_TEX}, {"SEMMDL01", CT_TEX}, {"SEMMDL02", CT_TEX}, {"SEMTEX04", CT_TEX},
+    {"SEMPAL04", CT_TEX}, {"SEMMDL10", CT_TEX}, {"SEMMDL11", CT_TEX}, {"SEMMDL12", CT_TEX},
+    {"PROTEX08", CT_TEX}, {"PROPAL08", CT_TEX}, {"PROMDL00", CT_TEX}, {"PROMDL01", CT_TEX},
+    {"PROMDL02", CT_TEX}, {"PROTEX04", CT_TEX}, {"PROPAL04", CT_TEX}, {"PROMDL10", CT_TEX},
+    {"PROMDL11", CT_TEX}, {"PROMDL12", CT_TEX}, {"ENVTEX", CT_TEX},   {"ENVPAL", CT_TEX},
+};
+
+ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
+  auto* load = new ChunkLoad();
+  load->SetChunkLoadInfo(file, n, labels);
+  return load;
+}
+
+}  // namespace
+
+StandIn2DProc* StandIn2DProc::Create(StandInSceneProc* pRoot, KIND nKind) {
+  auto* p = new StandIn2DProc(pRoot, nKind);
+  p->Process::Create(pRoot, PRI_NORMAL, PP_TAIL);
+  return p;
+}
+
+StandIn2DProc* StandIn2DProc::CreateUnder(Process* lpRoot, KIND nKind) {
+  return Create(static_cast<StandInSceneProc*>(lpRoot), nKind);
+}
+
+StandIn2DProc::StandIn2DProc(StandInSceneProc* pRoot, KIND nKind) : m_pRoot(pRoot), m_nKind(nKind) {
+  SetProcessName("StandIn2DProc");
+}
+
+StandIn2DProc::~StandIn2DProc() {
+  Hold(false);
+  // The screens (child processes) before the chunks they were built from.
+  while (Process* child = GetChild()) delete child;
+  AsciiMSFBuilder::Destroy(m_pName);
+  TrophyCupBuilder::Destroy(m_pTrophy);
+  for (ChunkLoad*& l : m_apCL) {
+    if (l != nullptr) ChunkLoad::Destroy(l);
+    l = nullptr;
+  }
+  if (m_pCam3D != nullptr) Camera::Destroy(m_pCam3D);
+  if (m_pViewPort3D != nullptr) ViewPort::Destroy(m_pViewPort3D);
+  if (m_pCam != nullptr) Camera::Destroy(m_pCam);
+  if (m_pClipRegion != nullptr) ClipRegion::Destroy(m_pClipRegion);
+  if (m_pViewPort != nullptr) ViewPort::Destroy(m_pViewPort);
+}
+
+void StandIn2DProc::Hold(bool bHold) {
+  if (bHold == m_bHolding || m_pRoot == nullptr) return;
+  m_bHolding = bHold;
+  m_pRoot->m_nHold += bHold ? 1 : -1;
+}
+
+bool StandIn2DProc::OnCreate() {
+  switch (m_nKind) {
+    case NAME_ENTRY:
+      m_apCL[m_nNumCL++] = StartLoad("NAMEENTJ.CHK", 29, g_aNAMEENTChunkLabel);
+      Hold(true);
+      break;
+    case TICKER:
+      m_apCL[m_nNumCL++] = StartLoad("MSGSCRL.CHK", 2, kTickerLabels);
+      break;
+    case MEDAL:
+      m_apCL[m_nNumCL++] = StartLoad("MEDAL.CHK", 6, kMedalLabels);
+      Hold(true);
+      break;
+    case RANKING:
+      m_apCL[m_nNumCL++] = StartLoad("TRPCUP.CHK", 32, kTrophyLabels);
+      m_apCL[m_nNumCL++] = StartLoad("ALPHABET.CHK", 2, kAlphabetLabels);
+      break;
+  }
+  // The 2D screens' camera, with the view of the loading screen's fade.
+  m_pViewPort = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  m_pClipRegion = ClipRegion::Create(-1.0f);
+  m_pCam = Camera::CreateHandle(POINT3D(0, 0, 1), POINT3D(0, 0, 0), POINT3D(0, 1, 0), m_pViewPort,
+                                m_pClipRegion);
+  return true;
+}
+
+bool StandIn2DProc::StepLoad() {
+  bool all = true;
+  for (int i = 0; i < m_nNumCL; ++i) {
+    if (!m_apCL[i]->LoadChunkData()) all = false;
+  }
+  return all;
+}
+
+bool StandIn2DProc::OnIdle() {
+  switch (m_nStep) {
+    case LOAD:
+      if (StepLoad()) m_nStep = WAIT_LOADING_SCREEN;
+      break;
+    case WAIT_LOADING_SCREEN:
+      if (m_pRoot != nullptr && m_pRoot->m_lpLoadDispProc != nullptr) break;
+      Build();
+      m_nStep = RUN;
+      break;
+    case RUN:
+      Run();
+      break;
+    case DONE:
+      break;
+  }
+  return true;
+}
+
+void StandIn2DProc::Build() {
+  switch (m_nKind) {
+    case NAME_ENTRY:
+      m_pNameEntry = NameEntryProc::Create(this, m_pCam, m_apCL[0], true);
+      break;
+    case TICKER:
+      m_pTicker = MsgScrollProc::Create(this, m_pCam, SpriteSource::FromChunk(m_apCL[0], 0, 1), 2, kTickerY);
+      // A stand-in scene lasts a second, in which the ticker would barely
+      // enter: it is shown already under way.
+      if (m_pTicker != nullptr) {
+        for (int i = 0; i < 2; ++i) m_pTicker->GetMSF()->GetPosition(i)->x -= kTickerHeadStart;
+      }
+      break;
+    case MEDAL:
+      m_pMedal = MedalProc::Create(this, m_apCL[0], true);
+      Process::SendMessage(m_pMedal);
+      m_pMedal->FadeInMedal();
+      break;
+    case RANKING: {
+      // The trophy of the tournament played; free fishing has none, so the
+      // one tournament open to a new player stands in for it.
+      GameWork* gw = GameWork::Instance();
+      TOURNAMENT_KIND kind = gw->m_nTournament;
+      if (kind >= TOURNAMENT_KIND_MAX) kind = PRIMULA_TOURNAMENT;
+      m_pViewPort3D = ViewPort::Create(320, 200, 0, 0, 639, 447);
+      m_pCam3D = Camera::CreateHandle(POINT3D(0, 3, 10), POINT3D(0, 1.6f, 0), POINT3D(0, 1, 0), m_pViewPort3D,
+                                      nullptr);
+      m_pCam3D->m_light.m_ambColor = COLOR(60, 60, 60, 0);
+      m_pCam3D->m_light.m_diffuse[0].m_color = COLOR(200, 200, 190, 0);
+      m_pCam3D->m_light.m_diffuse[0].m_lookAt = POINT3D(-1.0f, 1.5f, 1.0f);
+      m_pTrophy = TrophyCupBuilder::Create(m_apCL[0], m_pCam3D, true, kind);
+      m_pName = AsciiMSFBuilder::Create(gw->m_homeCache.m_szPlayerName, m_pCam,
+                                        SpriteSource::FromChunk(m_apCL[1], 0, 1));
+      if (m_pName != nullptr) {
+        const POINT3D at(kNameX, kNameY, 0);
+        m_pName->SetPosition(&at);
+        m_pName->EnableAll(true);
+      }
+      break;
+    }
+  }
+  // A screen that could not be built holds nothing.
+  if (m_pNameEntry == nullptr && m_pMedal == nullptr) Hold(false);
+}
+
+void StandIn2DProc::Run() {
+  ++m_nFrames;
+  if (m_pNameEntry != nullptr && m_bHolding) {
+    if (m_pNameEntry->IsEndNameEntry()) {
+      if (!m_pNameEntry->IsCancelNameEntry()) {
+        // The new player's name goes to the saved tables as well: the game
+        // menu starts from the saved tables.
+        GameWork* gw = GameWork::Instance();
+        gw->m_homeCache.SetPlayerName(m_pNameEntry->GetPlayerName());
+        gw->m_homeSave.SetPlayerName(m_pNameEntry->GetPlayerName());
+      }
+      Hold(false);
+      m_nStep = DONE;
+      return;
+    }
+    // Idle pads: the scene goes on after its usual count of pictures of
+    // an entry waiting for keys.
+    const ControllerEx* pad = GetController(CONID_PLAYER1);
+    if (m_pNameEntry->GetStep() != NAMEENTM_IDLE ||
+        (pad != nullptr && (pad->m_nTriggerButton | pad->m_nRepeatButton) != 0)) {
+      m_nFrames = 0;
+    }
+    if (m_nFrames >= StandInSceneProc::GetPictures()) {
+      Hold(false);
+      m_nStep = DONE;
+    }
+    return;
+  }
+  if (m_pMedal != nullptr && m_bHolding) {
+    // Flown in, it rests, then flies out; the scene goes on once it is out.
+    if (m_pMedal->GetStep() != MedalProc::MEDAL_IDLE) m_nFrames = 0;
+    if (m_nFrames >= kMedalRestFrames) m_pMedal->FadeOutMedal();
+    if (m_pMedal->GetStep() == MedalProc::MEDAL_END) {
+      Hold(false);
+      m_nStep = DONE;
+    }
+  }
+}

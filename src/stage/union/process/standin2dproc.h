@@ -1,0 +1,93 @@
+#pragma once
+// What the stand-in scenes show of the 2D interface until their scenes are
+// built, used as those scenes use it: the character select's name entry,
+// the ticker of the game menu and home, the tournament introduction's
+// medal, and the ranking's trophy with the player's name. A scene's
+// exercise hook makes one under the scene's stand-in root.
+//
+// Each loads its chunk files first, then waits until the scene's own
+// loading screen (if it has one) has ended, and only then builds its
+// screen, as a scene shows its screen once the loading screen is gone.
+// The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
+// until they are done: the name is decided (and handed to the game state)
+// or the pads stay idle for the stand-in's usual count of pictures; the
+// medal has flown in, rested and flown out. A chunk that cannot be loaded
+// or built shows nothing and holds nothing.
+#include <cstdint>
+
+#include "system/process.h"
+
+class AsciiMSFBuilder;
+class Camera;
+class ChunkLoad;
+class ClipRegion;
+class MedalProc;
+class MsgScrollProc;
+class NameEntryProc;
+class StandInSceneProc;
+class TrophyCupBuilder;
+class ViewPort;
+
+class StandIn2DProc : public Process {
+ public:
+  enum KIND : uint8_t { NAME_ENTRY = 0, TICKER = 1, MEDAL = 2, RANKING = 3 };
+  // Frames the medal rests between flying in and out.
+  static constexpr int kMedalRestFrames = 30;
+  // Where the ticker runs and where the ranking's name stands.
+  static constexpr float kTickerY = 24.0f;
+  static constexpr float kTickerHeadStart = 400.0f;
+  static constexpr float kNameX = 232.0f;
+  static constexpr float kNameY = 400.0f;
+
+  // Made under the stand-in root (which it may hold) at normal priority.
+  static StandIn2DProc* Create(StandInSceneProc* pRoot, KIND nKind);
+  // The same under a root given as the exercise hooks get it (a stand-in
+  // root: only stand-ins run the hooks).
+  static StandIn2DProc* CreateUnder(Process* lpRoot, KIND nKind);
+  // An exercise hook that makes a screen of kind K
+  // (StandInSceneProc::SetExerciseHook).
+  template <KIND K>
+  static void Exercise(Process* lpRoot) {
+    CreateUnder(lpRoot, K);
+  }
+  bool OnCreate() override;
+  bool OnIdle() override;
+  // Its screens go first (child processes, builders), then the chunks
+  // they were built from, then the cameras.
+  ~StandIn2DProc() override;
+
+  KIND GetKind() const { return m_nKind; }
+  NameEntryProc* GetNameEntry() const { return m_pNameEntry; }
+  MsgScrollProc* GetTicker() const { return m_pTicker; }
+  MedalProc* GetMedal() const { return m_pMedal; }
+  TrophyCupBuilder* GetTrophy() const { return m_pTrophy; }
+  AsciiMSFBuilder* GetName() const { return m_pName; }
+  bool IsHolding() const { return m_bHolding; }
+
+ private:
+  enum STEP : uint8_t { LOAD, WAIT_LOADING_SCREEN, RUN, DONE };
+  StandIn2DProc(StandInSceneProc* pRoot, KIND nKind);
+  // One step of the chunk loads; true once all are in.
+  bool StepLoad();
+  void Build();
+  void Run();
+  void Hold(bool bHold);
+
+  StandInSceneProc* m_pRoot;
+  KIND m_nKind;
+  STEP m_nStep = LOAD;
+  bool m_bHolding = false;
+  int m_nFrames = 0;
+  ChunkLoad* m_apCL[2] = {};
+  int m_nNumCL = 0;
+  ViewPort* m_pViewPort = nullptr;
+  ClipRegion* m_pClipRegion = nullptr;
+  Camera* m_pCam = nullptr;      // the 2D screens' camera
+  ViewPort* m_pViewPort3D = nullptr;
+  Camera* m_pCam3D = nullptr;    // the trophy's camera
+  NameEntryProc* m_pNameEntry = nullptr;
+  MsgScrollProc* m_pTicker = nullptr;
+  MedalProc* m_pMedal = nullptr;
+  TrophyCupBuilder* m_pTrophy = nullptr;
+  AsciiMSFBuilder* m_pName = nullptr;
+};

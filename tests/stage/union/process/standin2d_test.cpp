@@ -1,0 +1,95 @@
+// The stand-in scenes' 2D screens on the whole engine: the character select
+// runs the name entry, whose decided name reaches the game state and the
+// ranking's name under the trophy; with idle pads the entry leaves after the
+// stand-in's usual count and the name stays as it was.
+#include "stage/union/process/standin2dproc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/pads/pads.h"
+#include "stage/union/classes/asciimsfbuilder.h"
+#include "stage/union/process/keyboardproc.h"
+#include "stage/union/process/nameentryproc.h"
+#include "system/core_engine_test.h"
+#include "system_davi/gamework.h"
+
+namespace {
+
+const STAGE_NO kTour[] = {UNIONCHUNKLOAD_STAGE, CHARACTORSELECT_STAGE, TNMRANK_STAGE, EXITAPP_STAGE};
+
+STAGE_NO g_running = EXITAPP_STAGE;
+std::string g_report;
+bool g_type = false;
+int g_idleFrame = -1;  // the frame the entry first waited for keys
+int g_frame = 0;
+
+StandIn2DProc* FindScreen(Process* p) {
+  for (; p != nullptr; p = p->GetNextSibling()) {
+    if (p->GetProcessName() != nullptr && std::string(p->GetProcessName()) == "StandIn2DProc") {
+      return static_cast<StandIn2DProc*>(p);
+    }
+    if (StandIn2DProc* s = FindScreen(p->GetChild())) return s;
+  }
+  return nullptr;
+}
+
+void OnEnter(STAGE_NO no, void*) {
+  if (g_running == CHARACTORSELECT_STAGE) {
+    g_report += std::string("name ") + GameWork::Instance()->m_homeCache.m_szPlayerName + "\n";
+  }
+  g_running = no;
+}
+
+void OnFrame(uint32_t, void*) {
+  ++g_frame;
+  platform::PadInputs in;
+  StandIn2DProc* s = FindScreen(Process::GetRootProcess());
+  if (g_running == CHARACTORSELECT_STAGE && s != nullptr && s->GetNameEntry() != nullptr) {
+    NameEntryProc* ne = s->GetNameEntry();
+    if (g_idleFrame < 0 && ne->GetStep() == NAMEENTM_IDLE && ne->GetKeyboard()->GetStep() == KEYBOARD_IDLE) {
+      g_idleFrame = g_frame;
+    }
+    // Right, circle (a "B"), start (to END), circle (decided), a frame
+    // pressed and a frame released each.
+    const int k = g_idleFrame < 0 ? -1 : g_frame - g_idleFrame;
+    if (g_type && k >= 0) {
+      const uint32_t keys[] = {platform::kPadRight, platform::kPadCircle, platform::kPadStart, platform::kPadCircle};
+      if (k % 2 == 0 && k / 2 < 4) in.buttons = keys[k / 2];
+    }
+    if (!s->IsHolding() && g_idleFrame >= 0 && g_report.find("let go") == std::string::npos) {
+      g_report += "let go after " + std::to_string(g_frame - g_idleFrame) + "\n";
+    }
+  }
+  platform::Pads::Instance().SetInputs(0, 0, in);
+  if (g_running == TNMRANK_STAGE && s != nullptr && s->GetName() != nullptr) {
+    g_report += std::string("ranking ") + (s->GetTrophy() != nullptr ? "trophy " : "no trophy ") +
+                s->GetName()->GetString() + "\n";
+    StageManager::Instance()->RequestExit();
+  }
+}
+
+[[noreturn]] void RunTour(bool type) {
+  testing_support::PowerOn(tools::SampleDiscFiles(), 30);
+  Tour::SelectList(kTour, 4);
+  g_type = type;
+  SetFrameHook(OnFrame, nullptr);
+  StageManager::Instance()->SetEnterHook(OnEnter, nullptr);
+  RunEngine();
+  std::fprintf(stderr, "%s<end>\n", g_report.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(StandIn2DDeathTest, TheNameTypedInTheCharacterSelectShowsUnderTheTrophy) {
+  EXPECT_EXIT(RunTour(true), ::testing::ExitedWithCode(0), "let go after [0-9]+\nname B\nranking trophy B\n<end>");
+}
+
+TEST(StandIn2DDeathTest, WithIdlePadsTheEntryLeavesAfterTheUsualCountAndKeepsTheName) {
+  // The entry waits 30 pictures; the scene leaves with it still shown.
+  EXPECT_EXIT(RunTour(false), ::testing::ExitedWithCode(0), "let go after 3[01]\nname player\nranking trophy player\n<end>");
+}
+
+}  // namespace
