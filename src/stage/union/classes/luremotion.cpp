@@ -305,7 +305,13 @@ uint8_t* LureMotion::GetPencilBaitCorrection() {
 
 void LureMotion::StartMotionPass() {
   ++m_nMotionPassStartCnt;
-  if (m_pfnMotionPassStart != nullptr && m_lpLureOperatorProc != nullptr) m_pfnMotionPassStart(m_lpLureOperatorProc);
+  if (m_lpLureOperatorProc == nullptr) return;
+  // A test may watch the start through its own hook instead.
+  if (m_pfnMotionPassStart != nullptr) {
+    m_pfnMotionPassStart(m_lpLureOperatorProc);
+  } else {
+    m_lpLureOperatorProc->CalcMotionPassParmInit();
+  }
 }
 
 bool LureMotion::Start(LURE_MOTION_KIND kind, float fBlend, bool bEnableTrans, bool bLRChanged) {

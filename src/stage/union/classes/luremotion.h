@@ -129,9 +129,9 @@ class LureMotion : public HeapObject {
   LureOperatorProc* GetLureOperatorProc() const { return m_lpLureOperatorProc; }
 
   // The operator's start of the motion pass (it records where the lure
-  // stood), called when a pick-up or action motion starts. Reached through
-  // a hook so this class needs no more of the operator than its flag; the
-  // count lets tests see the starts without an operator.
+  // stood), called when a pick-up or action motion starts: the operator's
+  // CalcMotionPassParmInit, or a hook a test sets in its place; the count
+  // lets tests see the starts without an operator.
   using MotionPassStart = void (*)(LureOperatorProc*);
   void SetMotionPassStart(MotionPassStart fn) { m_pfnMotionPassStart = fn; }
   unsigned int GetMotionPassStartCount() const { return m_nMotionPassStartCnt; }

@@ -230,12 +230,20 @@ void LureOperatorProc::CreateLureSetting() {
     f->s.y = s.y * 10.0f;
     f->s.z = s.z * 10.0f;
     if (m_smpSelectLureMotion == nullptr) m_smpSelectLureMotion = LureMotion::Create(m_smpChunkLoad, this);
-    if (m_smpSelectLureMotion != nullptr) m_smpSelectLureMotion->SetLureKind(m_nLureKind, m_nRigKind);
+    if (m_smpSelectLureMotion != nullptr) {
+      m_smpSelectLureMotion->SetLureKind(m_nLureKind, m_nRigKind);
+      m_smpSelectLureMotion->AttachLureMotion(f, m_nLureKind, m_nRigKind);
+    }
     CalcSelectLureCentering();
   }
   if (m_lpCameraEx != nullptr) {
     if (m_smpLureMotion == nullptr) m_smpLureMotion = LureMotion::Create(m_smpChunkLoad, this);
-    if (m_smpLureMotion != nullptr) m_smpLureMotion->SetLureKind(m_nLureKind, m_nRigKind);
+    if (m_smpLureMotion != nullptr) {
+      m_smpLureMotion->SetLureKind(m_nLureKind, m_nRigKind);
+      // The skeleton and swim from the lure's own file (a lure without a
+      // motion block keeps the tables only, as SetLureKind left it).
+      if (m_smpMeshFrame != nullptr) m_smpLureMotion->AttachLureMotion(m_smpMeshFrame, m_nLureKind, m_nRigKind);
+    }
     if (m_smpLureOutline != nullptr && m_smpMeshFrame != nullptr) {
       const LureModelCreator::LURE_OUTLINE_POINT o = creator->GetLureOutlinePoint();
       const POINT3D fs = m_smpMeshFrame->s;

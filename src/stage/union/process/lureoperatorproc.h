@@ -639,14 +639,12 @@ class LureOperatorProc : public Process {
   // ---- end of the appended parts, motion pass, surface hold and preview
 
  private:
-  // The least of the lure motion's player that the step needs, until the
-  // motion plays its skeletal motion: the motion pass runs for an action
-  // of the rubber jig and the soft baits; nothing blends, a played motion
-  // never ends, and the frame counter stays at 0.
+  // The lure motion's player as the step reads it; without a motion none
+  // passes, blends or plays, and the frame counter is 0.
   bool IsLureMotionPass() const;
-  bool IsLureMotionBlend() const { return false; }
-  bool PlayLureMotion(bool /*bEnableRepeat*/, bool /*bReverse*/) { return false; }
-  float GetLureMotionFrameCtr() const { return 0.0f; }
+  bool IsLureMotionBlend() const;
+  bool PlayLureMotion(bool bEnableRepeat, bool bReverse);
+  float GetLureMotionFrameCtr() const;
   // One frame of a change's wait; true when it is over.
   bool CountDownWait();
   // Frame step pieces (lureoperatorstep.cpp).

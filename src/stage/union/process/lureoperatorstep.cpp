@@ -42,6 +42,18 @@ bool LureOperatorProc::IsLureMotionPass() const {
   return k == 36 || k == 37 || k >= LK_SOFTBAIT_START;
 }
 
+bool LureOperatorProc::IsLureMotionBlend() const {
+  return m_smpLureMotion != nullptr && m_smpLureMotion->IsMotionBlend();
+}
+
+bool LureOperatorProc::PlayLureMotion(bool bEnableRepeat, bool bReverse) {
+  return m_smpLureMotion != nullptr && m_smpLureMotion->PlayMotion(bEnableRepeat, bReverse);
+}
+
+float LureOperatorProc::GetLureMotionFrameCtr() const {
+  return m_smpLureMotion != nullptr ? m_smpLureMotion->GetMotionFrameCtr() : 0.0f;
+}
+
 void LureOperatorProc::UpdatePreviewLines() {
   Line* lines[kPreviewLineNum] = {m_smpSelectLureLine1, m_smpSelectLureLine2, m_smpSelectLureLine3,
                                   m_smpSelectLureLine4};
