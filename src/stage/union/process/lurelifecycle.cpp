@@ -122,6 +122,7 @@ bool LureOperatorProc::SetLure(LURE_KIND LureKind, RIG_KIND RigKind) {
         m_smpLureModelCreator != nullptr) {
       // The two kinds of a pair differ in colour only.
       m_smpLureModelCreator->ChangeColor();
+      if (m_smpLureAppendModelCreator != nullptr) m_smpLureAppendModelCreator->ChangeColor();
       m_nLureKind = LureKind;
       return true;
     }
@@ -232,6 +233,10 @@ void LureOperatorProc::CreateLureSetting() {
     if (m_smpSelectLureMotion == nullptr) m_smpSelectLureMotion = LureMotion::Create(m_smpChunkLoad, this);
     if (m_smpSelectLureMotion != nullptr) {
       m_smpSelectLureMotion->SetLureKind(m_nLureKind, m_nRigKind);
+      // The vibration lures shiver fast enough to read as such only at four
+      // times the speed in the preview.
+      const bool vibration = m_nLureKind == LK_VIBRATION_N || m_nLureKind == LK_VIBRATION_A;
+      m_smpSelectLureMotion->ChangeMotionSpeed(vibration ? 4.0f : 1.0f);
       m_smpSelectLureMotion->AttachLureMotion(f, m_nLureKind, m_nRigKind);
     }
     CalcSelectLureCentering();
@@ -253,6 +258,9 @@ void LureOperatorProc::CreateLureSetting() {
       m_fHitFishbyLureRadius = GettoOutlineDistance();
     }
   }
+  // The parts the new lure has, with or without a game camera.
+  SetSoftLureAppendSetting();
+  SetHardLureAppendSetting();
   if (m_smpMeshFrame != nullptr) m_fWaterSurface_Offset_Y = creator->GetLureArriveWaterSurfaceOffsetY();
   m_bLureGlideFlag = 0;
   m_bSinkerGlideFlag = 0;
