@@ -39,7 +39,7 @@ constexpr int kCastAt = 5;
 constexpr int kReelFrom = 60;
 constexpr int kActionAt = 70;
 // Pictures the scene plays: enough for the lure to come back to hand.
-constexpr int kPlay = 240;
+constexpr int kPlay = 280;
 // The two pictures held by golden files: the angler before the cast, the
 // lure's water before the reel.
 constexpr int kAnglerPicture = 4;
@@ -146,15 +146,16 @@ TEST(FishingSceneDeathTest, BuildsTheLakeWorldAndTheLureRunsItsRoadUnderThePad) 
   // Cast read in play picture 5, 30 pictures of flight, the reel from 60,
   // cross at 70. A fish ahead of the lure sees it in the walk of the
   // touchdown picture, after the scene's own step, which reads the notice in
-  // the next. The lure lands 180.4 across the water from the rod tip
-  // (486.9, 578.6); square reels 1 a picture and the rod action adds 3, so
-  // it is within 30 of the tip after 148 pictures of reeling: at 207.
+  // the next. The rod holds its blank raised, its tip (477.4, 625.4) 75
+  // ahead of the boat: the lure lands 228.0 across the water from it; square
+  // reels 1 a picture and the rod action adds 3, so it is within 30 of the
+  // tip after 195 pictures of reeling: at 254.
   EXPECT_EXIT(RunTournament(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
               "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 3 "
               "mode 1 lake 0 weather 0 month 5\n"
               "stage/fishing_angler.png matches\n"
               "stage/fishing_water.png matches\n"
-              "road cast 5 touchdown 35 notice 36 retrieve 60 action 70 in hand 207\n"
+              "road cast 5 touchdown 35 notice 36 retrieve 60 action 70 in hand 254\n"
               "after fish creator 0 body copy 0 angler loader 0 lake lookup 0\n"
               "next EXITAPP\n<end>");
 }

@@ -149,8 +149,16 @@ bool FishingSceneProc::OnIdle() {
         m_lpWeather->Enable(true);
         m_bWeatherShown = true;
       }
+      if (!m_bLureHung && m_lpLure->m_smpMeshFrame != nullptr) {
+        if (!HangLure()) {
+          m_nStep = STEP_LEFT;
+          LeaveScene();
+          break;
+        }
+        m_bLureHung = true;
+      }
       // The creator publishes the angler only once his rod hangs on him.
-      if (m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
+      if (m_bLureHung && m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
         m_lpAngler = m_lpAnglerCreator->GetHumanProcPtr();
         // He is made facing +z; he turns to the lure's water (-z).
         if (m_lpAngler != nullptr && m_lpAngler->GetHumanMeshFrame() != nullptr) {
@@ -313,9 +321,20 @@ bool FishingSceneProc::BuildLure() {
 
   m_lpLure = new LureOperatorProc();
   m_lpLure->Create(this, PRI_NORMAL, PP_TAIL);
-  m_lpLure->m_smpMeshFrame =
-      RotMatrixMeshFrame::Create(m_lpMainCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
-  if (m_lpLure->m_smpMeshFrame == nullptr) return false;
+
+  // Least stand-in for the lure operator's own model loading: the chosen
+  // lure's model from its chunk file, hung on the lure's frame.
+  m_lpLureModel = LureModelCreator::Create(DEFAULT_LURE, DEFAULT_RIG, m_lpLureLoad, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                           0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                           0xFFFFFFFFu, 0xFFFFFFFFu);
+  return true;
+}
+
+bool FishingSceneProc::HangLure() {
+  // The operator made its frame hidden and on no camera (it is given none,
+  // so its own frame step stays idle): the scene shows the frame on the
+  // lake's camera and moves it itself.
+  m_lpLure->m_smpMeshFrame->SetCamera(m_lpMainCamera);
   m_lpLure->m_smpMeshFrame->s = POINT3D(0.1f, 0.1f, 0.1f, 1.0f);
   m_lpLure->m_smpMeshFrame->t = kLurePos;
   m_lpLure->m_smpMeshFrame->m_bWorldCull = 0;
@@ -326,12 +345,6 @@ bool FishingSceneProc::BuildLure() {
   m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
   if (!m_lpLure->SetLureKind(DEFAULT_LURE, DEFAULT_RIG)) return false;
   m_lpLure->EnableAtari(true);
-
-  // Least stand-in for the lure operator's own model loading: the chosen
-  // lure's model from its chunk file, hung on the lure's frame.
-  m_lpLureModel = LureModelCreator::Create(DEFAULT_LURE, DEFAULT_RIG, m_lpLureLoad, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                           0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                           0xFFFFFFFFu, 0xFFFFFFFFu);
   if (m_lpLureModel != nullptr) m_lpLure->m_smpMeshFrame->m_lpMesh = m_lpLureModel->GetLureMesh();
   return true;
 }
@@ -539,6 +552,11 @@ void FishingSceneProc::LayLine() {
   line->Update();
 }
 
+POINT3D FishingSceneProc::LureAt() const {
+  // Where the lure will be until its frame exists.
+  return m_lpLure != nullptr && m_lpLure->m_smpMeshFrame != nullptr ? m_lpLure->m_smpMeshFrame->t : kLurePos;
+}
+
 void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {
   // The angler while the lure is in his hand or flying; the lure once it is
   // in the water.
@@ -547,14 +565,14 @@ void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {
     *lpLook = Add(kBoatPos, kAnglerLook);
     return;
   }
-  const POINT3D lure = m_lpLure != nullptr ? m_lpLure->m_smpMeshFrame->t : kLurePos;
+  const POINT3D lure = LureAt();
   *lpEye = Add(lure, kLureEye);
   *lpLook = Add(lure, kLureLook);
 }
 
 void FishingSceneProc::AimCameras() {
   if (m_lpGameCamera == nullptr) return;
-  const POINT3D lure = m_lpLure != nullptr ? m_lpLure->m_smpMeshFrame->t : kLurePos;
+  const POINT3D lure = LureAt();
   POINT3D eye, look;
   ViewAt(&eye, &look);
   m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));

@@ -143,6 +143,8 @@ class FishingSceneProc : public Process {
   bool Build();
   bool BuildLake();
   bool BuildLure();
+  bool HangLure();
+  POINT3D LureAt() const;
   bool BuildFish();
   void Play();
   // The pads and the lure's road for one picture.
@@ -198,6 +200,9 @@ class FishingSceneProc : public Process {
   LureOperatorProc* m_lpLure = nullptr;
   // The lure's drawn model until the lure operator loads its own.
   LureModelCreator* m_lpLureModel = nullptr;
+  // The operator makes its frame in its own first walk, after the scene
+  // built it; the model hangs on that frame once it exists.
+  bool m_bLureHung = false;
 
   FishCreator* m_lpFishCreator = nullptr;
   int m_nFish = 0;
