@@ -109,6 +109,11 @@ std::string StageLogOf(const std::string& path) {
 }
 
 TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {
+  const char* const m16 = "mode SM_640x448_RGB32_Z16";
+  // The whole default tour is some twelve hundred pictures; the sanitizer
+  // build already plays it whole in the card-tour replay (the same presses
+  // and stages), so there it checks only the short tours below.
+#if !defined(ENGINE_ASAN)
   const std::string pads = std::string(ENGINE_SOURCE_DIR) + "/tests/data/replays/default_tour.pads";
   const std::string log = m_dir.Path("default.log");
   const Result r = RunEngine(Disc() + " --quiet --pads " + pads + " --stage-log " + log);
@@ -117,7 +122,6 @@ TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {
   // 512 x 448 Z24, the water tank 640 x 448 Z24; home and the aquarium save
   // keep the game menu's colour; the movies: opening (skippable), the
   // sound-system logo (not), opening. The debug select chooses EXITAPP.
-  const char* const m16 = "mode SM_640x448_RGB32_Z16";
   std::string want;
   auto line = [&](const std::string& s) { want += s + "\n"; };
   line("11 UNIONCHUNKLOAD mode SM_640x224_RGB32_Z24 overlays UNICL.OVL@1 clear 0,0,0 root UnionChunkLoadProc next 7 LOGO movies -");
@@ -143,6 +147,7 @@ TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {
   line(std::string("15 SAVEAQUARIUM ") + m16 + " overlays SAVEAQUA.OVL@1 clear 0,0,81 root SaveAquariumProc next 0 DEBUGSELECT movies -");
   line(std::string("0 DEBUGSELECT ") + m16 + " overlays - clear 0,0,0 root D_Select next 17 EXITAPP movies -");
   EXPECT_EQ(StageLogOf(log), want);
+#endif
 
   // The versus road: the item stage sends it to the coming-soon screen,
   // which goes on to the title. The warning demo: the coming-soon screen

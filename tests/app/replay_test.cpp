@@ -8,7 +8,11 @@
 //
 // A script's header may say "# replay-card: none" (no card inserted) or
 // "# replay-card: fresh" (an empty card directory of its own, the default),
-// and "# replay-args: ..." for further engine options.
+// and "# replay-args: ..." for further engine options. Under the sanitizer
+// build, where a picture costs many times more, "# replay-sanitized: skip"
+// leaves out a replay whose run another one already covers, and
+// "# replay-sanitized: N" plays only its first N blanks and checks only that
+// the engine ends cleanly; without the header the replay runs whole.
 //
 // A change that moves a replay's line rewrites it with ENGINE_UPDATE_GOLDEN=1
 // and says why in its commit.
@@ -124,6 +128,15 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
                           " --card " + card + " --hash-trail " + trail + " --quiet " +
                           Header(text, "replay-args");
   std::string out;
+#if defined(ENGINE_ASAN)
+  const std::string sanitized = Header(text, "replay-sanitized");
+  if (sanitized == "skip") GTEST_SKIP() << name << " is covered by another replay under the sanitizers";
+  if (!sanitized.empty()) {
+    ASSERT_EQ(sanitized.find_first_not_of("0123456789"), std::string::npos) << sanitized;
+    ASSERT_TRUE(RunCommand(cmd + " --frames " + sanitized + " 2>&1", &out)) << cmd << "\n" << out;
+    return;
+  }
+#endif
   ASSERT_TRUE(RunCommand(cmd + " 2>&1", &out)) << cmd << "\n" << out;
 
   const std::string actualTrail = ReadFile(trail);
