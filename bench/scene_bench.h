@@ -66,6 +66,14 @@ inline std::vector<uint8_t> SampleTexture(const char* label) {
   return {};
 }
 
+// One quadword of VU1 data memory, as four floats.
+inline void WriteVuVector(gs::Vu1& vu, uint32_t a, float x, float y, float z, float w) {
+  vu.WriteF(a, 0, x);
+  vu.WriteF(a, 1, y);
+  vu.WriteF(a, 2, z);
+  vu.WriteF(a, 3, w);
+}
+
 // The camera stand-in of the benchmarks that drive the mesh programs
 // without an engine camera: the model-view, screen, canonical and inverse
 // scale matrices written straight into VU1 memory (they stay there from
@@ -73,12 +81,7 @@ inline std::vector<uint8_t> SampleTexture(const char* label) {
 // units back, looking along -z.
 inline void WriteVuCamera(gs::Vu1& vu, float height) {
   namespace md = platform::gs::meshdata;
-  auto q = [&](uint32_t a, float x, float y, float z, float w) {
-    vu.WriteF(a, 0, x);
-    vu.WriteF(a, 1, y);
-    vu.WriteF(a, 2, z);
-    vu.WriteF(a, 3, w);
-  };
+  auto q = [&vu](uint32_t a, float x, float y, float z, float w) { WriteVuVector(vu, a, x, y, z, w); };
   q(md::kModelView + 0, 1, 0, 0, 0);
   q(md::kModelView + 1, 0, 1, 0, 0);
   q(md::kModelView + 2, 0, 0, 1, 0);

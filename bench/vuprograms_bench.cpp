@@ -29,12 +29,7 @@ class NullPort final : public platform::gs::GsPort {
 // and empty stage commands.
 void SetCamera(platform::gs::Vu1& vu) {
   benchscene::WriteVuCamera(vu, 2.0f);
-  auto q = [&](uint32_t a, float x, float y, float z, float w) {
-    vu.WriteF(a, 0, x);
-    vu.WriteF(a, 1, y);
-    vu.WriteF(a, 2, z);
-    vu.WriteF(a, 3, w);
-  };
+  auto q = [&vu](uint32_t a, float x, float y, float z, float w) { benchscene::WriteVuVector(vu, a, x, y, z, w); };
   q(md::kLights + 0, 32, 32, 32, 0);
   for (uint32_t l = 1; l <= 4; ++l) q(md::kLights + l, 64, 64, 64, 0);
   // Directions toward the sources; light 0 from above, so that the flat
