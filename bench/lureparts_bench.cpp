@@ -2,7 +2,8 @@
 // (two blades, a propeller-like spin, the preview's blade motions and
 // lines), a popper (treble and dressed tail) and a Carolina-rigged grub
 // (sinker, beads, swivel, hook and four preview lines), retrieved along a
-// seeded path.
+// seeded path, its effects building their models from the shared common
+// chunk as they do in a scene.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,7 +19,7 @@ void BM_LurePartStep(benchmark::State& state) {
   const auto model = static_cast<unsigned int>(state.range(0));
   Heap::Clear();
   {
-    tools::LurePartScene scene(model, tools::LureChunkFile(static_cast<int>(model)));
+    tools::LurePartScene scene(model, tools::LureChunkFile(static_cast<int>(model)), true);
     if (!scene.ok()) {
       state.SkipWithError("no lure");
       return;
