@@ -49,6 +49,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-58s %12s %12s %10s\n", "figure", "value", "goal", "");
     Rate("BM_StageLoop", "x30fps", "stage loop, times 30 pictures/s", 100, true);
     Rate("BM_StageLoopReadingPictures", "x30fps", "stage loop reading pictures, times 30/s", 0, true);
+    // The 2D screens against the 30 pictures a second the game needs.
+    Rate("BM_NameEntryPicture", "pictures_per_s", "name entry, pictures/s", 30, true);
+    Rate("BM_LoadingScreenPicture", "fps", "loading screen, pictures/s", 30, true);
     // The pixel pipeline: ns a pixel (items are pixels). The reference for
     // the blended sprite is a published software rasteriser of this class
     // doing a full-screen draw at 7.6 ns a pixel.

@@ -5,23 +5,17 @@
 
 #include <vector>
 
-#include "camera.h"
-#include "displaylist.h"
 #include "dlptr.h"
 #include "graphsetting.h"
-#include "gsheap.h"
 #include "immediateframe.h"
 #include "platform/arena.h"
-#include "platform/gs/dma.h"
 #include "platform/gs/engine_gsreg.h"
 #include "platform/gs/gs.h"
-#include "scratchpad.h"
+#include "render2d_bench.h"
 #include "system_davi/startupwindow.h"
 #include "texture.h"
 #include "textureimage.h"
 #include "uprogrampacket.h"
-
-extern DisplayList* lpDL;
 
 namespace {
 
@@ -34,13 +28,6 @@ class FrameScene {
   static constexpr int kSprites = 300;
 
   FrameScene() {
-    lpDL = &m_dl;
-    SetSPR(&m_spr);
-    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
-    GSHeap::Init(GraphSetting::GetGSHeapStartAddr(SM_640x224_RGB32_Z24));
-    Texture::Init();
-    TextureImage::Init();
-    TextureImage::ReserveTMem(4, 0x8000);
     m_tex = TextureImage::Create(tex_nowloading(), true, -1);
     m_pal = TextureImage::Create(pal_nowloading(), true, -1);
     m_texture = Texture::Create(m_tex, m_pal);
@@ -64,7 +51,7 @@ class FrameScene {
       m_immediates.push_back(Immediate{p.Size(), at});
     }
     for (int i = 0; i < kSprites; ++i) {
-      auto* f = new ImmediateFrame(&m_camera, ImmediateFrame::PRI_NORMAL);
+      auto* f = new ImmediateFrame(m_stage.camera(), ImmediateFrame::PRI_NORMAL);
       f->SetImmediate(&m_immediates[static_cast<std::size_t>(i)]);
       m_frames.push_back(f);
     }
@@ -75,15 +62,11 @@ class FrameScene {
     Texture::Destroy(m_texture);
     TextureImage::Destroy(m_pal);
     TextureImage::Destroy(m_tex);
-    TextureImage::ReleaseTMem();
-    GSHeap::Clear();
-    SetSPR(nullptr);
-    lpDL = nullptr;
   }
 
   // One frame's list, as the drawing pass builds it.
   void Build() {
-    m_dl.Open();
+    m_stage.dl().Open();
     GraphSetting::FillScissorDL(0, 0, 639, 223);
     GraphSetting::ClearZBuffer();
     GraphSetting::FillClearFrameBufferDL(0, 0, 639, 223, 10, 20, 30, false);
@@ -97,18 +80,13 @@ class FrameScene {
       m_frames[i]->FillDisplayList();
     }
     GraphSetting::FillScissorDL(0, 0, 639, 223);
-    m_dl.Close();
+    m_stage.dl().Close();
   }
-  void Execute() {
-    GraphSetting::SwapDBuff(GraphSetting::GetDB(), 0);
-    m_dl.SendToVU();
-  }
-  DisplayList& dl() { return m_dl; }
+  void Execute() { m_stage.Execute(); }
+  DisplayList& dl() { return m_stage.dl(); }
 
  private:
-  DisplayList m_dl;
-  ScratchPad m_spr;
-  Camera m_camera;
+  benchsupport::Render2D m_stage{SM_640x224_RGB32_Z24, false};  // first: torn down last
   TextureImage* m_tex = nullptr;
   TextureImage* m_pal = nullptr;
   Texture* m_texture = nullptr;
@@ -131,7 +109,7 @@ void BM_FrameListExecute(benchmark::State& state) {
   FrameScene scene;
   scene.Build();
   for (auto _ : state) scene.Execute();
-  if (!platform::gs::TheDma().LastResult().ok()) state.SkipWithError("the frame's chain failed");
+  if (!benchsupport::Render2D::ExecutedWhole()) state.SkipWithError("the frame's chain failed");
 }
 BENCHMARK(BM_FrameListExecute);
 
@@ -141,7 +119,7 @@ void BM_FrameBuildAndExecute(benchmark::State& state) {
     scene.Build();
     scene.Execute();
   }
-  if (!platform::gs::TheDma().LastResult().ok()) state.SkipWithError("the frame's chain failed");
+  if (!benchsupport::Render2D::ExecutedWhole()) state.SkipWithError("the frame's chain failed");
   state.counters["frames_per_s"] = benchmark::Counter(
       static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

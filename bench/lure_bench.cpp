@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lib/lureworld.h"
+#include "seededwalk_bench.h"
 #include "system/heap.h"
 
 namespace {
@@ -19,14 +20,10 @@ void BM_LureFrameOnTheLake(benchmark::State& state) {
       state.SkipWithError("no lure world");
       return;
     }
-    uint32_t seed = 0x2468ACEu;
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    };
+    benchsupport::SeededWalk walk(0x2468ACEu);
     int hits = 0;
     for (auto _ : state) {
-      world.Step(POINT3D(next(), next() - 0.3f, next()));
+      world.Step(POINT3D(walk.Next(), walk.Next() - 0.3f, walk.Next()));
       hits += world.lure()->m_bHitAtari;
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -2,13 +2,15 @@
 // (two blades, a propeller-like spin, the preview's blade motions and
 // lines), a popper (treble and dressed tail) and a Carolina-rigged grub
 // (sinker, beads, swivel, hook and four preview lines), retrieved along a
-// seeded path.
+// seeded path, its effects building their models from the shared common
+// chunk as they do in a scene.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "lib/lurechunks.h"
 #include "lib/lurepartscene.h"
+#include "seededwalk_bench.h"
 #include "system/heap.h"
 
 namespace {
@@ -17,19 +19,15 @@ void BM_LurePartStep(benchmark::State& state) {
   const auto model = static_cast<unsigned int>(state.range(0));
   Heap::Clear();
   {
-    tools::LurePartScene scene(model, tools::LureChunkFile(static_cast<int>(model)));
+    tools::LurePartScene scene(model, tools::LureChunkFile(static_cast<int>(model)), true);
     if (!scene.ok()) {
       state.SkipWithError("no lure");
       return;
     }
-    uint32_t seed = 0x13579BDu;
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    };
+    benchsupport::SeededWalk walk(0x13579BDu);
     unsigned int frame = 0;
     for (auto _ : state) {
-      const float x = next() * 0.6f, y = next() * 0.05f, z = next() * 0.6f;
+      const float x = walk.Next() * 0.6f, y = walk.Next() * 0.05f, z = walk.Next() * 0.6f;
       scene.Step(POINT3D(x, y, z), (frame / 40) % 2, frame % 50 == 0);
       ++frame;
     }

@@ -9,6 +9,7 @@
 
 #include "lib/lurestepworld.h"
 #include "stage/union/classes/bezier.h"
+#include "seededwalk_bench.h"
 #include "system/heap.h"
 
 namespace {
@@ -31,13 +32,9 @@ void BM_LureFrameStep(benchmark::State& state) {
       state.SkipWithError("no lure world");
       return;
     }
-    uint32_t seed = 0x13579BDu;
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return seed >> 8;
-    };
+    benchsupport::SeededWalk walk(0x13579BDu);
     for (auto _ : state) {
-      const uint32_t r = next();
+      const uint32_t r = walk.NextBits();
       const bool pulling = (r & 0xF) < 10;
       const POINT3D pull = pulling ? POINT3D(0.0f, 0.0f, 0.25f, 1.0f) : POINT3D();
       float length = world.lineLength() - (pulling ? 0.2f : 0.0f);

@@ -11,27 +11,16 @@
 #include "lib/binderwriter.h"
 #include "lib/ui2dpictures.h"
 #include "platform/disc/disc.h"
-#include "platform/gs/dma.h"
 #include "platform/kernel.h"
+#include "render2d_bench.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/process/nameentryproc.h"
-#include "system/camera.h"
 #include "system/cdvd.h"
 #include "system/cdvdfile.h"
-#include "system/displaylist.h"
 #include "system/filebinder.h"
 #include "system/filebindermanager.h"
-#include "system/graphsetting.h"
-#include "system/gsheap.h"
 #include "system/hostfile.h"
 #include "system/process.h"
-#include "system/scratchpad.h"
-#include "system/surface.h"
-#include "system/surfaceframe.h"
-#include "system/texture.h"
-#include "system/textureimage.h"
-
-extern DisplayList* lpDL;
 
 namespace {
 
@@ -40,16 +29,6 @@ namespace {
 class NameEntryBench {
  public:
   NameEntryBench() {
-    lpDL = &m_dl;
-    SetSPR(&m_spr);
-    GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
-    GSHeap::Init(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
-    Texture::Init();
-    TextureImage::Init();
-    TextureImage::ReserveTMem(4, 0x8000);
-    Surface::Init();
-    Camera::m_lpRootCamera = &m_root;
-    SurfaceFrame::Reserve(1024);
     Process::Init();
 
     platform::Kernel::Reset();
@@ -81,13 +60,6 @@ class NameEntryBench {
     CdvdFile::CloseAll();
     FileBinderManager::Instance()->Finalize();
     platform::Disc::Instance().Reset();
-    SurfaceFrame::Release();
-    Camera::m_lpRootCamera = nullptr;
-    Surface::Exit();
-    TextureImage::ReleaseTMem();
-    GSHeap::Clear();
-    SetSPR(nullptr);
-    lpDL = nullptr;
   }
   NameEntryBench(const NameEntryBench&) = delete;
   NameEntryBench& operator=(const NameEntryBench&) = delete;
@@ -99,23 +71,13 @@ class NameEntryBench {
   }
   // The sprite part of one picture for the camera, and its execution.
   void Picture(Camera* cam) {
-    m_dl.Open();
-    TextureImage::InvalidateTMem();
-    orvane::array<Camera*, 256> cameras;
-    cameras.push_back(cam);
-    cam->m_sfVector.m_nNumElement = 0;
-    SurfaceFrame::EntryAllOnCamera(&cameras);
-    for (uint32_t i = 0; i < cam->m_sfVector.m_nNumElement; ++i) cam->m_sfVector[i]->FillDisplayList();
-    m_dl.Close();
-    GraphSetting::SwapDBuff(GraphSetting::GetDB(), 0);
-    m_dl.SendToVU();
+    m_stage.BuildSprites(cam);
+    m_stage.Execute();
   }
   bool ok = false;
 
  private:
-  DisplayList m_dl;
-  ScratchPad m_spr;
-  Camera m_root;
+  benchsupport::Render2D m_stage;  // first: torn down after the processes and the chunk
   ChunkLoad* m_cl = nullptr;
 };
 
@@ -146,7 +108,7 @@ void BM_NameEntryPicture(benchmark::State& state) {
     Process::TranslateMessage();
     bench.Picture(ne->GetCamera());
   }
-  if (!platform::gs::TheDma().LastResult().ok()) state.SkipWithError("the chain failed");
+  if (!benchsupport::Render2D::ExecutedWhole()) state.SkipWithError("the chain failed");
   state.counters["pictures_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["needed_per_s"] = 30;

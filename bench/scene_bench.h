@@ -16,6 +16,8 @@
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
 #include "platform/gs/gs.h"
+#include "platform/gs/vu1.h"
+#include "platform/gs/vuprograms/meshdata.h"
 #include "system/camera.h"
 #include "system/core.h"
 #include "system/displaylist.h"
@@ -62,6 +64,37 @@ inline std::vector<uint8_t> SampleTexture(const char* label) {
     if (b.label == label) return b.data;
   }
   return {};
+}
+
+// One quadword of VU1 data memory, as four floats.
+inline void WriteVuVector(gs::Vu1& vu, uint32_t a, float x, float y, float z, float w) {
+  vu.WriteF(a, 0, x);
+  vu.WriteF(a, 1, y);
+  vu.WriteF(a, 2, z);
+  vu.WriteF(a, 3, w);
+}
+
+// The camera stand-in of the benchmarks that drive the mesh programs
+// without an engine camera: the model-view, screen, canonical and inverse
+// scale matrices written straight into VU1 memory (they stay there from
+// one list to the next), the eye `height` above the model's origin and 60
+// units back, looking along -z.
+inline void WriteVuCamera(gs::Vu1& vu, float height) {
+  namespace md = platform::gs::meshdata;
+  auto q = [&vu](uint32_t a, float x, float y, float z, float w) { WriteVuVector(vu, a, x, y, z, w); };
+  q(md::kModelView + 0, 1, 0, 0, 0);
+  q(md::kModelView + 1, 0, 1, 0, 0);
+  q(md::kModelView + 2, 0, 0, 1, 0);
+  q(md::kModelView + 3, 0, -height, -60, 1);
+  q(md::kScreenMatrix + 0, -553.18f, 0, 0, 0);
+  q(md::kScreenMatrix + 1, 0, 553.18f, 0, 0);
+  q(md::kScreenMatrix + 2, 2048, 2048, -15938354.0f, 1);
+  q(md::kScreenMatrix + 3, 0, 0, -15938355.0f, 0);
+  q(md::kCanonicalMatrix + 0, -1.73f, 0, 0, 0);
+  q(md::kCanonicalMatrix + 1, 0, -2.47f, 0, 0);
+  q(md::kCanonicalMatrix + 2, 0, 0, 1.0f, 1);
+  q(md::kCanonicalMatrix + 3, 0, 0, 1.0f, 0);
+  for (uint32_t i = 0; i < 3; ++i) q(md::kInverseScale + i, i == 0, i == 1, i == 2, 0);
 }
 
 // The renderer's stage state, a textured material, two cameras on one

@@ -9,22 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "camera.h"
-#include "displaylist.h"
-#include "graphsetting.h"
-#include "gsheap.h"
 #include "lib/texwriter.h"
 #include "multisurfaceframe.h"
-#include "platform/gs/dma.h"
-#include "platform/gs/engine_gs.h"
 #include "primsurfaceframe.h"
-#include "scratchpad.h"
-#include "surface.h"
-#include "surfaceframe.h"
-#include "texture.h"
-#include "textureimage.h"
-
-extern DisplayList* lpDL;
+#include "render2d_bench.h"
 
 namespace {
 
@@ -35,17 +23,6 @@ enum class Kind { kSprite, kRotatedSprite, kMultiSprite, kFilledBox };
 class SpriteScene {
  public:
   explicit SpriteScene(Kind kind) {
-    lpDL = &m_dl;
-    SetSPR(&m_spr);
-    GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
-    GSHeap::Init(GraphSetting::GetGSHeapStartAddr(SM_640x448_RGB32_Z24));
-    Texture::Init();
-    TextureImage::Init();
-    TextureImage::ReserveTMem(4, 0x8000);
-    Surface::Init();
-    Camera::m_lpRootCamera = &m_camera;
-    SurfaceFrame::Reserve(1024);
-
     tools::TexImage img = tools::MakePatternTexture("bench", tools::kPsmCt32, 64, 32, 1);
     const std::vector<uint8_t> bytes = tools::WriteTexImage(img);
     m_header = static_cast<unsigned char*>(HeapObject::operator new[](bytes.size()));
@@ -53,6 +30,7 @@ class SpriteScene {
     m_image = TextureImage::Create(reinterpret_cast<TEXTUREIMAGEHEADER*>(m_header), true, -1);
     m_texture = Texture::Create(m_image, nullptr);
     m_surface = Surface::Create(m_texture);
+    Camera* camera = m_stage.camera();
 
     auto x = [](int i) { return static_cast<float>((i * 37) % 600); };
     auto y = [](int i) { return static_cast<float>((i * 53) % 410); };
@@ -60,7 +38,7 @@ class SpriteScene {
       case Kind::kSprite:
       case Kind::kRotatedSprite:
         for (int i = 0; i < kSprites; ++i) {
-          SurfaceFrame* f = SurfaceFrame::Create(&m_camera, nullptr, SurfaceFrame::PRI_NORMAL,
+          SurfaceFrame* f = SurfaceFrame::Create(camera, nullptr, SurfaceFrame::PRI_NORMAL,
                                                  SurfaceFrame::PP_TAIL);
           f->SetSurface(m_surface);
           f->u1 = 31;
@@ -73,7 +51,7 @@ class SpriteScene {
         }
         break;
       case Kind::kMultiSprite: {
-        MultiSurfaceFrame* m = MultiSurfaceFrame::Create(kSprites, &m_camera, nullptr,
+        MultiSurfaceFrame* m = MultiSurfaceFrame::Create(kSprites, camera, nullptr,
                                                          SurfaceFrame::PRI_NORMAL,
                                                          SurfaceFrame::PP_TAIL);
         m->SetSurface(m_surface);
@@ -86,7 +64,7 @@ class SpriteScene {
         break;
       }
       case Kind::kFilledBox: {
-        PrimSurfaceFrame* p = PrimSurfaceFrame::Create(kSprites, &m_camera, nullptr,
+        PrimSurfaceFrame* p = PrimSurfaceFrame::Create(kSprites, camera, nullptr,
                                                        SurfaceFrame::PRI_NORMAL,
                                                        SurfaceFrame::PP_TAIL);
         for (int i = 0; i < kSprites; ++i) {
@@ -98,47 +76,22 @@ class SpriteScene {
     }
   }
   ~SpriteScene() {
-    while (SurfaceFrame::GetRoot()->m_lpChild != nullptr) {
-      SurfaceFrame::Destroy(SurfaceFrame::GetRoot()->m_lpChild);
-    }
-    SurfaceFrame::Release();
-    Camera::m_lpRootCamera = nullptr;
+    benchsupport::Render2D::DestroySprites();
     Surface::Destroy(m_surface);
     Texture::Destroy(m_texture);
     TextureImage::Destroy(m_image);
     HeapObject::operator delete[](m_header);
-    Surface::Exit();
-    TextureImage::ReleaseTMem();
-    GSHeap::Clear();
-    SetSPR(nullptr);
-    lpDL = nullptr;
   }
   SpriteScene(const SpriteScene&) = delete;
   SpriteScene& operator=(const SpriteScene&) = delete;
 
   // The surface part of one picture's drawing pass.
-  void Build() {
-    m_dl.Open();
-    TextureImage::InvalidateTMem();  // the image goes up again every picture
-    orvane::array<Camera*, 256> cameras;
-    cameras.push_back(&m_camera);
-    m_camera.m_sfVector.m_nNumElement = 0;
-    SurfaceFrame::EntryAllOnCamera(&cameras);
-    for (uint32_t i = 0; i < m_camera.m_sfVector.m_nNumElement; ++i) {
-      m_camera.m_sfVector[i]->FillDisplayList();
-    }
-    m_dl.Close();
-  }
-  void Execute() {
-    GraphSetting::SwapDBuff(GraphSetting::GetDB(), 0);
-    m_dl.SendToVU();
-  }
-  DisplayList& dl() { return m_dl; }
+  void Build() { m_stage.BuildSprites(m_stage.camera()); }
+  void Execute() { m_stage.Execute(); }
+  DisplayList& dl() { return m_stage.dl(); }
 
  private:
-  DisplayList m_dl;
-  ScratchPad m_spr;
-  Camera m_camera;
+  benchsupport::Render2D m_stage;  // first: torn down after what is made on it
   unsigned char* m_header = nullptr;
   TextureImage* m_image = nullptr;
   Texture* m_texture = nullptr;
@@ -168,7 +121,7 @@ void BM_SpriteListAndRaster(benchmark::State& state) {
     scene.Build();
     scene.Execute();
   }
-  if (!platform::gs::TheDma().LastResult().ok()) state.SkipWithError("the chain failed");
+  if (!benchsupport::Render2D::ExecutedWhole()) state.SkipWithError("the chain failed");
   state.SetItemsProcessed(state.iterations() * kSprites);
 }
 BENCHMARK(BM_SpriteListAndRaster)

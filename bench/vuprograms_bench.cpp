@@ -11,6 +11,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
+#include "scene_bench.h"
 
 namespace {
 
@@ -24,26 +25,11 @@ class NullPort final : public platform::gs::GsPort {
   uint64_t sink = 0;
 };
 
+// The camera 2 above the grid, the lights, the material colour, the joints
+// and empty stage commands.
 void SetCamera(platform::gs::Vu1& vu) {
-  auto q = [&](uint32_t a, float x, float y, float z, float w) {
-    vu.WriteF(a, 0, x);
-    vu.WriteF(a, 1, y);
-    vu.WriteF(a, 2, z);
-    vu.WriteF(a, 3, w);
-  };
-  q(md::kModelView + 0, 1, 0, 0, 0);
-  q(md::kModelView + 1, 0, 1, 0, 0);
-  q(md::kModelView + 2, 0, 0, 1, 0);
-  q(md::kModelView + 3, 0, -2, -60, 1);
-  q(md::kScreenMatrix + 0, -553.18f, 0, 0, 0);
-  q(md::kScreenMatrix + 1, 0, 553.18f, 0, 0);
-  q(md::kScreenMatrix + 2, 2048, 2048, -15938354.0f, 1);
-  q(md::kScreenMatrix + 3, 0, 0, -15938355.0f, 0);
-  q(md::kCanonicalMatrix + 0, -1.73f, 0, 0, 0);
-  q(md::kCanonicalMatrix + 1, 0, -2.47f, 0, 0);
-  q(md::kCanonicalMatrix + 2, 0, 0, 1.0f, 1);
-  q(md::kCanonicalMatrix + 3, 0, 0, 1.0f, 0);
-  for (uint32_t i = 0; i < 3; ++i) q(md::kInverseScale + i, i == 0, i == 1, i == 2, 0);
+  benchscene::WriteVuCamera(vu, 2.0f);
+  auto q = [&vu](uint32_t a, float x, float y, float z, float w) { benchscene::WriteVuVector(vu, a, x, y, z, w); };
   q(md::kLights + 0, 32, 32, 32, 0);
   for (uint32_t l = 1; l <= 4; ++l) q(md::kLights + l, 64, 64, 64, 0);
   // Directions toward the sources; light 0 from above, so that the flat

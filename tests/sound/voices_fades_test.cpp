@@ -54,6 +54,10 @@ TEST_F(VoicesFadesTest, CallsAndLoopsPlayFromTheFishingBanksAndBadIdsAreRefusedW
       {"crankbait loop", [] { return SdSet(0x1016); }, "0003 set 0x1016 0 0 0 -> 0"},
       {"spinner blade loop", [] { return SdSetPos(0x1017, 1); }, "0003 set 0x1017 1 0 0 -> 0"},
       {"surface blade loop", [] { return SdSet(0x101E); }, "0003 set 0x101E 0 0 0 -> 0"},
+      {"knock on cover, to the left", [] { return SdSetPos(0x1014, 1); }, "0003 set 0x1014 1 0 0 -> 0"},
+      {"tick on the bottom", [] { return SdSetPos(0x1015, 128); }, "0003 set 0x1015 128 0 0 -> 0"},
+      {"a pop, to the right", [] { return SdSetPos(0x101A, 255); }, "0003 set 0x101A 255 0 0 -> 0"},
+      {"a falling spinner's clink", [] { return SdSet(0x104D); }, "0003 set 0x104D 0 0 0 -> 0"},
       {"loop fade-out", [] { return SdSet(static_cast<int>(0x80001016u)); }, "0003 set 0x80001016 0 0 0 -> 0"},
       {"fade of a loop not playing", [] { return SdSet(static_cast<int>(0x8000101Fu)); },
        "0003 set 0x8000101F 0 0 0 -> 0"},
@@ -87,6 +91,26 @@ TEST_F(VoicesFadesTest, CallsAndLoopsPlayFromTheFishingBanksAndBadIdsAreRefusedW
     SdSet(0x400);
     SdSet(id);
     EXPECT_EQ(SdPlayBackCheck(static_cast<uint16_t>(id)), 1) << std::hex << id;
+  }
+  EXPECT_EQ(Driver().Snapshot().refused, refused);
+}
+
+TEST_F(VoicesFadesTest, TheLuresOneShotsAreHeardAndEndByThemselvesWhileItsLoopsGoOn) {
+  struct Case {
+    int id;
+    bool loops;
+  };
+  const Case cases[] = {{0x1014, false}, {0x1015, false}, {0x1016, true}, {0x1017, true}, {0x1018, false},
+                        {0x1019, false}, {0x101A, false}, {0x101E, true}, {0x104D, false}};
+  const uint64_t refused = Driver().Snapshot().refused;
+  for (const Case& c : cases) {
+    SdSet(0x400);
+    Blanks(1);
+    SdSetPos(c.id, 128);
+    EXPECT_EQ(SdPlayBackCheck(static_cast<uint16_t>(c.id)), 1) << std::hex << c.id;
+    EXPECT_GT(Peak(), 1000) << std::hex << c.id;
+    Blanks(30);  // half a second: longer than any one-shot
+    EXPECT_EQ(SdPlayBackCheck(static_cast<uint16_t>(c.id)), c.loops ? 1 : 0) << std::hex << c.id;
   }
   EXPECT_EQ(Driver().Snapshot().refused, refused);
 }

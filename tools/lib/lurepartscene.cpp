@@ -2,17 +2,20 @@
 
 #include <cmath>
 
+#include "lib/commonchunk.h"
 #include "stage/union/classes/chunkload2.h"
 #include "stage/union/classes/line.h"
 #include "stage/union/classes/lureappendmodelcreator.h"
 #include "stage/union/classes/lurechunklabel.h"
 #include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/classes/luremotion.h"
+#include "stage/union/classes/unionchunkload.h"
 #include "stage/union/process/effect/effectmanagerproc.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "system/cameraex.h"
 #include "system/cdvdfile.h"
 #include "system/meshframe.h"
+#include "system/unionresource.h"
 #include "system/viewport.h"
 
 namespace tools {
@@ -24,9 +27,14 @@ int SilentPos(int, uint8_t) { return 0; }
 
 }  // namespace
 
-LurePartScene::LurePartScene(unsigned int model, const Bytes& file) {
+LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectModels) {
   if (model >= lurechunk::kModelNum) return;
   m_scene = std::make_unique<AnglerScene>(std::vector<BinderFile>{{"LURE.CHK", file}});
+  if (effectModels) {
+    UnionChunkLoad::Instance()->Reset();
+    UnionResource::Instance()->Reset();
+    m_common = LoadSharedCommonChunk(m_commonNames, m_commonLabels);
+  }
   m_savedSdSet = LureOperatorProc::s_pfnSdSet;
   m_savedSdSetPos = LureOperatorProc::s_pfnSdSetPos;
   LureOperatorProc::s_pfnSdSet = Silent;
@@ -89,6 +97,13 @@ LurePartScene::~LurePartScene() {
   if (m_view != nullptr) ViewPort::Destroy(m_view);
   if (m_savedSdSet != nullptr) LureOperatorProc::s_pfnSdSet = m_savedSdSet;
   if (m_savedSdSetPos != nullptr) LureOperatorProc::s_pfnSdSetPos = m_savedSdSetPos;
+  // The effects' models are read from the common blocks: they go with the
+  // scene's processes before the blocks do.
+  m_scene.reset();
+  if (m_common) {
+    UnionChunkLoad::Instance()->Reset();
+    UnionResource::Instance()->Reset();
+  }
 }
 
 void LurePartScene::Step(const POINT3D& move, unsigned int kind, bool rodAction) {

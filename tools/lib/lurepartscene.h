@@ -8,9 +8,12 @@
 // and benchmark.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lib/anglerscene.h"
 #include "lib/bytes.h"
+#include "stage/union/classes/chunkload.h"
 #include "system/type.h"
 
 class CameraEx;
@@ -23,8 +26,10 @@ class LurePartScene {
  public:
   // Model `model` (0..48) from `file` (a lure chunk file with that model's
   // labels). ok() is false when the file never loads or the model has no
-  // lure.
-  LurePartScene(unsigned int model, const Bytes& file);
+  // lure. With `effectModels` the sample disc's shared common chunk is put
+  // where the shared-data stage leaves it first, so the effects build their
+  // models and draw; without, they run without models.
+  LurePartScene(unsigned int model, const Bytes& file, bool effectModels = false);
   ~LurePartScene();
   LurePartScene(const LurePartScene&) = delete;
   LurePartScene& operator=(const LurePartScene&) = delete;
@@ -39,6 +44,9 @@ class LurePartScene {
 
  private:
   std::unique_ptr<AnglerScene> m_scene;
+  bool m_common = false;  // the shared common chunk is loaded (and reset at the end)
+  std::vector<std::string> m_commonNames;
+  std::vector<CHUNKLABEL> m_commonLabels;
   ViewPort* m_view = nullptr;
   CameraEx* m_camera = nullptr;
   CameraEx* m_select = nullptr;

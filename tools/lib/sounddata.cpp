@@ -178,12 +178,39 @@ Pcm Buzz(uint32_t rate, uint32_t samples, uint32_t hz, uint32_t flutterHz) {
   return pcm;
 }
 
+// A struck sound of `samples` samples: a triangle whose pitch (Hz) glides
+// from `fromHz` to `toHz`, a second one `ratio16`/16 times higher for a
+// metallic ring (0 for none), and `noise`/256 of noise for the hit itself,
+// under a two-millisecond rise and a fall to silence at the end.
+Pcm Struck(uint32_t rate, uint32_t samples, uint32_t fromHz, uint32_t toHz, uint32_t ratio16, uint32_t noise,
+           uint32_t seed) {
+  Pcm pcm(samples);
+  Noise n{seed};
+  uint32_t phase = 0, phase2 = 0;
+  const uint32_t attack = rate / 500 + 1;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint64_t hz = fromHz + (static_cast<int64_t>(toHz) - fromHz) * static_cast<int64_t>(i) / samples;
+    phase += static_cast<uint32_t>(hz * 65536 / rate);
+    phase2 += static_cast<uint32_t>(hz * ratio16 * 65536 / 16 / rate);
+    int64_t v = ratio16 != 0 ? (Tri(phase) * 2 + Tri(phase2)) / 3 : Tri(phase);
+    v = (v * (256 - noise) + n.Next() * static_cast<int64_t>(noise)) / 256;
+    // The rise, then a fall that is steep at first: the square of what is left.
+    const int64_t left = samples - i;
+    const int64_t env = i < attack ? 256 * i / attack : 256 * left * left / (static_cast<int64_t>(samples) * samples);
+    pcm[i] = static_cast<int16_t>(Clamp16(v * env / 256 * 3 / 4));
+  }
+  return pcm;
+}
+
 // The sample disc's additions for the lure and the angler, in banks 2 and
 // 3 (the fishing banks): the angler's calls 0x4067..0x4098 in bank 2; his
-// calls 0xD000..0xD00F and the lure's retrieve loops (0x016 crankbait
-// rattle, 0x017 spinner blade, 0x01E buzz and surface blades) in bank 3.
-// Every loop's length is whole periods of its tone, so it wraps without a
-// click.
+// calls 0xD000..0xD00F, the lure's retrieve loops (0x016 crankbait rattle,
+// 0x017 spinner blade, 0x01E buzz and surface blades) and its one-shot
+// effects, played positioned (0x1000 class) where the lure is, in bank 3:
+// 0x014 a knock on cover, 0x015 a tick on the bottom, 0x018..0x01A the
+// popper's three pops, 0x04D a falling spinner's blade clinking. Every
+// loop's length is whole periods of its tone, so it wraps without a
+// click; the one-shots end by themselves.
 void AddLureAndAnglerSounds(uint32_t rate, uint16_t bank, std::vector<SoundBankSound>& sounds) {
   if (bank == 2) {
     for (uint16_t id = 0x4067; id <= 0x4098; ++id) {
@@ -208,6 +235,16 @@ void AddLureAndAnglerSounds(uint32_t rate, uint16_t bank, std::vector<SoundBankS
     SoundBankSound blade{0x017, Buzz(rate, rate / 2, 600, 12), true, 0};
     SoundBankSound buzz{0x01E, Buzz(rate, rate / 2, 90, 8), true, 0};
     for (SoundBankSound* s : {&rattle, &blade, &buzz}) sounds.push_back(std::move(*s));
+    sounds.push_back({0x014, Struck(rate, rate * 12 / 100, 220, 150, 0, 96, 0x5EED0014u), false, 0});
+    sounds.push_back({0x015, Struck(rate, rate * 6 / 100, 900, 700, 0, 160, 0x5EED0015u), false, 0});
+    for (uint16_t k = 0; k < 3; ++k) {
+      // Pops: a deep gulp falling in pitch, each a little higher.
+      const uint32_t hz = 520u + 110u * k;
+      sounds.push_back({static_cast<uint16_t>(0x018 + k), Struck(rate, rate * 16 / 100, hz, hz * 2 / 5, 0, 48,
+                                                                 0x5EED0018u + k),
+                        false, 0});
+    }
+    sounds.push_back({0x04D, Struck(rate, rate * 22 / 100, 2100, 2000, 25, 24, 0x5EED004Du), false, 0});
   }
 }
 

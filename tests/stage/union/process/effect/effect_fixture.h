@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/commonchunk.h"
 #include "lib/sampledisc.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/unionchunkload.h"
@@ -25,16 +26,7 @@
 // The sample disc's "UNICOMMON.CHK" as the common blocks 0..100, loaded
 // as the shared-data stage loads it (the label names live in `names`).
 inline bool LoadSharedCommonChunk(std::vector<std::string>& names, std::vector<CHUNKLABEL>& labels) {
-  const tools::Bytes file = tools::SharedChunkFile(0);
-  uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
-  if (block == nullptr) return false;
-  std::memcpy(block, file.data(), file.size());
-  names.clear();
-  labels.clear();
-  for (int i = 0; i < tools::kSharedChunks[0].numLabels; ++i) names.push_back(tools::SharedLabel(0, i));
-  for (const std::string& n : names) labels.push_back({n.c_str(), CT_TEX});
-  return UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, static_cast<int>(labels.size()),
-                                                      labels.data());
+  return tools::LoadSharedCommonChunk(names, labels);
 }
 
 class EffectFixture : public ::testing::Test {
