@@ -182,6 +182,7 @@ TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderFromDawnIntoTheMorning) 
               "stage/openingdemo_start_b.png matches\n"
               "paths 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6\n"
               "clock 07:[0-9][0-9]\n"
+              "camera 0/6 at 1\n"
               "after angler loader 0 clock speed 15\n"
               "next EXITAPP\n<end>");
 }

@@ -100,7 +100,10 @@ bool OpeningDemoProc::OnIdle() {
           body->r.y = kBoatHeading * 3.14159265f / 180.0f;
           body->s = POINT3D(kAnglerScale, kAnglerScale, kAnglerScale, 1.0f);
         }
+        // The path's first picture is this one's walk.
         m_nStep = STEP_FADE;
+        StartPath(0);
+        Play();
       }
       break;
     case STEP_FADE:
@@ -147,7 +150,9 @@ bool OpeningDemoProc::Build() {
   m_lpGameCamera->m_pTopographiesDown = m_world.GetLake();
   m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
   m_lpGameCamera->m_fBaseRot_Y = kBoatHeading;
-  StartPath(0);
+  // No logic until the angler is there: the first path starts whole with
+  // the first picture that shows it.
+  m_lpGameCamera->ChangeLogic(0, 0);
   return true;
 }
 

@@ -12,9 +12,9 @@
 //   LOAD   polls the lake's and the weather's chunk files; the stage's
 //          loading screen covers the screen meanwhile;
 //   BUILD  the lake, the clock and weather, the angler's creator, the game
-//          camera on path 0;
+//          camera (logic 0: it writes nothing yet);
 //   ANGLER waits for the angler (the weather's pieces show after its first
-//          walk, then the clouds are lifted);
+//          walk, then the clouds are lifted), then starts path 0;
 //   FADE   the loading screen fades out over the lake and is ended;
 //   PLAY   the paths in their table order: each to its end or for
 //          GetPicturesPerPath() pictures, whichever comes first (the loops
