@@ -57,6 +57,13 @@ TEST_F(SkyCloudRainTest, AClearMorningAtHalfPastSevenShowsTheBlendedSky) {
   EXPECT_EQ((std::vector<int>{sky.r, sky.g, sky.b}), (std::vector<int>{90, 90, 125}));
   const uint8_t* corner = &pic.rgba[(4 * static_cast<std::size_t>(pic.width) + 4) * 4];
   EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{sky.r, sky.g, sky.b}));
+  // The flat lake (colour 60, 90, 100) takes more than its ambient share:
+  // the low sun's light falls on it from above.
+  COLOR ambient;
+  w->GetAmbientColor(&ambient);
+  const uint8_t* lake = &pic.rgba[(400 * static_cast<std::size_t>(pic.width) + 320) * 4];
+  EXPECT_GT(lake[0], 60 * ambient.r / 128 + 5);
+  EXPECT_GT(lake[2], 100 * ambient.b / 128 + 5);
   EXPECT_TRUE(golden::MatchesPicture(pic, "weather/clear_0730.png"));
 }
 
