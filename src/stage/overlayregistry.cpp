@@ -4,6 +4,7 @@
 #include "stage/overlay.h"
 #include "stage/stage/stage.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/openingdemo/process/openingdemoproc.h"
 #include "stage/tournament/process/fishingsceneproc.h"
 
 namespace {
@@ -25,6 +26,10 @@ Process* CreateStandInRoot() {
 // needs, until the fishing overlay's own scene exists (fishingsceneproc.h).
 Process* CreateTournamentRoot() { return new FishingSceneProc(); }
 
+// The opening demo's scene: the lake through the demo camera's paths, until
+// the opening overlay's own scene exists (openingdemoproc.h).
+Process* CreateOpeningDemoRoot() { return new OpeningDemoProc(); }
+
 // By overlay number - 1. A scene that is built replaces its entry's root
 // factory and Reset with its own.
 const OverlayModule kModules[overlay::kNumOverlays] = {
@@ -43,7 +48,7 @@ const OverlayModule kModules[overlay::kNumOverlays] = {
     {"UNICL.OVL", CreateStandInRoot<UNIONCHUNKLOAD_STAGE>, ResetNothing},
     {"WTANK.OVL", CreateStandInRoot<WATERTANK_STAGE>, ResetNothing},
     {"TOURNAME.OVL", CreateTournamentRoot, ResetNothing},
-    {"OPENING.OVL", CreateStandInRoot<OPENINGDEMO_STAGE>, ResetNothing},
+    {"OPENING.OVL", CreateOpeningDemoRoot, ResetNothing},
     {"UNION2D.OVL", nullptr, ResetNothing},  // 2D line art and scene tables
 };
 

@@ -19,23 +19,42 @@ namespace {
 
 namespace md = platform::gs::meshdata;
 
+// Images are written at 1/g_nShrink of their size in each direction (the
+// fuzz seeds' small chunk), sampling the same picture; 1 for the disc.
+int g_nShrink = 1;
+
 // An 8-bit image whose pixel (x, y) is f(x, y), clamped to 0..255.
 Bytes Image8(const std::string& name, int w, int h, const std::function<float(float, float)>& f) {
+  const int k = g_nShrink;
+  const int sw = std::max(1, w / k), sh = std::max(1, h / k);
   TexImage img;
   img.fileName = name;
   img.psm = kPsmT8;
   TexLevel level;
-  level.width = static_cast<uint16_t>(w);
-  level.height = static_cast<uint16_t>(h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const float v = f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+  level.width = static_cast<uint16_t>(sw);
+  level.height = static_cast<uint16_t>(sh);
+  for (int y = 0; y < sh; ++y) {
+    for (int x = 0; x < sw; ++x) {
+      const float v = f((static_cast<float>(x) + 0.5f) * static_cast<float>(k),
+                        (static_cast<float>(y) + 0.5f) * static_cast<float>(k));
       level.pixels.push_back(static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)));
     }
   }
   img.levels.push_back(std::move(level));
   return WriteTexImage(img);
 }
+
+// Sets the shrink for one file's making.
+class ShrinkImages {
+ public:
+  explicit ShrinkImages(int k) : m_nKept(g_nShrink) { g_nShrink = k < 1 ? 1 : k; }
+  ~ShrinkImages() { g_nShrink = m_nKept; }
+  ShrinkImages(const ShrinkImages&) = delete;
+  ShrinkImages& operator=(const ShrinkImages&) = delete;
+
+ private:
+  int m_nKept;
+};
 
 // A 256-colour palette: index i is colour (r, g, b) scaled by i / 255 when
 // `ramp`, else the colour itself, with alpha i / 2 (0 to 127).
@@ -230,11 +249,13 @@ Bytes WeatherChunkBlock(int index) {
   return Blocks()[static_cast<std::size_t>(index)].second();
 }
 
-Bytes WeatherChunkFile() {
+Bytes WeatherChunkFile(int nImageShrink) {
+  const ShrinkImages shrink(nImageShrink);
   return Build([](ChunkWriter& w, int i) { w.Add(WeatherChunkBlockNames()[static_cast<std::size_t>(i)], WeatherChunkBlock(i)); });
 }
 
-std::vector<BrokenWeatherChunk> BrokenWeatherChunks() {
+std::vector<BrokenWeatherChunk> BrokenWeatherChunks(int nImageShrink) {
+  const ShrinkImages shrink(nImageShrink);
   const auto& names = WeatherChunkBlockNames();
   std::vector<BrokenWeatherChunk> out;
   out.push_back({"no_cloud_image", Build([&](ChunkWriter& w, int i) {
@@ -248,7 +269,7 @@ std::vector<BrokenWeatherChunk> BrokenWeatherChunks() {
                    if (i == 12) b = BreakMeshImage(b, MeshFault::kTruncated);
                    w.Add(names[static_cast<std::size_t>(i)], b);
                  })});
-  Bytes cut = WeatherChunkFile();
+  Bytes cut = WeatherChunkFile(nImageShrink);
   cut.resize(cut.size() / 2);
   out.push_back({"file_cut_in_half", cut});
   return out;
@@ -262,8 +283,8 @@ bool WriteWeatherChunkSeeds(const std::string& dir) {
     const fs::path to = fs::path(dir) / target;
     fs::create_directories(to, ec);
     if (ec) return false;
-    ok = ok && WriteFile(to / "weather", WeatherChunkFile());
-    for (const BrokenWeatherChunk& b : BrokenWeatherChunks()) ok = ok && WriteFile(to / ("weather_" + b.name), b.file);
+    ok = ok && WriteFile(to / "weather", WeatherChunkFile(kSeedImageShrink));
+    for (const BrokenWeatherChunk& b : BrokenWeatherChunks(kSeedImageShrink)) ok = ok && WriteFile(to / ("weather_" + b.name), b.file);
   }
   return ok;
 }

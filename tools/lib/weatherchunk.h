@@ -39,8 +39,11 @@ inline constexpr int kWeatherChunkBlocks = 24;
 const std::vector<std::string>& WeatherChunkBlockNames();
 // Block i's data.
 Bytes WeatherChunkBlock(int index);
-// The chunk file, blocks 0 to 23 in order.
-Bytes WeatherChunkFile();
+// The chunk file, blocks 0 to 23 in order. nImageShrink > 1 writes every
+// image at that fraction of its width and height (the same picture,
+// coarser): the fuzz seeds' chunk, which must stay under the fuzz run's
+// input limit.
+Bytes WeatherChunkFile(int nImageShrink = 1);
 
 struct BrokenWeatherChunk {
   std::string name;
@@ -49,11 +52,15 @@ struct BrokenWeatherChunk {
 // A block missing (the clouds' image), a block of the wrong kind (a mesh
 // where the sun's image belongs), a cut block (the rain mesh), and a file
 // cut in the middle.
-std::vector<BrokenWeatherChunk> BrokenWeatherChunks();
+std::vector<BrokenWeatherChunk> BrokenWeatherChunks(int nImageShrink = 1);
 
 // Fuzz seeds: dir/chunk/ (the chunk parser's target) and dir/weatherchunk/
-// (the weather's models) get the chunk file and each broken variant. False
-// on an I/O failure.
+// (the weather's models) get the chunk file and each broken variant, their
+// images shrunk by kSeedImageShrink: the disc's chunk (some 85 KB, most of
+// it the 256 x 128 flare) is over the 65,536 bytes a fuzz run reads of an
+// input, which would cut every seed into a broken file. False on an I/O
+// failure.
+inline constexpr int kSeedImageShrink = 4;
 bool WriteWeatherChunkSeeds(const std::string& dir);
 
 // The weather's labels linked from a chunk image already in memory (in the

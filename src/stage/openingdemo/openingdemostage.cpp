@@ -1,6 +1,6 @@
 #include "stage/openingdemo/openingdemostage.h"
 
-#include "stage/stage/standinsceneproc.h"
+#include "stage/openingdemo/process/openingdemoproc.h"
 #include "stage/union/process/loaddispproc.h"
 
 OpeningDemoStage::OpeningDemoStage()
@@ -18,8 +18,8 @@ bool OpeningDemoStage::Enter() {
   // ends it.
   m_lpLoadDispProc =
       LoadDispProc::CreateLoadDispProc(0, 0, 0, LoadDispProc::MONO_FADE, nullptr, nullptr);
-  // "OPENING.OVL"'s root is the stand-in scene, which has the member.
-  auto* root = static_cast<StandInSceneProc*>(CreateSceneRoot(16));
+  // "OPENING.OVL"'s root is the demo's scene, which has the member.
+  auto* root = static_cast<OpeningDemoProc*>(CreateSceneRoot(16));
   root->m_lpLoadDispProc = m_lpLoadDispProc;
   return true;
 }

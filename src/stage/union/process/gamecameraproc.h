@@ -204,6 +204,15 @@ class GameCameraProc : public Process {
   void InitCameraPos(int i);
   void PrintCameraPos() {}
 
+  // For a person at the window (docs/camera.md): on the second pad, select
+  // turns the debug camera (mode 2) on and off, start the key editor
+  // (logic 8); turning one off gives back the mode and logic it found, the
+  // logic from step 0. The editor does not open under the debug camera.
+  // True while either is on. A scene calls it once a picture.
+  static constexpr uint32_t kSwitchDebugButton = 0x0100;   // select
+  static constexpr uint32_t kSwitchEditorButton = 0x0800;  // start
+  bool SecondPadSwitches();
+
   Vector m_vLookPos;
   Vector m_vEyePos;
   Topographies* m_pTopographiesUp = nullptr;
@@ -253,6 +262,11 @@ class GameCameraProc : public Process {
   float m_fRot = 0.0f;
   // Records of m_pDemoCmaraPos: reads at or past it end the playback.
   int m_nDemoCameraRecords = 0;
+  // What SecondPadSwitches found when it took the camera.
+  bool m_bSwitchedDebug = false;
+  bool m_bSwitchedEditor = false;
+  int m_nSwitchedMode = 0;
+  int m_nSwitchedLogic = 0;
 
  private:
   // The second pad as the debug camera reads it.

@@ -246,3 +246,30 @@ void GameCameraProc::LogicCameraEdit() {
       break;
   }
 }
+
+bool GameCameraProc::SecondPadSwitches() {
+  const PadSample pad = ReadSecondPad();
+  if (pad.trigger & kSwitchDebugButton) {
+    if (m_bSwitchedDebug) {
+      m_nMode = m_nSwitchedMode;
+      m_bSwitchedDebug = false;
+      ChangeLogic(m_nMainLogicNo, 0);
+    } else if (!m_bSwitchedEditor && m_nMode != 2) {
+      m_nSwitchedMode = m_nMode;
+      m_bSwitchedDebug = true;
+      // The debug camera starts its orbit from where the camera is.
+      m_nMainLogicStep = 0;
+      m_nMode = 2;
+    }
+  } else if ((pad.trigger & kSwitchEditorButton) && !m_bSwitchedDebug && m_nMode != 2) {
+    if (m_bSwitchedEditor) {
+      m_bSwitchedEditor = false;
+      ChangeLogic(m_nSwitchedLogic, 0);
+    } else {
+      m_nSwitchedLogic = m_nMainLogicNo;
+      m_bSwitchedEditor = true;
+      ChangeLogic(8, 0);
+    }
+  }
+  return m_bSwitchedDebug || m_bSwitchedEditor;
+}

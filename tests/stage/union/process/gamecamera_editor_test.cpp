@@ -161,4 +161,47 @@ TEST_F(CameraEditorTest, TriangleWithAnEmptyFirstSlotOnlyRewindsTheIndex) {
   EXPECT_EQ(m_cam->m_nMainLogicStep, 2);
 }
 
+// Select and start on the second pad hand the camera to the person and
+// back: each press toggles, the other switch is refused while one is on,
+// and switching off gives back the mode and logic found, from step 0.
+TEST_F(CameraEditorTest, SelectAndStartSwitchTheDebugCameraAndTheEditor) {
+  const struct {
+    const char* press;
+    int mode, logic, step;
+    bool on;
+  } steps[] = {
+      {"select", 2, 3, 2, true},   // the debug camera over the retrieve logic (its orbit runs)
+      {"start", 2, 3, 2, true},    // no editor under it
+      {"select", 1, 3, 2, false},  // back: mode 1, the retrieve logic from step 0 (entered at once)
+      {"start", 1, 8, 2, true},    // the editor
+      {"select", 1, 8, 2, true},   // no debug camera over it
+      {"start", 1, 3, 2, false},   // back to the retrieve logic
+  };
+  std::vector<std::pair<int, std::string>> events;
+  int frame = 2;
+  for (const auto& s : steps) {
+    events.push_back({frame, std::string("hold ") + s.press});
+    events.push_back({frame + 1, std::string("release ") + s.press});
+    frame += 4;
+  }
+  Start(events);
+  m_cam->m_nMode = 1;
+  m_cam->ChangeLogic(3, 1);
+  Run(1);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.press);
+    bool on = false;
+    for (int i = 0; i < 4; ++i) {
+      PadTestBase::Frame();
+      on = m_cam->SecondPadSwitches();
+      CameraFixtureOn::Frame();
+    }
+    EXPECT_EQ(on, s.on);
+    EXPECT_EQ(m_cam->m_nMode, s.mode);
+    EXPECT_EQ(m_cam->m_nMainLogicNo, s.logic);
+    EXPECT_EQ(m_cam->m_nMainLogicStep, s.step);
+  }
+  EXPECT_TRUE(m_op->AllFinite());
+}
+
 }  // namespace

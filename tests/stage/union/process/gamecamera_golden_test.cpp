@@ -1,8 +1,9 @@
 // The game camera driving a real camera operator over the sample disc's
 // generated lake, drawn through the engine's drawing step: the first key of
 // a tournament start and the end key of a landing path seen from a boat
-// stand-in, and the retrieve camera following a point that moves under the
-// water past a bank, its eye held above the bed by the under-water probe.
+// stand-in, the retrieve camera following a point that moves under the
+// water past a bank, its eye held above the bed by the under-water probe,
+// and the fighting camera following a hooked fish toward a bank.
 // The lake's obstacle triangles are drawn by kind (floor, bank, pier wall,
 // dock) as lit untextured meshes, under a translucent water plane at y = 0.
 // Pictures are compared with golden PNGs (ENGINE_UPDATE_GOLDEN=1 rewrites
@@ -253,6 +254,37 @@ TEST_F(GameCameraGoldenTest, TheRetrieveCameraFollowsAPointUnderTheWaterAboveThe
   const uint8_t* lure = PixelAt(pic, m_marker->t);
   EXPECT_GT(lure[0], 2 * lure[1]) << "the red point in view";
   EXPECT_TRUE(golden::MatchesPicture(pic, "gfx/gamecamera_follow_under_water.png"));
+}
+
+TEST_F(GameCameraGoldenTest, TheFightingCameraFollowsAHookedFishRunningAlongTheBed) {
+  // The point stands in for a hooked fish: it runs from open water toward
+  // the west bank a few units above the bed, and the scene puts the eye
+  // target beyond it, into the bank; the under-water probe from the fish
+  // holds the eye 0.1 above the bank, and the eye never stands in the
+  // band just under the surface.
+  m_marker->Enable(true);
+  m_cam->m_fCameraEyeMoveRate = m_cam->m_fCameraLookAtMoveRate = 0.25f;
+  m_cam->m_bEnableCameraHit = 1;
+  m_cam->ChangeLogic(4, 0);
+  int hits = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    const POINT3D fish(150.0f - 0.5f * static_cast<float>(frame), -120.0f, 420.0f + 1.5f * static_cast<float>(frame), 1.0f);
+    m_marker->t = fish;
+    const POINT3D eye(fish.x - 40.0f, fish.y + 3.0f, fish.z - 20.0f, 1.0f);
+    m_cam->SetFishPos(Vector(fish, 1.0f));
+    m_cam->SetLookAtPos(&fish);
+    m_cam->SetEyePos(&eye);
+    m_cam->Entry();
+    hits += m_cam->m_bCameraHitFlag;
+    const float y = m_op->GetPosition().y;
+    EXPECT_FALSE(y < 0.5f && y > -2.0f) << "in the surface band at frame " << frame;
+  }
+  EXPECT_GT(hits, 0) << "the eye target met the bank";
+  EXPECT_NEAR(m_op->GetFovy(), GameCameraProc::kFovy30, 1e-5f);
+  const gs::Picture pic = Picture();
+  const uint8_t* fish = PixelAt(pic, m_marker->t);
+  EXPECT_GT(fish[0], 2 * fish[1]) << "the fish in view";
+  EXPECT_TRUE(golden::MatchesPicture(pic, "gfx/gamecamera_fighting_hooked_fish.png"));
 }
 
 }  // namespace

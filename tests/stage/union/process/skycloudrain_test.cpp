@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "golden.h"
 #include "weather_scene_fixture.h"
@@ -39,6 +40,58 @@ TEST_F(SkyCloudRainTest, ACloudyNoonFillsTheSkyWithItsColourUnderDriftingClouds)
   EXPECT_TRUE(golden::MatchesPicture(pic, "weather/cloudy_noon.png"));
   for (int i = 0; i < 2; ++i) Frame();
   EXPECT_FLOAT_EQ(clouds->m_smpCloudMeshFrame[4]->t.z, -397.0f) << "one a frame";
+}
+
+// A clear morning at 07:30, half-way between the 06:00 and 09:00 keys: the
+// sky in its blended colour (90, 90, 125) and the lake under it lit from
+// above by the blended sun.
+TEST_F(SkyCloudRainTest, AClearMorningAtHalfPastSevenShowsTheBlendedSky) {
+  Start(tools::WeatherChunkFile());
+  AddLake();
+  WeatherProc* w = MakeWeather(WEATHER_CLEAR, 7);
+  GameWork::Instance()->m_gametime.SetTime(7, 30, 0);
+  gs::Picture pic;
+  for (int i = 0; i < 2; ++i) pic = Frame();
+  COLOR sky;
+  w->GetSoraColor(&sky);
+  EXPECT_EQ((std::vector<int>{sky.r, sky.g, sky.b}), (std::vector<int>{90, 90, 125}));
+  const uint8_t* corner = &pic.rgba[(4 * static_cast<std::size_t>(pic.width) + 4) * 4];
+  EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{sky.r, sky.g, sky.b}));
+  // The flat lake (colour 60, 90, 100) takes more than its ambient share:
+  // the low sun's light falls on it from above.
+  COLOR ambient;
+  w->GetAmbientColor(&ambient);
+  const uint8_t* lake = &pic.rgba[(400 * static_cast<std::size_t>(pic.width) + 320) * 4];
+  EXPECT_GT(lake[0], 60 * ambient.r / 128 + 5);
+  EXPECT_GT(lake[2], 100 * ambient.b / 128 + 5);
+  EXPECT_TRUE(golden::MatchesPicture(pic, "weather/clear_0730.png"));
+}
+
+// The fuzz seeds' chunk (images shrunk) fits the fuzz run's 65,536-byte
+// inputs, broken variants too, and still makes every object the disc's
+// chunk makes.
+TEST_F(SkyCloudRainTest, TheFuzzSeedChunkFitsAFuzzInputAndMakesEverything) {
+  const tools::Bytes seed = tools::WeatherChunkFile(tools::kSeedImageShrink);
+  EXPECT_LE(seed.size(), 65536u);
+  EXPECT_GT(tools::WeatherChunkFile().size(), 65536u) << "the disc's chunk is the one that needs shrinking";
+  for (const tools::BrokenWeatherChunk& b : tools::BrokenWeatherChunks(tools::kSeedImageShrink)) {
+    EXPECT_LE(b.file.size(), 65536u) << b.name;
+  }
+  Start(seed);
+  AddLake();
+  WeatherProc* w = MakeWeather(WEATHER_RAIN, 10);
+  CloudProc* clouds = Child<CloudProc>(w);
+  RainProc* rain = Child<RainProc>(w);
+  ASSERT_NE(clouds, nullptr);
+  ASSERT_NE(rain, nullptr);
+  int made = 0, streaks = 0;
+  for (auto& f : clouds->m_smpCloudMeshFrame) made += f.get() != nullptr ? 1 : 0;
+  for (auto& m : rain->m_smpRainMesh) streaks += m.get() != nullptr ? 1 : 0;
+  EXPECT_EQ(made, 8);
+  EXPECT_EQ(streaks, 10);
+  EXPECT_NE(clouds->m_smpMoyaMeshFrame.get(), nullptr);
+  EXPECT_NE(w->m_lpSunProc, nullptr);
+  for (int i = 0; i < 3; ++i) Frame();
 }
 
 // The drift and fade, the colour setters, the height and what a disabled

@@ -1,0 +1,166 @@
+#include "stage/union/classes/lakeworld.h"
+
+#include <cstdio>
+
+#include "stage/tournament/process/lakemodelchunk.h"
+#include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/water2.h"
+#include "stage/union/process/timemanagerproc.h"
+#include "stage/union/process/weatherproc.h"
+#include "system/bankcamera.h"
+#include "system/bankcameraoperatorproc.h"
+#include "system/camera.h"
+#include "system/collision/topographies.h"
+#include "system/collision/topographieshierarchicaldivide.h"
+#include "system/material.h"
+#include "system/mesh.h"
+#include "system/meshframe.h"
+#include "system/texture.h"
+#include "system/textureimage.h"
+#include "system/viewport.h"
+
+namespace {
+
+const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
+
+ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
+  ChunkLoad* load = new ChunkLoad();
+  load->SetChunkLoadInfo(file, n, labels);
+  return load;
+}
+
+}  // namespace
+
+void LakeWorld::MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look) {
+  m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
+  const POINT3D up(0.0f, 1.0f, 0.0f, 1.0f);
+  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
+  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
+  m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(lpParent, PRI_NORMAL, PP_TAIL);
+  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpCameraOperator->PushCamera(m_lpMainCamera, 1);
+  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpMainCamera->m_light.m_ambColor = COLOR(60, 60, 64, 0);
+  m_lpMainCamera->m_light.m_diffuse[0].m_color = COLOR(120, 120, 110, 0);
+  m_lpMainCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.3f, 1.0f, 0.2f);
+}
+
+void LakeWorld::StartLoads() {
+  m_lpTopoLoad = StartLoad("LAKETOPO.CHK", 1, kTopoLabels);
+  m_lpModelLoad = StartLoad(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
+  m_lpWeatherLoad = StartLoad(kWeatherChunkFile, kNumWeatherChunkLabels, kWeatherChunkLabel);
+}
+
+bool LakeWorld::LoadsDone() {
+  bool done = true;
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad}) {
+    if (load == nullptr) return false;
+    if (load->GetStep() != CL_STEP_END && !load->LoadChunkData()) done = false;
+  }
+  return done;
+}
+
+bool LakeWorld::BuildLake(const char* lpszWho) {
+  const auto* block = static_cast<const unsigned int*>(m_lpTopoLoad->GetChunkData(0));
+  m_lpLake = block != nullptr ? TopographiesHierarchicalDivideCreator().CreateTopographies(
+                                    block, m_lpTopoLoad->GetChunkDataSize(0))
+                              : nullptr;
+  if (m_lpLake == nullptr) {
+    std::fprintf(stderr, "%s: the lake's collision set could not be built\n", lpszWho);
+    return false;
+  }
+
+  m_lpBedMaterial = Material::Create();
+  m_lpBedMaterial->m_nStatus = Material::kStatusZTest;
+  m_lpBedMaterial->m_color = COLOR(96, 112, 72, 128);
+  MESHHEADER* bed = m_lpModelLoad->GetMeshHeader(lakemodel::kLabelBed);
+  m_lpBedMesh = bed != nullptr ? Mesh::Create(bed, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelBed),
+                                              m_lpBedMaterial, lakemodel::kLakeBedFormat)
+                               : nullptr;
+  if (m_lpBedMesh != nullptr) {
+    m_lpBedFrame = MeshFrame::Create(m_lpMainCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+    m_lpBedFrame->m_lpMesh = m_lpBedMesh;
+    m_lpBedFrame->m_bWorldCull = 0;
+  } else {
+    std::fprintf(stderr, "%s: the lake bed's mesh is missing or broken; the lake is drawn without it\n", lpszWho);
+  }
+
+  TEXTUREIMAGEHEADER* water = m_lpModelLoad->GetTextureImageHeader(lakemodel::kLabelWaterTexture);
+  m_lpWaterImage = water != nullptr
+                       ? TextureImage::Create(water, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelWaterTexture),
+                                              true, -1)
+                       : nullptr;
+  if (m_lpWaterImage != nullptr) {
+    m_lpWaterTexture = Texture::Create(m_lpWaterImage, nullptr);
+    m_lpWaterMaterial = Material::Create();
+    m_lpWaterMaterial->SetTexture(m_lpWaterTexture);
+    m_lpWaterMaterial->m_nStatus =
+        Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha;
+    m_lpWaterMaterial->m_bModifiedDL = 1;
+    m_lpWater = Water2::Create(m_lpMainCamera, m_lpWaterMaterial, 32, 32, 2, 0.03f, WaterMesh::kFormatWater);
+  }
+  if (m_lpWater != nullptr) {
+    m_lpWater->SetModelSize(lakemodel::kLakeSize, lakemodel::kLakeSize);
+    POINT3D at(0.0f, lakemodel::kWaterY, 0.0f, 1.0f);
+    m_lpWater->SetPosition(&at);
+  } else {
+    std::fprintf(stderr, "%s: no water surface (its texture is missing or broken)\n", lpszWho);
+  }
+  return true;
+}
+
+void LakeWorld::BuildWeather(Process* lpParent) {
+  m_lpTime = TimeManagerProc::CreateTimeManagerProc(lpParent);
+  m_lpTime->SetTimeStop(false);
+  m_lpWeather = WeatherProc::CreateWeatherProc(lpParent, m_lpWeatherLoad, m_lpCameraOperator, m_lpWeatherCamera,
+                                               m_lpSkyCamera, m_lpRainCamera, nullptr, true);
+}
+
+void LakeWorld::ShowWeather() {
+  if (m_bWeatherShown || m_lpWeather == nullptr) return;
+  m_lpWeather->Enable(true);
+  m_bWeatherShown = true;
+}
+
+void LakeWorld::AimSky(const POINT3D& eye, const POINT3D& look) {
+  if (m_lpSkyCamera == nullptr) return;
+  const POINT3D dir(look.x - eye.x, look.y - eye.y, look.z - eye.z, 1.0f);
+  for (Camera* c : {m_lpSkyCamera, m_lpWeatherCamera}) {
+    c->t = POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
+    c->m_look = dir;
+  }
+  m_lpRainCamera->t = eye;
+  m_lpRainCamera->m_look = look;
+}
+
+void LakeWorld::StepWater() {
+  if (m_lpWater != nullptr) m_lpWater->Update();
+}
+
+void LakeWorld::Release() {
+  if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
+  if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
+  if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
+  if (m_lpWaterImage != nullptr) TextureImage::Destroy(m_lpWaterImage);
+  if (m_lpBedFrame != nullptr) MeshFrame::Destroy(m_lpBedFrame);
+  if (m_lpBedMesh != nullptr) Mesh::Destroy(m_lpBedMesh);
+  if (m_lpBedMaterial != nullptr) Material::Destroy(m_lpBedMaterial);
+  if (m_lpLake != nullptr) Topographies::Destroy(m_lpLake);
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad}) {
+    if (load != nullptr) ChunkLoad::Destroy(load);
+  }
+  if (m_lpView != nullptr) ViewPort::Destroy(m_lpView);
+  m_lpWater = nullptr;
+  m_lpWaterMaterial = nullptr;
+  m_lpWaterTexture = nullptr;
+  m_lpWaterImage = nullptr;
+  m_lpBedFrame = nullptr;
+  m_lpBedMesh = nullptr;
+  m_lpBedMaterial = nullptr;
+  m_lpLake = nullptr;
+  m_lpTopoLoad = m_lpModelLoad = m_lpWeatherLoad = nullptr;
+  m_lpView = nullptr;
+  m_lpTime = nullptr;
+  m_lpWeather = nullptr;
+  m_lpCameraOperator = nullptr;
+}

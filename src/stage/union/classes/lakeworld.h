@@ -1,0 +1,114 @@
+#pragma once
+// The lake world the lake scenes stand on: the cameras in their drawing
+// order, the chunk files of the lake and its weather, the lake's collision
+// set, its drawn bed and water surface, the game clock and the weather. A
+// scene holds one as a member, makes the cameras when it is created, polls
+// the loads once a picture, builds when they are in, and aims the sky's
+// cameras with its view each picture; what the scene adds (angler, lure,
+// fish, the game camera) it makes itself on the cameras this gives.
+//
+// Order of making (drawing order is creation order): the sky camera and the
+// weather camera (at the origin, turned with the view: the sky, clouds and
+// sun are infinitely far), the lake's camera (one bank camera on a
+// BankCameraOperatorProc, the last camera the weather's lights read), the
+// rain camera. The build: the lake set, the bed's mesh on the lake's
+// camera, the water (Water2, 32 x 32 cells over the whole lake at y 0),
+// then the clock process (running) and the weather (sky, clouds, sun, rain
+// and the light setting on the operator's camera). The weather's pieces
+// are made in its first walk and shown by ShowWeather after it.
+//
+// A collision set that cannot be built fails the build (with a message
+// naming the scene); a bed or water that is missing or broken is left out
+// with a message and the lake is drawn without it.
+//
+// Ownership: the lake set, the bed, the water, the chunk loads and the
+// viewport are this object's and end with it (Release, or the destructor).
+// Processes it made are children of the scene's process and must be gone
+// before Release: the scene deletes its children first.
+#include "system/type.h"
+
+class BankCamera;
+class BankCameraOperatorProc;
+class Camera;
+class ChunkLoad;
+class Material;
+class Mesh;
+class MeshFrame;
+class Process;
+class Texture;
+class TextureImage;
+class TimeManagerProc;
+class Topographies;
+class ViewPort;
+class Water2;
+class WeatherProc;
+
+class LakeWorld {
+ public:
+  LakeWorld() = default;
+  ~LakeWorld() { Release(); }
+  LakeWorld(const LakeWorld&) = delete;
+  LakeWorld& operator=(const LakeWorld&) = delete;
+
+  // The cameras over the whole 640 x 448 authoring screen, looking from
+  // eye to look; the operator is entered under lpParent. A plain daylight
+  // on the lake's camera until the light setting's first frame.
+  void MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look);
+  // Starts "LAKETOPO.CHK", the lake model and "WEATHER.CHK".
+  void StartLoads();
+  // One step of every load; true once all are in.
+  bool LoadsDone();
+  // The lake set, bed and water; false (message prefixed by lpszWho) when
+  // the collision set cannot be built.
+  bool BuildLake(const char* lpszWho);
+  // The running clock and the weather, with lights, under lpParent.
+  void BuildWeather(Process* lpParent);
+  // The weather's pieces show (once; after its first walk).
+  void ShowWeather();
+  // The sky and weather cameras turn with the view, the rain camera takes
+  // it.
+  void AimSky(const POINT3D& eye, const POINT3D& look);
+  // One step of the water surface (once a picture).
+  void StepWater();
+  // Everything this owns, ended; safe to call twice.
+  void Release();
+
+  ViewPort* GetView() const { return m_lpView; }
+  Camera* GetSkyCamera() const { return m_lpSkyCamera; }
+  Camera* GetWeatherCamera() const { return m_lpWeatherCamera; }
+  BankCamera* GetMainCamera() const { return m_lpMainCamera; }
+  Camera* GetRainCamera() const { return m_lpRainCamera; }
+  BankCameraOperatorProc* GetOperator() const { return m_lpCameraOperator; }
+  ChunkLoad* GetWeatherLoad() const { return m_lpWeatherLoad; }
+  Topographies* GetLake() const { return m_lpLake; }
+  Mesh* GetBedMesh() const { return m_lpBedMesh; }
+  Water2* GetWater() const { return m_lpWater; }
+  TimeManagerProc* GetClock() const { return m_lpTime; }
+  WeatherProc* GetWeather() const { return m_lpWeather; }
+  bool IsWeatherShown() const { return m_bWeatherShown; }
+
+ private:
+  ViewPort* m_lpView = nullptr;
+  Camera* m_lpSkyCamera = nullptr;
+  Camera* m_lpWeatherCamera = nullptr;
+  BankCamera* m_lpMainCamera = nullptr;
+  Camera* m_lpRainCamera = nullptr;
+  BankCameraOperatorProc* m_lpCameraOperator = nullptr;
+
+  ChunkLoad* m_lpTopoLoad = nullptr;
+  ChunkLoad* m_lpModelLoad = nullptr;
+  ChunkLoad* m_lpWeatherLoad = nullptr;
+
+  Topographies* m_lpLake = nullptr;
+  Material* m_lpBedMaterial = nullptr;
+  Mesh* m_lpBedMesh = nullptr;
+  MeshFrame* m_lpBedFrame = nullptr;
+  TextureImage* m_lpWaterImage = nullptr;
+  Texture* m_lpWaterTexture = nullptr;
+  Material* m_lpWaterMaterial = nullptr;
+  Water2* m_lpWater = nullptr;
+
+  TimeManagerProc* m_lpTime = nullptr;
+  WeatherProc* m_lpWeather = nullptr;
+  bool m_bWeatherShown = false;
+};

@@ -1,0 +1,257 @@
+// The opening demo's scene on the whole engine, from the sample disc: what
+// it builds, the 32 demo paths in table order under its picture count, a
+// path played to its own end, two of its pictures against golden files
+// (the first picture of a tournament start over the lake at dawn, the end
+// of the small landing), the clock run from dawn into the morning, the
+// second pad's camera switches, that nothing it shared outlives its stage,
+// and how it fails on a broken lake.
+#include "stage/openingdemo/process/openingdemoproc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "lib/binderwriter.h"
+#include "lib/chunkwriter.h"
+#include "lib/topographywriter.h"
+#include "platform/gs/gs.h"
+#include "platform/pads/pads.h"
+#include "stage/stage/tour.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "stage/union/human/humanproc.h"
+#include "stage/union/process/cloudproc.h"
+#include "stage/union/process/gamecameraproc.h"
+#include "stage/union/process/loaddispproc.h"
+#include "stage/union/process/weatherproc.h"
+#include "system/bankcameraoperatorproc.h"
+#include "system/core_engine_test.h"
+#include "system_davi/gamework.h"
+
+namespace {
+
+std::string g_report;
+bool g_built = false;
+int g_lastPath = -1;
+// Path whose pictures go to golden files: its first and its last.
+struct Shot {
+  int path;
+  bool last;
+  const char* golden;
+};
+std::vector<Shot> g_shots;
+// Stop the run once this path starts (−1: play on).
+int g_stopAt = -1;
+// Second-pad presses: the play picture count at which each is pressed.
+struct Press {
+  int picture;
+  uint32_t buttons;
+};
+std::vector<Press> g_presses;
+int g_pictures = 0;
+// The camera's mode and logic each time they change: " mode/logic at N".
+std::string g_switches;
+int g_mode = -1, g_logic = -1;
+
+OpeningDemoProc* Scene() {
+  Process* root = Process::GetRootProcess();
+  for (Process* p = root != nullptr ? root->GetChild() : nullptr; p != nullptr; p = p->GetNextSibling()) {
+    if (auto* s = dynamic_cast<OpeningDemoProc*>(p)) return s;
+  }
+  return nullptr;
+}
+
+void Line(const std::string& s) { g_report += s + "\n"; }
+
+void ReportBuilt(OpeningDemoProc* s) {
+  const LakeWorld& w = s->GetWorld();
+  const GameCameraProc* c = s->GetGameCamera();
+  const GameWork* gw = GameWork::Instance();
+  const CloudProc* clouds = w.GetWeather() != nullptr ? w.GetWeather()->m_lpCloudProc : nullptr;
+  char line[240];
+  std::snprintf(line, sizeof line,
+                "built lake %d bed %d water %d weather %d shown %d clouds at %.0f angler %d rod %d camera mode %d "
+                "logic %d base yaw %.0f mode %d",
+                w.GetLake() != nullptr, w.GetBedMesh() != nullptr, w.GetWater() != nullptr,
+                w.GetWeather() != nullptr, w.IsWeatherShown(),
+                clouds != nullptr && clouds->m_smpCloudMeshFrame[0].get() != nullptr
+                    ? clouds->m_smpCloudMeshFrame[0]->t.y
+                    : -1.0f,
+                s->GetAngler() != nullptr, s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr,
+                c->m_nMode, c->m_nMainLogicNo, c->m_fBaseRot_Y, gw->m_nGameMode);
+  Line(line);
+}
+
+void Picture(const char* golden) {
+  const ::testing::AssertionResult r = golden::MatchesPicture(platform::gs::TheGs().Display(), golden);
+  Line(std::string(golden) + (r ? " matches" : std::string(" differs: ") + r.message()));
+}
+
+void ReportPaths(OpeningDemoProc* s) {
+  std::string played = "paths";
+  for (int i = 0; i < GameCameraProc::DEMO_CAMERA_ALL_NUM; ++i) {
+    char one[24];
+    std::snprintf(one, sizeof one, " %d%s", s->GetPlayed(i), s->EndedByItself(i) ? "e" : "");
+    played += one;
+  }
+  Line(played);
+  const GameTime& t = GameWork::Instance()->m_gametime;
+  char line[80];
+  std::snprintf(line, sizeof line, "clock %02d:%02d", t.m_byHour, t.m_byMin);
+  Line(line);
+  if (!g_switches.empty()) Line("camera" + g_switches);
+}
+
+void OnFrame(uint32_t, void*) {
+  OpeningDemoProc* s = Scene();
+  if (s == nullptr) return;
+  if (s->GetStep() == OpeningDemoProc::STEP_LEFT) {
+    if (g_report.find("paths") == std::string::npos) ReportPaths(s);
+    return;
+  }
+  if (s->GetStep() != OpeningDemoProc::STEP_FADE && s->GetStep() != OpeningDemoProc::STEP_PLAY) return;
+  if (!g_built) {
+    ReportBuilt(s);
+    g_built = true;
+  }
+  ++g_pictures;
+  const int path = s->GetPath();
+  if (path != g_lastPath && g_lastPath >= 0 && g_lastPath == g_stopAt - 1) {
+    ReportPaths(s);
+    std::fprintf(stderr, "%s<end>\n", g_report.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+  }
+  g_lastPath = path;
+  const GameCameraProc* c = s->GetGameCamera();
+  if (c->m_nMode != g_mode || c->m_nMainLogicNo != g_logic) {
+    g_mode = c->m_nMode;
+    g_logic = c->m_nMainLogicNo;
+    char one[40];
+    std::snprintf(one, sizeof one, " %d/%d at %d", g_mode, g_logic, g_pictures);
+    g_switches += one;
+  }
+  // The picture handed over shows the camera of the path's count so far.
+  for (const Shot& shot : g_shots) {
+    if (shot.path != path) continue;
+    const bool last = s->GetGameCamera()->m_bDemoCameraEndFlag != 0;
+    if ((shot.last && last) || (!shot.last && s->GetPathPictures() == 1)) Picture(shot.golden);
+  }
+  platform::PadInputs in;
+  for (const Press& p : g_presses) {
+    if (p.picture == g_pictures) in.buttons |= p.buttons;
+  }
+  platform::Pads::Instance().SetInputs(1, 0, in);
+}
+
+void OnEnd(STAGE_NO no, void*) {
+  if (no != OPENINGDEMO_STAGE) return;
+  char line[160];
+  std::snprintf(line, sizeof line, "after angler loader %d clock speed %.0f",
+                GetHumanChunkLoader() != nullptr, GameWork::Instance()->m_gametime.m_fTimeSpeed);
+  Line(line);
+}
+
+[[noreturn]] void RunDemo(const std::vector<tools::DiscFile>& files, int perPath) {
+  testing_support::PowerOn(files, 30);
+  static const STAGE_NO tour[] = {OPENINGDEMO_STAGE, EXITAPP_STAGE};
+  Tour::SelectList(tour, 2);
+  Stage::SetStageNo(OPENINGDEMO_STAGE);
+  OpeningDemoProc::SetPicturesPerPath(perPath);
+  SetFrameHook(OnFrame, nullptr);
+  StageManager::Instance()->SetEndHook(OnEnd, nullptr);
+  RunEngine();
+  std::fprintf(stderr, "%snext %s\n<end>\n", g_report.c_str(), StageName(Stage::GetStageNo()));
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+// The whole demo at its default count (6 pictures a path at the
+// stand-ins' 30; 2 in the sanitizer build, which shortens long runs):
+// every path in table order for its count, none of them short enough to
+// end first; the first of tournament start B over the lake at dawn; the
+// clock at 1,200 times speed past 07:00 (past 05:40 with 2 a path); the
+// stage's loading screen ended, the next stage taken, and the fast clock
+// not left behind.
+TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderFromDawnIntoTheMorning) {
+#if defined(ENGINE_ASAN)
+  const int perPath = 2;
+  const char* clock = "clock 05:[4-5][0-9]\n";
+#else
+  const int perPath = 0;
+  const char* clock = "clock 07:[0-9][0-9]\n";
+#endif
+  std::string paths = "paths";
+  for (int i = 0; i < GameCameraProc::DEMO_CAMERA_ALL_NUM; ++i) paths += perPath == 0 ? " 6" : " 2";
+  g_shots = {{GameCameraProc::DEMO_CAMERA_TOURNAMENT_START_B, false, "stage/openingdemo_start_b.png"}};
+  EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), perPath), ::testing::ExitedWithCode(0),
+              "built lake 1 bed 1 water 1 weather 1 shown 1 clouds at 300 angler 1 rod 1 camera mode 0 "
+              "logic 6 base yaw 180 mode 4\n"
+              "stage/openingdemo_start_b.png matches\n" +
+                  paths + "\n" + clock +
+                  "camera 0/6 at 1\n"
+                  "after angler loader 0 clock speed 15\n"
+                  "next EXITAPP\n<end>");
+}
+
+// Played without a count, the small landing runs to its own end (its end
+// key the last picture shown) and the next path starts.
+TEST(OpeningDemoDeathTest, APathWithoutACountPlaysToItsEnd) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "268 pictures of the whole engine: the release build plays them";
+#endif
+  g_shots = {{GameCameraProc::DEMO_CAMERA_L_SMALL, true, "stage/openingdemo_small_end.png"}};
+  g_stopAt = 1;
+  int frames = 0;
+  const GameCameraProc::DemoCameraPath& p = GameCameraProc::s_DemoCameraTable[GameCameraProc::DEMO_CAMERA_L_SMALL];
+  int pairs = 0;
+  for (int i = 0; i + 1 < p.nRecords; i += 2) {
+    if (p.lpKeys[i].fPlayFrame > 0.0f) frames += static_cast<int>(p.lpKeys[i].fPlayFrame), ++pairs;
+  }
+  // Each pair shows counters 1..N, each later pair its start at 0 first,
+  // and the picture that finds the end is one more.
+  char expect[96];
+  std::snprintf(expect, sizeof expect, "stage/openingdemo_small_end.png matches\npaths %de 1 ", frames + pairs);
+  EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), 10000), ::testing::ExitedWithCode(0), expect);
+}
+
+// The second pad takes the camera: select flies the debug camera (the
+// path's count stands), select again gives the path back; start opens the
+// key editor and start again gives the path back.
+TEST(OpeningDemoDeathTest, TheSecondPadSwitchesTheDebugCameraAndTheEditor) {
+  g_presses = {{3, platform::kPadSelect}, {13, platform::kPadSelect}, {20, platform::kPadStart},
+               {30, platform::kPadStart}};
+  g_stopAt = 2;
+  // Each path counts 10 pictures; path 0's are spread over the 20 the
+  // switches held it.
+  EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), 10), ::testing::ExitedWithCode(0),
+              "paths 10 10 1 0 (.|\n)*camera 0/6 at 1 2/6 at 5 0/6 at 15 0/8 at 22 0/6 at 32\n");
+}
+
+// The sample disc with one archived file replaced.
+std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::Bytes& bytes) {
+  std::vector<tools::BinderFile> archived = tools::SampleArchiveFiles();
+  for (tools::BinderFile& f : archived) {
+    if (f.name == name) f.data = bytes;
+  }
+  std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
+  for (tools::DiscFile& f : files) {
+    if (f.path == "\\PIKRA\\DAVI.FBD") f.data = tools::WriteBinder(archived);
+  }
+  return files;
+}
+
+// A lake that cannot be built: the demo says so, ends the loading screen
+// and takes the next stage.
+TEST(OpeningDemoDeathTest, ABrokenLakeIsReportedAndTheDemoLeaves) {
+  tools::Bytes brokenTopo = tools::SampleLakeBlock();
+  brokenTopo.resize(brokenTopo.size() / 3);
+  EXPECT_EXIT(RunDemo(WithArchived("LAKETOPO.CHK", tools::ChunkWriter().Add("LAKETOPO", brokenTopo).Build()), 0),
+              ::testing::ExitedWithCode(0),
+              "opening demo: the lake's collision set could not be built(.|\n)*next EXITAPP");
+}
+
+}  // namespace
