@@ -241,6 +241,146 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 }
 
 // ---------------------------------------------------------------------------
+// The flat span: one colour (no texture, no Gouraud shading, fog constant
+// or off), a 32-bit frame and a depth buffer of 32-bit units or none, no
+// destination-alpha test: the untextured geometry of a scene. The source
+// colour and alpha are the same for every pixel, so the alpha test, the
+// fog, PABE and the frame's alpha are settled once for the span; what is
+// left per pixel is the depth and the blend with the frame. The order of
+// reads and writes is the general span's (the frame is read before the
+// depth is written), so buffers that share memory give the same result.
+
+struct FlatSpanPlan {
+  bool draw = true;        // false: the alpha test keeps every pixel away
+  bool writeZ = false;     // the depth is written
+  bool blend = false;      // the frame is read and blended
+  uint32_t mask = 0;       // frame bits kept
+  uint32_t out = 0;        // the word written when there is no blend
+  int32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+bool FlatSpanFits(const Span& sp) {
+  const Setup& st = *sp.st;
+  return !st.tme && !sp.gouraud && (!st.fge || sp.flatF) && !st.date && st.fbits == 32 &&
+         st.fpsm->unitBits == 32 && (st.zpsm == nullptr || st.zpsm->unitBits == 32) &&
+         !(st.ate && st.afail == 2);
+}
+
+FlatSpanPlan PlanFlatSpan(const Span& sp) {
+  const Setup& st = *sp.st;
+  FlatSpanPlan p;
+  int32_t r = sp.flat.r, g = sp.flat.g, b = sp.flat.b;
+  const int32_t a = sp.flat.a;
+  if (st.fge) {
+    const uint32_t f = sp.flat.f;
+    r = static_cast<int32_t>((f * static_cast<uint32_t>(r) + (255 - f) * st.fogcol[0]) >> 8);
+    g = static_cast<int32_t>((f * static_cast<uint32_t>(g) + (255 - f) * st.fogcol[1]) >> 8);
+    b = static_cast<int32_t>((f * static_cast<uint32_t>(b) + (255 - f) * st.fogcol[2]) >> 8);
+  }
+  p.writeZ = st.zwrite;
+  p.mask = st.fbmsk;
+  if (st.ate && !AlphaPass(st.atst, static_cast<uint32_t>(a), st.aref)) {
+    switch (st.afail) {
+      case 0: p.draw = false; break;  // KEEP
+      case 1: p.writeZ = false; break;  // FB_ONLY
+      default:  // RGB_ONLY (ZB_ONLY does not come here)
+        p.writeZ = false;
+        p.mask |= 0xFF000000u;
+        break;
+    }
+  }
+  p.blend = st.abe && (!st.pabe || (a & 0x80));
+  p.r = r;
+  p.g = g;
+  p.b = b;
+  p.a = a;
+  const uint32_t ao = static_cast<uint32_t>(a) | (st.fba ? 0x80u : 0u);
+  p.out = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 | ao << 24;
+  return p;
+}
+
+template <bool kZTest, bool kZWrite, bool kBlend>
+void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, int32_t x1, Attr at,
+                  const Attr& dx) {
+  const Setup& st = *sp.st;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  Row zrow;
+  if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t zmax = st.zmax;
+  // Fails when z + pass <= the stored depth: z < zd for GEQUAL, z <= zd for GREATER.
+  const uint64_t zPass = st.ztst == 2 ? 1 : 0;
+  const bool flatZ = sp.flatZ;
+  const uint32_t flatz = std::min(sp.flat.z, zmax);
+  const uint32_t mask = p.mask, out = p.out;
+  // The blend ((A - B) C >> 7) + D with A, B and D each the source, the
+  // frame or 0, written as weights of the (constant) source and the frame.
+  const int32_t cs[3] = {p.r, p.g, p.b};
+  const int32_t aS = st.selA == 0, aD = st.selA == 1, bS = st.selB == 0, bD = st.selB == 1;
+  const int32_t dS = st.selD == 0, dD = st.selD == 1;
+  const int32_t cD = st.selC == 1;
+  const int32_t cConst = st.selC == 0 ? p.a : (st.selC == 1 ? 0 : static_cast<int32_t>(st.fix));
+  const int32_t diffS[3] = {(aS - bS) * cs[0], (aS - bS) * cs[1], (aS - bS) * cs[2]};
+  const int32_t diffD = aD - bD;
+  const int32_t plusS[3] = {dS * cs[0], dS * cs[1], dS * cs[2]};
+  const bool colclamp = st.colclamp;
+  const uint32_t top = out & 0xFF000000u;
+  bool cut = false;
+
+  for (int32_t x = x0; x <= x1; ++x) {
+    const uint32_t z = flatZ ? flatz : std::min(ZOf(at.z), zmax);
+    at.z += dx.z;
+    const uint32_t fa = frow.At(static_cast<uint32_t>(x));
+    uint32_t dest = 0;
+    if constexpr (kBlend) dest = mem[fa & (kMemoryWords - 1)];
+    uint32_t za = 0;
+    if constexpr (kZTest) {
+      za = zrow.At(static_cast<uint32_t>(x));
+      const uint32_t zd = mem[za & (kMemoryWords - 1)] & zmax;
+      if (uint64_t{z} + zPass <= zd) continue;
+    }
+    if constexpr (kZWrite) {
+      if constexpr (!kZTest) za = zrow.At(static_cast<uint32_t>(x));
+      if (za >= kMemoryWords)
+        cut = true;
+      else
+        mem[za] = (mem[za] & ~zmax) | z;
+    }
+    uint32_t word = out;
+    if constexpr (kBlend) {
+      const int32_t d[3] = {static_cast<int32_t>(dest & 0xFF), static_cast<int32_t>((dest >> 8) & 0xFF),
+                            static_cast<int32_t>((dest >> 16) & 0xFF)};
+      const int32_t c = cConst + cD * static_cast<int32_t>(dest >> 24);
+      word = top;
+      for (int i = 0; i < 3; ++i) {
+        int32_t v = (((diffS[i] + diffD * d[i]) * c) >> 7) + plusS[i] + dD * d[i];
+        v = colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+        word |= static_cast<uint32_t>(v) << (8 * i);
+      }
+    }
+    if (fa >= kMemoryWords) {
+      cut = true;
+      continue;
+    }
+    mem[fa] = (mem[fa] & mask) | (word & ~mask);
+  }
+  if (cut) *sp.cut = true;
+}
+
+void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  const FlatSpanPlan p = PlanFlatSpan(sp);
+  if (!p.draw) return;
+  using Fn = void (*)(const Span&, const FlatSpanPlan&, int32_t, int32_t, int32_t, Attr, const Attr&);
+  static constexpr Fn kFlat[8] = {
+      DrawFlatSpan<false, false, false>, DrawFlatSpan<false, false, true>, DrawFlatSpan<false, true, false>,
+      DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
+      DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
+  };
+  kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend ? 1 : 0)](sp, p, y, x0, x1, at, dx);
+}
+
+// ---------------------------------------------------------------------------
 // The vector span: four pixels at a time with SSE2 (the baseline of the
 // x86-64 target, so no run-time dispatch is needed), for the spans most of a
 // frame is made of: flat-coloured, UV-textured (sprites, 2D, text) with the
@@ -581,6 +721,10 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   }
   if (VectorSpanFits(sp)) {
     DrawSpanVector(sp, y, cx0, cx1, at, dx);
+    return;
+  }
+  if (FlatSpanFits(sp)) {
+    DrawFlat(sp, y, cx0, cx1, at, dx);
     return;
   }
   int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
