@@ -242,8 +242,8 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 
 // ---------------------------------------------------------------------------
 // The flat span: one colour (no texture, no Gouraud shading, fog constant
-// or off), a 32-bit frame and a depth buffer of 32-bit units or none, no
-// destination-alpha test: the untextured geometry of a scene. The source
+// or off), a 32-bit frame, no destination-alpha test: the untextured
+// geometry of a scene, and the depth-only passes that lay down depth. The source
 // colour and alpha are the same for every pixel, so the alpha test, the
 // fog, PABE and the frame's alpha are settled once for the span; what is
 // left per pixel is the depth and the blend with the frame. The order of
@@ -253,6 +253,7 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 struct FlatSpanPlan {
   bool draw = true;        // false: the alpha test keeps every pixel away
   bool writeZ = false;     // the depth is written
+  bool writeFrame = true;  // the frame is written
   bool blend = false;      // the frame is read and blended
   uint32_t mask = 0;       // frame bits kept
   uint32_t out = 0;        // the word written when there is no blend
@@ -262,8 +263,7 @@ struct FlatSpanPlan {
 bool FlatSpanFits(const Span& sp) {
   const Setup& st = *sp.st;
   return !st.tme && !sp.gouraud && (!st.fge || sp.flatF) && !st.date && st.fbits == 32 &&
-         st.fpsm->unitBits == 32 && (st.zpsm == nullptr || st.zpsm->unitBits == 32) &&
-         !(st.ate && st.afail == 2);
+         st.fpsm->unitBits == 32;
 }
 
 FlatSpanPlan PlanFlatSpan(const Span& sp) {
@@ -283,7 +283,8 @@ FlatSpanPlan PlanFlatSpan(const Span& sp) {
     switch (st.afail) {
       case 0: p.draw = false; break;  // KEEP
       case 1: p.writeZ = false; break;  // FB_ONLY
-      default:  // RGB_ONLY (ZB_ONLY does not come here)
+      case 2: p.writeFrame = false; break;  // ZB_ONLY
+      default:  // RGB_ONLY
         p.writeZ = false;
         p.mask |= 0xFF000000u;
         break;
@@ -308,6 +309,9 @@ void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, 
   Row zrow;
   if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
   const uint32_t zmax = st.zmax;
+  const uint32_t zUnit = st.zpsm != nullptr ? st.zpsm->unitBits : 32;
+  const uint32_t zLimit = st.zpsm != nullptr ? UnitsInMemory(*st.zpsm) : 0;
+  const bool writeFrame = p.writeFrame;
   // Fails when z + pass <= the stored depth: z < zd for GEQUAL, z <= zd for GREATER.
   const uint64_t zPass = st.ztst == 2 ? 1 : 0;
   const bool flatZ = sp.flatZ;
@@ -332,20 +336,29 @@ void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, 
     at.z += dx.z;
     const uint32_t fa = frow.At(static_cast<uint32_t>(x));
     uint32_t dest = 0;
-    if constexpr (kBlend) dest = mem[fa & (kMemoryWords - 1)];
+    if constexpr (kBlend) {
+      // The frame's pixels of a row lie in a different cache line every
+      // eight pixels, in an order the hardware does not foresee: ask for
+      // the line sixteen pixels on while this one is worked.
+      __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+      dest = mem[fa & (kMemoryWords - 1)];
+    }
     uint32_t za = 0;
     if constexpr (kZTest) {
       za = zrow.At(static_cast<uint32_t>(x));
-      const uint32_t zd = mem[za & (kMemoryWords - 1)] & zmax;
+      const uint32_t zd = (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
       if (uint64_t{z} + zPass <= zd) continue;
     }
     if constexpr (kZWrite) {
       if constexpr (!kZTest) za = zrow.At(static_cast<uint32_t>(x));
-      if (za >= kMemoryWords)
+      if (za >= zLimit)
         cut = true;
-      else
+      else if (zUnit == 32)
         mem[za] = (mem[za] & ~zmax) | z;
+      else
+        WriteUnit(mem, zUnit, za, z, zmax);
     }
+    if (!writeFrame) continue;
     uint32_t word = out;
     if constexpr (kBlend) {
       const int32_t d[3] = {static_cast<int32_t>(dest & 0xFF), static_cast<int32_t>((dest >> 8) & 0xFF),
