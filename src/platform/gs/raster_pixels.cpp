@@ -31,6 +31,24 @@ bool AlphaPass(int atst, uint32_t a, uint32_t ref) {
 }
 
 
+// The depth at a unit address of a buffer of 32- or 16-bit units (wrapping
+// at the end of memory, as every read does).
+[[gnu::always_inline]] inline uint32_t LoadDepth(const uint32_t* mem, uint32_t zUnit, uint32_t za, uint32_t zmax) {
+  return (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+}
+
+// Stores a depth under its mask; false (nothing written) past the end of
+// memory, where writes are cut rather than wrapped.
+[[gnu::always_inline]] inline bool StoreDepth(uint32_t* mem, uint32_t zUnit, uint32_t za, uint32_t zLimit, uint32_t z,
+                                              uint32_t zmax) {
+  if (za >= zLimit) return false;
+  if (zUnit == 32)
+    mem[za] = (mem[za] & ~zmax) | z;
+  else
+    WriteUnit(mem, zUnit, za, z, zmax);
+  return true;
+}
+
 [[gnu::always_inline]] inline void TextureFunction(const TexState& t, uint32_t tc, Frag& p) {
   int32_t tr = static_cast<int32_t>(tc & 0xFF), tg = static_cast<int32_t>((tc >> 8) & 0xFF);
   int32_t tb = static_cast<int32_t>((tc >> 16) & 0xFF), ta = static_cast<int32_t>(tc >> 24);
@@ -177,17 +195,12 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
     const uint32_t z = std::min(zIn, zmax);
     if (kZ && ztest) {
       za = zrow.At(static_cast<uint32_t>(x));
-      uint32_t zd = (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+      uint32_t zd = LoadDepth(mem, zUnit, za, zmax);
       if (ztst == 2 ? z < zd : z <= zd) continue;
     }
     if (kZ && writeZ) {
       if (!ztest) za = zrow.At(static_cast<uint32_t>(x));
-      if (za >= zLimit)
-        cut = true;
-      else if (zUnit == 32)
-        mem[za] = (mem[za] & ~zmax) | z;
-      else
-        WriteUnit(mem, zUnit, za, z, zmax);
+      if (!StoreDepth(mem, zUnit, za, zLimit, z, zmax)) cut = true;
     }
     if (!writeFrame) continue;
 
@@ -346,17 +359,12 @@ void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, 
     uint32_t za = 0;
     if constexpr (kZTest) {
       za = zrow.At(static_cast<uint32_t>(x));
-      const uint32_t zd = (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+      const uint32_t zd = LoadDepth(mem, zUnit, za, zmax);
       if (uint64_t{z} + zPass <= zd) continue;
     }
     if constexpr (kZWrite) {
       if constexpr (!kZTest) za = zrow.At(static_cast<uint32_t>(x));
-      if (za >= zLimit)
-        cut = true;
-      else if (zUnit == 32)
-        mem[za] = (mem[za] & ~zmax) | z;
-      else
-        WriteUnit(mem, zUnit, za, z, zmax);
+      if (!StoreDepth(mem, zUnit, za, zLimit, z, zmax)) cut = true;
     }
     if (!writeFrame) continue;
     uint32_t word = out;
