@@ -5,8 +5,8 @@
 //   raster_texture.cpp  texture levels decoded to RGBA and cached, texels
 //                       outside them (raster_texture.h: sampling, inline);
 //   raster_pixels.cpp   the pixel pipeline: the general scalar span, the
-//                       vector span, flat and whole-page fills, and the
-//                       choice between them for each span;
+//                       vector span, the flat span, flat and whole-page
+//                       fills, and the choice between them for each span;
 //   raster.cpp          the primitive walkers (points, lines, triangles,
 //                       sprites) and the entry from the chip.
 //

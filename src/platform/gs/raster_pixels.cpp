@@ -531,11 +531,44 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const bool blend = st.abe;
 
   int32_t x = x0;
+  // A sprite's row samples one texture row pair throughout (V does not
+  // move along it): the row, its weight and its check are worked out once
+  // a span, and a group of four needs only its first and last U checked,
+  // U moving one way along the span.
+  const bool oneRow = linear && dx.v == 0;
+  const int32_t spanV = static_cast<int32_t>(at.v >> 16) - 8;
+  const bool rowInside = oneRow && (spanV >> 4) >= 0 && (spanV >> 4) + 1 < th;
+  const uint32_t* const row0 = rowInside ? data + (spanV >> 4) * tw : data;
+  const uint32_t rowWeight = static_cast<uint32_t>(spanV & 15);
+
   for (; x + 3 <= x1; x += 4) {
     const Attr start = at;
     uint32_t c00[4], c10[4], c01[4], c11[4], fu[4], fv[4], fa[4], dest[4] = {};
     bool inside = true;
-    for (int i = 0; i < 4; ++i) {
+    bool gathered = false;
+    if (rowInside) {
+      const int32_t uFirst = static_cast<int32_t>(at.u >> 16) - 8;
+      const int32_t uLast = static_cast<int32_t>((at.u + 3 * dx.u) >> 16) - 8;
+      if ((std::min(uFirst, uLast) >> 4) >= 0 && (std::max(uFirst, uLast) >> 4) + 1 < tw) {
+        gathered = true;
+        for (int i = 0; i < 4; ++i) {
+          const int32_t u = static_cast<int32_t>(at.u >> 16) - 8;
+          at.u += dx.u;
+          fa[i] = frow.At(static_cast<uint32_t>(x + i));
+          inside = inside && fa[i] < fLimit;
+          fu[i] = static_cast<uint32_t>(u & 15);
+          fv[i] = rowWeight;
+          const uint32_t* p = row0 + (u >> 4);
+          c00[i] = p[0];
+          c10[i] = p[1];
+          c01[i] = p[tw];
+          c11[i] = p[tw + 1];
+        }
+        at.z += 4 * dx.z;
+        at.f += 4 * dx.f;
+      }
+    }
+    for (int i = 0; i < 4 && !gathered; ++i) {
       int32_t u = static_cast<int32_t>(at.u >> 16), v = static_cast<int32_t>(at.v >> 16);
       at.u += dx.u;
       at.v += dx.v;
