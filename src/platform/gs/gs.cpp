@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gs/gsimpl.h"
+#include "platform/gs/raster.h"
 
 namespace platform::gs {
 namespace {
@@ -44,10 +45,11 @@ void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, 
   }
   uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
   uint32_t base = (bp & 0x3FFF) / 32;
+  const bool spills = (bp & 31) != 0;
   for (uint32_t py = y >> f.pageHeightShift; py <= (y + h - 1) >> f.pageHeightShift; ++py)
     for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px) {
       MarkPage(base + py * perRow + px);
-      MarkPage(base + py * perRow + px + 1);
+      if (spills) MarkPage(base + py * perRow + px + 1);
     }
 }
 
@@ -395,6 +397,38 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
   const uint32_t pixelMask = hostBits == 32 ? 0xFFFFFFFFu : ((1u << hostBits) - 1);
   bool cut = false;
   std::size_t i = 0;
+  if (t.nbits == 0 && 64 % hostBits == 0) {
+    // Whole pixels in every word: the row's addresses are worked out once a
+    // row (as WritePixel would for each pixel), and a pixel that fills its
+    // 32-bit unit is stored as it is.
+    const uint32_t limit = UnitsInMemory(f);
+    const uint32_t bw = t.bw & 63;
+    const bool wholeWord = f.unitBits == 32 && f.mask == 0xFFFFFFFFu;
+    const uint32_t valueMask = f.mask << f.shift;
+    uint32_t* const mem = s.mem.get();
+    raster::Row row = raster::MakeRow(f, t.bp, bw, t.sy + t.y);
+    for (; i < count64 && !t.Done(); ++i) {
+      const uint64_t word = data[i];
+      for (unsigned used = 0; used < 64 && !t.Done(); used += hostBits) {
+        const uint32_t pixel = static_cast<uint32_t>(word >> used) & pixelMask;
+        const uint32_t a = row.At((t.sx + t.x) & 2047);
+        if (wholeWord) {
+          if (a < limit) {
+            mem[a] = pixel;
+          } else {
+            cut = true;
+          }
+        } else if (!WriteUnit(mem, f.unitBits, a, (pixel & f.mask) << f.shift, valueMask)) {
+          cut = true;
+        }
+        if (++t.x == t.w) {
+          t.x = 0;
+          ++t.y;
+          row = raster::MakeRow(f, t.bp, bw, t.sy + t.y);
+        }
+      }
+    }
+  }
   for (; i < count64 && !t.Done(); ++i) {
     uint64_t word = data[i];
     unsigned used = 0;

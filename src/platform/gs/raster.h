@@ -5,8 +5,8 @@
 //   raster_texture.cpp  texture levels decoded to RGBA and cached, texels
 //                       outside them (raster_texture.h: sampling, inline);
 //   raster_pixels.cpp   the pixel pipeline: the general scalar span, the
-//                       vector span, flat and whole-page fills, and the
-//                       choice between them for each span;
+//                       vector span, the flat span, flat and whole-page
+//                       fills, and the choice between them for each span;
 //   raster.cpp          the primitive walkers (points, lines, triangles,
 //                       sprites) and the entry from the chip.
 //
@@ -148,11 +148,16 @@ struct Setup {
 };
 
 // A texture level decoded to RGBA, kept while none of its pages is written.
+// An indexed level also keeps the palette it was decoded with and is used
+// again only under the same entries: a CLUT load of the same colours (most
+// frames reload theirs) keeps it, and two textures sharing pixels under
+// different palettes (another CSA or CLUT format) never share a picture.
 struct Decoded {
   uint64_t key[4] = {};
   uint64_t when = 0;  // write clock at decoding
   uint32_t firstPage = 0, pages = 0;
   uint64_t lastUse = 0;
+  uint32_t palette[256] = {};  // the first key[3] entries count
   std::vector<uint32_t> rgba;
 };
 
@@ -206,7 +211,7 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
 struct RasterCache {
   raster::Setup setup;
   uint32_t clutVersion = 0;
-  raster::Decoded decoded[8];
+  raster::Decoded decoded[32];
   uint64_t useClock = 0;
 };
 }  // namespace platform::gs

@@ -31,6 +31,24 @@ bool AlphaPass(int atst, uint32_t a, uint32_t ref) {
 }
 
 
+// The depth at a unit address of a buffer of 32- or 16-bit units (wrapping
+// at the end of memory, as every read does).
+[[gnu::always_inline]] inline uint32_t LoadDepth(const uint32_t* mem, uint32_t zUnit, uint32_t za, uint32_t zmax) {
+  return (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+}
+
+// Stores a depth under its mask; false (nothing written) past the end of
+// memory, where writes are cut rather than wrapped.
+[[gnu::always_inline]] inline bool StoreDepth(uint32_t* mem, uint32_t zUnit, uint32_t za, uint32_t zLimit, uint32_t z,
+                                              uint32_t zmax) {
+  if (za >= zLimit) return false;
+  if (zUnit == 32)
+    mem[za] = (mem[za] & ~zmax) | z;
+  else
+    WriteUnit(mem, zUnit, za, z, zmax);
+  return true;
+}
+
 [[gnu::always_inline]] inline void TextureFunction(const TexState& t, uint32_t tc, Frag& p) {
   int32_t tr = static_cast<int32_t>(tc & 0xFF), tg = static_cast<int32_t>((tc >> 8) & 0xFF);
   int32_t tb = static_cast<int32_t>((tc >> 16) & 0xFF), ta = static_cast<int32_t>(tc >> 24);
@@ -177,17 +195,12 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
     const uint32_t z = std::min(zIn, zmax);
     if (kZ && ztest) {
       za = zrow.At(static_cast<uint32_t>(x));
-      uint32_t zd = (zUnit == 32 ? mem[za & (kMemoryWords - 1)] : ReadUnit(mem, zUnit, za)) & zmax;
+      uint32_t zd = LoadDepth(mem, zUnit, za, zmax);
       if (ztst == 2 ? z < zd : z <= zd) continue;
     }
     if (kZ && writeZ) {
       if (!ztest) za = zrow.At(static_cast<uint32_t>(x));
-      if (za >= zLimit)
-        cut = true;
-      else if (zUnit == 32)
-        mem[za] = (mem[za] & ~zmax) | z;
-      else
-        WriteUnit(mem, zUnit, za, z, zmax);
+      if (!StoreDepth(mem, zUnit, za, zLimit, z, zmax)) cut = true;
     }
     if (!writeFrame) continue;
 
@@ -238,6 +251,154 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
       WriteUnit(mem, fUnit, fa, out, ~mask & fmask);
   }
   if (cut) *sp.cut = true;
+}
+
+// ---------------------------------------------------------------------------
+// The flat span: one colour (no texture, no Gouraud shading, fog constant
+// or off), a 32-bit frame, no destination-alpha test: the untextured
+// geometry of a scene, and the depth-only passes that lay down depth. The source
+// colour and alpha are the same for every pixel, so the alpha test, the
+// fog, PABE and the frame's alpha are settled once for the span; what is
+// left per pixel is the depth and the blend with the frame. The order of
+// reads and writes is the general span's (the frame is read before the
+// depth is written), so buffers that share memory give the same result.
+
+struct FlatSpanPlan {
+  bool draw = true;        // false: the alpha test keeps every pixel away
+  bool writeZ = false;     // the depth is written
+  bool writeFrame = true;  // the frame is written
+  bool blend = false;      // the frame is read and blended
+  uint32_t mask = 0;       // frame bits kept
+  uint32_t out = 0;        // the word written when there is no blend
+  int32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+bool FlatSpanFits(const Span& sp) {
+  const Setup& st = *sp.st;
+  return !st.tme && !sp.gouraud && (!st.fge || sp.flatF) && !st.date && st.fbits == 32 &&
+         st.fpsm->unitBits == 32;
+}
+
+FlatSpanPlan PlanFlatSpan(const Span& sp) {
+  const Setup& st = *sp.st;
+  FlatSpanPlan p;
+  int32_t r = sp.flat.r, g = sp.flat.g, b = sp.flat.b;
+  const int32_t a = sp.flat.a;
+  if (st.fge) {
+    const uint32_t f = sp.flat.f;
+    r = static_cast<int32_t>((f * static_cast<uint32_t>(r) + (255 - f) * st.fogcol[0]) >> 8);
+    g = static_cast<int32_t>((f * static_cast<uint32_t>(g) + (255 - f) * st.fogcol[1]) >> 8);
+    b = static_cast<int32_t>((f * static_cast<uint32_t>(b) + (255 - f) * st.fogcol[2]) >> 8);
+  }
+  p.writeZ = st.zwrite;
+  p.mask = st.fbmsk;
+  if (st.ate && !AlphaPass(st.atst, static_cast<uint32_t>(a), st.aref)) {
+    switch (st.afail) {
+      case 0: p.draw = false; break;  // KEEP
+      case 1: p.writeZ = false; break;  // FB_ONLY
+      case 2: p.writeFrame = false; break;  // ZB_ONLY
+      default:  // RGB_ONLY
+        p.writeZ = false;
+        p.mask |= 0xFF000000u;
+        break;
+    }
+  }
+  p.blend = st.abe && (!st.pabe || (a & 0x80));
+  p.r = r;
+  p.g = g;
+  p.b = b;
+  p.a = a;
+  const uint32_t ao = static_cast<uint32_t>(a) | (st.fba ? 0x80u : 0u);
+  p.out = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 | ao << 24;
+  return p;
+}
+
+template <bool kZTest, bool kZWrite, bool kBlend>
+void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, int32_t x1, Attr at,
+                  const Attr& dx) {
+  const Setup& st = *sp.st;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  Row zrow;
+  if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t zmax = st.zmax;
+  const uint32_t zUnit = st.zpsm != nullptr ? st.zpsm->unitBits : 32;
+  const uint32_t zLimit = st.zpsm != nullptr ? UnitsInMemory(*st.zpsm) : 0;
+  const bool writeFrame = p.writeFrame;
+  // Fails when z + pass <= the stored depth: z < zd for GEQUAL, z <= zd for GREATER.
+  const uint64_t zPass = st.ztst == 2 ? 1 : 0;
+  const bool flatZ = sp.flatZ;
+  const uint32_t flatz = std::min(sp.flat.z, zmax);
+  const uint32_t mask = p.mask, out = p.out;
+  // The blend ((A - B) C >> 7) + D with A, B and D each the source, the
+  // frame or 0, written as weights of the (constant) source and the frame.
+  const int32_t cs[3] = {p.r, p.g, p.b};
+  const int32_t aS = st.selA == 0, aD = st.selA == 1, bS = st.selB == 0, bD = st.selB == 1;
+  const int32_t dS = st.selD == 0, dD = st.selD == 1;
+  const int32_t cD = st.selC == 1;
+  const int32_t cConst = st.selC == 0 ? p.a : (st.selC == 1 ? 0 : static_cast<int32_t>(st.fix));
+  const int32_t diffS[3] = {(aS - bS) * cs[0], (aS - bS) * cs[1], (aS - bS) * cs[2]};
+  const int32_t diffD = aD - bD;
+  const int32_t plusS[3] = {dS * cs[0], dS * cs[1], dS * cs[2]};
+  const bool colclamp = st.colclamp;
+  const uint32_t top = out & 0xFF000000u;
+  bool cut = false;
+
+  for (int32_t x = x0; x <= x1; ++x) {
+    const uint32_t z = flatZ ? flatz : std::min(ZOf(at.z), zmax);
+    at.z += dx.z;
+    const uint32_t fa = frow.At(static_cast<uint32_t>(x));
+    uint32_t dest = 0;
+    if constexpr (kBlend) {
+      // The frame's pixels of a row lie in a different cache line every
+      // eight pixels, in an order the hardware does not foresee: ask for
+      // the line sixteen pixels on while this one is worked.
+      __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+      dest = mem[fa & (kMemoryWords - 1)];
+    }
+    uint32_t za = 0;
+    if constexpr (kZTest) {
+      za = zrow.At(static_cast<uint32_t>(x));
+      const uint32_t zd = LoadDepth(mem, zUnit, za, zmax);
+      if (uint64_t{z} + zPass <= zd) continue;
+    }
+    if constexpr (kZWrite) {
+      if constexpr (!kZTest) za = zrow.At(static_cast<uint32_t>(x));
+      if (!StoreDepth(mem, zUnit, za, zLimit, z, zmax)) cut = true;
+    }
+    if (!writeFrame) continue;
+    uint32_t word = out;
+    if constexpr (kBlend) {
+      const int32_t d[3] = {static_cast<int32_t>(dest & 0xFF), static_cast<int32_t>((dest >> 8) & 0xFF),
+                            static_cast<int32_t>((dest >> 16) & 0xFF)};
+      const int32_t c = cConst + cD * static_cast<int32_t>(dest >> 24);
+      word = top;
+      for (int i = 0; i < 3; ++i) {
+        int32_t v = (((diffS[i] + diffD * d[i]) * c) >> 7) + plusS[i] + dD * d[i];
+        v = colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+        word |= static_cast<uint32_t>(v) << (8 * i);
+      }
+    }
+    if (fa >= kMemoryWords) {
+      cut = true;
+      continue;
+    }
+    mem[fa] = (mem[fa] & mask) | (word & ~mask);
+  }
+  if (cut) *sp.cut = true;
+}
+
+void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  const FlatSpanPlan p = PlanFlatSpan(sp);
+  if (!p.draw) return;
+  using Fn = void (*)(const Span&, const FlatSpanPlan&, int32_t, int32_t, int32_t, Attr, const Attr&);
+  static constexpr Fn kFlat[8] = {
+      DrawFlatSpan<false, false, false>, DrawFlatSpan<false, false, true>, DrawFlatSpan<false, true, false>,
+      DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
+      DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
+  };
+  kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend ? 1 : 0)](sp, p, y, x0, x1, at, dx);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,11 +531,44 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const bool blend = st.abe;
 
   int32_t x = x0;
+  // A sprite's row samples one texture row pair throughout (V does not
+  // move along it): the row, its weight and its check are worked out once
+  // a span, and a group of four needs only its first and last U checked,
+  // U moving one way along the span.
+  const bool oneRow = linear && dx.v == 0;
+  const int32_t spanV = static_cast<int32_t>(at.v >> 16) - 8;
+  const bool rowInside = oneRow && (spanV >> 4) >= 0 && (spanV >> 4) + 1 < th;
+  const uint32_t* const row0 = rowInside ? data + (spanV >> 4) * tw : data;
+  const uint32_t rowWeight = static_cast<uint32_t>(spanV & 15);
+
   for (; x + 3 <= x1; x += 4) {
     const Attr start = at;
     uint32_t c00[4], c10[4], c01[4], c11[4], fu[4], fv[4], fa[4], dest[4] = {};
     bool inside = true;
-    for (int i = 0; i < 4; ++i) {
+    bool gathered = false;
+    if (rowInside) {
+      const int32_t uFirst = static_cast<int32_t>(at.u >> 16) - 8;
+      const int32_t uLast = static_cast<int32_t>((at.u + 3 * dx.u) >> 16) - 8;
+      if ((std::min(uFirst, uLast) >> 4) >= 0 && (std::max(uFirst, uLast) >> 4) + 1 < tw) {
+        gathered = true;
+        for (int i = 0; i < 4; ++i) {
+          const int32_t u = static_cast<int32_t>(at.u >> 16) - 8;
+          at.u += dx.u;
+          fa[i] = frow.At(static_cast<uint32_t>(x + i));
+          inside = inside && fa[i] < fLimit;
+          fu[i] = static_cast<uint32_t>(u & 15);
+          fv[i] = rowWeight;
+          const uint32_t* p = row0 + (u >> 4);
+          c00[i] = p[0];
+          c10[i] = p[1];
+          c01[i] = p[tw];
+          c11[i] = p[tw + 1];
+        }
+        at.z += 4 * dx.z;
+        at.f += 4 * dx.f;
+      }
+    }
+    for (int i = 0; i < 4 && !gathered; ++i) {
       int32_t u = static_cast<int32_t>(at.u >> 16), v = static_cast<int32_t>(at.v >> 16);
       at.u += dx.u;
       at.v += dx.v;
@@ -581,6 +775,10 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   }
   if (VectorSpanFits(sp)) {
     DrawSpanVector(sp, y, cx0, cx1, at, dx);
+    return;
+  }
+  if (FlatSpanFits(sp)) {
+    DrawFlat(sp, y, cx0, cx1, at, dx);
     return;
   }
   int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);

@@ -44,10 +44,11 @@ uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, ui
 // Finds or makes the decoded picture of one texture level.
 const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level) {
   const TexLevel& lv = t.lv[level];
+  const uint32_t entries = !t.indexed ? 0 : (t.psm == PSMT8 || t.psm == PSMT8H) ? 256 : 16;
   const uint64_t key[4] = {lv.tbp | uint64_t{lv.tbw} << 14 | uint64_t{t.psm} << 20,
                            uint64_t(lv.w) | uint64_t(lv.h) << 16,
-                           uint64_t{t.ta0} | uint64_t{t.ta1} << 8 | uint64_t{t.aem} << 16,
-                           t.indexed ? (uint64_t{s.clutVersion} << 8 | 1) : 0};
+                           uint64_t{t.ta0} | uint64_t{t.ta1} << 8 | uint64_t{t.aem} << 16, entries};
+  const std::size_t paletteBytes = entries * sizeof(uint32_t);
   const PsmInfo& f = *t.f;
   uint32_t perRow = (f.pageWidth == 128) ? (lv.tbw >> 1) : lv.tbw;
   uint32_t rows = ((static_cast<uint32_t>(lv.h) - 1) >> f.pageHeightShift) + 1;
@@ -57,7 +58,8 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   ++rc.useClock;
   Decoded* victim = &rc.decoded[0];
   for (Decoded& d : rc.decoded) {
-    if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0) {
+    if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0 &&
+        std::memcmp(d.palette, t.palette, paletteBytes) == 0) {
       bool fresh = true;
       for (uint32_t i = 0; i < d.pages && fresh; ++i)
         fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
@@ -65,23 +67,43 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
         d.lastUse = rc.useClock;
         return d.rgba.data();
       }
-      victim = &d;
+      victim = &d;  // written over since: decoded again in its place
       break;
     }
     if (d.lastUse < victim->lastUse) victim = &d;
   }
   Decoded& d = *victim;
   std::memcpy(d.key, key, sizeof key);
+  std::memcpy(d.palette, t.palette, paletteBytes);
   d.when = ++s.writeClock;
   d.firstPage = first;
   d.pages = pages;
   d.lastUse = rc.useClock;
   d.rgba.resize(static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h));
   const uint32_t* mem = s.mem.get();
-  std::size_t o = 0;
-  for (int32_t y = 0; y < lv.h; ++y)
-    for (int32_t x = 0; x < lv.w; ++x)
-      d.rgba[o++] = RawTexel(mem, t, lv, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  uint32_t* o = d.rgba.data();
+  // Row by row: the page row and table row once a row, as ReadPixel would
+  // work them out for each texel.
+  const uint32_t bw = lv.tbw & 63;
+  const uint32_t unitMask = UnitsInMemory(f) - 1;
+  for (int32_t y = 0; y < lv.h; ++y) {
+    const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
+    for (int32_t x = 0; x < lv.w; ++x) {
+      const uint32_t a = row.At(static_cast<uint32_t>(x) & 2047);
+      const uint32_t raw = (ReadUnit(mem, f.unitBits, a & unitMask) >> f.shift) & f.mask;
+      uint32_t c;
+      if (t.indexed) {
+        c = t.palette[raw & 255];
+      } else if (f.hostBits == 32) {
+        c = raw;
+      } else if (f.hostBits == 24) {
+        c = Expand24(raw, t.ta0, t.aem);
+      } else {
+        c = Expand16(raw, t.ta0, t.ta1, t.aem);
+      }
+      *o++ = c;
+    }
+  }
   return d.rgba.data();
 }
 

@@ -3,6 +3,9 @@
 // diagrams, not from the code's tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/gs/gs.h"
@@ -201,6 +204,49 @@ TEST(GsMemory, TransfersPackPixelsAcrossWords) {
   gs.WriteRegister(HWREG, w0);  // past the end of the rectangle
   EXPECT_EQ(gs.FaultCount(), 1u);
   EXPECT_EQ(Pixel(gs, PSMCT32, 0x500, 1, 12, 20), 0u);
+}
+
+// Host-to-local transfers in every format, over memory full of noise, at
+// an odd rectangle, the data handed over in pieces of one to three words:
+// memory ends exactly as writing each pixel of the stream at its own
+// address makes it, neighbouring bits and other formats' bits kept.
+TEST(GsMemory, TransfersWriteEveryPixelWhereItsAddressSays) {
+  const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8,  PSMT4,  PSMT8H,
+                              PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,  PSMZ16,  PSMZ16S};
+  constexpr uint32_t kBp = 0x1234, kBw = 3, kX = 61, kY = 29, kW = 77, kH = 9;
+  std::vector<uint32_t> noise(Gs::kLocalMemoryBytes / 4);
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  for (uint32_t& w : noise) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    w = static_cast<uint32_t>(seed >> 32);
+  }
+  for (uint32_t psm : formats) {
+    SCOPED_TRACE(psm);
+    const PsmInfo& f = *FindPsm(psm);
+    std::vector<uint64_t> data((kW * kH * f.hostBits + 63) / 64);
+    for (uint64_t& d : data) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      d = seed ^ (seed >> 29);
+    }
+    std::vector<uint32_t> expect = noise;
+    for (uint32_t i = 0; i < kW * kH; ++i) {
+      const uint64_t bit = uint64_t{i} * f.hostBits;
+      uint64_t v = data[bit / 64] >> (bit % 64);
+      if (bit % 64 + f.hostBits > 64) v |= data[bit / 64 + 1] << (64 - bit % 64);
+      WritePixel(expect.data(), f, kBp, kBw, kX + i % kW, kY + i / kW,
+                 static_cast<uint32_t>(v & ((uint64_t{1} << f.hostBits) - 1)));
+    }
+    auto gs = std::make_unique<Gs>();
+    std::memcpy(gs->LocalMemory(), noise.data(), Gs::kLocalMemoryBytes);
+    gs->WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, kBp, kBw, psm));
+    gs->WriteRegister(TRXPOS, TrxPos(0, 0, kX, kY));
+    gs->WriteRegister(TRXREG, TrxReg(kW, kH));
+    gs->WriteRegister(TRXDIR, 0);
+    for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece % 3 + 1)
+      gs->WriteImageData(data.data() + at, std::min(piece, data.size() - at));
+    EXPECT_EQ(gs->FaultCount(), 0u) << gs->LastFault();
+    EXPECT_EQ(std::memcmp(gs->LocalMemory(), expect.data(), Gs::kLocalMemoryBytes), 0);
+  }
 }
 
 TEST(GsMemory, LocalCopiesHonourTheirDirection) {

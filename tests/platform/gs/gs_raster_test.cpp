@@ -514,6 +514,69 @@ TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
   EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 6, 0), 0x8000F800u);  // entry 1: green 31, alpha TA1
 }
 
+// A texture is decoded once and the picture kept while what it was decoded
+// from stays the same. Each case draws an indexed texture, changes
+// something (or nothing that matters), draws it again and checks the
+// second picture against the colours the chip would show now.
+TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
+  constexpr u64 kClut2 = 0x3840;
+  constexpr uint32_t kRed = 0x800000FF, kGreen = 0x8000FF00, kBlue = 0x80FF0000, kWhite = 0x80FFFFFF;
+  auto load = [](Gs& gs, u64 cbp, u64 csa) {
+    gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT4, 1, 0, 1, 1, cbp, PSMCT32, 0, csa, 1));
+  };
+  struct CacheCase {
+    const char* name;
+    std::function<void(Gs&)> between;
+    u64 csa;  // the palette of the second draw
+    uint32_t expect;
+  };
+  const CacheCase cases[] = {
+      {"nothing changed", [](Gs&) {}, 0, kRed},
+      {"another palette of the same load (CSA)", [](Gs&) {}, 1, kGreen},
+      {"the CLUT loaded again with the same colours", [&](Gs& gs) { load(gs, kClut, 0); }, 0, kRed},
+      {"the CLUT loaded again with other colours",
+       [&](Gs& gs) {
+         Poke(gs, PSMCT32, kClut, 1, 1, 0, kBlue);
+         load(gs, kClut, 0);
+       },
+       0, kBlue},
+      {"texels written by a transfer",
+       [](Gs& gs) {
+         uint8_t idx = 0x22;
+         Upload(gs, kTex, 2, PSMT4, 0, 0, 2, 1, &idx, 1);
+       },
+       0, kWhite},
+      {"texels written by a transfer that starts in the page before",
+       [](Gs& gs) {
+         std::vector<uint32_t> words(64 * 32, 0x22222222u);
+         Upload(gs, kTex - 16, 1, PSMCT32, 0, 0, 64, 32, words.data(), words.size() * 4);
+       },
+       0, kWhite},
+  };
+  for (const CacheCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gs gs;
+    Common(gs);
+    Poke(gs, PSMCT32, kClut, 1, 1, 0, kRed);
+    Poke(gs, PSMCT32, kClut, 1, 2, 0, kWhite);
+    Poke(gs, PSMCT32, kClut2, 1, 1, 0, kGreen);
+    uint8_t idx = 0x11;
+    Upload(gs, kTex, 2, PSMT4, 0, 0, 2, 1, &idx, 1);
+    load(gs, kClut2, 1);
+    load(gs, kClut, 0);
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    auto draw = [&](u64 csa, double x) {
+      gs.WriteRegister(TEX0_1, Tex0(kTex, 2, PSMT4, 1, 0, 1, 1, kClut, PSMCT32, 0, csa, 0));
+      UvSprite(gs, x, 0, 8, 8, x + 1, 1, 8, 8);
+      return Pixel(gs, PSMCT32, 0, 10, static_cast<uint32_t>(x), 0);
+    };
+    EXPECT_EQ(draw(0, 0), kRed);
+    c.between(gs);
+    EXPECT_EQ(draw(c.csa, 1), c.expect);
+    EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+  }
+}
+
 TEST(GsRegisters, EventsLabelsAndReadBack) {
   Gs gs;
   gs.WriteRegister(SIGNAL, 0x0000FFFF000000ABull);  // ID 0xAB under mask 0xFFFF
