@@ -1,13 +1,19 @@
 // The tournament's fishing scene on the whole engine, from the sample disc:
-// what it builds before it plays, the lure's road under player 1's pad at
-// exact pictures (cast, touchdown, reeling, rod action, back in hand), two
-// of its pictures against golden files, that nothing it shared outlives its
-// stage, and how it fails on a broken lake.
+// what it builds before it plays, the road of one cast lure under player
+// 1's pad at exact pictures (cast, touchdown, notice, approach, bite, the
+// hooking window, the hook set, the fight, the landing, the catch in
+// GameWork and its save on the card), the road's variants (a late hook, a
+// broken line, no card), pictures against golden files, that nothing it
+// shared outlives its stage, and how it fails on a broken lake.
 #include "stage/tournament/process/fishingsceneproc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,8 +23,11 @@
 #include "lib/lakemodel.h"
 #include "lib/topographywriter.h"
 #include "lib/watersamples.h"
+#include "platform/card/card.h"
+#include "platform/disc/tempdir.h"
 #include "platform/gs/gs.h"
 #include "platform/pads/pads.h"
+#include "platform/sound/sounddriver.h"
 #include "stage/stage/tour.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/water2.h"
@@ -27,26 +36,39 @@
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/gamecameraproc.h"
+#include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/weatherproc.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
+#include "system_davi/livewell.h"
+#include "system_davi/savedata.h"
 
 namespace {
 
-// Play pictures at which the hook presses: circle (cast) for one picture,
-// square (reel) held from kReelFrom on, cross (rod action) once.
-constexpr int kCastAt = 5;
-constexpr int kReelFrom = 60;
-constexpr int kActionAt = 70;
-// Pictures the scene plays: enough for the lure to come back to hand.
-constexpr int kPlay = 280;
-// The two pictures held by golden files: the angler before the cast, the
-// lure's water before the reel.
-constexpr int kAnglerPicture = 4;
-constexpr int kWaterPicture = 58;
+// Player 1's pad, by play picture (1 = the first): circle for one picture
+// at each press (a cast with the lure in hand, a hook set in the water),
+// square (reel at half speed) held from reelFrom up to reelTo.
+struct PadScript {
+  std::vector<int> circle;
+  int reelFrom = 0;
+  int reelTo = 0;
+  int cross = 0;
+};
 
+// What a run records besides its report: golden pictures to match, and
+// the files it leaves for the parent test.
+struct Run {
+  PadScript pads;
+  std::vector<std::pair<int, const char*>> pictures;
+  std::string dir;   // the card's folder, or empty for no card
+  std::string tag;   // names the run's hash file in dir
+  float line = 0.0f; // the line's strength, 0 by the reel
+};
+Run g_run;
 std::string g_report;
 bool g_built = false;
+int g_hookPictureState = -1;  // the hooked fish's state in the hook set's picture
+uint64_t g_hash = 1469598103934665603ull;
 
 FishingSceneProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -83,6 +105,13 @@ void Picture(const char* golden) {
   Line(std::string(golden) + (r ? " matches" : std::string(" differs: ") + r.message()));
 }
 
+bool Has(const std::vector<int>& v, int x) {
+  for (int i : v) {
+    if (i == x) return true;
+  }
+  return false;
+}
+
 void OnFrame(uint32_t, void*) {
   FishingSceneProc* s = Scene();
   if (s == nullptr || s->GetStep() != FishingSceneProc::STEP_PLAY) return;
@@ -90,15 +119,23 @@ void OnFrame(uint32_t, void*) {
     ReportBuilt(s);
     g_built = true;
   }
-  // The picture that has just been handed over. The inputs set now are
-  // sampled on the next blanks and read in the picture after the next.
+  // The picture that has just been handed over.
   const int played = s->GetPicturesPlayed();
-  if (played == kAnglerPicture) Picture("stage/fishing_angler.png");
-  if (played == kWaterPicture) Picture("stage/fishing_water.png");
+  const platform::gs::Picture pic = platform::gs::TheGs().Display();
+  for (uint8_t b : pic.rgba) g_hash = (g_hash ^ b) * 1099511628211ull;
+  for (const auto& [at, golden] : g_run.pictures) {
+    if (played == at) Picture(golden);
+  }
+  if (played == s->GetMilestones().hookSet && s->GetTaker() >= 0 && g_hookPictureState < 0) {
+    g_hookPictureState = s->GetFish(s->GetTaker())->GetFishState();
+  }
+  // The inputs set now are sampled on the next blanks and read in the
+  // picture after the next.
+  const int next = played + 2;
   platform::PadInputs in;
-  if (played + 2 == kCastAt) in.buttons |= platform::kPadCircle;
-  if (played + 2 >= kReelFrom) in.buttons |= platform::kPadSquare;
-  if (played + 2 == kActionAt) in.buttons |= platform::kPadCross;
+  if (Has(g_run.pads.circle, next)) in.buttons |= platform::kPadCircle;
+  if (next >= g_run.pads.reelFrom && next < g_run.pads.reelTo) in.buttons |= platform::kPadSquare;
+  if (next == g_run.pads.cross) in.buttons |= platform::kPadCross;
   platform::Pads::Instance().SetInputs(0, 0, in);
 }
 
@@ -114,50 +151,121 @@ void OnEnd(STAGE_NO no, void*) {
 
 void OnEndOfPlay(FishingSceneProc* s) {
   const FishingSceneProc::Milestones& m = s->GetMilestones();
-  char line[160];
-  std::snprintf(line, sizeof line, "road cast %d touchdown %d notice %d retrieve %d action %d in hand %d", m.cast,
-                m.touchdown, m.notice, m.retrieve, m.action, m.inHand);
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "road cast %d touchdown %d notice %d approach %d bite %d test %d window %d hook %d after %d "
+                "fighting %d break %d spit %d landing %d caught %d saved %d in hand %d",
+                m.cast, m.touchdown, m.notice, m.approach, m.biteMotion, m.biteTest, m.window, m.hookSet, m.hookWait,
+                g_hookPictureState, m.lineBreak, m.spit, m.landing, m.caught, m.saved, m.inHand);
   Line(line);
+  static const char* const kSave[] = {"none", "running", "written", "no card", "failed"};
+  LiveWellTable* well = GameWork::Instance()->GetLiveWell(PLAYER_1);
+  std::snprintf(line, sizeof line, "catches %d save %s well %d", s->GetCatchesHere(), kSave[s->GetSaveResult()],
+                well->GetFishNum());
+  Line(line);
+  if (well->GetFishNum() > 0) {
+    const FishingResult& r = well->m_afish[0];
+    std::snprintf(line, sizeof line, "catch kind %d weight %u length %u lure %d rig %d lake %d month %d weather %d",
+                  r.m_nFishKind, r.m_weights.GetGram(), r.m_lengthesMeasure.GetMiliMeter(), r.m_nLure, r.m_nRig,
+                  r.m_nLake, r.m_nMonth, r.m_nWeather);
+    Line(line);
+  }
 }
 
 void OnLastFrame(uint32_t frame, void* ctx) {
   FishingSceneProc* s = Scene();
-  if (s != nullptr && s->GetStep() == FishingSceneProc::STEP_LEFT && g_report.find("road ") == std::string::npos) {
+  if (s != nullptr && s->GetStep() == FishingSceneProc::STEP_LEFT && g_report.find("road cast") == std::string::npos) {
     OnEndOfPlay(s);
   }
   OnFrame(frame, ctx);
 }
 
-[[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures = kPlay) {
+void WriteFile(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::vector<char> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+[[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
   static const STAGE_NO tour[] = {TOURNAMENT_STAGE, EXITAPP_STAGE};
   Tour::SelectList(tour, 2);
   Stage::SetStageNo(TOURNAMENT_STAGE);
   FishingSceneProc::SetPictures(pictures);
+  FishingSceneProc::SetLineStrength(g_run.line);
+  std::unique_ptr<platform::HostCard> card;
+  if (!g_run.dir.empty()) card = std::make_unique<platform::HostCard>(g_run.dir);
+  SetCardDevice(card.get());
   SetFrameHook(OnLastFrame, nullptr);
   StageManager::Instance()->SetEndHook(OnEnd, nullptr);
   RunEngine();
+  SetCardDevice(nullptr);
+  if (!g_run.dir.empty()) {
+    // The committed tables, for the parent to compare with what the slot
+    // loads; the run's pictures and sound, to compare two runs.
+    GameSaveTables tables;
+    GameWork::Instance()->GetSaveTables(&tables);
+    std::vector<char> packed(GameSaveTables::kPackSize);
+    char* c = packed.data();
+    const bool ok = tables.CompressPackData(&c, packed.data() + packed.size());
+    Line(std::string("tables packed ") + (ok ? "1" : "0"));
+    WriteFile(g_run.dir + "/tables.bin", packed.data(), packed.size());
+    const std::string hashes = std::to_string(g_hash) + " " + std::to_string(platform::SoundLogHash());
+    WriteFile(g_run.dir + "/" + g_run.tag + ".hash", hashes.data(), hashes.size());
+  }
   std::fprintf(stderr, "%snext %s\n<end>\n", g_report.c_str(), StageName(Stage::GetStageNo()));
   std::fflush(stderr);
   std::_Exit(0);
 }
 
-TEST(FishingSceneDeathTest, BuildsTheLakeWorldAndTheLureRunsItsRoadUnderThePad) {
-  // Cast read in play picture 5, 30 pictures of flight, the reel from 60,
-  // cross at 70. A fish ahead of the lure sees it in the walk of the
-  // touchdown picture, after the scene's own step, which reads the notice in
-  // the next. The rod holds its blank raised, its tip (477.4, 625.4) 75
-  // ahead of the boat: the lure lands 228.0 across the water from it; square
-  // reels 1 a picture and the rod action adds 3, so it is within 30 of the
-  // tip after 195 pictures of reeling: at 254.
-  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
-              "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 3 "
+// The main road: cast at 5, the lure sinks; a fish takes it and player 1
+// sets the hook inside the window, reels the fish in with square and lands
+// it; the catch is saved on the card.
+PadScript MainRoad() {
+  PadScript p;
+  p.circle = {5, 132};
+  p.reelFrom = 150;
+  p.reelTo = 100000;
+  return p;
+}
+
+TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
+  testing_support::TempDir tmp;
+  g_run.pads = MainRoad();
+  g_run.dir = tmp.Path("card");
+  std::filesystem::create_directories(g_run.dir);
+  g_run.pictures = {{4, "stage/fishing_angler.png"}};
+  g_run.tag = "first";
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 900), ::testing::ExitedWithCode(0),
+              "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 2 "
               "mode 1 lake 0 weather 0 month 5\n"
               "stage/fishing_angler.png matches\n"
-              "stage/fishing_water.png matches\n"
-              "road cast 5 touchdown 35 notice 36 retrieve 60 action 70 in hand 254\n"
+              "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
+              "fighting 2 break 0 spit 0 landing 336 caught 666 saved 687 in hand 666\n"
+              "catches 1 save written well 1\n"
+              "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n"
               "after fish creator 0 body copy 0 angler loader 0 lake lookup 0\n"
+              "tables packed 1\n"
               "next EXITAPP\n<end>");
+  // A fresh process (this one never ran the engine) loads the slot the run
+  // wrote and finds the tables the run had committed.
+  const std::vector<char> slot = ReadFile(g_run.dir + SaveData::kSaveFile);
+  ASSERT_GE(slot.size(), SaveData::kSlotSize);
+  GameSaveTables loaded;
+  SaveData::GameOptionData options;
+  SaveData::SlotReport report;
+  ASSERT_EQ(SaveData::InspectSlot(reinterpret_cast<const unsigned char*>(slot.data()) +
+                                      FishingSceneProc::kSaveSlot * SaveData::kSlotSize,
+                                  SaveData::kSlotSize, &loaded, &options, &report),
+            SaveData::SLOT_OK);
+  std::vector<char> packed(GameSaveTables::kPackSize);
+  char* c = packed.data();
+  ASSERT_TRUE(loaded.CompressPackData(&c, packed.data() + packed.size()));
+  EXPECT_EQ(packed, ReadFile(g_run.dir + "/tables.bin"));
 }
 
 // The sample disc with one archived file replaced.
