@@ -40,19 +40,6 @@ const char* KindName(FISH_KIND k) {
   return k < FK_MAXNUM ? kNames[k] : "unknown";
 }
 
-// The left-hand landing path for each landing kind.
-GameCameraProc::GM_DEMO_CAMERA LandingPath(FishOperatorProc::FISH_LANDING_KIND k) {
-  switch (k) {
-    case FishOperatorProc::FISH_LANDING_SMALL: return GameCameraProc::DEMO_CAMERA_L_SMALL;
-    case FishOperatorProc::FISH_LANDING_MIDDLE: return GameCameraProc::DEMO_CAMERA_L_MIDDLE;
-    case FishOperatorProc::FISH_LANDING_BIG: return GameCameraProc::DEMO_CAMERA_L_GOOD_M;
-    case FishOperatorProc::FISH_LANDING_HUGE: return GameCameraProc::DEMO_CAMERA_L_HUGE_M;
-    case FishOperatorProc::FISH_LANDING_BIG_WOMAN2: return GameCameraProc::DEMO_CAMERA_L_GOOD_W2;
-    case FishOperatorProc::FISH_LANDING_MISS1: return GameCameraProc::DEMO_CAMERA_L_MISS1;
-    default: return GameCameraProc::DEMO_CAMERA_L_MISS2;
-  }
-}
-
 }  // namespace
 
 void FishingSceneProc::SetLineStrength(float fGrams) { s_fLineStrength = fGrams > 0.0f ? fGrams : 0.0f; }
@@ -235,17 +222,11 @@ void FishingSceneProc::Land() {
       break;
     case 1: {
       if (m_nLandingPictures < kLandingLoopPictures) break;
-      // The stand-in's angler lifts the fish as the man's figure does.
-      const FishOperatorProc::FISH_LANDING_KIND kind = f->SetFishLandingOK(false);
-      if (m_lpGameCamera != nullptr) {
-        const POINT3D base = m_lpAngler != nullptr && m_lpAngler->GetHumanMeshFrame() != nullptr
-                                 ? m_lpAngler->GetHumanMeshFrame()->t
-                                 : kBoatPos;
-        m_lpGameCamera->SetBasePos(Vector(base, 1.0f));
-        m_lpGameCamera->m_fBaseRot_Y = 180.0f;
-        m_lpGameCamera->SetPlayDemoCamera(LandingPath(kind));
-        m_lpGameCamera->ChangeLogic(6, 0);
-      }
+      // The stand-in's angler lifts the fish as the man's figure does. The
+      // camera stays in its landing logic: the landing paths are keyed for
+      // a figure far smaller than the stand-in's angler and would look out
+      // from inside him.
+      f->SetFishLandingOK(false);
       m_nLandingStep = 2;
       m_nLandingPictures = 0;
       break;

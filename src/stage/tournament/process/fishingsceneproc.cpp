@@ -423,7 +423,10 @@ void FishingSceneProc::Play() {
   AimCameras();
   StepSave();
   if (m_lpWater != nullptr) m_lpWater->Update();
-  if (m_nPlayed >= GetPictures()) LeaveScene();
+  // The scene's pictures are spent, but a catch under way (the fight, the
+  // landing, its save) is played to its end first.
+  const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING;
+  if (m_nPlayed >= GetPictures() && !catching) LeaveScene();
 }
 
 void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook) {
@@ -472,6 +475,7 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
       m_CastFrom = m_lpLure->m_smpMeshFrame->t;
       m_CastTo = POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
       reach(&m_milestones.cast);
+      ++m_milestones.casts;
       for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
       break;
     }

@@ -58,7 +58,8 @@ class WeatherProc;
 
 class FishingSceneProc : public Process {
  public:
-  // Pictures the scene runs once it plays. By default it lasts as long as
+  // Pictures the scene runs once it plays (a catch under way when they are
+  // spent, its fight, landing and save, is played to its end first). By default it lasts as long as
   // eight stand-in scenes (240 pictures, eight seconds, at the stand-ins'
   // 30), so a test that shortens the stand-ins shortens it too; a value
   // above 0 fixes it instead, 0 goes back to following the stand-ins.
@@ -143,6 +144,7 @@ class FishingSceneProc : public Process {
     int caught = 0;     // the catch was recorded
     int saved = 0;      // the save point's card operations ended
     int hookWait = -1;  // the window's count when the hook was set
+    int casts = 0;      // casts made
   };
   // The save point's result: not reached, under way, written, no card,
   // failed.
