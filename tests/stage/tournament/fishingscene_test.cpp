@@ -233,18 +233,19 @@ PadScript MainRoad() {
   return p;
 }
 
-// Pictures of a whole catch, and the road's expectations up to the hook set
-// (all a sanitizer build plays: it is many times slower).
+// Pictures of a whole catch, and the road's expectations up to the open
+// hooking window (all a sanitizer build plays: it is many times slower; a
+// hooked fish would keep the scene playing to the catch's end).
 #if defined(ENGINE_ASAN)
-constexpr int kRoadPictures = 140;
+constexpr int kRoadPictures = 130;
 #else
 constexpr int kRoadPictures = 690;
 #endif
 
 std::string ExpectedRoad() {
 #if defined(ENGINE_ASAN)
-  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
-         "fighting 2 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 "
+         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
          "casts 1 catches 0 save none well 0\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
