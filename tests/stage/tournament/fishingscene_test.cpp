@@ -63,11 +63,14 @@ struct RunSetup {
   std::string dir;   // the card's folder, or empty for no card
   std::string tag;   // names the run's hash file in dir
   float line = 0.0f; // the line's strength, 0 by the reel
+  bool cast = false;  // cast to (castX, castZ) instead of the scene's point
+  float castX = 0.0f, castZ = 0.0f;
 };
 RunSetup g_run;
 std::string g_report;
 bool g_built = false;
-int g_hookPictureState = -1;  // the hooked fish's state in the hook set's picture
+int g_hookPictureState = -1;
+float g_lowestOverBed = 1000.0f;  // the lure's lowest height over the bed in the water  // the hooked fish's state in the hook set's picture
 uint64_t g_hash = 1469598103934665603ull;
 
 FishingSceneProc* Scene() {
@@ -121,6 +124,11 @@ void OnFrame(uint32_t, void*) {
   }
   // The picture that has just been handed over.
   const int played = s->GetPicturesPlayed();
+  if (s->GetRoad() == FishingSceneProc::ROAD_WATER && s->GetTaker() < 0) {
+    const POINT3D l = s->GetLure()->m_smpMeshFrame->t;
+    const float over = l.y - tools::SampleLakeBedHeight(l.x, l.z);
+    if (over < g_lowestOverBed) g_lowestOverBed = over;
+  }
   const platform::gs::Picture pic = platform::gs::TheGs().Display();
   for (uint8_t b : pic.rgba) g_hash = (g_hash ^ b) * 1099511628211ull;
   for (const auto& [at, golden] : g_run.pictures) {
@@ -163,6 +171,10 @@ void OnEndOfPlay(FishingSceneProc* s) {
   std::snprintf(line, sizeof line, "casts %d catches %d save %s well %d", m.casts, s->GetCatchesHere(),
                 kSave[s->GetSaveResult()], well->GetFishNum());
   Line(line);
+  if (g_run.cast) {
+    std::snprintf(line, sizeof line, "lowest over the bed %.1f", g_lowestOverBed);
+    Line(line);
+  }
   if (well->GetFishNum() > 0) {
     const FishingResult& r = well->m_afish[0];
     std::snprintf(line, sizeof line, "catch kind %d weight %u length %u lure %d rig %d lake %d month %d weather %d",
@@ -197,6 +209,7 @@ std::vector<char> ReadFile(const std::string& path) {
   Stage::SetStageNo(TOURNAMENT_STAGE);
   FishingSceneProc::SetPictures(pictures);
   FishingSceneProc::SetLineStrength(g_run.line);
+  FishingSceneProc::SetCastPoint(g_run.cast, g_run.castX, g_run.castZ);
   std::unique_ptr<platform::HostCard> card;
   if (!g_run.dir.empty()) card = std::make_unique<platform::HostCard>(g_run.dir);
   SetCardDevice(card.get());
@@ -352,6 +365,26 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
     g_run.line = c.line;
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), c.pictures), ::testing::ExitedWithCode(0), c.expect);
   }
+}
+
+// A lure cast into the shallows near the bank: it sinks onto the bed (4
+// deep there) and rests 1 above it, never lower, also while it is reeled
+// off the bank toward the boat. No fish is near to notice it.
+TEST(FishingSceneDeathTest, ALureOnTheBedRestsAboveIt) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a long road; the main road covers the lure's steps under the sanitizer";
+#endif
+  g_run = RunSetup{};
+  g_run.pads.circle = {5};
+  g_run.pads.reelFrom = 120;
+  g_run.pads.reelTo = 100000;
+  g_run.cast = true;
+  g_run.castX = 512.0f;
+  g_run.castZ = 22.0f;
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 200), ::testing::ExitedWithCode(0),
+              "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+              "break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\ncasts 1 catches 0 save none well 0\n"
+              "lowest over the bed 1.0\n");
 }
 
 // The sample disc with one archived file replaced.

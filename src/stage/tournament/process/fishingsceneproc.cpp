@@ -45,6 +45,8 @@ namespace {
 
 // 0: follow the stand-in scenes (see the header).
 int s_nPictures = 0;
+bool s_bCastPoint = false;
+float s_fCastX = 0.0f, s_fCastZ = 0.0f;
 
 const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
 
@@ -91,6 +93,12 @@ POINT3D Add(const POINT3D& a, const POINT3D& b) { return POINT3D(a.x + b.x, a.y 
 
 const POINT3D FishingSceneProc::kBoatPos(512.0f, 0.0f, 700.0f, 1.0f);
 const POINT3D FishingSceneProc::kLurePos(512.0f, -6.0f, 400.0f, 1.0f);
+
+void FishingSceneProc::SetCastPoint(bool bSet, float x, float z) {
+  s_bCastPoint = bSet;
+  s_fCastX = x;
+  s_fCastZ = z;
+}
 
 void FishingSceneProc::SetPictures(int nPictures) { s_nPictures = nPictures < 0 ? 0 : nPictures; }
 void FishingSceneProc::SetFishCount(int nFish) {
@@ -473,7 +481,8 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
       m_nRoad = ROAD_CAST;
       m_nRoadPictures = 0;
       m_CastFrom = m_lpLure->m_smpMeshFrame->t;
-      m_CastTo = POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
+      m_CastTo = s_bCastPoint ? POINT3D(s_fCastX, lakemodel::kWaterY, s_fCastZ, 1.0f)
+                              : POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
       reach(&m_milestones.cast);
       ++m_milestones.casts;
       for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
@@ -532,6 +541,9 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
         }
         p.y = p.y + 1.5f > -1.0f ? -1.0f : p.y + 1.5f;
       }
+      // Never into the bed where it rises under the lure's new place.
+      const float bedHere = SampleBed(p.x, p.z);
+      if (p.y < bedHere + 1.0f) p.y = bedHere + 1.0f;
       PlaceLure(p);
       m_lpLure->CheckAtari();
       // The part of the lure's frame step the fish read: its appeal, from

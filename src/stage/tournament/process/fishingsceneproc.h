@@ -72,6 +72,9 @@ class FishingSceneProc : public Process {
   static constexpr int kMaxFishNum = 8;
   static void SetFishCount(int nFish);  // clamped to 1..kMaxFishNum
   static int GetFishCount();
+  // Where a cast lands (x, z; at the surface): by default kLurePos; a test
+  // may cast elsewhere (SetCastPoint(false) goes back to the default).
+  static void SetCastPoint(bool bSet, float x = 0.0f, float z = 0.0f);
   // The line's strength in grams: by default (0) the pound test of player
   // 1's reel; a value above 0 fixes it (tests of a breaking line).
   static void SetLineStrength(float fGrams);
