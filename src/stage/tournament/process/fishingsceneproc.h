@@ -58,11 +58,12 @@ class WeatherProc;
 
 class FishingSceneProc : public Process {
  public:
-  // Pictures the scene runs once it plays (a catch under way when they are
-  // spent, its fight, landing and save, is played to its end first). By default it lasts as long as
-  // eight stand-in scenes (240 pictures, eight seconds, at the stand-ins'
-  // 30), so a test that shortens the stand-ins shortens it too; a value
-  // above 0 fixes it instead, 0 goes back to following the stand-ins.
+  // Pictures the scene runs once it plays; a catch under way when they are
+  // spent (its fight, landing and save) is played to its end first. By
+  // default it lasts as long as eight stand-in scenes (240 pictures, eight
+  // seconds, at the stand-ins' 30), so a test that shortens the stand-ins
+  // shortens it too; a value above 0 fixes it instead, 0 goes back to
+  // following the stand-ins.
   static constexpr int kStandInSpans = 8;
   static void SetPictures(int nPictures);
   static int GetPictures();
@@ -135,9 +136,9 @@ class FishingSceneProc : public Process {
     int notice = 0;     // a fish mind first noticed the lure
     int inHand = 0;     // the lure came back to hand
     int action = 0;     // first rod action in the water
-    int approach = 0;   // a fish was first granted the move to the lure
-    int biteMotion = 0; // a fish's bite motion first played
-    int biteTest = 0;   // the bite motion's frame first in 6 .. 11 (the lure's points tested)
+    int approach = 0;    // a fish was first granted the move to, or the bite of, the lure
+    int biteMotion = 0;  // a fish's bite motion first played
+    int biteTest = 0;    // its frame first in 6 .. 11 (the lure's points tested)
     int window = 0;     // the 90-picture hooking window first opened
     int hookSet = 0;    // the hook set (SetHookOn)
     int fighting = 0;   // the hooked fish first fought (FISH_STATE_FIGHTING)
