@@ -37,6 +37,7 @@
 #include "sdl/window_session.h"
 #include "stage/stage/stage.h"
 #include "stage/stage/tour.h"
+#include "stage/tournament/process/fishingsceneproc.h"
 #include "system/core.h"
 #include "system/displaylist.h"
 #include "system/heap.h"
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
       "At the end it prints one summary line: the frames run, the stages entered in order,\n"
       "the heap's high-water mark, the pictures shown and a hash of those pictures and of\n"
       "the sound driver's command record, so that runs can be compared:\n"
-      "  frames N stages A,B,... heap-high-water BYTES pictures P hash HEX16\n"
+      "  frames N stages A,B,... heap-high-water BYTES pictures P catches C hash HEX16\n"
+      "where C is none or kind:grams for each fish landed, comma-separated.\n"
       "Exit status: 0 done, 2 bad input files or no window, 3 a fatal stop (the message says why)."};
   // A repeated option takes its last value, so arguments added after a
   // script's own (scripts/run) override them.
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
   std::string disc = "out/sample.iso";
   uint32_t seed = 0;
   bool haveSeed = false;
-  g_run.frames = 1500;
+  g_run.frames = 2000;
   g_run.out = "out/frames";
   g_run.pngEvery = 0;
   app.add_option("--disc", disc, "disc image to boot from (ISO 9660 file or host directory)")
@@ -326,8 +328,11 @@ int main(int argc, char** argv) {
     if (!stages.empty()) stages += ',';
     stages += StageName(s);
   }
-  std::printf("frames %u stages %s heap-high-water %zu pictures %u hash %016" PRIx64 "\n",
-              GetFrameCount(), stages.c_str(), Heap::HighWater(), g_run.pictures,
+  // The catches the fishing scenes recorded, so a reader sees the road ran.
+  char catches[512];
+  FishingSceneProc::FormatCatches(catches, sizeof catches);
+  std::printf("frames %u stages %s heap-high-water %zu pictures %u catches %s hash %016" PRIx64 "\n",
+              GetFrameCount(), stages.c_str(), Heap::HighWater(), g_run.pictures, catches,
               g_run.hash.Run().Value());
   return 0;
 }

@@ -67,7 +67,7 @@ TEST_F(EngineAppTest, TwoRunsWithTheSameSeedGiveTheSameSummary) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(a.out, m,
                                std::regex("frames 60 stages UNIONCHUNKLOAD,LOGO heap-high-water "
-                                          "([0-9]+) pictures ([0-9]+) hash ([0-9a-f]{16})\n")))
+                                          "([0-9]+) pictures ([0-9]+) catches none hash ([0-9a-f]{16})\n")))
       << a.out;
   EXPECT_GT(std::stoul(m[1]), 0u);
   // The boot screen's blanks, every flipped frame, and the blank each stage

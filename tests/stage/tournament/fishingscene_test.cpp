@@ -1,13 +1,19 @@
 // The tournament's fishing scene on the whole engine, from the sample disc:
-// what it builds before it plays, the lure's road under player 1's pad at
-// exact pictures (cast, touchdown, reeling, rod action, back in hand), two
-// of its pictures against golden files, that nothing it shared outlives its
-// stage, and how it fails on a broken lake.
+// what it builds before it plays, the road of one cast lure under player
+// 1's pad at exact pictures (cast, touchdown, notice, approach, bite, the
+// hooking window, the hook set, the fight, the landing, the catch in
+// GameWork and its save on the card), the road's variants (a late hook, a
+// broken line, no card), pictures against golden files, that nothing it
+// shared outlives its stage, and how it fails on a broken lake.
 #include "stage/tournament/process/fishingsceneproc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,8 +23,11 @@
 #include "lib/lakemodel.h"
 #include "lib/topographywriter.h"
 #include "lib/watersamples.h"
+#include "platform/card/card.h"
+#include "platform/disc/tempdir.h"
 #include "platform/gs/gs.h"
 #include "platform/pads/pads.h"
+#include "platform/sound/sounddriver.h"
 #include "stage/stage/tour.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/water2.h"
@@ -27,26 +36,42 @@
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/gamecameraproc.h"
+#include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/weatherproc.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
+#include "system_davi/livewell.h"
+#include "system_davi/savedata.h"
 
 namespace {
 
-// Play pictures at which the hook presses: circle (cast) for one picture,
-// square (reel) held from kReelFrom on, cross (rod action) once.
-constexpr int kCastAt = 5;
-constexpr int kReelFrom = 60;
-constexpr int kActionAt = 70;
-// Pictures the scene plays: enough for the lure to come back to hand.
-constexpr int kPlay = 280;
-// The two pictures held by golden files: the angler before the cast, the
-// lure's water before the reel.
-constexpr int kAnglerPicture = 4;
-constexpr int kWaterPicture = 58;
+// Player 1's pad, by play picture (1 = the first): circle for one picture
+// at each press (a cast with the lure in hand, a hook set in the water),
+// square (reel at half speed) held from reelFrom up to reelTo.
+struct PadScript {
+  std::vector<int> circle;
+  int reelFrom = 0;
+  int reelTo = 0;
+  int cross = 0;
+};
 
+// What a run records besides its report: golden pictures to match, and
+// the files it leaves for the parent test.
+struct RunSetup {
+  PadScript pads;
+  std::vector<std::pair<int, const char*>> pictures;
+  std::string dir;   // the card's folder, or empty for no card
+  std::string tag;   // names the run's hash file in dir
+  float line = 0.0f; // the line's strength, 0 by the reel
+  bool cast = false;  // cast to (castX, castZ) instead of the scene's point
+  float castX = 0.0f, castZ = 0.0f;
+};
+RunSetup g_run;
 std::string g_report;
 bool g_built = false;
+int g_hookPictureState = -1;
+float g_lowestOverBed = 1000.0f;  // the lure's lowest height over the bed in the water  // the hooked fish's state in the hook set's picture
+uint64_t g_hash = 1469598103934665603ull;
 
 FishingSceneProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -83,6 +108,13 @@ void Picture(const char* golden) {
   Line(std::string(golden) + (r ? " matches" : std::string(" differs: ") + r.message()));
 }
 
+bool Has(const std::vector<int>& v, int x) {
+  for (int i : v) {
+    if (i == x) return true;
+  }
+  return false;
+}
+
 void OnFrame(uint32_t, void*) {
   FishingSceneProc* s = Scene();
   if (s == nullptr || s->GetStep() != FishingSceneProc::STEP_PLAY) return;
@@ -90,15 +122,28 @@ void OnFrame(uint32_t, void*) {
     ReportBuilt(s);
     g_built = true;
   }
-  // The picture that has just been handed over. The inputs set now are
-  // sampled on the next blanks and read in the picture after the next.
+  // The picture that has just been handed over.
   const int played = s->GetPicturesPlayed();
-  if (played == kAnglerPicture) Picture("stage/fishing_angler.png");
-  if (played == kWaterPicture) Picture("stage/fishing_water.png");
+  if (s->GetRoad() == FishingSceneProc::ROAD_WATER && s->GetTaker() < 0) {
+    const POINT3D l = s->GetLure()->m_smpMeshFrame->t;
+    const float over = l.y - tools::SampleLakeBedHeight(l.x, l.z);
+    if (over < g_lowestOverBed) g_lowestOverBed = over;
+  }
+  const platform::gs::Picture pic = platform::gs::TheGs().Display();
+  for (uint8_t b : pic.rgba) g_hash = (g_hash ^ b) * 1099511628211ull;
+  for (const auto& [at, golden] : g_run.pictures) {
+    if (played == at) Picture(golden);
+  }
+  if (played == s->GetMilestones().hookSet && s->GetTaker() >= 0 && g_hookPictureState < 0) {
+    g_hookPictureState = s->GetFish(s->GetTaker())->GetFishState();
+  }
+  // The inputs set now are sampled on the next blanks and read in the
+  // picture after the next.
+  const int next = played + 2;
   platform::PadInputs in;
-  if (played + 2 == kCastAt) in.buttons |= platform::kPadCircle;
-  if (played + 2 >= kReelFrom) in.buttons |= platform::kPadSquare;
-  if (played + 2 == kActionAt) in.buttons |= platform::kPadCross;
+  if (Has(g_run.pads.circle, next)) in.buttons |= platform::kPadCircle;
+  if (next >= g_run.pads.reelFrom && next < g_run.pads.reelTo) in.buttons |= platform::kPadSquare;
+  if (next == g_run.pads.cross) in.buttons |= platform::kPadCross;
   platform::Pads::Instance().SetInputs(0, 0, in);
 }
 
@@ -114,50 +159,232 @@ void OnEnd(STAGE_NO no, void*) {
 
 void OnEndOfPlay(FishingSceneProc* s) {
   const FishingSceneProc::Milestones& m = s->GetMilestones();
-  char line[160];
-  std::snprintf(line, sizeof line, "road cast %d touchdown %d notice %d retrieve %d action %d in hand %d", m.cast,
-                m.touchdown, m.notice, m.retrieve, m.action, m.inHand);
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "road cast %d touchdown %d notice %d approach %d bite %d test %d window %d hook %d after %d "
+                "fighting %d break %d spit %d landing %d caught %d saved %d in hand %d",
+                m.cast, m.touchdown, m.notice, m.approach, m.biteMotion, m.biteTest, m.window, m.hookSet, m.hookWait,
+                g_hookPictureState, m.lineBreak, m.spit, m.landing, m.caught, m.saved, m.inHand);
   Line(line);
+  static const char* const kSave[] = {"none", "running", "written", "no card", "failed"};
+  LiveWellTable* well = GameWork::Instance()->GetLiveWell(PLAYER_1);
+  std::snprintf(line, sizeof line, "casts %d catches %d save %s well %d", m.casts, s->GetCatchesHere(),
+                kSave[s->GetSaveResult()], well->GetFishNum());
+  Line(line);
+  if (g_run.cast) {
+    std::snprintf(line, sizeof line, "lowest over the bed %.1f", g_lowestOverBed);
+    Line(line);
+  }
+  if (well->GetFishNum() > 0) {
+    const FishingResult& r = well->m_afish[0];
+    std::snprintf(line, sizeof line, "catch kind %d weight %u length %u lure %d rig %d lake %d month %d weather %d",
+                  r.m_nFishKind, r.m_weights.GetGram(), r.m_lengthesMeasure.GetMiliMeter(), r.m_nLure, r.m_nRig,
+                  r.m_nLake, r.m_nMonth, r.m_nWeather);
+    Line(line);
+  }
 }
 
 void OnLastFrame(uint32_t frame, void* ctx) {
   FishingSceneProc* s = Scene();
-  if (s != nullptr && s->GetStep() == FishingSceneProc::STEP_LEFT && g_report.find("road ") == std::string::npos) {
+  if (s != nullptr && s->GetStep() == FishingSceneProc::STEP_LEFT && g_report.find("road cast") == std::string::npos) {
     OnEndOfPlay(s);
   }
   OnFrame(frame, ctx);
 }
 
-[[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures = kPlay) {
+void WriteFile(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::vector<char> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+[[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
   static const STAGE_NO tour[] = {TOURNAMENT_STAGE, EXITAPP_STAGE};
   Tour::SelectList(tour, 2);
   Stage::SetStageNo(TOURNAMENT_STAGE);
   FishingSceneProc::SetPictures(pictures);
+  FishingSceneProc::SetLineStrength(g_run.line);
+  FishingSceneProc::SetCastPoint(g_run.cast, g_run.castX, g_run.castZ);
+  std::unique_ptr<platform::HostCard> card;
+  if (!g_run.dir.empty()) card = std::make_unique<platform::HostCard>(g_run.dir);
+  SetCardDevice(card.get());
   SetFrameHook(OnLastFrame, nullptr);
   StageManager::Instance()->SetEndHook(OnEnd, nullptr);
   RunEngine();
+  SetCardDevice(nullptr);
+  if (!g_run.dir.empty()) {
+    // The committed tables, for the parent to compare with what the slot
+    // loads; the run's pictures and sound, to compare two runs.
+    GameSaveTables tables;
+    GameWork::Instance()->GetSaveTables(&tables);
+    std::vector<char> packed(GameSaveTables::kPackSize);
+    char* c = packed.data();
+    const bool ok = tables.CompressPackData(&c, packed.data() + packed.size());
+    Line(std::string("tables packed ") + (ok ? "1" : "0"));
+    WriteFile(g_run.dir + "/tables.bin", packed.data(), packed.size());
+    const std::string hashes = std::to_string(g_hash) + " " + std::to_string(platform::SoundLogHash());
+    WriteFile(g_run.dir + "/" + g_run.tag + ".hash", hashes.data(), hashes.size());
+  }
   std::fprintf(stderr, "%snext %s\n<end>\n", g_report.c_str(), StageName(Stage::GetStageNo()));
   std::fflush(stderr);
   std::_Exit(0);
 }
 
-TEST(FishingSceneDeathTest, BuildsTheLakeWorldAndTheLureRunsItsRoadUnderThePad) {
-  // Cast read in play picture 5, 30 pictures of flight, the reel from 60,
-  // cross at 70. A fish ahead of the lure sees it in the walk of the
-  // touchdown picture, after the scene's own step, which reads the notice in
-  // the next. The rod holds its blank raised, its tip (477.4, 625.4) 75
-  // ahead of the boat: the lure lands 228.0 across the water from it; square
-  // reels 1 a picture and the rod action adds 3, so it is within 30 of the
-  // tip after 195 pictures of reeling: at 254.
-  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
-              "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 3 "
-              "mode 1 lake 0 weather 0 month 5\n"
-              "stage/fishing_angler.png matches\n"
-              "stage/fishing_water.png matches\n"
-              "road cast 5 touchdown 35 notice 36 retrieve 60 action 70 in hand 254\n"
-              "after fish creator 0 body copy 0 angler loader 0 lake lookup 0\n"
-              "next EXITAPP\n<end>");
+// The main road: cast at 5, the lure sinks; a fish takes it and player 1
+// sets the hook inside the window, reels the fish in with square and lands
+// it; the catch is saved on the card.
+PadScript MainRoad() {
+  PadScript p;
+  p.circle = {5, 132};
+  p.reelFrom = 150;
+  p.reelTo = 100000;
+  return p;
+}
+
+// Pictures of a whole catch, and the road's expectations up to the open
+// hooking window (all a sanitizer build plays: it is many times slower; a
+// hooked fish would keep the scene playing to the catch's end).
+#if defined(ENGINE_ASAN)
+constexpr int kRoadPictures = 130;
+#else
+constexpr int kRoadPictures = 690;
+#endif
+
+std::string ExpectedRoad() {
+#if defined(ENGINE_ASAN)
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 "
+         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
+         "casts 1 catches 0 save none well 0\n";
+#else
+  // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
+  // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
+         "fighting 2 break 0 spit 0 landing 336 caught 666 saved 687 in hand 666\n"
+         "casts 1 catches 1 save written well 1\n"
+         "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
+#endif
+}
+
+// Cast at 5; the lure sinks and a fish notices it at once (in the walk of
+// the touchdown picture, read in the next). The largemouth is granted the
+// bite, plays its bite motion from 122 (its frames 6 .. 11 test the lure's
+// points from 125), takes the lure and opens its window at 129; circle at
+// 132 sets the hook three pictures into it, before the fish's step, so the
+// fish fights in that picture. Square reels it in from 150; within 45 of
+// the rod tip it is landed (336), lifted 60 pictures later, and when its
+// landing motion ends (666) the catch is recorded and saved to the card.
+TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
+  testing_support::TempDir tmp;
+  for (const char* tag : {"first", "second"}) {
+    SCOPED_TRACE(tag);
+    g_run = RunSetup{};
+    g_run.pads = MainRoad();
+    g_run.dir = tmp.Path(tag);
+    std::filesystem::create_directories(g_run.dir);
+    g_run.tag = tag;
+    if (std::string(tag) == "first") {
+      g_run.pictures = {{4, "stage/fishing_angler.png"},  {20, "stage/fishing_cast.png"},
+                        {100, "stage/fishing_water.png"}, {126, "stage/fishing_bite.png"},
+                        {220, "stage/fishing_fight.png"}, {380, "stage/fishing_landing.png"}};
+    }
+    std::string pictures;
+    for (const auto& [at, golden] : g_run.pictures) {
+      if (at <= kRoadPictures) pictures += std::string(golden) + " matches\n";
+    }
+    EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kRoadPictures), ::testing::ExitedWithCode(0),
+                "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 2 "
+                "mode 1 lake 0 weather 0 month 5\n" +
+                    pictures + ExpectedRoad() +
+                    "after fish creator 0 body copy 0 angler loader 0 lake lookup 0\n"
+                    "tables packed 1\n"
+                    "next EXITAPP\n<end>");
+#if !defined(ENGINE_ASAN)
+    // A fresh process (this one never ran the engine) loads the slot the
+    // run wrote and finds the tables the run had committed.
+    const std::vector<char> slot = ReadFile(g_run.dir + SaveData::kSaveFile);
+    ASSERT_GE(slot.size(), SaveData::kSlotSize);
+    GameSaveTables loaded;
+    SaveData::GameOptionData options;
+    SaveData::SlotReport report;
+    ASSERT_EQ(SaveData::InspectSlot(reinterpret_cast<const unsigned char*>(slot.data()) +
+                                        FishingSceneProc::kSaveSlot * SaveData::kSlotSize,
+                                    SaveData::kSlotSize, &loaded, &options, &report),
+              SaveData::SLOT_OK);
+    std::vector<char> packed(GameSaveTables::kPackSize);
+    char* c = packed.data();
+    ASSERT_TRUE(loaded.CompressPackData(&c, packed.data() + packed.size()));
+    EXPECT_EQ(packed, ReadFile(g_run.dir + "/tables.bin"));
+#endif
+  }
+  // Two runs: the same pictures and the same sound record.
+  const std::vector<char> first = ReadFile(tmp.Path("first") + "/first.hash");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, ReadFile(tmp.Path("second") + "/second.hash"));
+}
+
+// The road's other ends. No hook set: the window closes 90 pictures after
+// it opened (129 + 90), the fish spits the lure out, the lure is back in
+// hand and the angler casts again. A line of 500 g: the largemouth's pull
+// even unreeled (1250 g x ~1 x 0.5) is above it from the hook set on, so
+// it breaks in the 15th picture (146); the fish is off, no catch. No card:
+// the catch stays in the live well and the save says so.
+TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "whole catches; the main road covers these paths under the sanitizer";
+#endif
+  struct Case {
+    const char* name;
+    PadScript pads;
+    float line;
+    int pictures;
+    const char* expect;
+  };
+  PadScript late;
+  late.circle = {5, 240};
+  PadScript reel = MainRoad();
+  const Case cases[] = {
+      {"no hook set", late, 0.0f, 280,
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 fighting -1 "
+       "break 0 spit 219 landing 0 caught 0 saved 0 in hand 219\ncasts 2 catches 0 save none well 0\n"},
+      {"line breaks", reel, 500.0f, 200,
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
+       "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"},
+      {"no card", reel, 0.0f, kRoadPictures,
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
+       "break 0 spit 0 landing 336 caught 666 saved 668 in hand 666\ncasts 1 catches 1 save no card well 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_run = RunSetup{};
+    g_run.pads = c.pads;
+    g_run.line = c.line;
+    EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), c.pictures), ::testing::ExitedWithCode(0), c.expect);
+  }
+}
+
+// A lure cast into the shallows near the bank: it sinks onto the bed (4
+// deep there) and rests 1 above it, never lower, also while it is reeled
+// off the bank toward the boat. No fish is near to notice it.
+TEST(FishingSceneDeathTest, ALureOnTheBedRestsAboveIt) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a long road; the main road covers the lure's steps under the sanitizer";
+#endif
+  g_run = RunSetup{};
+  g_run.pads.circle = {5};
+  g_run.pads.reelFrom = 120;
+  g_run.pads.reelTo = 100000;
+  g_run.cast = true;
+  g_run.castX = 512.0f;
+  g_run.castZ = 22.0f;
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 200), ::testing::ExitedWithCode(0),
+              "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+              "break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\ncasts 1 catches 0 save none well 0\n"
+              "lowest over the bed 1.0\n");
 }
 
 // The sample disc with one archived file replaced.

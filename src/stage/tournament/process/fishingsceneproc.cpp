@@ -45,6 +45,8 @@ namespace {
 
 // 0: follow the stand-in scenes (see the header).
 int s_nPictures = 0;
+bool s_bCastPoint = false;
+float s_fCastX = 0.0f, s_fCastZ = 0.0f;
 
 const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
 
@@ -67,6 +69,10 @@ const FishPlacing kFishPlacing[FishingSceneProc::kMaxFishNum] = {
     {FK_SPOTTED_DAVI, 330.0f, 600.0f, POINT3D(480.0f, -14.0f, 400.0f, 1.0f)},
 };
 int s_nFish = FishingSceneProc::kFishNum;
+// The fish's mood in their status records (0..1): calm, lively, hungry.
+constexpr float kFishRelaxation = 0.8f;
+constexpr float kFishActivity = 0.99f;
+constexpr float kFishHunger = 0.8f;
 constexpr CREATE_FISH_FLAG kFishSpecies = static_cast<CREATE_FISH_FLAG>(
     CFF_NORTHAN_LARGEMOUTH_DAVI | CFF_SMALLMOUTH_DAVI | CFF_BLUEGILL | CFF_SPOTTED_DAVI);
 
@@ -87,6 +93,12 @@ POINT3D Add(const POINT3D& a, const POINT3D& b) { return POINT3D(a.x + b.x, a.y 
 
 const POINT3D FishingSceneProc::kBoatPos(512.0f, 0.0f, 700.0f, 1.0f);
 const POINT3D FishingSceneProc::kLurePos(512.0f, -6.0f, 400.0f, 1.0f);
+
+void FishingSceneProc::SetCastPoint(bool bSet, float x, float z) {
+  s_bCastPoint = bSet;
+  s_fCastX = x;
+  s_fCastZ = z;
+}
 
 void FishingSceneProc::SetPictures(int nPictures) { s_nPictures = nPictures < 0 ? 0 : nPictures; }
 void FishingSceneProc::SetFishCount(int nFish) {
@@ -258,7 +270,9 @@ bool FishingSceneProc::Build() {
   m_lpGameCamera->m_pTopographiesUp = m_lpLake;
   m_lpGameCamera->m_pTopographiesDown = m_lpLake;
   m_lpGameCamera->m_pLureOperatorProc = m_lpLure;
-  m_lpGameCamera->ChangeLogic(3, 1);  // the retrieve camera
+  // The casting camera until the lure is in the water and the camera has
+  // come to rest; then the retrieve camera (AimCameras).
+  m_lpGameCamera->ChangeLogic(2, 0);
   m_lpGameCamera->m_fCameraEyeMoveRate = 0.2f;
   m_lpGameCamera->m_fCameraLookAtMoveRate = 0.2f;
   AimCameras();
@@ -386,6 +400,10 @@ bool FishingSceneProc::BuildFish() {
     s.m_fLength = kFishPlacing[i].length;
     s.m_fWeight = kFishPlacing[i].weight;
     s.m_DaviPosi = kFishPlacing[i].pos;
+    // The outing's fish are calm and hungry: the mood the scene gives them.
+    s.m_fRelaxation = kFishRelaxation;
+    s.m_fActivity = kFishActivity;
+    s.m_fHunger = kFishHunger;
     s.m_bSetDataFlg = 1;
     m->SetFishStatus(s);
     m->SetBoatOperatorProc(&m_boat);
@@ -399,8 +417,9 @@ bool FishingSceneProc::BuildFish() {
 
 void FishingSceneProc::Play() {
   ++m_nPlayed;
-  bool bCast = false, bAction = false;
-  ReadPad(&bCast, &bAction);
+  bool bCast = false, bAction = false, bHook = false;
+  ReadPad(&bCast, &bAction, &bHook);
+  Direct(bHook);
   StepRoad(bCast, bAction);
   LayLine();
   for (int i = 0; i < m_nFish; ++i) {
@@ -410,17 +429,23 @@ void FishingSceneProc::Play() {
     m_lpMind[i]->SetDistanceBoat(std::sqrt(dx * dx + dz * dz));
   }
   AimCameras();
+  StepSave();
   if (m_lpWater != nullptr) m_lpWater->Update();
-  if (m_nPlayed >= GetPictures()) LeaveScene();
+  // The scene's pictures are spent, but a catch under way (the fight, the
+  // landing, its save) is played to its end first.
+  const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING;
+  if (m_nPlayed >= GetPictures() && !catching) LeaveScene();
 }
 
-void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction) {
+void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook) {
   m_fReel = 0.0f;
   const ControllerEx* pad = GetController(GameWork::Instance()->GetPlayerControllerType(PLAYER_1));
   if (pad == nullptr) return;
   // The engine's own gestures: circle on a pad, a forward swing of a reel
   // controller casts.
   *lpbCast = pad->m_bCasting != 0;
+  // The hook set: circle again, or a backward jerk of a reel controller.
+  *lpbHook = pad->m_bHooking != 0;
   *lpbAction = (pad->m_nTriggerButton & kActionButton) != 0;
   // The reel: right-stick circles on an analog pad or the reel of a reel
   // controller, else square held at a fixed speed.
@@ -456,8 +481,10 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
       m_nRoad = ROAD_CAST;
       m_nRoadPictures = 0;
       m_CastFrom = m_lpLure->m_smpMeshFrame->t;
-      m_CastTo = POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
+      m_CastTo = s_bCastPoint ? POINT3D(s_fCastX, lakemodel::kWaterY, s_fCastZ, 1.0f)
+                              : POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
       reach(&m_milestones.cast);
+      ++m_milestones.casts;
       for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
       break;
     }
@@ -476,7 +503,15 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
       for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_RETRIEVE);
       break;
     }
+    case ROAD_FIGHT:
+      Fight();
+      break;
+    case ROAD_LANDING:
+      Land();
+      break;
     case ROAD_WATER: {
+      // A fish holds the lure: it places it, not the scene.
+      if (LureHeld()) break;
       POINT3D p = m_lpLure->m_smpMeshFrame->t;
       const float bed = SampleBed(p.x, p.z);
       const float rest = kRestDepth > bed + 1.0f ? kRestDepth : bed + 1.0f;
@@ -506,15 +541,25 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
         }
         p.y = p.y + 1.5f > -1.0f ? -1.0f : p.y + 1.5f;
       }
+      // Never into the bed where it rises under the lure's new place.
+      const float bedHere = SampleBed(p.x, p.z);
+      if (p.y < bedHere + 1.0f) p.y = bedHere + 1.0f;
       PlaceLure(p);
       m_lpLure->CheckAtari();
+      // The part of the lure's frame step the fish read: its appeal, from
+      // how it moved this picture and a rod action.
+      {
+        const POINT3D mv = m_lpLure->m_LureMoveValue;
+        m_lpLure->m_bLureMoved = mv.x * mv.x + mv.y * mv.y + mv.z * mv.z > 0.0f ? 1 : 0;
+        m_lpLure->m_bRodAction = bAction ? 1 : 0;
+        m_lpLure->CalcLureAppeal();
+        m_lpLure->m_bRodAction = 0;
+      }
       const POINT3D tip = RodTip();
       const float hx = p.x - tip.x, hz = p.z - tip.z;
       if (std::sqrt(hx * hx + hz * hz) < kInHandDistance) {
-        m_nRoad = ROAD_HOLD;
-        m_nRoadPictures = 0;
-        reach(&m_milestones.inHand);
-        for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
+        m_nTaker = -1;
+        BackToHand();
       }
       break;
     }
@@ -560,7 +605,7 @@ POINT3D FishingSceneProc::LureAt() const {
 void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {
   // The angler while the lure is in his hand or flying; the lure once it is
   // in the water.
-  if (m_nRoad != ROAD_WATER) {
+  if (m_nRoad != ROAD_WATER && m_nRoad != ROAD_FIGHT) {
     *lpEye = Add(kBoatPos, kAnglerEye);
     *lpLook = Add(kBoatPos, kAnglerLook);
     return;
@@ -575,8 +620,20 @@ void FishingSceneProc::AimCameras() {
   const POINT3D lure = LureAt();
   POINT3D eye, look;
   ViewAt(&eye, &look);
-  m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
+  // The probe nulls the lake-bed set after a piece outside every area: it
+  // is given again each picture.
+  m_lpGameCamera->m_pTopographiesDown = m_lpLake;
+  // The casting camera hands over to the retrieve camera once the lure is
+  // in the water and the camera has come to rest (its end-of-move flag).
+  if (m_nRoad == ROAD_WATER && m_lpGameCamera->m_nMainLogicNo == 2) {
+    if (m_lpGameCamera->m_bEndMove != 0) m_bEndMoveSeen = true;
+    if (m_bEndMoveSeen) m_lpGameCamera->ChangeLogic(3, 1);
+  }
+  if (m_nRoad != ROAD_LANDING) m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
   m_lpGameCamera->SetLurePos(Vector(lure, 1.0f));
+  if (m_nTaker >= 0 && m_lpFish[m_nTaker] != nullptr) {
+    m_lpGameCamera->SetFishPos(Vector(m_lpFish[m_nTaker]->GetFishMeshFrame()->t, 1.0f));
+  }
   m_lpGameCamera->SetEyePos(&eye);
   m_lpGameCamera->SetLookAtPos(&look);
   // The sky and the far weather turn with the view but stay at the origin:

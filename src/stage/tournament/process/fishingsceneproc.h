@@ -15,9 +15,12 @@
 //          activated) and then their minds, the angler's creator, the game
 //          camera;
 //   ANGLER waits for the angler and his rod;
-//   PLAY   each picture: the rod tip and the lure into the line, the boat
-//          and the lure into the fish minds, the camera's targets, the
-//          water; after the scene's pictures it picks the next stage.
+//   PLAY   each picture: the pad, the director (the minds' wishes granted,
+//          the hook set, the fight, the landing, the catch and its save),
+//          the lure's road, the rod tip and the lure (or the hooked fish)
+//          into the line, the boat into the fish minds, the camera's logic
+//          and targets, the water; after the scene's pictures it picks the
+//          next stage.
 //
 // What the pieces share the scene owns and ends: the lake set (also the
 // lure's and the fish's class defaults, which it nulls), the fish creator,
@@ -27,6 +30,7 @@
 #include "stage/union/process/boatoperatorproc.h"
 #include "system/process.h"
 #include "system/type.h"
+#include "system_davi/gamekind.h"
 
 class BankCamera;
 class BankCameraOperatorProc;
@@ -54,10 +58,12 @@ class WeatherProc;
 
 class FishingSceneProc : public Process {
  public:
-  // Pictures the scene runs once it plays. By default it lasts as long as
-  // eight stand-in scenes (240 pictures, eight seconds, at the stand-ins'
-  // 30), so a test that shortens the stand-ins shortens it too; a value
-  // above 0 fixes it instead, 0 goes back to following the stand-ins.
+  // Pictures the scene runs once it plays; a catch under way when they are
+  // spent (its fight, landing and save) is played to its end first. By
+  // default it lasts as long as eight stand-in scenes (240 pictures, eight
+  // seconds, at the stand-ins' 30), so a test that shortens the stand-ins
+  // shortens it too; a value above 0 fixes it instead, 0 goes back to
+  // following the stand-ins.
   static constexpr int kStandInSpans = 8;
   static void SetPictures(int nPictures);
   static int GetPictures();
@@ -67,6 +73,13 @@ class FishingSceneProc : public Process {
   static constexpr int kMaxFishNum = 8;
   static void SetFishCount(int nFish);  // clamped to 1..kMaxFishNum
   static int GetFishCount();
+  // Where a cast lands (x, z; at the surface): by default kLurePos; a test
+  // may cast elsewhere (SetCastPoint(false) goes back to the default).
+  static void SetCastPoint(bool bSet, float x = 0.0f, float z = 0.0f);
+  // The line's strength in grams: by default (0) the pound test of player
+  // 1's reel; a value above 0 fixes it (tests of a breaking line).
+  static void SetLineStrength(float fGrams);
+  static float GetLineStrength();
 
   enum STEP : uint8_t { STEP_LOAD = 0, STEP_BUILD, STEP_ANGLER, STEP_PLAY, STEP_LEFT };
 
@@ -74,7 +87,10 @@ class FishingSceneProc : public Process {
   // mapping): in the angler's hand under the rod tip; flying, the scene
   // giving its position each picture; in the water, sinking, drifting and
   // reeled toward the rod tip until it is back in hand.
-  enum ROAD : uint8_t { ROAD_HOLD = 0, ROAD_CAST, ROAD_WATER };
+  // A fish that takes the lure holds it (the scene stops placing it); a
+  // hook set within the fish's 90-picture window starts the fight, which
+  // ends in a landing or a broken line.
+  enum ROAD : uint8_t { ROAD_HOLD = 0, ROAD_CAST, ROAD_WATER, ROAD_FIGHT, ROAD_LANDING };
   // Pictures a cast flies (to kLurePos) and how high the lure rises over
   // the straight path at half way.
   static constexpr int kCastPictures = 30;
@@ -88,6 +104,25 @@ class FishingSceneProc : public Process {
   static constexpr float kInHandDistance = 30.0f;
   // The reel speed the square button gives a pad without a reel.
   static constexpr float kButtonReel = 0.5f;
+  // The fight (docs/fishing.md): the reel draws the hooked fish toward the
+  // rod tip by kFightReel x the reel speed a picture, the fish runs away
+  // from it at kFightRun x its stamina; the stamina falls by kStaminaDrain x
+  // (0.5 + reel) a picture. The line's tension is the fish's weight (g) x
+  // (0.5 + 0.5 x stamina) x (0.5 + reel); above the line's strength (its
+  // pound test in grams) for kBreakPictures pictures in a row, it breaks.
+  // Within kLandingDistance of the rod tip, across the water, the fish is
+  // landed.
+  static constexpr float kFightReel = 3.0f;
+  static constexpr float kFightRun = 0.6f;
+  static constexpr float kStaminaDrain = 0.004f;
+  static constexpr int kBreakPictures = 15;
+  static constexpr float kLandingDistance = 45.0f;
+  // The landing's steps: the fish swims to the boat, is held there, then
+  // lifted (its landing motion, to its end).
+  static constexpr int kLandingSwimPictures = 30;
+  static constexpr int kLandingLoopPictures = 30;
+  // The save slot the scene's save point writes.
+  static constexpr uint16_t kSaveSlot = 0;
   // Buttons (the pad report's bits): rod action, reel.
   static constexpr uint32_t kActionButton = 0x0040;  // cross
   static constexpr uint32_t kReelButton = 0x0080;    // square
@@ -101,7 +136,36 @@ class FishingSceneProc : public Process {
     int notice = 0;     // a fish mind first noticed the lure
     int inHand = 0;     // the lure came back to hand
     int action = 0;     // first rod action in the water
+    int approach = 0;    // a fish was first granted the move to, or the bite of, the lure
+    int biteMotion = 0;  // a fish's bite motion first played
+    int biteTest = 0;    // its frame first in 6 .. 11 (the lure's points tested)
+    int window = 0;     // the 90-picture hooking window first opened
+    int hookSet = 0;    // the hook set (SetHookOn)
+    int fighting = 0;   // the hooked fish first fought (FISH_STATE_FIGHTING)
+    int spit = 0;       // a fish first spat the lure out (no hook set in time)
+    int lineBreak = 0;  // the line broke in a fight
+    int landing = 0;    // the landing began
+    int caught = 0;     // the catch was recorded
+    int saved = 0;      // the save point's card operations ended
+    int hookWait = -1;  // the window's count when the hook was set
+    int casts = 0;      // casts made
   };
+  // The save point's result: not reached, under way, written, no card,
+  // failed.
+  enum SAVE : uint8_t { SAVE_NONE = 0, SAVE_RUNNING, SAVE_WRITTEN, SAVE_NO_CARD, SAVE_FAILED };
+
+  // The catches of the run, across scenes, for the main job's summary line.
+  struct Catch {
+    FISH_KIND kind;
+    uint32_t grams;
+    uint32_t millimetres;
+  };
+  static constexpr int kCatchLogSize = 16;
+  static int GetCatchCount();
+  static const Catch* GetCatch(int i);
+  static void ResetCatchLog();
+  // "none", or "kind:grams" for each catch, comma-separated.
+  static void FormatCatches(char* lpBuf, unsigned nSize);
 
   // Where things stand in the lake (world units, the water at y 0): the
   // boat with the angler on it, and where a cast lands (its y is where the
@@ -134,6 +198,10 @@ class FishingSceneProc : public Process {
   Mesh* GetBedMesh() const { return m_lpBedMesh; }
   LineUpdateProc* GetLineUpdate() const { return m_lpLineUpdate; }
   BankCamera* GetMainCamera() const { return m_lpMainCamera; }
+  // The fish that holds the lure or is hooked, or -1.
+  int GetTaker() const { return m_nTaker; }
+  SAVE GetSaveResult() const { return m_nSave; }
+  int GetCatchesHere() const { return m_nCatches; }
 
  private:
   void SetOuting();
@@ -148,7 +216,19 @@ class FishingSceneProc : public Process {
   bool BuildFish();
   void Play();
   // The pads and the lure's road for one picture.
-  void ReadPad(bool* lpbCast, bool* lpbAction);
+  void ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook);
+  // The minds' director: grants the wishes, opens and watches the hooking
+  // window, sets the hook when the pad asks within it (before the fish's
+  // own step, so the fish fights in that picture).
+  void Direct(bool bHook);
+  void Fight();
+  void Land();
+  void RecordCatch(FishOperatorProc* lpFish);
+  void StepSave();
+  // The lure back in the angler's hand, the minds back to their casting
+  // step.
+  void BackToHand();
+  bool LureHeld() const;
   void StepRoad(bool bCast, bool bAction);
   POINT3D RodTip() const;
   // The lake bed's height under (x, z).
@@ -168,6 +248,14 @@ class FishingSceneProc : public Process {
   POINT3D m_CastTo;
   float m_fReel = 0.0f;
   Milestones m_milestones;
+  int m_nTaker = -1;
+  int m_nOverPictures = 0;  // pictures in a row above the line's strength
+  int m_nLandingStep = 0;
+  int m_nLandingPictures = 0;
+  bool m_bEndMoveSeen = false;
+  SAVE m_nSave = SAVE_NONE;
+  int m_nSaveStep = 0;
+  int m_nCatches = 0;
 
   ViewPort* m_lpView = nullptr;
   Camera* m_lpSkyCamera = nullptr;
