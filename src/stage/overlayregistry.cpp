@@ -5,6 +5,7 @@
 #include "stage/stage/stage.h"
 #include "stage/stage/standinsceneproc.h"
 #include "stage/tournament/process/fishingsceneproc.h"
+#include "stage/watertank/watertanksceneproc.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ Process* CreateStandInRoot() {
 // needs, until the fishing overlay's own scene exists (fishingsceneproc.h).
 Process* CreateTournamentRoot() { return new FishingSceneProc(); }
 
+// The water tank's scene: the tank's water, bubbles and dust, until its
+// own scene exists (watertanksceneproc.h).
+Process* CreateWaterTankRoot() { return new WaterTankSceneProc(); }
+
 // By overlay number - 1. A scene that is built replaces its entry's root
 // factory and Reset with its own.
 const OverlayModule kModules[overlay::kNumOverlays] = {
@@ -41,7 +46,7 @@ const OverlayModule kModules[overlay::kNumOverlays] = {
     {"TNMRANK.OVL", CreateStandInRoot<TNMRANK_STAGE>, ResetNothing},
     {"TNMINTRO.OVL", CreateStandInRoot<TNMINTRO_STAGE>, ResetNothing},
     {"UNICL.OVL", CreateStandInRoot<UNIONCHUNKLOAD_STAGE>, ResetNothing},
-    {"WTANK.OVL", CreateStandInRoot<WATERTANK_STAGE>, ResetNothing},
+    {"WTANK.OVL", CreateWaterTankRoot, ResetNothing},
     {"TOURNAME.OVL", CreateTournamentRoot, ResetNothing},
     {"OPENING.OVL", CreateStandInRoot<OPENINGDEMO_STAGE>, ResetNothing},
     {"UNION2D.OVL", nullptr, ResetNothing},  // 2D line art and scene tables
