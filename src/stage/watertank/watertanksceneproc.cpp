@@ -16,11 +16,11 @@
 
 namespace {
 
-// Inside the tank, a little below the middle, looking ahead and slightly
-// up: the surface fills the top of the picture, the aerator's column of
-// bubbles rises in the middle.
-const POINT3D kEye(0.0f, -20.0f, 70.0f, 1.0f);
-const POINT3D kLook(0.0f, -9.0f, 0.0f, 1.0f);
+// Inside the tank, low, looking up at about 20 degrees: the surface fills
+// the picture down to its lower edge (the water's far side is beyond
+// sight), the aerator's column of bubbles rises in the middle.
+const POINT3D kEye(0.0f, -24.0f, 60.0f, 1.0f);
+const POINT3D kLook(0.0f, -2.0f, 0.0f, 1.0f);
 // The dust fills the water in front of the camera.
 const POINT3D kDustCore(0.0f, -16.0f, 20.0f, 1.0f);
 const POINT3D kDustArea(90.0f, 30.0f, 80.0f, 1.0f);
@@ -118,10 +118,11 @@ void WaterTankSceneProc::BuildWater() {
   m_lpWaterMaterial->m_bModifiedDL = 1;
   m_lpWater = Water2::Create(m_lpCamera, m_lpWaterMaterial, kWaterCells, kWaterCells, 2, 0.03f,
                              WaterMesh::kFormatWater);
-  if (m_lpWater == nullptr) return;
-  m_lpWater->SetModelSize(kWaterSize, kWaterSize);
-  POINT3D at(-0.5f * kWaterSize, lakemodel::kWaterY, -0.5f * kWaterSize, 1.0f);
-  m_lpWater->SetPosition(&at);
+  if (m_lpWater != nullptr) {
+    m_lpWater->SetModelSize(kWaterSize, kWaterSize);
+    POINT3D at(-0.5f * kWaterSize, lakemodel::kWaterY, -0.5f * kWaterSize, 1.0f);
+    m_lpWater->SetPosition(&at);
+  }
 }
 
 void WaterTankSceneProc::Play() {

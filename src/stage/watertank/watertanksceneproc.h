@@ -42,8 +42,8 @@ class WaterTankSceneProc : public StandInSceneProc {
   static constexpr int kStandInSpans = 2;
   // The water: cells and size (world units), its first vertex's place
   // (the surface at y 0, the tank centred on the origin).
-  static constexpr int kWaterCells = 40;
-  static constexpr float kWaterSize = 120.0f;
+  static constexpr int kWaterCells = 48;
+  static constexpr float kWaterSize = 320.0f;
   // The aerator on the tank's floor, and how often it lets out a burst.
   static const POINT3D kAerator;
   static constexpr int kBurstEvery = 5;

@@ -35,6 +35,7 @@ int g_goldenAt = -1;  // the played picture compared with the golden; -1 none
 bool g_coveredAndHidden = true;
 int g_lastPlayed = 0;
 int g_bubblesSeen = 0;
+bool g_water = false, g_dust = false;
 
 void OnEnterStage(STAGE_NO no, void*) { g_running = no; }
 
@@ -49,6 +50,8 @@ void OnTankFrame(uint32_t, void*) {
   }
   if (tank->GetStep() != WaterTankSceneProc::STEP_PLAY) return;
   g_lastPlayed = tank->GetPicturesPlayed();
+  g_water = tank->GetWater() != nullptr;
+  g_dust = tank->GetDust() != nullptr;
   int alive = 0;
   for (const auto& b : tank->GetBubbles()->m_BBFObjInfo) alive += b.m_bUse != 0 ? 1 : 0;
   if (alive > g_bubblesSeen) g_bubblesSeen = alive;
@@ -61,12 +64,10 @@ void OnTankFrame(uint32_t, void*) {
 
 void OnEnd(STAGE_NO no, void*) {
   if (no != WATERTANK_STAGE) return;
-  auto* tank = static_cast<WaterTankSceneProc*>(Child("WaterTankProc"));
   char line[160];
   std::snprintf(line, sizeof line, "%s water %s dust %s played %d of %d bubbles %s\n",
                 g_coveredAndHidden ? "hidden while covered," : "drawn under the loading screen,",
-                tank != nullptr && tank->GetWater() != nullptr ? "yes" : "no",
-                tank != nullptr && tank->GetDust() != nullptr ? "yes" : "no", g_lastPlayed,
+                g_water ? "yes" : "no", g_dust ? "yes" : "no", g_lastPlayed,
                 WaterTankSceneProc::GetPlayPictures(), g_bubblesSeen > 0 ? "rose" : "none");
   std::fprintf(stderr, "%s%s<end>\n", g_report.c_str(), line);
   std::fflush(stderr);

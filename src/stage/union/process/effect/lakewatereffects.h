@@ -67,11 +67,11 @@ class LakeWaterEffects : public Process {
   static constexpr int kBubbles = 96;
   static constexpr int kTouchdownDrops = 16;
   static constexpr int kStrikeDrops = 20;
-  // Wave heights in world units (the surface's height ratio turns them into
-  // its steps; past its range they clamp).
-  static constexpr float kTouchdownWave = 20.0f;
-  static constexpr float kTrailWave = 2.5f;
-  static constexpr float kStrikeWave = 16.0f;
+  // Wave heights in world units at the centre of the wave (the surface's
+  // height ratio turns them into its steps; past its range they clamp).
+  static constexpr float kTouchdownWave = 3.0f;
+  static constexpr float kTrailWave = 0.6f;
+  static constexpr float kStrikeWave = 2.5f;
   // How far from the water's height the lure still counts as at the
   // surface, how far it must move in a picture to wave it, and how many
   // pictures apart its trail rings are.

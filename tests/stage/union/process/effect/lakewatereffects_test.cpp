@@ -94,7 +94,7 @@ TEST_F(LakeWaterEffectsTest, TheLureGetsItsNinePools) {
 TEST_F(LakeWaterEffectsTest, ATouchdownWavesSplashesRingsAndThrowsDrops) {
   LWE* e = Make(m_water);
   ASSERT_TRUE(e->Touchdown(POINT3D(120.5f, 7.0f, 70.5f, 1), 1.0f));
-  EXPECT_EQ(WaveAt(120.5f, 70.5f), 127) << "the deepest wave the surface holds";
+  EXPECT_EQ(WaveAt(120.5f, 70.5f), 19) << "3 units at 20/127 a step, rounded";
   EXPECT_EQ(WaveAt(110.5f, 60.5f), 0) << "away from it, calm";
   const EM* splash = e->GetPool(LWE::POOL_TOUCHDOWN_SPLASH);
   ASSERT_EQ(splash->GetPlayCount(), 1u);
@@ -152,7 +152,7 @@ TEST_F(LakeWaterEffectsTest, TheLureMovingAtTheSurfaceLeavesWavesAndATrailOfRing
 TEST_F(LakeWaterEffectsTest, AStrikeAndBubbles) {
   LWE* e = Make(m_water);
   ASSERT_TRUE(e->FishStrike(POINT3D(130.5f, -3, 80.5f, 1)));
-  EXPECT_GT(WaveAt(130.5f, 80.5f), 90);
+  EXPECT_EQ(WaveAt(130.5f, 80.5f), 16);
   EXPECT_EQ(Plays(e, LWE::POOL_FISH_SPLASH), 1u);
   EXPECT_EQ(Plays(e, LWE::POOL_FISH_RINGS), 1u);
   EXPECT_EQ(DropsInUse(e), LWE::kStrikeDrops);
