@@ -149,12 +149,14 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // pictures); the character select's name entry waits for idle pads
   // (a second of them), the introduction's medal flies in, rests and out;
   // the tournament's fishing scene loads its files and its angler, then
-  // plays as long as eight stand-ins; the debug select waits for its pad.
+  // plays as long as eight stand-ins; the water tank shows its water for
+  // two stand-ins once the loading screen has faded; the debug select
+  // waits for its pad.
   EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 415 \\(11,3,2,3,2,2,3,4,89,40,38,41,74,38,3,3,3,3,4,40,3,6\\)\n"
+              "frames 421 \\(11,3,2,3,2,2,3,4,89,40,38,41,74,38,3,3,3,3,10,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

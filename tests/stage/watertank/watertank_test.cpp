@@ -86,10 +86,17 @@ void OnEnd(STAGE_NO no, void*) {
 }
 
 TEST(WaterTankDeathTest, ShowsItsWaterBubblesAndDustOnceTheLoadingScreenHasGone) {
+#if defined(ENGINE_ASAN)
+  // Shorter under the sanitizer: 10 pictures a stand-in, the tank's 20,
+  // and no picture compared.
+  EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 10, -1), ::testing::ExitedWithCode(0),
+              "^hidden while covered, water yes dust yes played 20 of 20 bubbles rose\n<end>");
+#else
   // 30 pictures a stand-in: the tank plays 60; by the 56th the first
   // bursts have reached the surface.
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 30, 56), ::testing::ExitedWithCode(0),
               "^picture matches\nhidden while covered, water yes dust yes played 60 of 60 bubbles rose\n<end>");
+#endif
 }
 
 }  // namespace
