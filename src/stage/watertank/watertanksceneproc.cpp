@@ -72,14 +72,15 @@ bool WaterTankSceneProc::OnIdle() {
       }
       Build();
       m_nStep = STEP_PLAY;
+      // The stand-in counts its pictures and leaves; the tank holds it
+      // until it has played its own.
+      ++m_nHold;
       break;
     case STEP_PLAY:
       break;
   }
   Play();
-  // The stand-in counts its pictures and leaves; the tank holds it until
-  // it has played its own.
-  m_nHold = m_nPlayed < GetPlayPictures() ? 1 : 0;
+  if (m_nPlayed == GetPlayPictures()) --m_nHold;
   return StandInSceneProc::OnIdle();
 }
 
