@@ -1,7 +1,8 @@
 // The water per picture, in multiples of the 30 pictures a second the game
 // needs (counter x30): the ripple update, the packet and the water program
 // through the front end from 33 x 26 to 129 x 129 vertices; nine effect
-// pools playing; 256 bubbles and 256 motes of dust.
+// pools playing; 256 bubbles and 256 motes of dust; a lake scene's effects
+// over a retrieve.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,10 +18,12 @@
 #include "platform/gs/vuprograms/meshdata.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/unionchunkload.h"
+#include "stage/union/classes/water2.h"
 #include "stage/union/classes/watermesh.h"
 #include "stage/union/process/effect/effectbubbleproc.h"
 #include "stage/union/process/effect/effectdustproc.h"
 #include "stage/union/process/effect/effectmanagerproc.h"
+#include "stage/union/process/effect/lakewatereffects.h"
 #include "system/camera.h"
 #include "system/core.h"
 #include "system/displaylist.h"
@@ -156,18 +159,31 @@ void BM_WaterProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterProgram)->Args({32, 25})->Args({64, 64})->Args({128, 128});
 
-void BM_NinePoolsPlaying(benchmark::State& state) {
-  World w;
-  const tools::Bytes file = tools::SharedChunkFile(0);
-  UnionResource::Instance()->Reset();
-  UnionChunkLoad::Instance()->Reset();
-  uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
-  std::memcpy(block, file.data(), file.size());
+// The sample disc's shared common chunk as the shared-data stage loads it,
+// for as long as the object lives.
+struct SharedCommon {
+  SharedCommon() {
+    const tools::Bytes file = tools::SharedChunkFile(0);
+    UnionResource::Instance()->Reset();
+    UnionChunkLoad::Instance()->Reset();
+    uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
+    std::memcpy(block, file.data(), file.size());
+    for (int i = 0; i < tools::kSharedChunks[0].numLabels; ++i) names.push_back(tools::SharedLabel(0, i));
+    for (const std::string& n : names) labels.push_back({n.c_str(), CT_TEX});
+    UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, static_cast<int>(labels.size()),
+                                                 labels.data());
+  }
+  ~SharedCommon() {
+    UnionChunkLoad::Instance()->Reset();
+    UnionResource::Instance()->Reset();
+  }
   std::vector<std::string> names;
   std::vector<CHUNKLABEL> labels;
-  for (int i = 0; i < tools::kSharedChunks[0].numLabels; ++i) names.push_back(tools::SharedLabel(0, i));
-  for (const std::string& n : names) labels.push_back({n.c_str(), CT_TEX});
-  UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, static_cast<int>(labels.size()), labels.data());
+};
+
+void BM_NinePoolsPlaying(benchmark::State& state) {
+  World w;
+  SharedCommon common;
   std::vector<EffectManagerProc*> pools;
   const EffectManagerProc::EFFECT_KIND kinds[9] = {
       EffectManagerProc::EF_RIPPLE_SMALL, EffectManagerProc::EF_RIPPLE_LARGE, EffectManagerProc::EF_RIPPLE_LARGE_DOUBLE,
@@ -181,10 +197,37 @@ void BM_NinePoolsPlaying(benchmark::State& state) {
     Process::TranslateMessage();
   }
   PerPicture(state);
-  UnionChunkLoad::Instance()->Reset();
-  UnionResource::Instance()->Reset();
 }
 BENCHMARK(BM_NinePoolsPlaying);
+
+// A lake scene's water effects over a retrieve: the lure reeled along the
+// surface every picture (waves, trail rings), a landing and a strike once
+// a second, the surface stepped, the tree walked.
+void BM_LakeEffectsRetrieve(benchmark::State& state) {
+  World w;
+  SharedCommon common;
+  Water2* water = Water2::Create(w.camera, nullptr, 48, 48, 2, 0.03f, WaterMesh::kFormatWater);
+  water->SetModelSize(48.0f, 48.0f);
+  LakeWaterEffects* e = LakeWaterEffects::Create(nullptr, w.camera, water, 0.0f, 1.0f);
+  POINT3D lure(24, 0, 4, 1);
+  int picture = 0;
+  for (auto _ : state) {
+    if (picture % 30 == 0) {
+      lure.z = 4.0f;
+      e->Touchdown(lure, 1.0f);
+      e->FishStrike(POINT3D(30, 0, 30, 1));
+    }
+    const POINT3D next(lure.x, 0.0f, lure.z + 1.2f, 1);
+    e->LureMoved(lure, next);
+    lure = next;
+    water->Update();
+    Process::TranslateMessage();
+    ++picture;
+  }
+  PerPicture(state);
+  Water2::Destroy(water);
+}
+BENCHMARK(BM_LakeEffectsRetrieve);
 
 void BM_BubblesAndDust(benchmark::State& state) {
   World w;

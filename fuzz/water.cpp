@@ -1,4 +1,5 @@
-// Random sequences over the water surface, the dust box and the drop pool:
+// Random sequences over the water surface, the dust box, the drop pool and
+// a lake's water effects (landings, moves, strikes, bubbles at any place):
 // grid sizes, windows, skips, waves and heights of any float (NaN, huge),
 // fog lines, ratios and densities; every packet written between guard
 // words and drawn through the real front end with the water programs. No
@@ -7,7 +8,8 @@
 //
 // Input: bytes 0-4 the grid (width, height 1..48, blank 0..3, format, a
 // camera height), then records of 9 bytes: an operation and two 32-bit
-// arguments.
+// arguments. Operations 240 and up drive the lake's effects over a surface
+// of their own (made on the first such record).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,9 @@
 #include "platform/gs/gs.h"
 #include "stage/union/classes/watermesh.h"
 #include "stage/union/process/effect/effectdustproc.h"
+#include "stage/union/classes/water2.h"
 #include "stage/union/process/effect/effectsplashproc.h"
+#include "stage/union/process/effect/lakewatereffects.h"
 #include "system/camera.h"
 #include "system/graphsetting.h"
 #include "system/gsheap.h"
@@ -95,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   EffectSplashProc* drops =
       EffectSplashProc::CreateEffectSplashProc(nullptr, world->camera, 4, nullptr, nullptr, nullptr, nullptr);
   drops->Enable(true);
+  Water2* lake = nullptr;
+  LakeWaterEffects* effects = nullptr;
   std::vector<unsigned int> page(m->m_wDLSize + 8);
   constexpr unsigned int kGuard = 0xA5A5A5A5u;
   for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 256; at += 9) {
@@ -103,6 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::memcpy(&a, data + at + 1, 4);
     std::memcpy(&b, data + at + 5, 4);
     const int ia = static_cast<int>(a), ib = static_cast<int>(b);
+    if (op >= 240) {
+      if (effects == nullptr) {
+        lake = Water2::Create(world->camera, nullptr, 16, 16, 1, 0.03f, 0x400000);
+        effects = LakeWaterEffects::Create(nullptr, world->camera, lake, 0.0f, 1.0f);
+        if (lake == nullptr || effects == nullptr) __builtin_trap();
+      }
+      const POINT3D p(F(a), F(b) * 1e-3f, F(a ^ b), 1), q(F(b), F(a) * 1e-3f, F(b ^ 0x80000000u), 1);
+      switch (op % 4) {
+        case 0: effects->Touchdown(p, F(b)); break;
+        case 1: effects->LureMoved(p, q); break;
+        case 2: effects->FishStrike(p); break;
+        default: effects->Bubbles(p, ib); break;
+      }
+      lake->Update();
+      continue;
+    }
     switch (op % 16) {
       case 0: m->SetPointWave(ia % 64, ib % 64, static_cast<int>(a >> 8)); break;
       case 1: m->AddPointWave(ia % 64, ib % 64, F(b)); break;
@@ -153,6 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   drops->DestroyProcess();
   delete dust;
   delete drops;
+  if (effects != nullptr) {
+    effects->DestroyProcess();
+    delete effects;
+  }
+  Water2::Destroy(lake);
   WaterMesh::Destroy(m);
   return 0;
 }

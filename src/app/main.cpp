@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   std::string disc = "out/sample.iso";
   uint32_t seed = 0;
   bool haveSeed = false;
-  g_run.frames = 2000;
+  g_run.frames = 2500;
   g_run.out = "out/frames";
   g_run.pngEvery = 0;
   app.add_option("--disc", disc, "disc image to boot from (ISO 9660 file or host directory)")

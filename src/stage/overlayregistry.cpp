@@ -6,6 +6,7 @@
 #include "stage/stage/standinsceneproc.h"
 #include "stage/openingdemo/process/openingdemoproc.h"
 #include "stage/tournament/process/fishingsceneproc.h"
+#include "stage/watertank/watertanksceneproc.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ Process* CreateTournamentRoot() { return new FishingSceneProc(); }
 // the opening overlay's own scene exists (openingdemoproc.h).
 Process* CreateOpeningDemoRoot() { return new OpeningDemoProc(); }
 
+// The water tank's scene: the tank's water, bubbles and dust, until its
+// own scene exists (watertanksceneproc.h).
+Process* CreateWaterTankRoot() { return new WaterTankSceneProc(); }
+
 // By overlay number - 1. A scene that is built replaces its entry's root
 // factory and Reset with its own.
 const OverlayModule kModules[overlay::kNumOverlays] = {
@@ -46,7 +51,7 @@ const OverlayModule kModules[overlay::kNumOverlays] = {
     {"TNMRANK.OVL", CreateStandInRoot<TNMRANK_STAGE>, ResetNothing},
     {"TNMINTRO.OVL", CreateStandInRoot<TNMINTRO_STAGE>, ResetNothing},
     {"UNICL.OVL", CreateStandInRoot<UNIONCHUNKLOAD_STAGE>, ResetNothing},
-    {"WTANK.OVL", CreateStandInRoot<WATERTANK_STAGE>, ResetNothing},
+    {"WTANK.OVL", CreateWaterTankRoot, ResetNothing},
     {"TOURNAME.OVL", CreateTournamentRoot, ResetNothing},
     {"OPENING.OVL", CreateOpeningDemoRoot, ResetNothing},
     {"UNION2D.OVL", nullptr, ResetNothing},  // 2D line art and scene tables

@@ -17,7 +17,8 @@ bool WaterTankStage::Enter() {
   // ends it.
   m_lpLoadDispProc =
       LoadDispProc::CreateLoadDispProc(0, 0, 0, LoadDispProc::MONO_FADE, nullptr, nullptr);
-  // "WTANK.OVL"'s root is the stand-in scene, which has the member.
+  // "WTANK.OVL"'s root is the tank's scene, a stand-in scene, which has
+  // the member.
   auto* root = static_cast<StandInSceneProc*>(CreateSceneRoot(14));
   root->m_lpLoadDispProc = m_lpLoadDispProc;
   return true;

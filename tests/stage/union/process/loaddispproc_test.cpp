@@ -1,8 +1,8 @@
 // The loading screen on the whole engine, as the water-tank stage makes it:
 // it loads its picture file under a full fade, fades in over two frames,
 // runs until the scene asks it to fade out, fades to its colour over 15
-// frames and waits in its end step; the stand-in scene then ends it and
-// leaves the stage. Then the animation's worked values: the light's alpha
+// frames and waits in its end step; the tank's scene then ends it and
+// shows the tank. Then the animation's worked values: the light's alpha
 // over its sweep and the caption's two parts across the fade zone; a
 // golden picture of the screen with the ripples bending its picture; and
 // a loading screen given a scene camera drawing on that camera.
@@ -83,11 +83,12 @@ const STAGE_NO kLoadTour[] = {UNIONCHUNKLOAD_STAGE, WATERTANK_STAGE, EXITAPP_STA
 
 TEST(LoadDispProcDeathTest, StepsFromTheLoadToItsEnd) {
   // Steps: 0 load wait, 2 fade-in start, 3 fade-in, 4 main, 5 one-colour
-  // fade-out, 9 end. The alpha in brackets is the screen fade's as the
-  // step begins: covered, clear in main, covered again at the end.
+  // fade-out, 9 end, then gone the picture after while the tank plays on.
+  // The alpha in brackets is the screen fade's as the step begins:
+  // covered, clear in main, covered again at the end.
   EXPECT_EXIT(RunWaterTank(), ::testing::ExitedWithCode(0),
               "^0@\\+0\\(255\\) 1@\\+[0-9]+\\(255\\) 2@\\+1\\(255\\) 3@\\+1\\(255\\) "
-              "4@\\+[0-9]\\(0\\) 5@\\+[0-9]+\\(0\\) 9@\\+1[56]\\(255\\) <end>");
+              "4@\\+[0-9]\\(0\\) 5@\\+[0-9]+\\(0\\) 9@\\+1[56]\\(255\\) gone@\\+1 <end>");
 }
 
 TEST(LoadDispProcTest, TheLightBrightensThenDimsSlowly) {

@@ -2,8 +2,9 @@
 // water programs and rasteriser, against golden PNGs (tests/data/water;
 // ENGINE_UPDATE_GOLDEN=1 rewrites them after a deliberate change): rings
 // after a drop, every effect kind mid-play, drops, bubbles meeting the
-// surface, dust, and a wide grid whose batch seams leave no gap. The rings
-// are drawn twice from scratch to the same pixels.
+// surface, dust, a wide grid whose batch seams leave no gap, and a lure's
+// landing and first pictures of retrieve on a lake's water. The rings are
+// drawn twice from scratch to the same pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "stage/union/process/effect/effectdustproc.h"
 #include "stage/union/process/effect/effectmanagerproc.h"
 #include "stage/union/process/effect/effectsplashproc.h"
+#include "stage/union/process/effect/lakewatereffects.h"
 #include "system/core.h"
 #include "system/material.h"
 #include "system/random.h"
@@ -215,6 +217,32 @@ TEST_F(WaterGoldenTest, BubblesRiseToTheSurfaceAndDustHangsInTheBox) {
     Frame();
   }
   EXPECT_TRUE(golden::MatchesPicture(Drawn(), "water/bubbles_dust.png"));
+}
+
+TEST_F(WaterGoldenTest, ALureLandsAndIsReeledAcrossTheWater) {
+  // As a lake scene sees its lure land: from just behind and above it, the
+  // water near the lure one unit a cell. The landing waves, splashes,
+  // rings and throws drops; then the lure is drawn toward the camera at
+  // the surface, waving the water and leaving small rings.
+  LoadCommon();
+  m_camera->t = POINT3D(3, 5, 15, 1);
+  m_camera->m_look = POINT3D(0, -1, -2, 1);
+  Water2* w = Surface(48, 48, 48.0f, 48.0f);
+  POINT3D at(-24, 0, -24, 1);
+  w->SetPosition(&at);
+  LakeWaterEffects* e = LakeWaterEffects::Create(nullptr, m_camera, w, 0.0f, 1.5f);
+  ASSERT_NE(e, nullptr);
+  POINT3D lure(0.5f, 0.0f, -3.5f, 1);
+  ASSERT_TRUE(e->Touchdown(lure, 1.0f));
+  for (int i = 0; i < 14; ++i) {
+    Frame();
+    if (i >= 5) {
+      const POINT3D next(lure.x, 0.0f, lure.z + 0.35f, 1);
+      ASSERT_TRUE(e->LureMoved(lure, next));
+      lure = next;
+    }
+  }
+  EXPECT_TRUE(golden::MatchesPicture(Drawn(), "water/touchdown.png"));
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The water tank's scene root ("WTANK.OVL"): the home aquarium seen from
+// inside the water. Until the tank's own scene (its fish, the catch list)
+// is built, it shows the tank's water: the rippling surface overhead (a
+// Water2 drawn from below), bubbles rising from the aerator in bursts and
+// waving the surface where they reach it, and dust hanging in the water.
+//
+// Steps, one a picture (nothing blocks a frame):
+//   LOAD   the stage's loading screen covers the screen while the water's
+//          texture is read (the lake model chunk's "WATERTEX"); once it
+//          is in and the stand-in's pictures have passed, the loading
+//          screen is asked to fade out;
+//   REVEAL waits for the fade-out to end, ends the loading screen and
+//          builds the tank: the tank is made only now, so nothing of it is
+//          drawn over the loading screen, whose cameras come first;
+//   PLAY   the tank for kStandInSpans stand-in spans of pictures, then the
+//          scene leaves (the stage sends the game on to the game menu).
+//
+// It is a stand-in scene (StandInSceneProc) for its stage: the stage hands
+// it its loading screen, and the stand-in's exercise hook and picture
+// count apply. A water texture that is missing or broken leaves the tank
+// without its surface (with a message); the bubbles and dust still show.
+#include <cstdint>
+
+#include "stage/stage/standinsceneproc.h"
+#include "system/type.h"
+
+class Camera;
+class ChunkLoad;
+class EffectBubbleProc;
+class EffectDustProc;
+class Material;
+class Texture;
+class TextureImage;
+class ViewPort;
+class Water2;
+
+class WaterTankSceneProc : public StandInSceneProc {
+ public:
+  // The tank plays for this many stand-in spans (60 pictures by default);
+  // a test that shortens the stand-ins shortens it too.
+  static constexpr int kStandInSpans = 2;
+  // The water: cells and size (world units), its first vertex's place
+  // (the surface at y 0, the tank centred on the origin).
+  static constexpr int kWaterCells = 48;
+  static constexpr float kWaterSize = 320.0f;
+  // The aerator on the tank's floor, and how often it lets out a burst.
+  static const POINT3D kAerator;
+  static constexpr int kBurstEvery = 5;
+  static constexpr int kBurstBubbles = 6;
+  static constexpr unsigned int kBubbles = 160;
+  static constexpr unsigned int kMotes = 200;
+
+  enum STEP : uint8_t { STEP_LOAD = 0, STEP_REVEAL, STEP_PLAY };
+
+  WaterTankSceneProc();
+  ~WaterTankSceneProc() override;
+
+  bool OnCreate() override;
+  bool OnIdle() override;
+
+  static int GetPlayPictures();
+
+  STEP GetStep() const { return m_nStep; }
+  int GetPicturesPlayed() const { return m_nPlayed; }
+  Water2* GetWater() const { return m_lpWater; }
+  EffectBubbleProc* GetBubbles() const { return m_lpBubbles; }
+  EffectDustProc* GetDust() const { return m_lpDust; }
+  Camera* GetCamera() const { return m_lpCamera; }
+
+ private:
+  bool LoadDone();
+  void Build();
+  void BuildWater();
+  void Play();
+
+  STEP m_nStep = STEP_LOAD;
+  int m_nWaited = 0;
+  int m_nPlayed = 0;
+  ChunkLoad* m_lpLoad = nullptr;
+  ViewPort* m_lpView = nullptr;
+  Camera* m_lpCamera = nullptr;
+  TextureImage* m_lpWaterImage = nullptr;
+  Texture* m_lpWaterTexture = nullptr;
+  Material* m_lpWaterMaterial = nullptr;
+  Water2* m_lpWater = nullptr;
+  EffectBubbleProc* m_lpBubbles = nullptr;
+  EffectDustProc* m_lpDust = nullptr;
+};
