@@ -12,6 +12,7 @@
 #include "lib/chunkinmemory.h"
 #include "stage/union/classes/lakescenery.h"
 #include "system/camera.h"
+#include "system/core.h"
 #include "system/displaylist.h"
 #include "system/graphsetting.h"
 #include "system/gsheap.h"

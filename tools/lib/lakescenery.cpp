@@ -154,7 +154,9 @@ uint32_t ShrubTexel(int x, int y) {
       in = &b;
     }
   }
-  if (in == nullptr) return 0;
+  // Clear texels keep the leaves' dark green, so that filtering blends the
+  // edge toward the shrub's colour, not toward black.
+  if (in == nullptr) return Rgba(30, 70, 28, 0);
   // Lit from the upper left of each clump.
   const float lx = (static_cast<float>(x) - in->x) / in->r, ly = (static_cast<float>(y) - in->y) / in->r;
   const float light = 0.85f - 0.3f * (lx + ly) * 0.5f + 0.35f * (Grain(x, y, 6) - 0.5f);
@@ -342,9 +344,9 @@ SceneryTableSpec LakeSceneryTableSpec() {
   };
   // Trees on the banks, rocks at the water's edge, reeds in the shallows
   // (the banks fall from 40 at the rim to the water at 20 inward).
-  place(0, 44, 3.0f, 13.0f, 4.0f, 6.5f, 0.0f);
-  place(1, 24, 15.0f, 23.0f, 3.0f, 7.0f, 0.0f);
-  place(2, 40, 21.0f, 27.0f, 10.0f, 14.0f, 0.0f);
+  place(0, 44, 3.0f, 13.0f, 5.0f, 8.0f, 0.0f);
+  place(1, 24, 15.0f, 23.0f, 6.0f, 11.0f, 0.0f);
+  place(2, 40, 21.0f, 27.0f, 11.0f, 15.0f, 0.0f);
 
   auto shrubs = [&](int count, float inLo, float inHi, float wLo, float wHi, float hLo, float hHi) {
     SceneryFieldSpec f;
@@ -498,8 +500,8 @@ std::vector<BrokenScenery> BrokenSceneryChunks() {
   {
     const Bytes cut = BreakMeshImage(tree, MeshFault::kTruncated);
     with("tree_truncated", "not a whole mesh", ls::kLabelTree, &cut);
-    const Bytes past = BreakMeshImage(rock, MeshFault::kGifPastBlock);
-    with("rock_gif_past_block", "not a whole mesh", ls::kLabelRock, &past);
+    const Bytes past = BreakMeshImage(rock, MeshFault::kNoRet);
+    with("rock_no_ret", "not a whole mesh", ls::kLabelRock, &past);
   }
   with("no_reed_mesh", "\"SCNREED\" is missing", ls::kLabelReed, nullptr);
   {

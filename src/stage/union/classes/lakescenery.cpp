@@ -49,7 +49,7 @@ bool IsMeshLabel(unsigned int label) {
   return label < static_cast<unsigned int>(kNumLabels) && kLabels[label].m_nType == CT_MESH;
 }
 bool IsTextureLabel(unsigned int label) {
-  return label < static_cast<unsigned int>(kNumLabels) && kLabels[label].m_nType == CT_TEX && label != kLabelTable;
+  return label < static_cast<unsigned int>(kNumLabels) && kLabels[label].m_nType == CT_TEX;
 }
 bool InRange(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
 
@@ -271,8 +271,10 @@ bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, 
     Say(why, whySize, "no frame for the scenery");
     return false;
   }
-  // The group sits at the origin: placements are in the parent's space.
-  m_lpGroup->m_bWorldCull = 0;
+  // The group sits at the origin (placements are in the parent's space)
+  // and draws nothing: disabled, it takes no place on the camera's list,
+  // while its subtree is still walked.
+  m_lpGroup->Enable(false);
   for (unsigned int i = 0; i < table.NumPlacements(); ++i) {
     const Placement pl = table.GetPlacement(i);
     MeshFrame* f = MeshFrame::Create(camera, m_lpGroup, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
@@ -290,10 +292,16 @@ bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, 
     Material* mat = Material::Create();
     m_lpFieldMaterial[i] = mat;
     mat->SetTexture(texture);
-    // Cut-out shrubs: the clear texels are dropped, so the depth buffer
-    // keeps the shrubs behind visible through the gaps in any order.
-    mat->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha |
-                     Material::kStatusAlphaTest;
+    // Cut-outs: the clear texels are dropped by the alpha test, so the
+    // depth buffer keeps the shrubs behind visible through the gaps in any
+    // order. What passes is drawn whole (blended by the material's full
+    // FIX, not by the texel's alpha): a half-clear edge texel that wrote
+    // depth over a see-through blend would cut a halo of sky into the
+    // shrubs drawn after it.
+    mat->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusAlphaTest;
+    // Clamped: a quad's top edge must not filter in the image's bottom row.
+    mat->m_nLapModeS = WRAP_CLAMP;
+    mat->m_nLapModeT = WRAP_CLAMP;
     BillBoardField* bbf = BillBoardField::Create(field.numQuads, camera, mat, m_lpGroup, field.divX, field.divY,
                                                  (field.flags & kFieldClip) != 0);
     if (bbf == nullptr) {

@@ -17,6 +17,7 @@
 #include "system/effect/billboardfield.h"
 #include "system/graphics_testutil.h"
 #include "system/material.h"
+#include "system/screenposition.h"
 #include "system/mesh_testutil.h"
 #include "system/viewport.h"
 
@@ -38,6 +39,9 @@ class LakeSceneryTest : public ::testing::Test {
                                  nullptr);
   }
   void TearDown() override {
+    // Both live in the engine heap, which the stage end clears.
+    m_load.reset();
+    m_block.reset();
     MeshFrame::Release();
     ViewPort::Destroy(m_view);
     Camera::Exit();
@@ -48,6 +52,7 @@ class LakeSceneryTest : public ::testing::Test {
 
   // The scenery from a chunk image, as a scene links it.
   LakeScenery* Make(const tools::Bytes& file, std::string* why) {
+    m_load.reset();
     m_block = std::make_unique<ArenaBlock>(file);
     m_load = std::make_unique<tools::ChunkLoadInMemory>(m_block->data(), static_cast<uint32_t>(m_block->size()),
                                                         lakescenery::kLabels, lakescenery::kNumLabels);
@@ -189,6 +194,29 @@ TEST_F(LakeSceneryTest, TheShoreSeenFromTheWater) {
   meshtest::DrawMeshFrames(m_cam);
   const gs::Picture pic = meshtest::ShowScene(m_lists.dl());
   EXPECT_LE(m_cam->m_mfVector.m_nNumElement, 256u);
+  auto pixel = [&](int x, int y) { return &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4]; };
+  const uint8_t* sky = pixel(2, 2);
+  EXPECT_EQ(sky[0], 150);
+  EXPECT_EQ(sky[2], 220);
+  const uint8_t* lake = pixel(pic.width / 2, pic.height - 4);
+  EXPECT_GT(lake[2], lake[0]) << "water in front of the boat";
+  // The middle of every tall shrub in view shows leaves (its own, or a
+  // nearer pine's or shrub's): green above red and blue.
+  int inView = 0, leafy = 0;
+  const tools::SceneryTableSpec spec = tools::LakeSceneryTableSpec();
+  for (const lakescenery::Quad& q : spec.fields[1].quads) {
+    POINT3D world(q.pos[0], q.pos[1] + 0.5f * q.size[1], q.pos[2], 1.0f), screen;
+    // In front of the camera (eye (330, 16, 290), looking toward (60, 22, 40)).
+    if ((world.x - 330.0f) * -270.0f + (world.z - 290.0f) * -250.0f <= 0.0f) continue;
+    if (!GetTransPersPosition(&screen, &world, m_cam)) continue;
+    const int x = static_cast<int>(screen.x * pic.width / 640), y = static_cast<int>(screen.y * pic.height / 448);
+    if (x < 0 || x >= pic.width || y < 0 || y >= pic.height) continue;
+    ++inView;
+    const uint8_t* p = pixel(x, y);
+    if (p[1] > p[0] && p[1] > p[2]) ++leafy;
+  }
+  EXPECT_GE(inView, 8);
+  EXPECT_EQ(leafy, inView);
   EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/lakescenery.png"));
 
   LakeScenery::Destroy(s);
