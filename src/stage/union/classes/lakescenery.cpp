@@ -242,16 +242,21 @@ Texture* LakeScenery::TextureOf(const ChunkLoad* load, unsigned int label, char*
   return m_lpTexture[label];
 }
 
+Material* LakeScenery::MaterialOf(const ChunkLoad* load, unsigned int label, char* why, std::size_t whySize) {
+  Texture* texture = TextureOf(load, label, why, whySize);
+  if (texture == nullptr) return nullptr;
+  Material* mat = Material::Create();
+  mat->SetTexture(texture);
+  return mat;
+}
+
 bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, Camera* camera, MeshFrame* parent,
                         char* why, std::size_t whySize) {
   using namespace lakescenery;
   for (unsigned int i = 0; i < table.NumModels(); ++i) {
     const Model model = table.GetModel(i);
-    Texture* texture = TextureOf(load, model.textureLabel, why, whySize);
-    if (texture == nullptr) return false;
-    Material* mat = Material::Create();
-    m_lpMaterial[i] = mat;
-    mat->SetTexture(texture);
+    Material* mat = m_lpMaterial[i] = MaterialOf(load, model.textureLabel, why, whySize);
+    if (mat == nullptr) return false;
     mat->m_color.a = static_cast<uint8_t>(128 * model.opacity / 100);
     mat->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha;
     if ((model.flags & kModelAlphaTest) != 0) mat->m_nStatus |= Material::kStatusAlphaTest;
@@ -287,11 +292,8 @@ bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, 
   }
   for (unsigned int i = 0; i < table.NumFields(); ++i) {
     const Field field = table.GetField(i);
-    Texture* texture = TextureOf(load, field.textureLabel, why, whySize);
-    if (texture == nullptr) return false;
-    Material* mat = Material::Create();
-    m_lpFieldMaterial[i] = mat;
-    mat->SetTexture(texture);
+    Material* mat = m_lpFieldMaterial[i] = MaterialOf(load, field.textureLabel, why, whySize);
+    if (mat == nullptr) return false;
     // Cut-outs: the clear texels are dropped by the alpha test, so the
     // depth buffer keeps the shrubs behind visible through the gaps in any
     // order. What passes is drawn whole (blended by the material's full

@@ -166,6 +166,8 @@ class LakeScenery : public HeapObject {
   // The texture of a block, made on first use; null (with why) when the
   // block is missing or not a texture image.
   Texture* TextureOf(const ChunkLoad* load, unsigned int label, char* why, std::size_t whySize);
+  // A new material drawing with that texture; null (with why) without it.
+  Material* MaterialOf(const ChunkLoad* load, unsigned int label, char* why, std::size_t whySize);
 
   TextureImage* m_lpImage[lakescenery::kNumLabels] = {};
   Texture* m_lpTexture[lakescenery::kNumLabels] = {};
