@@ -327,9 +327,9 @@ Bytes SceneryReedMesh() {
 Bytes SceneryAtlasTexture() { return Texture64("scenery_atlas", AtlasTexel); }
 Bytes SceneryShrubTexture() { return Texture64("scenery_shrub", ShrubTexel); }
 
-SceneryTableSpec LakeSceneryTableSpec() {
-  SceneryTableSpec spec;
-  spec.models = {{0x8, ls::kLabelTree, ls::kLabelAtlas, 100, 0},
+SceneryLayout LakeSceneryLayout() {
+  SceneryLayout layout;
+  layout.models = {{0x8, ls::kLabelTree, ls::kLabelAtlas, 100, 0},
                  {0x10, ls::kLabelRock, ls::kLabelAtlas, 100, 0},
                  {0xE, ls::kLabelReed, ls::kLabelAtlas, 100, 0}};
   Dice dice(2024);
@@ -339,7 +339,7 @@ SceneryTableSpec LakeSceneryTableSpec() {
       Vec p = RimPoint(along, dice.In(inLo, inHi));
       const float scale = dice.In(scaleLo, scaleHi);
       p.y = SampleLakeBedHeight(p.x, p.z) - sink * scale;
-      spec.placements.push_back({model, {p.x, p.y, p.z}, dice.In(-180.0f, 180.0f), scale});
+      layout.placements.push_back({model, {p.x, p.y, p.z}, dice.In(-180.0f, 180.0f), scale});
     }
   };
   // Trees on the banks, rocks at the water's edge, reeds in the shallows
@@ -349,7 +349,7 @@ SceneryTableSpec LakeSceneryTableSpec() {
   place(2, 40, 21.0f, 27.0f, 11.0f, 15.0f, 0.0f);
 
   auto shrubs = [&](int count, float inLo, float inHi, float wLo, float wHi, float hLo, float hHi) {
-    SceneryFieldSpec f;
+    SceneryFieldLayout f;
     f.field = {ls::kLabelShrub, 1, 1, ls::kFieldClip, static_cast<uint16_t>(count), 0};
     for (int i = 0; i < count; ++i) {
       const float along = (static_cast<float>(i) + dice.In(0.0f, 1.0f)) * 4.0f / static_cast<float>(count);
@@ -362,29 +362,29 @@ SceneryTableSpec LakeSceneryTableSpec() {
                          {static_cast<uint8_t>(118 * shade), static_cast<uint8_t>(128 * shade),
                           static_cast<uint8_t>(104 * shade), 128}});
     }
-    spec.fields.push_back(std::move(f));
+    layout.fields.push_back(std::move(f));
   };
   // Shrubs among the trees, and a row of tall ones behind the rim that
   // closes the view where the drawn lake ends.
   shrubs(160, 0.0f, 14.0f, 14.0f, 28.0f, 10.0f, 20.0f);
   shrubs(96, -14.0f, -4.0f, 70.0f, 110.0f, 55.0f, 90.0f);
-  return spec;
+  return layout;
 }
 
-Bytes WriteSceneryTable(const SceneryTableSpec& spec) {
-  const std::size_t fixed = ls::kHeaderBytes + spec.models.size() * ls::kModelBytes +
-                            spec.placements.size() * ls::kPlacementBytes + spec.fields.size() * ls::kFieldBytes;
+Bytes WriteSceneryTable(const SceneryLayout& layout) {
+  const std::size_t fixed = ls::kHeaderBytes + layout.models.size() * ls::kModelBytes +
+                            layout.placements.size() * ls::kPlacementBytes + layout.fields.size() * ls::kFieldBytes;
   std::size_t total = fixed;
-  for (const SceneryFieldSpec& f : spec.fields) total += f.quads.size() * ls::kQuadBytes;
+  for (const SceneryFieldLayout& f : layout.fields) total += f.quads.size() * ls::kQuadBytes;
   Bytes b(total, 0);
   std::memcpy(b.data(), ls::kMagic, 4);
   Put16At(b, 4, ls::kVersion);
-  Put16At(b, 6, static_cast<uint16_t>(spec.models.size()));
-  Put16At(b, 8, static_cast<uint16_t>(spec.placements.size()));
-  Put16At(b, 10, static_cast<uint16_t>(spec.fields.size()));
+  Put16At(b, 6, static_cast<uint16_t>(layout.models.size()));
+  Put16At(b, 8, static_cast<uint16_t>(layout.placements.size()));
+  Put16At(b, 10, static_cast<uint16_t>(layout.fields.size()));
   PutU32(b, 12, static_cast<uint32_t>(total));
   std::size_t at = ls::kHeaderBytes;
-  for (const ls::Model& m : spec.models) {
+  for (const ls::Model& m : layout.models) {
     PutU32(b, at, m.format);
     b[at + 4] = m.meshLabel;
     b[at + 5] = m.textureLabel;
@@ -392,7 +392,7 @@ Bytes WriteSceneryTable(const SceneryTableSpec& spec) {
     b[at + 7] = m.flags;
     at += ls::kModelBytes;
   }
-  for (const ls::Placement& p : spec.placements) {
+  for (const ls::Placement& p : layout.placements) {
     Put16At(b, at, p.model);
     for (int k = 0; k < 3; ++k) PutFloatAt(b, at + 4 + 4 * k, p.pos[k]);
     PutFloatAt(b, at + 16, p.turnY);
@@ -400,7 +400,7 @@ Bytes WriteSceneryTable(const SceneryTableSpec& spec) {
     at += ls::kPlacementBytes;
   }
   std::size_t quads = fixed;
-  for (const SceneryFieldSpec& f : spec.fields) {
+  for (const SceneryFieldLayout& f : layout.fields) {
     b[at] = f.field.textureLabel;
     b[at + 1] = f.field.divX;
     b[at + 2] = f.field.divY;
@@ -433,14 +433,14 @@ Bytes SceneryChunkOf(const Bytes* blocks[ls::kNumLabels]) {
 }  // namespace
 
 Bytes LakeSceneryChunk() {
-  const Bytes table = WriteSceneryTable(LakeSceneryTableSpec()), tree = SceneryTreeMesh(), rock = SceneryRockMesh(),
+  const Bytes table = WriteSceneryTable(LakeSceneryLayout()), tree = SceneryTreeMesh(), rock = SceneryRockMesh(),
               reed = SceneryReedMesh(), atlas = SceneryAtlasTexture(), shrub = SceneryShrubTexture();
   const Bytes* blocks[ls::kNumLabels] = {&table, &tree, &rock, &reed, &atlas, &shrub};
   return SceneryChunkOf(blocks);
 }
 
 std::vector<BrokenScenery> BrokenSceneryChunks() {
-  const SceneryTableSpec good = LakeSceneryTableSpec();
+  const SceneryLayout good = LakeSceneryLayout();
   const Bytes goodTable = WriteSceneryTable(good), tree = SceneryTreeMesh(), rock = SceneryRockMesh(),
               reed = SceneryReedMesh(), atlas = SceneryAtlasTexture(), shrub = SceneryShrubTexture();
   std::vector<BrokenScenery> out;
@@ -456,9 +456,9 @@ std::vector<BrokenScenery> BrokenSceneryChunks() {
     patch(t);
     with(name, why, ls::kLabelTable, &t);
   };
-  // The table written from a changed spec.
+  // The table written from a changed layout.
   auto changed = [&](const std::string& name, const std::string& why, auto change) {
-    SceneryTableSpec s = good;
+    SceneryLayout s = good;
     change(s);
     const Bytes t = WriteSceneryTable(s);
     with(name, why, ls::kLabelTable, &t);
@@ -475,23 +475,23 @@ std::vector<BrokenScenery> BrokenSceneryChunks() {
   patched("too_many_placements", "more than 160", [](Bytes& t) { Put16At(t, 8, 161); });
   patched("declared_past_block", "declares", [](Bytes& t) { PutU32(t, 12, static_cast<uint32_t>(t.size() + 4)); });
   patched("cut_table", "declares", [](Bytes& t) { t.resize(t.size() - 24); });
-  changed("model_mesh_is_texture", "not a mesh", [](SceneryTableSpec& s) { s.models[0].meshLabel = ls::kLabelAtlas; });
+  changed("model_mesh_is_texture", "not a mesh", [](SceneryLayout& s) { s.models[0].meshLabel = ls::kLabelAtlas; });
   changed("model_texture_is_table", "not a texture",
-          [](SceneryTableSpec& s) { s.models[1].textureLabel = ls::kLabelTable; });
-  changed("model_label_past_list", "not a mesh", [](SceneryTableSpec& s) { s.models[2].meshLabel = 200; });
-  changed("format_without_program", "format 0x18", [](SceneryTableSpec& s) { s.models[0].format = 0x18; });
-  changed("format_skinned", "format 0x800", [](SceneryTableSpec& s) { s.models[0].format = 0x800; });
-  changed("opacity_zero", "opacity 0%", [](SceneryTableSpec& s) { s.models[0].opacity = 0; });
-  changed("placement_model_past", "model 3 past", [](SceneryTableSpec& s) { s.placements[5].model = 3; });
+          [](SceneryLayout& s) { s.models[1].textureLabel = ls::kLabelTable; });
+  changed("model_label_past_list", "not a mesh", [](SceneryLayout& s) { s.models[2].meshLabel = 200; });
+  changed("format_without_program", "format 0x18", [](SceneryLayout& s) { s.models[0].format = 0x18; });
+  changed("format_skinned", "format 0x800", [](SceneryLayout& s) { s.models[0].format = 0x800; });
+  changed("opacity_zero", "opacity 0%", [](SceneryLayout& s) { s.models[0].opacity = 0; });
+  changed("placement_model_past", "model 3 past", [](SceneryLayout& s) { s.placements[5].model = 3; });
   changed("placement_nan", "position out of range",
-          [](SceneryTableSpec& s) { s.placements[7].pos[1] = std::nanf(""); });
-  changed("placement_scale_zero", "scale", [](SceneryTableSpec& s) { s.placements[0].scale = 0.0f; });
-  changed("placement_turn_inf", "turn", [](SceneryTableSpec& s) { s.placements[1].turnY = INFINITY; });
-  changed("field_division_zero", "division 0", [](SceneryTableSpec& s) { s.fields[0].field.divX = 0; });
-  changed("field_division_large", "division 1 x 9", [](SceneryTableSpec& s) { s.fields[1].field.divY = 9; });
+          [](SceneryLayout& s) { s.placements[7].pos[1] = std::nanf(""); });
+  changed("placement_scale_zero", "scale", [](SceneryLayout& s) { s.placements[0].scale = 0.0f; });
+  changed("placement_turn_inf", "turn", [](SceneryLayout& s) { s.placements[1].turnY = INFINITY; });
+  changed("field_division_zero", "division 0", [](SceneryLayout& s) { s.fields[0].field.divX = 0; });
+  changed("field_division_large", "division 1 x 9", [](SceneryLayout& s) { s.fields[1].field.divY = 9; });
   changed("field_texture_is_mesh", "not a texture",
-          [](SceneryTableSpec& s) { s.fields[0].field.textureLabel = ls::kLabelReed; });
-  changed("quad_size_negative", "quad 4", [](SceneryTableSpec& s) { s.fields[0].quads[4].size[1] = -3.0f; });
+          [](SceneryLayout& s) { s.fields[0].field.textureLabel = ls::kLabelReed; });
+  changed("quad_size_negative", "quad 4", [](SceneryLayout& s) { s.fields[0].quads[4].size[1] = -3.0f; });
   patched("field_quads_past_end", "leave the table", [&](Bytes& t) { Put16At(t, fields + 16 + 4, 200); });
   patched("field_offset_misaligned", "leave the table",
           [&](Bytes& t) { PutU32(t, fields + 8, GetU32(t, fields + 8) + 2); });

@@ -15,18 +15,18 @@
 namespace tools {
 
 // The table's content before it is written.
-struct SceneryFieldSpec {
+struct SceneryFieldLayout {
   lakescenery::Field field{};  // quadOffset is worked out by the writer
   std::vector<lakescenery::Quad> quads;
 };
-struct SceneryTableSpec {
+struct SceneryLayout {
   std::vector<lakescenery::Model> models;
   std::vector<lakescenery::Placement> placements;
-  std::vector<SceneryFieldSpec> fields;
+  std::vector<SceneryFieldLayout> fields;
 };
 
-SceneryTableSpec LakeSceneryTableSpec();
-Bytes WriteSceneryTable(const SceneryTableSpec& spec);
+SceneryLayout LakeSceneryLayout();
+Bytes WriteSceneryTable(const SceneryLayout& layout);
 
 Bytes SceneryTreeMesh();
 Bytes SceneryRockMesh();

@@ -70,21 +70,21 @@ class LakeSceneryTest : public ::testing::Test {
 };
 
 TEST_F(LakeSceneryTest, TheSampleFilePlacesEveryModelAndField) {
-  const tools::SceneryTableSpec spec = tools::LakeSceneryTableSpec();
+  const tools::SceneryLayout layout = tools::LakeSceneryLayout();
   LakeScenery* s = Make(tools::LakeSceneryChunk(), nullptr);
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(s->GetNumFrames(), spec.placements.size());
-  ASSERT_EQ(s->GetNumFields(), spec.fields.size());
+  ASSERT_EQ(s->GetNumFrames(), layout.placements.size());
+  ASSERT_EQ(s->GetNumFields(), layout.fields.size());
   // Three formats of the program table, each mesh drawable.
   const uint32_t formats[] = {0x8, 0x10, 0xE};
   for (unsigned int m = 0; m < 3; ++m) {
     ASSERT_NE(s->GetMesh(m), nullptr);
     EXPECT_TRUE(s->GetMesh(m)->IsDrawable()) << m;
-    EXPECT_EQ(spec.models[m].format, formats[m]);
+    EXPECT_EQ(layout.models[m].format, formats[m]);
   }
   // A placement: its model, position, turn (degrees in the table) and scale.
   for (unsigned int i : {0u, 50u, 107u}) {
-    const lakescenery::Placement& p = spec.placements[i];
+    const lakescenery::Placement& p = layout.placements[i];
     const MeshFrame* f = s->GetFrame(i);
     EXPECT_EQ(f->m_lpMesh, s->GetMesh(p.model)) << i;
     EXPECT_FLOAT_EQ(f->t.y, p.pos[1]);
@@ -94,7 +94,7 @@ TEST_F(LakeSceneryTest, TheSampleFilePlacesEveryModelAndField) {
   }
   // Every quad stands on its anchor: the middle of its bottom edge.
   BillBoardField* field = s->GetField(1);
-  const lakescenery::Quad& q = spec.fields[1].quads[3];
+  const lakescenery::Quad& q = layout.fields[1].quads[3];
   const BillBoardField::OBJECT_t* ot = field->GetOt(3);
   EXPECT_FLOAT_EQ(ot->m_pos.x, q.pos[0]);
   EXPECT_FLOAT_EQ(ot->m_center.x, q.size[0] * 0.5f);
@@ -203,8 +203,8 @@ TEST_F(LakeSceneryTest, TheShoreSeenFromTheWater) {
   // The middle of every tall shrub in view shows leaves (its own, or a
   // nearer pine's or shrub's): green above red and blue.
   int inView = 0, leafy = 0;
-  const tools::SceneryTableSpec spec = tools::LakeSceneryTableSpec();
-  for (const lakescenery::Quad& q : spec.fields[1].quads) {
+  const tools::SceneryLayout layout = tools::LakeSceneryLayout();
+  for (const lakescenery::Quad& q : layout.fields[1].quads) {
     POINT3D world(q.pos[0], q.pos[1] + 0.5f * q.size[1], q.pos[2], 1.0f), screen;
     // In front of the camera (eye (330, 16, 290), looking toward (60, 22, 40)).
     if ((world.x - 330.0f) * -270.0f + (world.z - 290.0f) * -250.0f <= 0.0f) continue;
