@@ -28,6 +28,7 @@
 #include "lib/readback.h"
 #include "lib/rodchunks.h"
 #include "lib/sampledisc.h"
+#include "lib/lakescenery.h"
 #include "lib/skinnedfigure.h"
 #include "lib/sounddata.h"
 #include "lib/topographywriter.h"
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
       }
       if (!tools::WriteFishSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the fish chunk seeds under %s\n", corpus.c_str());
+        return 1;
+      }
+      if (!tools::WriteLakeScenerySeeds(corpus)) {
+        std::fprintf(stderr, "mkdisc: cannot write the lake scenery seeds under %s\n", corpus.c_str());
         return 1;
       }
       if (!tools::WriteFishBiteSeeds(corpus)) {

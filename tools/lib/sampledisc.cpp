@@ -6,6 +6,7 @@
 #include "lib/gfxsamples.h"
 #include "lib/icons.h"
 #include "lib/lakemodel.h"
+#include "lib/lakescenery.h"
 #include "lib/motionsamples.h"
 #include "lib/mpegencoder.h"
 #include "lib/sounddata.h"
@@ -106,6 +107,8 @@ std::vector<BinderFile> SampleArchiveFiles() {
   // The fishing scene's weather models and drawn lake (docs/fishing.md).
   files.push_back({kWeatherChunkName, WeatherChunkFile()});
   AddLakeModelFiles(files);
+  // The shore's scenery (docs/meshdata.md), last: nothing before it moves.
+  AddLakeSceneryFiles(files);
   return files;
 }
 

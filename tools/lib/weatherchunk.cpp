@@ -289,16 +289,7 @@ bool WriteWeatherChunkSeeds(const std::string& dir) {
   return ok;
 }
 
-WeatherChunkInMemory::WeatherChunkInMemory(uint8_t* image, uint32_t size) : m_chunk(image, size) {
-  const bool ok = m_chunk.Analize();
-  for (int i = 0; i < kNumWeatherChunkLabels; ++i) {
-    Chunk::ChunkBlock b;
-    const bool found = ok && m_chunk.Query(kWeatherChunkLabel[i].m_lpszLabelName, &b);
-    m_ChunkData.push_back(found ? b.m_lpbyData : nullptr);
-    m_ChunkDataSize.push_back(found ? b.m_nSize : 0);
-  }
-  m_nNumChunkData = kNumWeatherChunkLabels;
-  m_nStep = CL_STEP_END;
-}
+WeatherChunkInMemory::WeatherChunkInMemory(uint8_t* image, uint32_t size)
+    : ChunkLoadInMemory(image, size, kWeatherChunkLabel, kNumWeatherChunkLabels) {}
 
 }  // namespace tools

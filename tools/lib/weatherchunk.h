@@ -27,8 +27,7 @@
 #include <vector>
 
 #include "lib/bytes.h"
-#include "stage/union/classes/chunkload.h"
-#include "system/chunk.h"
+#include "lib/chunkinmemory.h"
 
 namespace tools {
 
@@ -67,12 +66,9 @@ bool WriteWeatherChunkSeeds(const std::string& dir);
 // engine arena, 16-byte aligned), as the scene loader links them from a
 // loaded file: for the fuzz target and the benchmarks, which have no disc.
 // A label the image lacks (or an image that is no chunk file) gives null.
-class WeatherChunkInMemory : public ChunkLoad {
+class WeatherChunkInMemory : public ChunkLoadInMemory {
  public:
   WeatherChunkInMemory(uint8_t* image, uint32_t size);
-
- private:
-  Chunk m_chunk;
 };
 
 }  // namespace tools
