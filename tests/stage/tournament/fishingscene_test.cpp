@@ -20,6 +20,7 @@
 #include "golden.h"
 #include "lib/binderwriter.h"
 #include "lib/chunkwriter.h"
+#include "lib/commonchunk.h"
 #include "lib/lakemodel.h"
 #include "lib/topographywriter.h"
 #include "lib/watersamples.h"
@@ -204,6 +205,14 @@ std::vector<char> ReadFile(const std::string& path) {
 
 [[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
+  // The shared common chunk where the shared-data stage would leave it: the
+  // water effects take their models from it.
+  static std::vector<std::string> commonNames;
+  static std::vector<CHUNKLABEL> commonLabels;
+  if (!tools::LoadSharedCommonChunk(commonNames, commonLabels)) {
+    std::fprintf(stderr, "the shared common chunk could not be put in place\n");
+    std::_Exit(1);
+  }
   static const STAGE_NO tour[] = {TOURNAMENT_STAGE, EXITAPP_STAGE};
   Tour::SelectList(tour, 2);
   Stage::SetStageNo(TOURNAMENT_STAGE);

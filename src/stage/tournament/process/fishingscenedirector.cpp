@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "stage/tournament/process/fishingsceneproc.h"
+
+#include "stage/union/process/effect/lakewatereffects.h"
 #include "stage/union/classes/fishmotion.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/process/fishoperatorproc.h"
@@ -131,6 +133,7 @@ void FishingSceneProc::Direct(bool bHook) {
   // Before the fish's own step of this picture, which turns it to fighting.
   f->SetHookOn();
   reach(&m_milestones.hookSet);
+  if (m_lpWaterEffects != nullptr) m_lpWaterEffects->FishStrike(f->GetFishMeshFrame()->t);
   if (m_milestones.hookWait < 0) m_milestones.hookWait = f->m_ushHookingWaitTimer;
   m_lpMind[m_nTaker]->SetThoughtStep(FishParticularMindProc::FTS2_FIGHTING);
   for (int i = 0; i < m_nFish; ++i) {

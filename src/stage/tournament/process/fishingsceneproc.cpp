@@ -10,6 +10,7 @@
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/fishmotiontables.h"
+#include "stage/union/classes/lakescenery.h"
 #include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/classes/water2.h"
 #include "stage/union/human/humanchunkloader.h"
@@ -18,6 +19,7 @@
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/gamecameraproc.h"
+#include "stage/union/process/effect/lakewatereffects.h"
 #include "stage/union/process/lineupdateproc.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/timemanagerproc.h"
@@ -116,6 +118,7 @@ FishingSceneProc::~FishingSceneProc() {
   // The pieces first (they hold the shared set, the models and the
   // cameras' frames), then what they shared.
   while (Process* child = GetChild()) delete child;
+  LakeScenery::Destroy(m_lpScenery);
   if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
   if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
   if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
@@ -131,7 +134,7 @@ FishingSceneProc::~FishingSceneProc() {
   GameCameraProc::s_pfnLakeBedLookup = nullptr;
   if (m_lpLake != nullptr) Topographies::Destroy(m_lpLake);
   HumanChunkLoader::Destroy();
-  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad}) {
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad, m_lpSceneryLoad}) {
     if (load != nullptr) ChunkLoad::Destroy(load);
   }
   if (m_lpView != nullptr) ViewPort::Destroy(m_lpView);
@@ -232,6 +235,7 @@ void FishingSceneProc::StartLoads() {
   m_lpFishLoad = make(fishdata::kFishChunkFileName, static_cast<int>(fishdata::kFishChunkLabelNum),
                       fishdata::ChunkLabels());
   m_lpWeatherLoad = make(kWeatherChunkFile, kNumWeatherChunkLabels, kWeatherChunkLabel);
+  m_lpSceneryLoad = make(lakescenery::kChunkFile, lakescenery::kNumLabels, lakescenery::kLabels);
   const LURE_KIND lure = DEFAULT_LURE;
   const RIG_KIND rig = DEFAULT_RIG;
   m_lpLureLoad = make(LureModelCreator::GetLureChunkFileName(lure, rig),
@@ -241,7 +245,7 @@ void FishingSceneProc::StartLoads() {
 
 bool FishingSceneProc::LoadsDone() {
   bool done = true;
-  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad}) {
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad, m_lpSceneryLoad}) {
     if (load->GetStep() != CL_STEP_END && !load->LoadChunkData()) done = false;
   }
   return done;
@@ -325,6 +329,12 @@ bool FishingSceneProc::BuildLake() {
   } else {
     std::fprintf(stderr, "fishing scene: no water surface (its texture is missing or broken)\n");
   }
+  m_lpWaterEffects = LakeWaterEffects::Create(this, m_lpMainCamera, m_lpWater, lakemodel::kWaterY, 1.0f);
+
+  // The shore is scenery only: a broken file leaves the lake without it.
+  char why[160] = {};
+  m_lpScenery = LakeScenery::Create(m_lpSceneryLoad, m_lpMainCamera, nullptr, why, sizeof why);
+  if (m_lpScenery == nullptr) std::fprintf(stderr, "fishing scene: no shore scenery: %s\n", why);
   return true;
 }
 
@@ -358,6 +368,7 @@ bool FishingSceneProc::HangLure() {
   m_lpLure->SetLineUpdateProc(m_lpLineUpdate);
   m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
   if (!m_lpLure->SetLureKind(DEFAULT_LURE, DEFAULT_RIG)) return false;
+  if (m_lpWaterEffects != nullptr) m_lpWaterEffects->FillLureSlots(m_lpLure);
   m_lpLure->EnableAtari(true);
   if (m_lpLureModel != nullptr) m_lpLure->m_smpMeshFrame->m_lpMesh = m_lpLureModel->GetLureMesh();
   return true;
@@ -430,6 +441,7 @@ void FishingSceneProc::Play() {
   }
   AimCameras();
   StepSave();
+  if (m_lpScenery != nullptr) m_lpScenery->Update();
   if (m_lpWater != nullptr) m_lpWater->Update();
   // The scene's pictures are spent, but a catch under way (the fight, the
   // landing, its save) is played to its end first.
@@ -499,7 +511,7 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
       m_nRoad = ROAD_WATER;
       m_nRoadPictures = 0;
       reach(&m_milestones.touchdown);
-      if (m_lpWater != nullptr) m_lpWater->AddPointWaveWP(m_CastTo.x, m_CastTo.z, 120.0f);
+      if (m_lpWaterEffects != nullptr) m_lpWaterEffects->Touchdown(m_CastTo, 1.0f);
       for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_RETRIEVE);
       break;
     }
@@ -544,7 +556,9 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
       // Never into the bed where it rises under the lure's new place.
       const float bedHere = SampleBed(p.x, p.z);
       if (p.y < bedHere + 1.0f) p.y = bedHere + 1.0f;
+      const POINT3D before = m_lpLure->m_smpMeshFrame->t;
       PlaceLure(p);
+      if (m_lpWaterEffects != nullptr) m_lpWaterEffects->LureMoved(before, p);
       m_lpLure->CheckAtari();
       // The part of the lure's frame step the fish read: its appeal, from
       // how it moved this picture and a rod action.

@@ -42,6 +42,8 @@ class FishParticularMindProc;
 class GameCameraProc;
 class HumanCreatorProc;
 class HumanProc;
+class LakeScenery;
+class LakeWaterEffects;
 class LineUpdateProc;
 class LureModelCreator;
 class LureOperatorProc;
@@ -270,6 +272,12 @@ class FishingSceneProc : public Process {
   ChunkLoad* m_lpFishLoad = nullptr;
   ChunkLoad* m_lpWeatherLoad = nullptr;
   ChunkLoad* m_lpLureLoad = nullptr;
+  ChunkLoad* m_lpSceneryLoad = nullptr;
+  // The shore's trees, rocks and reeds; none when their file is broken.
+  LakeScenery* m_lpScenery = nullptr;
+  // Splashes, rings and drops on the water where the lure lands and moves
+  // and where a fish is hooked (a child process, ended with the others).
+  LakeWaterEffects* m_lpWaterEffects = nullptr;
 
   Topographies* m_lpLake = nullptr;
   Material* m_lpBedMaterial = nullptr;
