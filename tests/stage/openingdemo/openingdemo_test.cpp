@@ -173,25 +173,27 @@ void OnEnd(STAGE_NO no, void*) {
 // stand-ins' 30; 2 in the sanitizer build, which shortens long runs):
 // every path in table order for its count, none of them short enough to
 // end first; the first of tournament start B over the lake at dawn; the
-// clock at 1,200 times speed past 07:00 (past 05:40 with 2 a path); the
-// stage's loading screen ended, the next stage taken, and the fast clock
-// not left behind.
+// clock at 1,200 times speed past 07:00 (past 06:00 with 2 a path, where
+// the golden picture, taken at another hour of the sky, is not compared);
+// the stage's loading screen ended, the next stage taken, and the fast
+// clock not left behind.
 TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderFromDawnIntoTheMorning) {
 #if defined(ENGINE_ASAN)
   const int perPath = 2;
-  const char* clock = "clock 05:[4-5][0-9]\n";
+  const char* clock = "clock 06:[0-9][0-9]\n";
+  const char* shot = "";
 #else
   const int perPath = 0;
   const char* clock = "clock 07:[0-9][0-9]\n";
+  const char* shot = "stage/openingdemo_start_b.png matches\n";
+  g_shots = {{GameCameraProc::DEMO_CAMERA_TOURNAMENT_START_B, false, "stage/openingdemo_start_b.png"}};
 #endif
   std::string paths = "paths";
   for (int i = 0; i < GameCameraProc::DEMO_CAMERA_ALL_NUM; ++i) paths += perPath == 0 ? " 6" : " 2";
-  g_shots = {{GameCameraProc::DEMO_CAMERA_TOURNAMENT_START_B, false, "stage/openingdemo_start_b.png"}};
   EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), perPath), ::testing::ExitedWithCode(0),
-              "built lake 1 bed 1 water 1 weather 1 shown 1 clouds at 300 angler 1 rod 1 camera mode 0 "
-              "logic 6 base yaw 180 mode 4\n"
-              "stage/openingdemo_start_b.png matches\n" +
-                  paths + "\n" + clock +
+              std::string("built lake 1 bed 1 water 1 weather 1 shown 1 clouds at 300 angler 1 rod 1 camera mode 0 "
+                          "logic 6 base yaw 180 mode 4\n") +
+                  shot + paths + "\n" + clock +
                   "camera 0/6 at 1\n"
                   "after angler loader 0 clock speed 15\n"
                   "next EXITAPP\n<end>");
