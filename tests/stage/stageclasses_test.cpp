@@ -18,6 +18,7 @@
 #include "stage/logo/logostage.h"
 #include "stage/movie/moviestage.h"
 #include "stage/openingdemo/openingdemostage.h"
+#include "stage/openingdemo/process/openingdemoproc.h"
 #include "stage/overlayregistry.h"
 #include "stage/saveaquarium/saveaquariumstage.h"
 #include "stage/title/titlestage.h"
@@ -168,8 +169,17 @@ TEST_F(StageClassTest, EachStageLoadsItsOverlaysAndCreatesItsRoot) {
 
 TEST_F(StageClassTest, TheOpeningDemoAndWaterTankHandTheirLoadingScreenToTheRoot) {
   GameWork::Instance()->m_wLoadingCounter = 0;
-  for (auto make : {Make<OpeningDemoStage>(), Make<WaterTankStage>()}) {
-    Stage* s = make(m_storage);
+  // Each root is its own scene class; the test reads the loading screen it
+  // was handed through that class.
+  struct Case {
+    std::function<Stage*(void*)> make;
+    std::function<LoadDispProc*(Process*)> handed;
+  } cases[] = {
+      {Make<OpeningDemoStage>(), [](Process* p) { return static_cast<OpeningDemoProc*>(p)->m_lpLoadDispProc; }},
+      {Make<WaterTankStage>(), [](Process* p) { return static_cast<StandInSceneProc*>(p)->m_lpLoadDispProc; }},
+  };
+  for (const Case& c : cases) {
+    Stage* s = c.make(m_storage);
     while (!s->PreEnter()) CdvdFile::Drive();
     ASSERT_TRUE(s->Enter());
     // The loading screen: first among the root's children, ahead of the
@@ -180,9 +190,9 @@ TEST_F(StageClassTest, TheOpeningDemoAndWaterTankHandTheirLoadingScreenToTheRoot
     EXPECT_EQ(first->GetPriority(), PRI_HIGH);
     auto* load = static_cast<LoadDispProc*>(first);
     EXPECT_EQ(GetFadeAlpha(load->GetFadeID()), 255);
-    auto* root = static_cast<StandInSceneProc*>(StageRoot(s));
+    Process* root = StageRoot(s);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->m_lpLoadDispProc, load);
+    EXPECT_EQ(c.handed(root), load);
     EndStage(s);
   }
   EXPECT_EQ(GameWork::Instance()->m_wLoadingCounter, 2u);

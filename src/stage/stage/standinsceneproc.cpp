@@ -71,6 +71,10 @@ StandInSceneProc::StandInSceneProc(const char* name, STAGE_NO stageNo)
 }
 
 StandInSceneProc::~StandInSceneProc() {
+  // The children first, while this is still a stand-in scene: a 2D screen
+  // gives back its hold on the scene as it ends, and a run stopped in the
+  // middle of a stage ends them here rather than through their own walk.
+  while (Process* child = GetChild()) delete child;
   if (m_lpUnionFile != nullptr) SysFile::Close(m_lpUnionFile);
 }
 
