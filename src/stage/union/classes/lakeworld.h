@@ -23,8 +23,12 @@
 //
 // Ownership: the lake set, the bed, the water, the chunk loads and the
 // viewport are this object's and end with it (Release, or the destructor).
+// It lives inside the scene's process, on the engine heap: a member added
+// here grows every scene that holds one and moves what they allocate after.
 // Processes it made are children of the scene's process and must be gone
 // before Release: the scene deletes its children first.
+#include <span>
+
 #include "system/type.h"
 
 class BankCamera;
@@ -54,10 +58,18 @@ class LakeWorld {
   // eye to look; the operator is entered under lpParent. A plain daylight
   // on the lake's camera until the light setting's first frame.
   void MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look);
-  // Starts "LAKETOPO.CHK", the lake model and "WEATHER.CHK".
+  // Starts "LAKETOPO.CHK", the lake model and "WEATHER.CHK"
+  // (StartLakeLoads, then StartWeatherLoad). A scene with files of its own
+  // starts them around the two halves, in the order it wants them made.
   void StartLoads();
-  // One step of every load; true once all are in.
-  bool LoadsDone();
+  void StartLakeLoads();
+  void StartWeatherLoad();
+  // One step of every load: the lake's, the scene's lpBefore, the
+  // weather's, the scene's lpAfter, in that order (the order decides when
+  // each file's first read is asked for and where its buffer lands in the
+  // heap). True once all are in; false until the world's loads are started.
+  // The scene's loads stay the scene's: it ends them itself.
+  bool LoadsDone(std::span<ChunkLoad* const> lpBefore = {}, std::span<ChunkLoad* const> lpAfter = {});
   // The lake set, bed and water; false (message prefixed by lpszWho) when
   // the collision set cannot be built.
   bool BuildLake(const char* lpszWho);
