@@ -182,12 +182,7 @@ bool FishingSceneProc::OnIdle() {
 // ---- start -----------------------------------------------------------------------------------
 
 void FishingSceneProc::SetOuting() {
-  GameWork* gw = GameWork::Instance();
-  gw->SetGameMode(TOURNAMENT_MODE);
-  gw->m_nLake = LAKE_BLOOM;
-  gw->m_nWeather = WEATHER_CLEAR;
-  gw->m_nMonth = MONTH_MAY;
-  gw->m_nTimeType = TIME_NORMAL;
+  LakeWorld::SetOuting(TOURNAMENT_MODE);
   TimeManagerProc::SetTime(9, 0, 0);
 }
 

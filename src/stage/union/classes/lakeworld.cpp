@@ -18,6 +18,7 @@
 #include "system/texture.h"
 #include "system/textureimage.h"
 #include "system/viewport.h"
+#include "system_davi/gamework.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
 }
 
 }  // namespace
+
+void LakeWorld::SetOuting(GAMEMODE nMode) {
+  GameWork* gw = GameWork::Instance();
+  gw->SetGameMode(nMode);
+  gw->m_nLake = LAKE_BLOOM;
+  gw->m_nWeather = WEATHER_CLEAR;
+  gw->m_nMonth = MONTH_MAY;
+  gw->m_nTimeType = TIME_NORMAL;
+}
 
 void LakeWorld::MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look) {
   m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);

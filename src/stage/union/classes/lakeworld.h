@@ -2,10 +2,11 @@
 // The lake world the lake scenes stand on: the cameras in their drawing
 // order, the chunk files of the lake and its weather, the lake's collision
 // set, its drawn bed and water surface, the game clock and the weather. A
-// scene holds one as a member, makes the cameras when it is created, polls
-// the loads once a picture, builds when they are in, and aims the sky's
-// cameras with its view each picture; what the scene adds (angler, lure,
-// fish, the game camera) it makes itself on the cameras this gives.
+// scene holds one as a member, sets the outing and makes the cameras when
+// it is created, polls the loads once a picture, builds when they are in,
+// and aims the sky's cameras with its view each picture; what the scene
+// adds (angler, lure, fish, the game camera, its own files) it makes itself
+// on the cameras this gives.
 //
 // Order of making (drawing order is creation order): the sky camera and the
 // weather camera (at the origin, turned with the view: the sky, clouds and
@@ -30,6 +31,7 @@
 #include <span>
 
 #include "system/type.h"
+#include "system_davi/gamekind.h"
 
 class BankCamera;
 class BankCameraOperatorProc;
@@ -54,6 +56,10 @@ class LakeWorld {
   LakeWorld(const LakeWorld&) = delete;
   LakeWorld& operator=(const LakeWorld&) = delete;
 
+  // The outing the lake scenes play in GameWork: nMode on the first lake,
+  // clear weather, May, the normal clock. The hour and the clock's speed
+  // are each scene's own.
+  static void SetOuting(GAMEMODE nMode);
   // The cameras over the whole 640 x 448 authoring screen, looking from
   // eye to look; the operator is entered under lpParent. A plain daylight
   // on the lake's camera until the light setting's first frame.
