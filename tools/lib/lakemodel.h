@@ -1,6 +1,6 @@
 #pragma once
 // The lake's drawn model for the sample disc (layout in
-// src/stage/tournament/process/lakemodelchunk.h): the generated lake bed as
+// src/stage/union/classes/lakemodelchunk.h): the generated lake bed as
 // a lit mesh following the same heights as its collision set, and the
 // water surface's sphere map.
 #include "lib/bytes.h"
@@ -16,7 +16,7 @@ void AddLakeModelFiles(FileList& files);
 
 }  // namespace tools
 
-#include "stage/tournament/process/lakemodelchunk.h"
+#include "stage/union/classes/lakemodelchunk.h"
 
 namespace tools {
 template <class FileList>

@@ -9,7 +9,7 @@
 #include "lib/meshwriter.h"
 #include "lib/texwriter.h"
 #include "lib/topographywriter.h"
-#include "stage/tournament/process/lakemodelchunk.h"
+#include "stage/union/classes/lakemodelchunk.h"
 
 namespace tools {
 

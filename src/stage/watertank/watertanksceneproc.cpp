@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "stage/tournament/process/lakemodelchunk.h"
 #include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/lakemodelchunk.h"
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/effect/effectbubbleproc.h"
 #include "stage/union/process/effect/effectdustproc.h"

@@ -60,13 +60,8 @@ bool OpeningDemoProc::OnCreate() {
 }
 
 void OpeningDemoProc::SetOuting() {
-  GameWork* gw = GameWork::Instance();
-  gw->SetGameMode(OPENINGDEMO_MODE);
-  gw->m_nLake = LAKE_BLOOM;
-  gw->m_nWeather = WEATHER_CLEAR;
-  gw->m_nMonth = MONTH_MAY;
-  gw->m_nTimeType = TIME_NORMAL;
-  m_fKeptTimeSpeed = gw->m_gametime.m_fTimeSpeed;
+  LakeWorld::SetOuting(OPENINGDEMO_MODE);
+  m_fKeptTimeSpeed = GameWork::Instance()->m_gametime.m_fTimeSpeed;
   TimeManagerProc::SetTime(static_cast<unsigned char>(kDawnHour), 0, 0);
   TimeManagerProc::SetTimeSpeed(kClockSpeed);
 }

@@ -6,13 +6,12 @@
 #include "stage/stage/stage.h"
 #include "stage/stage/standinsceneproc.h"
 #include "stage/stage/tour.h"
-#include "stage/tournament/process/lakemodelchunk.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/fishmotiontables.h"
+#include "stage/union/classes/lakemodelchunk.h"
 #include "stage/union/classes/lakescenery.h"
 #include "stage/union/classes/luremodelcreator.h"
-#include "stage/union/classes/water2.h"
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/humancreatorproc.h"
@@ -30,16 +29,11 @@
 #include "system/controllerinterface.h"
 #include "system/collision/topographies.h"
 #include "system/collision/topography.h"
-#include "system/collision/topographieshierarchicaldivide.h"
 #include "system/fogmesh.h"
-#include "system/material.h"
 #include "system/mesh.h"
 #include "system/meshframe.h"
 #include "system/orientationmeshframe.h"
 #include "system/stagemanager.h"
-#include "system/texture.h"
-#include "system/textureimage.h"
-#include "system/viewport.h"
 #include "system_davi/controllerex.h"
 #include "system_davi/gamework.h"
 
@@ -119,30 +113,26 @@ FishingSceneProc::~FishingSceneProc() {
   // cameras' frames), then what they shared.
   while (Process* child = GetChild()) delete child;
   LakeScenery::Destroy(m_lpScenery);
-  if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
-  if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
-  if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
-  if (m_lpWaterImage != nullptr) TextureImage::Destroy(m_lpWaterImage);
-  if (m_lpBedFrame != nullptr) MeshFrame::Destroy(m_lpBedFrame);
-  if (m_lpBedMesh != nullptr) Mesh::Destroy(m_lpBedMesh);
-  if (m_lpBedMaterial != nullptr) Material::Destroy(m_lpBedMaterial);
   if (m_lpLureModel != nullptr) LureModelCreator::Destroy(m_lpLureModel);
   delete m_lpLineUpdate;
   FishCreator::Destroy(m_lpFishCreator);
   FishOperatorProc::s_lpTopographies = nullptr;
   FishOperatorProc::ResetMoveCounts();
   GameCameraProc::s_pfnLakeBedLookup = nullptr;
-  if (m_lpLake != nullptr) Topographies::Destroy(m_lpLake);
   HumanChunkLoader::Destroy();
-  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad, m_lpSceneryLoad}) {
+  for (ChunkLoad* load : {m_lpFishLoad, m_lpLureLoad, m_lpSceneryLoad}) {
     if (load != nullptr) ChunkLoad::Destroy(load);
   }
-  if (m_lpView != nullptr) ViewPort::Destroy(m_lpView);
+  // The lake world last: its set and models were shared by everything
+  // above.
+  m_world.Release();
 }
 
 bool FishingSceneProc::OnCreate() {
   SetOuting();
-  MakeCameras();
+  POINT3D eye, look;
+  ViewAt(&eye, &look);
+  m_world.MakeCameras(this, eye, look);
   StartLoads();
   return true;
 }
@@ -160,10 +150,7 @@ bool FishingSceneProc::OnIdle() {
       break;
     case STEP_ANGLER:
       // The weather's pieces were made in its first walk: now they show.
-      if (!m_bWeatherShown) {
-        m_lpWeather->Enable(true);
-        m_bWeatherShown = true;
-      }
+      m_world.ShowWeather();
       if (!m_bLureHung && m_lpLure->m_smpMeshFrame != nullptr) {
         if (!HangLure()) {
           m_nStep = STEP_LEFT;
@@ -195,33 +182,8 @@ bool FishingSceneProc::OnIdle() {
 // ---- start -----------------------------------------------------------------------------------
 
 void FishingSceneProc::SetOuting() {
-  GameWork* gw = GameWork::Instance();
-  gw->SetGameMode(TOURNAMENT_MODE);
-  gw->m_nLake = LAKE_BLOOM;
-  gw->m_nWeather = WEATHER_CLEAR;
-  gw->m_nMonth = MONTH_MAY;
-  gw->m_nTimeType = TIME_NORMAL;
+  LakeWorld::SetOuting(TOURNAMENT_MODE);
   TimeManagerProc::SetTime(9, 0, 0);
-}
-
-void FishingSceneProc::MakeCameras() {
-  // The whole screen, in the 640 x 448 space viewports are given in.
-  // Drawing order is creation order: the sky and the far weather first, the
-  // lake on the operator's camera over them, the rain last.
-  m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
-  POINT3D eye, look;
-  ViewAt(&eye, &look);
-  const POINT3D up(0.0f, 1.0f, 0.0f, 1.0f);
-  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
-  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
-  m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(this, PRI_NORMAL, PP_TAIL);
-  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, nullptr);
-  m_lpCameraOperator->PushCamera(m_lpMainCamera, 1);
-  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, nullptr);
-  // Until the light setting's first frame: a plain daylight.
-  m_lpMainCamera->m_light.m_ambColor = COLOR(60, 60, 64, 0);
-  m_lpMainCamera->m_light.m_diffuse[0].m_color = COLOR(120, 120, 110, 0);
-  m_lpMainCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.3f, 1.0f, 0.2f);
 }
 
 void FishingSceneProc::StartLoads() {
@@ -230,11 +192,10 @@ void FishingSceneProc::StartLoads() {
     load->SetChunkLoadInfo(file, n, labels);
     return load;
   };
-  m_lpTopoLoad = make("LAKETOPO.CHK", 1, kTopoLabels);
-  m_lpModelLoad = make(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
+  m_world.StartLakeLoads();
   m_lpFishLoad = make(fishdata::kFishChunkFileName, static_cast<int>(fishdata::kFishChunkLabelNum),
                       fishdata::ChunkLabels());
-  m_lpWeatherLoad = make(kWeatherChunkFile, kNumWeatherChunkLabels, kWeatherChunkLabel);
+  m_world.StartWeatherLoad();
   m_lpSceneryLoad = make(lakescenery::kChunkFile, lakescenery::kNumLabels, lakescenery::kLabels);
   const LURE_KIND lure = DEFAULT_LURE;
   const RIG_KIND rig = DEFAULT_RIG;
@@ -244,35 +205,32 @@ void FishingSceneProc::StartLoads() {
 }
 
 bool FishingSceneProc::LoadsDone() {
-  bool done = true;
-  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpFishLoad, m_lpWeatherLoad, m_lpLureLoad, m_lpSceneryLoad}) {
-    if (load->GetStep() != CL_STEP_END && !load->LoadChunkData()) done = false;
-  }
-  return done;
+  // The files are read in this order: the lake's, the fish, the weather,
+  // the lure, the shore.
+  ChunkLoad* const before[] = {m_lpFishLoad};
+  ChunkLoad* const after[] = {m_lpLureLoad, m_lpSceneryLoad};
+  return m_world.LoadsDone(before, after);
 }
 
 bool FishingSceneProc::Build() {
   if (!BuildLake()) return false;
-
-  m_lpTime = TimeManagerProc::CreateTimeManagerProc(this);
-  m_lpTime->SetTimeStop(false);
-  m_lpWeather = WeatherProc::CreateWeatherProc(this, m_lpWeatherLoad, m_lpCameraOperator, m_lpWeatherCamera,
-                                               m_lpSkyCamera, m_lpRainCamera, nullptr, true);
+  m_world.BuildWeather(this);
 
   if (!BuildLure()) return false;
   if (!BuildFish()) return false;
 
+  BankCamera* camera = m_world.GetMainCamera();
   m_lpAnglerCreator =
       HumanCreatorProc::Create(this, static_cast<unsigned int>(GameWork::Instance()->GetPlayerCharactor(PLAYER_1)), 3,
-                               m_lpMainCamera, m_lpMainCamera, m_lpMainCamera, nullptr);
+                               camera, camera, camera, nullptr);
   if (m_lpAnglerCreator == nullptr) return false;
   m_lpAnglerCreator->m_InitPos = POINT3D(kBoatPos.x, kBoatPos.y + 3.41f, kBoatPos.z, 1.0f);
   m_lpAnglerCreator->m_bShadow = true;
   m_lpAnglerCreator->CreateRod(0, 0);
 
-  m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_lpCameraOperator);
-  m_lpGameCamera->m_pTopographiesUp = m_lpLake;
-  m_lpGameCamera->m_pTopographiesDown = m_lpLake;
+  m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_world.GetOperator());
+  m_lpGameCamera->m_pTopographiesUp = m_world.GetLake();
+  m_lpGameCamera->m_pTopographiesDown = m_world.GetLake();
   m_lpGameCamera->m_pLureOperatorProc = m_lpLure;
   // The casting camera until the lure is in the water and the camera has
   // come to rest; then the retrieve camera (AimCameras).
@@ -284,63 +242,20 @@ bool FishingSceneProc::Build() {
 }
 
 bool FishingSceneProc::BuildLake() {
-  const auto* block = static_cast<const unsigned int*>(m_lpTopoLoad->GetChunkData(0));
-  m_lpLake = block != nullptr ? TopographiesHierarchicalDivideCreator().CreateTopographies(
-                                    block, m_lpTopoLoad->GetChunkDataSize(0))
-                              : nullptr;
-  if (m_lpLake == nullptr) {
-    std::fprintf(stderr, "fishing scene: the lake's collision set could not be built\n");
-    return false;
-  }
-
-  m_lpBedMaterial = Material::Create();
-  m_lpBedMaterial->m_nStatus = Material::kStatusZTest;
-  m_lpBedMaterial->m_color = COLOR(96, 112, 72, 128);
-  MESHHEADER* bed = m_lpModelLoad->GetMeshHeader(lakemodel::kLabelBed);
-  m_lpBedMesh = bed != nullptr ? Mesh::Create(bed, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelBed),
-                                              m_lpBedMaterial, lakemodel::kLakeBedFormat)
-                               : nullptr;
-  if (m_lpBedMesh != nullptr) {
-    m_lpBedFrame = MeshFrame::Create(m_lpMainCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
-    m_lpBedFrame->m_lpMesh = m_lpBedMesh;
-    m_lpBedFrame->m_bWorldCull = 0;
-  } else {
-    std::fprintf(stderr, "fishing scene: the lake bed's mesh is missing or broken; the lake is drawn without it\n");
-  }
-
-  TEXTUREIMAGEHEADER* water = m_lpModelLoad->GetTextureImageHeader(lakemodel::kLabelWaterTexture);
-  m_lpWaterImage = water != nullptr
-                       ? TextureImage::Create(water, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelWaterTexture),
-                                              true, -1)
-                       : nullptr;
-  if (m_lpWaterImage != nullptr) {
-    m_lpWaterTexture = Texture::Create(m_lpWaterImage, nullptr);
-    m_lpWaterMaterial = Material::Create();
-    m_lpWaterMaterial->SetTexture(m_lpWaterTexture);
-    m_lpWaterMaterial->m_nStatus =
-        Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha;
-    m_lpWaterMaterial->m_bModifiedDL = 1;
-    m_lpWater = Water2::Create(m_lpMainCamera, m_lpWaterMaterial, 32, 32, 2, 0.03f, WaterMesh::kFormatWater);
-  }
-  if (m_lpWater != nullptr) {
-    m_lpWater->SetModelSize(lakemodel::kLakeSize, lakemodel::kLakeSize);
-    POINT3D at(0.0f, lakemodel::kWaterY, 0.0f, 1.0f);
-    m_lpWater->SetPosition(&at);
-  } else {
-    std::fprintf(stderr, "fishing scene: no water surface (its texture is missing or broken)\n");
-  }
-  m_lpWaterEffects = LakeWaterEffects::Create(this, m_lpMainCamera, m_lpWater, lakemodel::kWaterY, 1.0f);
+  if (!m_world.BuildLake("fishing scene")) return false;
+  BankCamera* camera = m_world.GetMainCamera();
+  m_lpWaterEffects = LakeWaterEffects::Create(this, camera, m_world.GetWater(), lakemodel::kWaterY, 1.0f);
 
   // The shore is scenery only: a broken file leaves the lake without it.
   char why[160] = {};
-  m_lpScenery = LakeScenery::Create(m_lpSceneryLoad, m_lpMainCamera, nullptr, why, sizeof why);
+  m_lpScenery = LakeScenery::Create(m_lpSceneryLoad, camera, nullptr, why, sizeof why);
   if (m_lpScenery == nullptr) std::fprintf(stderr, "fishing scene: no shore scenery: %s\n", why);
   return true;
 }
 
 bool FishingSceneProc::BuildLure() {
   m_lpLineUpdate = new LineUpdateProc();
-  m_lpLineUpdate->m_smpLine = Line::Create(m_lpMainCamera, 16, 0x4000000);
+  m_lpLineUpdate->m_smpLine = Line::Create(m_world.GetMainCamera(), 16, 0x4000000);
   if (m_lpLineUpdate->m_smpLine != nullptr) m_lpLineUpdate->m_smpLine->SetLineColor(200, 200, 190, 128);
 
   m_lpLure = new LureOperatorProc();
@@ -358,13 +273,13 @@ bool FishingSceneProc::HangLure() {
   // The operator made its frame hidden and on no camera (it is given none,
   // so its own frame step stays idle): the scene shows the frame on the
   // lake's camera and moves it itself.
-  m_lpLure->m_smpMeshFrame->SetCamera(m_lpMainCamera);
+  m_lpLure->m_smpMeshFrame->SetCamera(m_world.GetMainCamera());
   m_lpLure->m_smpMeshFrame->s = POINT3D(0.1f, 0.1f, 0.1f, 1.0f);
   m_lpLure->m_smpMeshFrame->t = kLurePos;
   m_lpLure->m_smpMeshFrame->m_bWorldCull = 0;
   m_lpLure->m_smpMeshFrame->Enable(true);
   m_lpLure->m_fWaterSurface_Y = lakemodel::kWaterY;
-  m_lpLure->SetTopographies(m_lpLake);
+  m_lpLure->SetTopographies(m_world.GetLake());
   m_lpLure->SetLineUpdateProc(m_lpLineUpdate);
   m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
   if (!m_lpLure->SetLureKind(DEFAULT_LURE, DEFAULT_RIG)) return false;
@@ -381,16 +296,16 @@ bool FishingSceneProc::BuildFish() {
   // The fish are seen through the water: the weather's under-water fog.
   float fmin = 0.0f, fmax = 0.0f, fnear = 0.0f, ffar = 0.0f;
   COLOR fc;
-  m_lpWeather->GetUnderWaterFog(&fmin, &fmax, &fnear, &ffar, &fc);
+  m_world.GetWeather()->GetUnderWaterFog(&fmin, &fmax, &fnear, &ffar, &fc);
   m_lpFishCreator->SetAllFishUnderWaterFogSetting(fmin, fmax, fnear, ffar, fc.r, fc.g, fc.b);
 
   m_nFish = s_nFish;
   for (int i = 0; i < m_nFish; ++i) {
     const FishPlacing& p = kFishPlacing[i];
-    FishOperatorProc* f = FishOperatorProc::CreateFishOperatorProc(this, m_lpMainCamera, p.kind, m_lpFishLoad);
+    FishOperatorProc* f = FishOperatorProc::CreateFishOperatorProc(this, m_world.GetMainCamera(), p.kind, m_lpFishLoad);
     if (f == nullptr) return false;
     f->SetWaterSurfaceY(lakemodel::kWaterY);
-    f->SetTopographies(m_lpLake);
+    f->SetTopographies(m_world.GetLake());
     f->SetLureOperatorProc(m_lpLure);
     if (!f->DevelopFish(p.pos, p.kind, FishOperatorProc::FISHSIZE(p.length, p.weight, 0.0f, 0.0f), 0)) return false;
     f->ActiveFish();
@@ -442,7 +357,7 @@ void FishingSceneProc::Play() {
   AimCameras();
   StepSave();
   if (m_lpScenery != nullptr) m_lpScenery->Update();
-  if (m_lpWater != nullptr) m_lpWater->Update();
+  m_world.StepWater();
   // The scene's pictures are spent, but a catch under way (the fight, the
   // landing, its save) is played to its end first.
   const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING;
@@ -587,7 +502,7 @@ float FishingSceneProc::SampleBed(float x, float z) const {
   // The lake set's ground under the point, probed from above the banks;
   // far below when the set has none there.
   POINT3D from(x, 100.0f, z, 1.0f);
-  Topography* piece = m_lpLake != nullptr ? m_lpLake->GetCurrentTopography(&from) : nullptr;
+  Topography* piece = m_world.GetLake() != nullptr ? m_world.GetLake()->GetCurrentTopography(&from) : nullptr;
   if (piece == nullptr) return -1000.0f;
   piece->CheckHeight(&from);
   piece->BeginHeightInfoIterator();
@@ -636,7 +551,7 @@ void FishingSceneProc::AimCameras() {
   ViewAt(&eye, &look);
   // The probe nulls the lake-bed set after a piece outside every area: it
   // is given again each picture.
-  m_lpGameCamera->m_pTopographiesDown = m_lpLake;
+  m_lpGameCamera->m_pTopographiesDown = m_world.GetLake();
   // The casting camera hands over to the retrieve camera once the lure is
   // in the water and the camera has come to rest (its end-of-move flag).
   if (m_nRoad == ROAD_WATER && m_lpGameCamera->m_nMainLogicNo == 2) {
@@ -650,15 +565,7 @@ void FishingSceneProc::AimCameras() {
   }
   m_lpGameCamera->SetEyePos(&eye);
   m_lpGameCamera->SetLookAtPos(&look);
-  // The sky and the far weather turn with the view but stay at the origin:
-  // they are infinitely far.
-  const POINT3D dir(look.x - eye.x, look.y - eye.y, look.z - eye.z, 1.0f);
-  for (Camera* c : {m_lpSkyCamera, m_lpWeatherCamera}) {
-    c->t = POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
-    c->m_look = dir;
-  }
-  m_lpRainCamera->t = eye;
-  m_lpRainCamera->m_look = look;
+  m_world.AimSky(eye, look);
 }
 
 void FishingSceneProc::LeaveScene() {

@@ -27,14 +27,13 @@
 // the angler's chunk loader, the chunk files, the lure's drawn model.
 #include <cstdint>
 
+#include "stage/union/classes/lakeworld.h"
 #include "stage/union/process/boatoperatorproc.h"
 #include "system/process.h"
 #include "system/type.h"
 #include "system_davi/gamekind.h"
 
 class BankCamera;
-class BankCameraOperatorProc;
-class Camera;
 class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
@@ -47,14 +46,8 @@ class LakeWaterEffects;
 class LineUpdateProc;
 class LureModelCreator;
 class LureOperatorProc;
-class Material;
 class Mesh;
-class MeshFrame;
-class TextureImage;
-class Texture;
-class TimeManagerProc;
 class Topographies;
-class ViewPort;
 class Water2;
 class WeatherProc;
 
@@ -188,18 +181,18 @@ class FishingSceneProc : public Process {
   // This picture's reel speed, 0..1.
   float GetReel() const { return m_fReel; }
   int GetPicturesPlayed() const { return m_nPlayed; }
-  Topographies* GetLake() const { return m_lpLake; }
+  Topographies* GetLake() const { return m_world.GetLake(); }
   LureOperatorProc* GetLure() const { return m_lpLure; }
   int GetFishNum() const { return m_nFish; }
   FishOperatorProc* GetFish(int i) const { return i >= 0 && i < m_nFish ? m_lpFish[i] : nullptr; }
   FishParticularMindProc* GetMind(int i) const { return i >= 0 && i < m_nFish ? m_lpMind[i] : nullptr; }
   HumanProc* GetAngler() const { return m_lpAngler; }
   GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
-  WeatherProc* GetWeather() const { return m_lpWeather; }
-  Water2* GetWater() const { return m_lpWater; }
-  Mesh* GetBedMesh() const { return m_lpBedMesh; }
+  WeatherProc* GetWeather() const { return m_world.GetWeather(); }
+  Water2* GetWater() const { return m_world.GetWater(); }
+  Mesh* GetBedMesh() const { return m_world.GetBedMesh(); }
   LineUpdateProc* GetLineUpdate() const { return m_lpLineUpdate; }
-  BankCamera* GetMainCamera() const { return m_lpMainCamera; }
+  BankCamera* GetMainCamera() const { return m_world.GetMainCamera(); }
   // The fish that holds the lure or is hooked, or -1.
   int GetTaker() const { return m_nTaker; }
   SAVE GetSaveResult() const { return m_nSave; }
@@ -207,7 +200,6 @@ class FishingSceneProc : public Process {
 
  private:
   void SetOuting();
-  void MakeCameras();
   void StartLoads();
   bool LoadsDone();
   bool Build();
@@ -259,18 +251,11 @@ class FishingSceneProc : public Process {
   int m_nSaveStep = 0;
   int m_nCatches = 0;
 
-  ViewPort* m_lpView = nullptr;
-  Camera* m_lpSkyCamera = nullptr;
-  Camera* m_lpWeatherCamera = nullptr;
-  BankCamera* m_lpMainCamera = nullptr;
-  Camera* m_lpRainCamera = nullptr;
-  BankCameraOperatorProc* m_lpCameraOperator = nullptr;
+  // The cameras, the lake set, bed and water, the clock and the weather.
+  LakeWorld m_world;
   GameCameraProc* m_lpGameCamera = nullptr;
 
-  ChunkLoad* m_lpTopoLoad = nullptr;
-  ChunkLoad* m_lpModelLoad = nullptr;
   ChunkLoad* m_lpFishLoad = nullptr;
-  ChunkLoad* m_lpWeatherLoad = nullptr;
   ChunkLoad* m_lpLureLoad = nullptr;
   ChunkLoad* m_lpSceneryLoad = nullptr;
   // The shore's trees, rocks and reeds; none when their file is broken.
@@ -278,19 +263,6 @@ class FishingSceneProc : public Process {
   // Splashes, rings and drops on the water where the lure lands and moves
   // and where a fish is hooked (a child process, ended with the others).
   LakeWaterEffects* m_lpWaterEffects = nullptr;
-
-  Topographies* m_lpLake = nullptr;
-  Material* m_lpBedMaterial = nullptr;
-  Mesh* m_lpBedMesh = nullptr;
-  MeshFrame* m_lpBedFrame = nullptr;
-  TextureImage* m_lpWaterImage = nullptr;
-  Texture* m_lpWaterTexture = nullptr;
-  Material* m_lpWaterMaterial = nullptr;
-  Water2* m_lpWater = nullptr;
-
-  TimeManagerProc* m_lpTime = nullptr;
-  WeatherProc* m_lpWeather = nullptr;
-  bool m_bWeatherShown = false;
 
   LineUpdateProc* m_lpLineUpdate = nullptr;
   LureOperatorProc* m_lpLure = nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "stage/tournament/process/lakemodelchunk.h"
 #include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/lakemodelchunk.h"
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/timemanagerproc.h"
 #include "stage/union/process/weatherproc.h"
@@ -18,6 +18,7 @@
 #include "system/texture.h"
 #include "system/textureimage.h"
 #include "system/viewport.h"
+#include "system_davi/gamework.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
 }
 
 }  // namespace
+
+void LakeWorld::SetOuting(GAMEMODE nMode) {
+  GameWork* gw = GameWork::Instance();
+  gw->SetGameMode(nMode);
+  gw->m_nLake = LAKE_BLOOM;
+  gw->m_nWeather = WEATHER_CLEAR;
+  gw->m_nMonth = MONTH_MAY;
+  gw->m_nTimeType = TIME_NORMAL;
+}
 
 void LakeWorld::MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look) {
   m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
@@ -46,17 +56,30 @@ void LakeWorld::MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D
 }
 
 void LakeWorld::StartLoads() {
+  StartLakeLoads();
+  StartWeatherLoad();
+}
+
+void LakeWorld::StartLakeLoads() {
   m_lpTopoLoad = StartLoad("LAKETOPO.CHK", 1, kTopoLabels);
   m_lpModelLoad = StartLoad(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
+}
+
+void LakeWorld::StartWeatherLoad() {
   m_lpWeatherLoad = StartLoad(kWeatherChunkFile, kNumWeatherChunkLabels, kWeatherChunkLabel);
 }
 
-bool LakeWorld::LoadsDone() {
+bool LakeWorld::LoadsDone(std::span<ChunkLoad* const> lpBefore, std::span<ChunkLoad* const> lpAfter) {
+  if (m_lpTopoLoad == nullptr || m_lpModelLoad == nullptr || m_lpWeatherLoad == nullptr) return false;
   bool done = true;
-  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad}) {
-    if (load == nullptr) return false;
-    if (load->GetStep() != CL_STEP_END && !load->LoadChunkData()) done = false;
-  }
+  const auto step = [&done](ChunkLoad* load) {
+    if (load != nullptr && load->GetStep() != CL_STEP_END && !load->LoadChunkData()) done = false;
+  };
+  step(m_lpTopoLoad);
+  step(m_lpModelLoad);
+  for (ChunkLoad* load : lpBefore) step(load);
+  step(m_lpWeatherLoad);
+  for (ChunkLoad* load : lpAfter) step(load);
   return done;
 }
 

@@ -2,10 +2,11 @@
 // The lake world the lake scenes stand on: the cameras in their drawing
 // order, the chunk files of the lake and its weather, the lake's collision
 // set, its drawn bed and water surface, the game clock and the weather. A
-// scene holds one as a member, makes the cameras when it is created, polls
-// the loads once a picture, builds when they are in, and aims the sky's
-// cameras with its view each picture; what the scene adds (angler, lure,
-// fish, the game camera) it makes itself on the cameras this gives.
+// scene holds one as a member, sets the outing and makes the cameras when
+// it is created, polls the loads once a picture, builds when they are in,
+// and aims the sky's cameras with its view each picture; what the scene
+// adds (angler, lure, fish, the game camera, its own files) it makes itself
+// on the cameras this gives.
 //
 // Order of making (drawing order is creation order): the sky camera and the
 // weather camera (at the origin, turned with the view: the sky, clouds and
@@ -23,9 +24,14 @@
 //
 // Ownership: the lake set, the bed, the water, the chunk loads and the
 // viewport are this object's and end with it (Release, or the destructor).
+// It lives inside the scene's process, on the engine heap: a member added
+// here grows every scene that holds one and moves what they allocate after.
 // Processes it made are children of the scene's process and must be gone
 // before Release: the scene deletes its children first.
+#include <span>
+
 #include "system/type.h"
+#include "system_davi/gamekind.h"
 
 class BankCamera;
 class BankCameraOperatorProc;
@@ -50,14 +56,26 @@ class LakeWorld {
   LakeWorld(const LakeWorld&) = delete;
   LakeWorld& operator=(const LakeWorld&) = delete;
 
+  // The outing the lake scenes play in GameWork: nMode on the first lake,
+  // clear weather, May, the normal clock. The hour and the clock's speed
+  // are each scene's own.
+  static void SetOuting(GAMEMODE nMode);
   // The cameras over the whole 640 x 448 authoring screen, looking from
   // eye to look; the operator is entered under lpParent. A plain daylight
   // on the lake's camera until the light setting's first frame.
   void MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look);
-  // Starts "LAKETOPO.CHK", the lake model and "WEATHER.CHK".
+  // Starts "LAKETOPO.CHK", the lake model and "WEATHER.CHK"
+  // (StartLakeLoads, then StartWeatherLoad). A scene with files of its own
+  // starts them around the two halves, in the order it wants them made.
   void StartLoads();
-  // One step of every load; true once all are in.
-  bool LoadsDone();
+  void StartLakeLoads();
+  void StartWeatherLoad();
+  // One step of every load: the lake's, the scene's lpBefore, the
+  // weather's, the scene's lpAfter, in that order (the order decides when
+  // each file's first read is asked for and where its buffer lands in the
+  // heap). True once all are in; false until the world's loads are started.
+  // The scene's loads stay the scene's: it ends them itself.
+  bool LoadsDone(std::span<ChunkLoad* const> lpBefore = {}, std::span<ChunkLoad* const> lpAfter = {});
   // The lake set, bed and water; false (message prefixed by lpszWho) when
   // the collision set cannot be built.
   bool BuildLake(const char* lpszWho);
