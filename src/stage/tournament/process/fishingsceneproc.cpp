@@ -44,8 +44,6 @@ int s_nPictures = 0;
 bool s_bCastPoint = false;
 float s_fCastX = 0.0f, s_fCastZ = 0.0f;
 
-const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
-
 // The fish of the lake: species, length (mm), weight (g), and where each
 // starts, around the lure's water so the first pictures show them.
 struct FishPlacing {
