@@ -33,11 +33,7 @@ std::vector<tools::DiscFile> FilesWithoutArchived(const std::string& leaveOut) {
   for (tools::BinderFile& f : tools::SampleArchiveFiles()) {
     if (f.name != leaveOut) archived.push_back(std::move(f));
   }
-  std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
-  for (tools::DiscFile& f : files) {
-    if (f.path == "\\PIKRA\\DAVI.FBD") f.data = tools::WriteBinder(archived);
-  }
-  return files;
+  return tools::SampleDiscFilesWithArchive(archived);
 }
 
 // The shared-data stage twice in a row, then the end.

@@ -125,6 +125,14 @@ std::vector<DiscFile> SampleDiscFiles() {
   return files;
 }
 
+std::vector<DiscFile> SampleDiscFilesWithArchive(const std::vector<BinderFile>& archived) {
+  std::vector<DiscFile> files = SampleDiscFiles();
+  for (DiscFile& f : files) {
+    if (f.path == "\\PIKRA\\DAVI.FBD") f.data = WriteBinder(archived);
+  }
+  return files;
+}
+
 bool WriteSeedCorpora(const std::string& dir, std::string* error) {
   namespace fs = std::filesystem;
   auto put = [&](const std::string& target, const std::string& name, const Bytes& data) {

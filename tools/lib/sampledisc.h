@@ -44,6 +44,9 @@ Bytes LoadingScreenChunk(int n);
 std::vector<BinderFile> SampleArchiveFiles();
 // Every file on the disc (the archive already built).
 std::vector<DiscFile> SampleDiscFiles();
+// Every file on the disc with the archive built from `archived` instead:
+// broken or missing archived files for tests.
+std::vector<DiscFile> SampleDiscFilesWithArchive(const std::vector<BinderFile>& archived);
 
 // Writes the fuzz seed corpora: dir/<target>/<seed> for each parser's target.
 // False with *error on an I/O failure.

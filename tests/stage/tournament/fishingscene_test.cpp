@@ -402,11 +402,7 @@ std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::
   for (tools::BinderFile& f : archived) {
     if (f.name == name) f.data = bytes;
   }
-  std::vector<tools::DiscFile> files = tools::SampleDiscFiles();
-  for (tools::DiscFile& f : files) {
-    if (f.path == "\\PIKRA\\DAVI.FBD") f.data = tools::WriteBinder(archived);
-  }
-  return files;
+  return tools::SampleDiscFilesWithArchive(archived);
 }
 
 // A lake whose pieces cannot be used: the scene says so and leaves, and a
