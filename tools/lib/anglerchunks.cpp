@@ -16,10 +16,13 @@ namespace tools {
 
 namespace md = platform::gs::meshdata;
 
-std::vector<BoneSpec> AnglerSkeletonSpec(AnglerSkeleton kind) {
+namespace {
+
+// A skeleton as drawn, in centimetres: standing height about 172, the right
+// side at -x. The rod's comes scaled already.
+std::vector<BoneSpec> SkeletonCm(AnglerSkeleton kind) {
   switch (kind) {
     case AnglerSkeleton::kBody:
-      // 1 unit = 1 cm; standing height about 172. Right side is -x.
       return {
           {"hips", -1, -1, {0, 95, 0}},          // 0
           {"spine", 0, -1, {0, 10, 0}},          // 1
@@ -75,7 +78,18 @@ std::vector<BoneSpec> AnglerSkeletonSpec(AnglerSkeleton kind) {
     case AnglerSkeleton::kRod:
       break;
   }
-  return RodSkeletonSpec();  // docs/rod.md
+  return {};
+}
+
+}  // namespace
+
+std::vector<BoneSpec> AnglerSkeletonSpec(AnglerSkeleton kind) {
+  if (kind == AnglerSkeleton::kRod) return RodSkeletonSpec();  // docs/rod.md
+  std::vector<BoneSpec> bones = SkeletonCm(kind);
+  for (BoneSpec& b : bones) {
+    for (float& t : b.translate) t *= kAnglerUnitsPerCm;
+  }
+  return bones;
 }
 
 AnglerSkeleton AnglerMotionSkeleton(int row, const std::string& label) {
@@ -192,7 +206,8 @@ Bytes Motion(AnglerSkeleton kind, const std::string& label) {
   MotionSpec m;
   m.label = label;
   m.frameNum = AnglerMotionFrames(label);
-  m.traRate = 16.0f;
+  // Sixteenths of a centimetre: the root's few units keep their sway.
+  m.traRate = 16.0f / kAnglerUnitsPerCm;
   const uint32_t last = m.frameNum - 1;
   m.keys = {0, static_cast<uint16_t>(last / 2), static_cast<uint16_t>(last)};
   m.traBones = {0};
@@ -203,7 +218,7 @@ Bytes Motion(AnglerSkeleton kind, const std::string& label) {
     m.rotations.push_back(Pose(kind, bones, k, seed, bp));
     // A crouch lowers the hips by what the bent legs take off.
     const float root = kind == AnglerSkeleton::kBody ? 95.0f - 30.0f * bp.crouch[k] : 0.0f;
-    m.translations.push_back({{0.0f, root - 2.0f * std::sin(6.2831853f * phase), 0.0f}});
+    m.translations.push_back({{0.0f, (root - 2.0f * std::sin(6.2831853f * phase)) * kAnglerUnitsPerCm, 0.0f}});
   }
   return WriteMotionData(m);
 }
@@ -223,7 +238,8 @@ void SwatchUV(uint8_t swatch, float uv[2]) {
 }
 
 // A box from the joint origin along `dir` (length |dir|), width `w`, as
-// weighted vertices of joint `joint`.
+// weighted vertices of joint `joint`; given in centimetres, written in lake
+// units.
 void AddBox(std::vector<MeshVertex>& tris, int joint, const float dir[3], float w, uint8_t swatch) {
   const std::vector<MeshVertex> cube = CubeTriangles()[0];
   const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
@@ -235,6 +251,7 @@ void AddBox(std::vector<MeshVertex>& tris, int joint, const float dir[3], float 
       for (int a = 0; a < 3; ++a) p[a] = (a == 1 ? 0.0f : p[a]) + t * dir[a];
       if (std::fabs(dir[1]) < 0.5f * len) p[1] = v.pos[1] * w;  // a sideways segment keeps its height
     }
+    for (float& c : p) c *= kAnglerUnitsPerCm;
     std::memcpy(v.pos, p, sizeof p);
     std::memcpy(v.pos1, p, sizeof p);
     v.joints[0] = v.joints[1] = static_cast<uint8_t>(joint);
@@ -270,7 +287,7 @@ Bytes SkinnedMesh(const std::string& name, const std::vector<BoxSpec>& boxes) {
 // (or a cube of `w` at the joint when it has none).
 Bytes SkinnedBoxes(const std::string& name, AnglerSkeleton kind, const std::vector<int>& joints, float w,
                    uint8_t swatch) {
-  const std::vector<BoneSpec> bones = AnglerSkeletonSpec(kind);
+  const std::vector<BoneSpec> bones = SkeletonCm(kind);
   std::vector<BoxSpec> boxes;
   for (int j : joints) {
     BoxSpec b{j, {0, 0, 0}, w, swatch};
@@ -321,7 +338,7 @@ Bytes FaceMesh(const std::string& name) {
                             {4, {0, 0, 0}, 4, kLip}});
 }
 
-// A rigid mesh of boxes, each a centre, a size and a swatch.
+// A rigid mesh of boxes, each a centre, a size (centimetres) and a swatch.
 struct RigidSpec {
   float c[3];
   float s[3];
@@ -333,7 +350,7 @@ Bytes RigidBoxes(const std::string& name, const std::vector<RigidSpec>& boxes, u
   const std::vector<MeshVertex> cube = CubeTriangles()[0];
   for (const RigidSpec& b : boxes) {
     for (MeshVertex v : cube) {
-      for (int a = 0; a < 3; ++a) v.pos[a] = b.c[a] + v.pos[a] * b.s[a];
+      for (int a = 0; a < 3; ++a) v.pos[a] = (b.c[a] + v.pos[a] * b.s[a]) * kAnglerUnitsPerCm;
       SwatchUV(b.swatch, v.uv);
       for (uint8_t& c : v.rgba) c = 128;
       tris.push_back(v);
@@ -348,8 +365,8 @@ Bytes RigidBoxes(const std::string& name, const std::vector<RigidSpec>& boxes, u
   return WriteMeshImage(m);
 }
 
-// The angler's shadow volume: a flat slab around the soles, from 1 below
-// the ground the model stands on (its y = 0) to 3 above it. Its top corners
+// The angler's shadow volume: a flat slab around the soles, from 1 cm below
+// the ground the model stands on (its y = 0) to 3 cm above it. Its top corners
 // carry an up normal and its bottom corners a down one, so under any light
 // from above the stencil frame pushes the whole bottom face away from the
 // light and leaves the top in place: every copy of a corner moves alike and
@@ -362,7 +379,7 @@ Bytes ShadowSlab(const std::string& name) {
   for (MeshVertex& v : tris) {
     const float up = v.pos[1] > 0.0f ? 1.0f : -1.0f;
     const float s[3] = {50, 2, 30}, c[3] = {0, 1, 0};
-    for (int a = 0; a < 3; ++a) v.pos[a] = c[a] + v.pos[a] * s[a];
+    for (int a = 0; a < 3; ++a) v.pos[a] = (c[a] + v.pos[a] * s[a]) * kAnglerUnitsPerCm;
     v.normal[0] = 0.0f;
     v.normal[1] = up;
     v.normal[2] = 0.0f;

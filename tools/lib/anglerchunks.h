@@ -13,7 +13,14 @@
 
 namespace tools {
 
-// Skeletons by kind.
+// The angler's length unit is the lake's, the one the generated fish and
+// the game camera's paths are made in: a fish model is 4.5 long at 600 mm,
+// so a centimetre is 0.075 and the 172 cm man stands 12.9 tall (his head
+// some 16 over the water on the boat's deck at 3.41). Everything the
+// writers below make is drawn in centimetres and scaled by this.
+inline constexpr float kAnglerUnitsPerCm = 0.075f;
+
+// Skeletons by kind (in lake units).
 enum class AnglerSkeleton { kBody, kFace, kHand, kTail, kRod };
 std::vector<BoneSpec> AnglerSkeletonSpec(AnglerSkeleton kind);
 // Joints of the body skeleton that callers name.

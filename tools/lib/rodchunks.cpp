@@ -30,8 +30,11 @@ const std::vector<MeshVertex>& Cube() {
   return cube;
 }
 
-// Blank sections: joint 2 sits 24 ahead of the grip, 3..9 follow 20 apart,
-// so joint 9 is at z 164 and the tip point at 164.68.
+// Drawn in centimetres like the angler and written in lake units
+// (kAnglerUnitsPerCm). Blank sections: joint 2 sits 24 cm ahead of the grip,
+// 3..9 follow 20 cm apart, so joint 9 is 164 cm out (12.3 units) and the tip
+// point the engine's 0.68 units beyond it.
+constexpr float kCm = kAnglerUnitsPerCm;
 constexpr float kFirstSection = 24.0f;
 constexpr float kSection = 20.0f;
 constexpr int kBlankJoints = 8;  // joints 2..9
@@ -65,14 +68,14 @@ void Section(std::vector<MeshVertex>& tris, int joint, int far, float z0, float 
   for (MeshVertex v : Cube()) {
     const float t = v.pos[2] + 0.5f;
     const float w = w0 + (w1 - w0) * t;
-    const float p[3] = {v.pos[0] * w, v.pos[1] * w, z0 + (z1 - z0) * t};
+    const float p[3] = {v.pos[0] * w * kCm, v.pos[1] * w * kCm, (z0 + (z1 - z0) * t) * kCm};
     std::memcpy(v.pos, p, sizeof p);
     v.joints[0] = v.joints[1] = static_cast<uint8_t>(joint);
     std::memcpy(v.pos1, p, sizeof p);
     v.weight1 = 0.0f;
     if (far >= 0 && t > 0.5f) {
       v.joints[1] = static_cast<uint8_t>(far);
-      v.pos1[2] = p[2] - z1;
+      v.pos1[2] = p[2] - z1 * kCm;
       v.weight1 = 1.0f;
     }
     Uv(swatch, v.uv);
@@ -83,7 +86,8 @@ void Section(std::vector<MeshVertex>& tris, int joint, int far, float z0, float 
 
 // A rod skinned to the rod skeleton: a cork grip on the grip joint, a reel
 // seat, then the blank tapering from joint to joint to a tip-top just past
-// the tip point. `heavy` thickens it (the special rods).
+// the tip point. `heavy` thickens it (the special rods). Section takes
+// centimetres.
 Bytes RodMesh(const std::string& name, bool heavy) {
   const float k = heavy ? 1.3f : 1.0f;
   std::vector<MeshVertex> tris;
@@ -93,7 +97,7 @@ Bytes RodMesh(const std::string& name, bool heavy) {
   for (int j = 2; j <= 9; ++j) {
     const float w0 = (1.8f - 0.17f * static_cast<float>(j - 2)) * k;
     const float w1 = (1.8f - 0.17f * static_cast<float>(j - 1)) * k;
-    Section(tris, j, j < 9 ? j + 1 : -1, 0.0f, j < 9 ? kSection : kRodTipOffset + 0.8f, w0, j < 9 ? w1 : 0.4f,
+    Section(tris, j, j < 9 ? j + 1 : -1, 0.0f, j < 9 ? kSection : kRodTipOffset / kCm + 0.8f, w0, j < 9 ? w1 : 0.4f,
             kBlank);
   }
   MeshModel m;
@@ -115,7 +119,7 @@ Bytes Rigid(const std::string& name, const std::vector<Box>& boxes) {
   std::vector<MeshVertex> tris;
   for (const Box& b : boxes) {
     for (MeshVertex v : Cube()) {
-      for (int a = 0; a < 3; ++a) v.pos[a] = b.c[a] + v.pos[a] * b.s[a];
+      for (int a = 0; a < 3; ++a) v.pos[a] = (b.c[a] + v.pos[a] * b.s[a]) * kCm;
       Uv(b.swatch, v.uv);
       for (uint8_t& c : v.rgba) c = 128;
       tris.push_back(v);
@@ -133,10 +137,10 @@ Bytes Rigid(const std::string& name, const std::vector<Box>& boxes) {
 }  // namespace
 
 std::vector<BoneSpec> RodSkeletonSpec() {
-  std::vector<BoneSpec> rod = {{"grip", -1, -1, {0, 0, 0}}, {"reelseat", 0, -1, {0, -1.5f, 12}}};
+  std::vector<BoneSpec> rod = {{"grip", -1, -1, {0, 0, 0}}, {"reelseat", 0, -1, {0, -1.5f * kCm, 12 * kCm}}};
   int parent = 0;
   for (int i = 0; i < kBlankJoints; ++i) {
-    rod.push_back({"blank" + std::to_string(i), parent, -1, {0, 0, i == 0 ? kFirstSection : kSection}});
+    rod.push_back({"blank" + std::to_string(i), parent, -1, {0, 0, (i == 0 ? kFirstSection : kSection) * kCm}});
     parent = static_cast<int>(rod.size()) - 1;
   }
   return rod;
@@ -158,7 +162,7 @@ Bytes RodMotionBlock(const std::string& label) {
   MotionSpec m;
   m.label = label;
   m.frameNum = RodMotionFrames(label);
-  m.traRate = 16.0f;
+  m.traRate = 16.0f / kCm;
   const uint32_t last = m.frameNum - 1;
   const bool bend = use == RodUse::kBendUpDown || use == RodUse::kBendSide;
   // A bend pose is straight at frame 25 and bent most at its ends.
@@ -169,7 +173,8 @@ Bytes RodMotionBlock(const std::string& label) {
   // in front of the hips.
   const bool body = use == RodUse::kBody;
   const AxisAngle root = Turn(body ? 0.6f : 1.9f, 0, 0);
-  const std::array<float, 3> at = body ? std::array<float, 3>{-18.0f, 8.0f, 30.0f} : std::array<float, 3>{0, 0, 0};
+  const std::array<float, 3> at =
+      body ? std::array<float, 3>{-18.0f * kCm, 8.0f * kCm, 30.0f * kCm} : std::array<float, 3>{0, 0, 0};
   const float strength = label == "ACT004" || label == "ACT005" ? 0.045f : 0.035f;
   for (std::size_t k = 0; k < m.keys.size(); ++k) {
     std::vector<AxisAngle> pose(bones);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <filesystem>
@@ -66,6 +67,7 @@ struct RunSetup {
   float line = 0.0f; // the line's strength, 0 by the reel
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
   float castX = 0.0f, castZ = 0.0f;
+  const char* landingPathPicture = nullptr;  // golden of a landing path's first picture
 };
 RunSetup g_run;
 std::string g_report;
@@ -73,6 +75,15 @@ bool g_built = false;
 int g_hookPictureState = -1;
 float g_lowestOverBed = 1000.0f;  // the lure's lowest height over the bed in the water  // the hooked fish's state in the hook set's picture
 uint64_t g_hash = 1469598103934665603ull;
+// The game camera's landing path: the picture it started and ended in,
+// which path, its base yaw and how far its base point lies from under the
+// angler's soles; the angler's place on the boat after it.
+struct LandingPath {
+  int start = 0, end = 0, path = -1;
+  float yaw = 0.0f, offBase = -1.0f;
+  POINT3D after;
+};
+LandingPath g_path;
 
 FishingSceneProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -135,6 +146,21 @@ void OnFrame(uint32_t, void*) {
   for (const auto& [at, golden] : g_run.pictures) {
     if (played == at) Picture(golden);
   }
+  if (const GameCameraProc* cam = s->GetGameCamera(); cam != nullptr) {
+    if (g_path.start == 0 && cam->m_nMainLogicNo == 6) {
+      g_path.start = played;
+      g_path.path = cam->m_nDemocameraNo;
+      g_path.yaw = cam->m_fBaseRot_Y;
+      const POINT3D at = s->AnglerStands();
+      g_path.offBase = std::hypot(cam->m_vBasePos.x - at.x, cam->m_vBasePos.z - at.z);
+    } else if (g_path.start != 0 && played == g_path.start + 1 && g_run.landingPathPicture != nullptr) {
+      // The display shows what the picture before drew: the path's first.
+      Picture(g_run.landingPathPicture);
+    } else if (g_path.start != 0 && g_path.end == 0 && cam->m_nMainLogicNo == 2) {
+      g_path.end = played;
+      g_path.after = s->GetAngler()->GetPos();
+    }
+  }
   if (played == s->GetMilestones().hookSet && s->GetTaker() >= 0 && g_hookPictureState < 0) {
     g_hookPictureState = s->GetFish(s->GetTaker())->GetFishState();
   }
@@ -174,6 +200,13 @@ void OnEndOfPlay(FishingSceneProc* s) {
   Line(line);
   if (g_run.cast) {
     std::snprintf(line, sizeof line, "lowest over the bed %.1f", g_lowestOverBed);
+    Line(line);
+  }
+  if (g_path.start != 0) {
+    std::snprintf(line, sizeof line,
+                  "landing path %d from %d to %d base yaw %.1f off the angler %.2f, then he stands at %.2f %.2f %.2f",
+                  g_path.path, g_path.start, g_path.end, g_path.yaw, g_path.offBase, g_path.after.x, g_path.after.y,
+                  g_path.after.z);
     Line(line);
   }
   if (well->GetFishNum() > 0) {
@@ -261,7 +294,7 @@ PadScript MainRoad() {
 #if defined(ENGINE_ASAN)
 constexpr int kRoadPictures = 130;
 #else
-constexpr int kRoadPictures = 690;
+constexpr int kRoadPictures = 760;
 #endif
 
 std::string ExpectedRoad() {
@@ -272,9 +305,13 @@ std::string ExpectedRoad() {
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
+  // The largemouth is a middle landing: the angler's second landing step,
+  // on the boat's right (his landing yaw 40), and the right middle path
+  // (10), which plays on past the catch to its end.
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
-         "fighting 2 break 0 spit 0 landing 336 caught 666 saved 687 in hand 666\n"
+         "fighting 2 break 0 spit 0 landing 404 caught 734 saved 755 in hand 734\n"
          "casts 1 catches 1 save written well 1\n"
+         "landing path 10 from 464 to 737 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
 #endif
 }
@@ -284,9 +321,11 @@ std::string ExpectedRoad() {
 // bite, plays its bite motion from 122 (its frames 6 .. 11 test the lure's
 // points from 125), takes the lure and opens its window at 129; circle at
 // 132 sets the hook three pictures into it, before the fish's step, so the
-// fish fights in that picture. Square reels it in from 150; within 45 of
-// the rod tip it is landed (336), lifted 60 pictures later, and when its
-// landing motion ends (666) the catch is recorded and saved to the card.
+// fish fights in that picture. Square reels it in from 150; within 15 of
+// the rod tip it is landed (404), lifted 60 pictures later as the landing
+// path starts around the angler, and when its landing motion ends (734) the
+// catch is recorded and saved to the card; the path ends after it and the
+// angler is back on his place on the deck.
 TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
   testing_support::TempDir tmp;
   for (const char* tag : {"first", "second"}) {
@@ -299,12 +338,16 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
     if (std::string(tag) == "first") {
       g_run.pictures = {{4, "stage/fishing_angler.png"},  {20, "stage/fishing_cast.png"},
                         {100, "stage/fishing_water.png"}, {126, "stage/fishing_bite.png"},
-                        {220, "stage/fishing_fight.png"}, {380, "stage/fishing_landing.png"}};
+                        {220, "stage/fishing_fight.png"}, {440, "stage/fishing_landing.png"}};
+      g_run.landingPathPicture = "stage/fishing_landing_path.png";
     }
     std::string pictures;
     for (const auto& [at, golden] : g_run.pictures) {
       if (at <= kRoadPictures) pictures += std::string(golden) + " matches\n";
     }
+#if !defined(ENGINE_ASAN)
+    if (g_run.landingPathPicture != nullptr) pictures += std::string(g_run.landingPathPicture) + " matches\n";
+#endif
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kRoadPictures), ::testing::ExitedWithCode(0),
                 "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 2 "
                 "mode 1 lake 0 weather 0 month 5\n" +
@@ -365,7 +408,7 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
        "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"},
       {"no card", reel, 0.0f, kRoadPictures,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 0 spit 0 landing 336 caught 666 saved 668 in hand 666\ncasts 1 catches 1 save no card well 1\n"},
+       "break 0 spit 0 landing 404 caught 734 saved 736 in hand 734\ncasts 1 catches 1 save no card well 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -93,7 +93,6 @@ bool OpeningDemoProc::OnIdle() {
         if (MeshFrame* body = m_lpAngler->GetHumanMeshFrame()) {
           // He is made facing +z and turns with the boat.
           body->r.y = kBoatHeading * 3.14159265f / 180.0f;
-          body->s = POINT3D(kAnglerScale, kAnglerScale, kAnglerScale, 1.0f);
         }
         // The path's first picture is this one's walk.
         m_nStep = STEP_FADE;
@@ -135,7 +134,7 @@ bool OpeningDemoProc::Build() {
       HumanCreatorProc::Create(this, static_cast<unsigned int>(GameWork::Instance()->GetPlayerCharactor(PLAYER_1)),
                                3, m_world.GetMainCamera(), m_world.GetMainCamera(), m_world.GetMainCamera(), nullptr);
   if (m_lpAnglerCreator == nullptr) return false;
-  m_lpAnglerCreator->m_InitPos = POINT3D(kBoatPos.x, kBoatPos.y + 3.41f * kAnglerScale, kBoatPos.z, 1.0f);
+  m_lpAnglerCreator->m_InitPos = POINT3D(kBoatPos.x, kBoatPos.y + kDeckHeight, kBoatPos.z, 1.0f);
   m_lpAnglerCreator->m_bShadow = true;
   m_lpAnglerCreator->CreateRod(0, 0);
 

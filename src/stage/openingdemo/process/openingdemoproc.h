@@ -51,9 +51,10 @@ class OpeningDemoProc : public Process {
   // second (40 a picture): the main job's demo ends in the morning.
   static constexpr int kDawnHour = 5;
   static constexpr float kClockSpeed = 1200.0f;
-  // The angler's model is drawn at this scale: the size the demo paths
-  // frame (their look-at point 8.5 to 12 over the boat, radii from 4.5).
-  static constexpr float kAnglerScale = 0.075f;
+  // The height of the boat's deck over its base point, where the angler
+  // stands: his model is made in the lake's units, the size the paths frame
+  // (their look-at point 8.5 to 12 over the boat, radii from 4.5).
+  static constexpr float kDeckHeight = 3.41f;
 
   // Pictures a path plays at most. By default a fifth of a stand-in scene
   // (6 at the stand-ins' 30), so a test that shortens the stand-ins

@@ -180,13 +180,7 @@ void FishingSceneProc::Fight() {
   const float d = std::sqrt(dx * dx + dz * dz);
   if (d < kLandingDistance) {
     Matrix player;
-    const float scale[3] = {1.0f, 1.0f, 1.0f};
-    const float rot[3] = {0.0f, 3.14159265f, 0.0f};
-    const POINT3D stand = m_lpAngler != nullptr && m_lpAngler->GetHumanMeshFrame() != nullptr
-                              ? m_lpAngler->GetHumanMeshFrame()->t
-                              : kBoatPos;
-    const float trans[3] = {stand.x, stand.y, stand.z};
-    player.CreateTransposedSXYZTMatrix(scale, rot, trans);
+    AnglerMatrix(&player);
     f->SetPlayerMatrix(player);
     f->SetFishLanding();
     m_milestones.landing = m_milestones.landing == 0 ? m_nPlayed : m_milestones.landing;
@@ -225,11 +219,13 @@ void FishingSceneProc::Land() {
       break;
     case 1: {
       if (m_nLandingPictures < kLandingLoopPictures) break;
-      // The stand-in's angler lifts the fish as the man's figure does. The
-      // camera stays in its landing logic: the landing paths are keyed for
-      // a figure far smaller than the stand-in's angler and would look out
-      // from inside him.
-      f->SetFishLandingOK(false);
+      // The angler lifts the fish, and the camera plays the landing path of
+      // its kind around him. His landing step moved him to the boat's side:
+      // the fish is lifted in his frame there.
+      StartLandingPath(f->SetFishLandingOK(m_lpAngler != nullptr && m_lpAngler->IsWoman()));
+      Matrix player;
+      AnglerMatrix(&player);
+      f->SetPlayerMatrix(player);
       m_nLandingStep = 2;
       m_nLandingPictures = 0;
       break;
@@ -340,6 +336,7 @@ void FishingSceneProc::BackToHand() {
   m_lpLure->EnableLure(true);
   if (m_lpGameCamera != nullptr) {
     m_lpGameCamera->m_bEnableCameraHit = 0;
-    m_lpGameCamera->ChangeLogic(2, 0);
+    // A landing path plays on to its end.
+    if (!m_bLandingPath) m_lpGameCamera->ChangeLogic(2, 0);
   }
 }

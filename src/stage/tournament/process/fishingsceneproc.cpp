@@ -30,6 +30,7 @@
 #include "system/collision/topographies.h"
 #include "system/collision/topography.h"
 #include "system/fogmesh.h"
+#include "system/matrix.h"
 #include "system/mesh.h"
 #include "system/meshframe.h"
 #include "system/orientationmeshframe.h"
@@ -74,10 +75,19 @@ constexpr CREATE_FISH_FLAG kFishSpecies = static_cast<CREATE_FISH_FLAG>(
 // with the water he fishes ahead (lure in hand or flying), and the lure's
 // water seen from just behind the lure and above it (lure in the water),
 // where the fish, a few units long, and the lure are seen. The angler is
-// made facing +z and turned to face the lure's water, -z.
+// made facing +z and stands on the boat's frame, which is turned to face the
+// lure's water, -z. He stands on the deck, 3.41 over the boat's base point,
+// some 13 tall (the lake's units).
 constexpr float kAnglerYaw = 3.14159265f;
-const POINT3D kAnglerEye(160.0f, 170.0f, 330.0f, 1.0f);  // from the boat
-const POINT3D kAnglerLook(0.0f, 70.0f, -150.0f, 1.0f);   // from the boat
+constexpr float kBoatHeadingDegrees = 180.0f;
+constexpr float kDeckHeight = 3.41f;
+const POINT3D kAnglerEye(12.0f, 22.0f, 42.0f, 1.0f);  // from the boat
+const POINT3D kAnglerLook(0.0f, 8.0f, -20.0f, 1.0f);  // from the boat
+// The rod tip while there is no angler to ask: over the boat, about where
+// his raised rod holds it.
+const POINT3D kRodTipAbove(0.0f, 11.25f, 0.0f, 1.0f);  // from the boat
+// How far under the rod tip the lure hangs in his hand.
+constexpr float kHangBelowTip = 0.6f;
 const POINT3D kLureEye(3.0f, 2.5f, 11.0f, 1.0f);         // from the lure
 const POINT3D kLureLook(0.0f, -2.0f, -6.0f, 1.0f);       // from the lure
 
@@ -110,6 +120,8 @@ FishingSceneProc::~FishingSceneProc() {
   // The pieces first (they hold the shared set, the models and the
   // cameras' frames), then what they shared.
   while (Process* child = GetChild()) delete child;
+  // The angler's frames left the boat's with him.
+  if (m_lpBoatFrame != nullptr) MeshFrame::Destroy(m_lpBoatFrame);
   LakeScenery::Destroy(m_lpScenery);
   if (m_lpLureModel != nullptr) LureModelCreator::Destroy(m_lpLureModel);
   delete m_lpLineUpdate;
@@ -160,10 +172,6 @@ bool FishingSceneProc::OnIdle() {
       // The creator publishes the angler only once his rod hangs on him.
       if (m_bLureHung && m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
         m_lpAngler = m_lpAnglerCreator->GetHumanProcPtr();
-        // He is made facing +z; he turns to the lure's water (-z).
-        if (m_lpAngler != nullptr && m_lpAngler->GetHumanMeshFrame() != nullptr) {
-          m_lpAngler->GetHumanMeshFrame()->r.y = kAnglerYaw;
-        }
         m_nStep = STEP_PLAY;
       }
       AimCameras();
@@ -218,11 +226,19 @@ bool FishingSceneProc::Build() {
   if (!BuildFish()) return false;
 
   BankCamera* camera = m_world.GetMainCamera();
+  // The boat's frame, never drawn: the angler stands on it, and his landing
+  // steps place him on it (by the boat's side, at its bow), so he turns and
+  // moves with the boat.
+  m_lpBoatFrame = MeshFrame::Create(camera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
+  if (m_lpBoatFrame == nullptr) return false;
+  m_lpBoatFrame->t = kBoatPos;
+  m_lpBoatFrame->r.y = kAnglerYaw;
+  m_lpBoatFrame->Enable(false);
   m_lpAnglerCreator =
       HumanCreatorProc::Create(this, static_cast<unsigned int>(GameWork::Instance()->GetPlayerCharactor(PLAYER_1)), 3,
-                               camera, camera, camera, nullptr);
+                               camera, camera, camera, m_lpBoatFrame);
   if (m_lpAnglerCreator == nullptr) return false;
-  m_lpAnglerCreator->m_InitPos = POINT3D(kBoatPos.x, kBoatPos.y + 3.41f, kBoatPos.z, 1.0f);
+  m_lpAnglerCreator->m_InitPos = POINT3D(0.0f, kDeckHeight, 0.0f, 1.0f);
   m_lpAnglerCreator->m_bShadow = true;
   m_lpAnglerCreator->CreateRod(0, 0);
 
@@ -380,7 +396,7 @@ void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook) {
 }
 
 POINT3D FishingSceneProc::RodTip() const {
-  return m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, POINT3D(0.0f, 150.0f, 0.0f, 1.0f));
+  return m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, kRodTipAbove);
 }
 
 void FishingSceneProc::PlaceLure(const POINT3D& p) {
@@ -401,7 +417,7 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
     case ROAD_HOLD: {
       // The lure hangs a little under the rod tip.
       const POINT3D tip = RodTip();
-      PlaceLure(POINT3D(tip.x, tip.y - 8.0f, tip.z, 1.0f));
+      PlaceLure(POINT3D(tip.x, tip.y - kHangBelowTip, tip.z, 1.0f));
       if (!bCast) break;
       m_nRoad = ROAD_CAST;
       m_nRoadPictures = 0;
@@ -511,7 +527,7 @@ float FishingSceneProc::SampleBed(float x, float z) const {
 void FishingSceneProc::LayLine() {
   Line* line = m_lpLineUpdate->m_smpLine.get();
   if (line == nullptr || m_lpLure == nullptr) return;
-  const POINT3D tip = m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, POINT3D(0, 150, 0, 1));
+  const POINT3D tip = m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, kRodTipAbove);
   // The lure's own position: its line tie needs the rotation the lure
   // operator's frame step keeps, which is not built yet.
   const POINT3D lure = m_lpLure->m_smpMeshFrame->t;
@@ -542,8 +558,65 @@ void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {
   *lpLook = Add(lure, kLureLook);
 }
 
+POINT3D FishingSceneProc::AnglerStands() const {
+  const POINT3D p = m_lpAngler != nullptr ? m_lpAngler->GetPos() : POINT3D(0.0f, kDeckHeight, 0.0f, 1.0f);
+  // On the boat's frame: turned by its heading about y, then moved to it.
+  const float c = std::cos(kAnglerYaw), s = std::sin(kAnglerYaw);
+  return POINT3D(kBoatPos.x + p.x * c + p.z * s, kBoatPos.y + p.y, kBoatPos.z - p.x * s + p.z * c, 1.0f);
+}
+
+void FishingSceneProc::AnglerMatrix(Matrix* lpOut) const {
+  const POINT3D at = AnglerStands();
+  const MeshFrame* body = m_lpAngler != nullptr ? m_lpAngler->GetHumanMeshFrame() : nullptr;
+  const float scale[3] = {1.0f, 1.0f, 1.0f};
+  const float rot[3] = {0.0f, kAnglerYaw + (body != nullptr ? body->r.y : 0.0f), 0.0f};
+  const float trans[3] = {at.x, at.y, at.z};
+  lpOut->CreateTransposedSXYZTMatrix(scale, rot, trans);
+}
+
+void FishingSceneProc::StartLandingPath(int nLandingKind) {
+  // The angler's landing step of the fish's landing kind (the two run in one
+  // order: small, middle, big, huge, the woman's second big, the misses):
+  // it places him by the boat's side and gives the camera's yaw for it.
+  if (m_lpAngler != nullptr) m_lpAngler->Landing(nLandingKind);
+  if (m_lpGameCamera == nullptr) return;
+  // The left paths run in the landing kinds' order too, but for a woman's
+  // big and huge fish; the right ones follow them.
+  int path = nLandingKind;
+  const bool woman = m_lpAngler != nullptr && m_lpAngler->IsWoman();
+  if (woman && nLandingKind == FishOperatorProc::FISH_LANDING_BIG) path = GameCameraProc::DEMO_CAMERA_L_GOOD_W1;
+  if (woman && nLandingKind == FishOperatorProc::FISH_LANDING_HUGE) path = GameCameraProc::DEMO_CAMERA_L_HUGE_W;
+  if (m_lpAngler == nullptr || m_lpAngler->m_bLeft == 0) path += GameCameraProc::DEMO_CAMERA_NUM;
+  // Based on him: under his soles at the boat's water line (the paths look
+  // at his chest, 8.5 to 12 over it), turned by the boat's heading and his
+  // landing yaw.
+  const POINT3D at = AnglerStands();
+  m_lpGameCamera->SetBasePos(Vector(POINT3D(at.x, kBoatPos.y, at.z, 1.0f), 1.0f));
+  m_lpGameCamera->m_fBaseRot_Y = kBoatHeadingDegrees + (m_lpAngler != nullptr ? m_lpAngler->m_fLandingCamRot : 0.0f);
+  m_lpGameCamera->m_bStopDemoCamera = 0;
+  m_lpGameCamera->SetPlayDemoCamera(static_cast<GameCameraProc::GM_DEMO_CAMERA>(path));
+  m_lpGameCamera->ChangeLogic(6, 0);
+  m_bLandingPath = true;
+}
+
+void FishingSceneProc::EndLandingPath() {
+  m_bLandingPath = false;
+  if (m_lpAngler != nullptr) {
+    m_lpAngler->SetPos(POINT3D(0.0f, kDeckHeight, 0.0f, 1.0f));
+    if (MeshFrame* body = m_lpAngler->GetHumanMeshFrame()) body->r.y = 0.0f;
+    m_lpAngler->StandReady();
+  }
+  if (m_lpGameCamera != nullptr) m_lpGameCamera->ChangeLogic(2, 0);
+}
+
 void FishingSceneProc::AimCameras() {
   if (m_lpGameCamera == nullptr) return;
+  // A landing path plays to its end (its step 9), or until the angler casts
+  // again.
+  if (m_bLandingPath && ((m_lpGameCamera->m_nMainLogicNo == 6 && m_lpGameCamera->m_nMainLogicStep == 9) ||
+                         (m_nRoad != ROAD_HOLD && m_nRoad != ROAD_LANDING))) {
+    EndLandingPath();
+  }
   const POINT3D lure = LureAt();
   POINT3D eye, look;
   ViewAt(&eye, &look);
@@ -556,14 +629,19 @@ void FishingSceneProc::AimCameras() {
     if (m_lpGameCamera->m_bEndMove != 0) m_bEndMoveSeen = true;
     if (m_bEndMoveSeen) m_lpGameCamera->ChangeLogic(3, 1);
   }
-  if (m_nRoad != ROAD_LANDING) m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
+  if (m_nRoad != ROAD_LANDING && !m_bLandingPath) m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
   m_lpGameCamera->SetLurePos(Vector(lure, 1.0f));
   if (m_nTaker >= 0 && m_lpFish[m_nTaker] != nullptr) {
     m_lpGameCamera->SetFishPos(Vector(m_lpFish[m_nTaker]->GetFishMeshFrame()->t, 1.0f));
   }
   m_lpGameCamera->SetEyePos(&eye);
   m_lpGameCamera->SetLookAtPos(&look);
-  m_world.AimSky(eye, look);
+  if (m_bLandingPath) {
+    // The path places the camera itself: the sky follows where it is.
+    m_world.AimSky(m_world.GetOperator()->GetPosition(), m_world.GetOperator()->GetLookPos());
+  } else {
+    m_world.AimSky(eye, look);
+  }
 }
 
 void FishingSceneProc::LeaveScene() {

@@ -46,7 +46,9 @@ class LakeWaterEffects;
 class LineUpdateProc;
 class LureModelCreator;
 class LureOperatorProc;
+class Matrix;
 class Mesh;
+class MeshFrame;
 class Topographies;
 class Water2;
 class WeatherProc;
@@ -105,13 +107,13 @@ class FishingSceneProc : public Process {
   // (0.5 + reel) a picture. The line's tension is the fish's weight (g) x
   // (0.5 + 0.5 x stamina) x (0.5 + reel); above the line's strength (its
   // pound test in grams) for kBreakPictures pictures in a row, it breaks.
-  // Within kLandingDistance of the rod tip, across the water, the fish is
-  // landed.
+  // Within kLandingDistance of the rod tip, across the water (a little
+  // more than the length of his rod), the fish is landed.
   static constexpr float kFightReel = 3.0f;
   static constexpr float kFightRun = 0.6f;
   static constexpr float kStaminaDrain = 0.004f;
   static constexpr int kBreakPictures = 15;
-  static constexpr float kLandingDistance = 45.0f;
+  static constexpr float kLandingDistance = 15.0f;
   // The landing's steps: the fish swims to the boat, is held there, then
   // lifted (its landing motion, to its end).
   static constexpr int kLandingSwimPictures = 30;
@@ -187,6 +189,16 @@ class FishingSceneProc : public Process {
   FishOperatorProc* GetFish(int i) const { return i >= 0 && i < m_nFish ? m_lpFish[i] : nullptr; }
   FishParticularMindProc* GetMind(int i) const { return i >= 0 && i < m_nFish ? m_lpMind[i] : nullptr; }
   HumanProc* GetAngler() const { return m_lpAngler; }
+  // The angler's soles in the lake (he stands on the boat's frame, which
+  // his landing steps move him on), or the deck over the boat's base point
+  // while there is no angler.
+  POINT3D AnglerStands() const;
+  // His frame in the lake: where his soles are, turned as he faces (the
+  // boat's heading and his own turn on it); a landing fish moves in it.
+  void AnglerMatrix(Matrix* lpOut) const;
+  // The boat's frame the angler stands on: at kBoatPos, turned to the lure's
+  // water (-z); never drawn.
+  MeshFrame* GetBoatFrame() const { return m_lpBoatFrame; }
   GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
   WeatherProc* GetWeather() const { return m_world.GetWeather(); }
   Water2* GetWater() const { return m_world.GetWater(); }
@@ -231,6 +243,13 @@ class FishingSceneProc : public Process {
   void LayLine();
   // The camera's eye and look-at targets for where the lure is on its road.
   void ViewAt(POINT3D* lpEye, POINT3D* lpLook) const;
+  // The fish is lifted: the angler's landing step of its kind (a
+  // FishOperatorProc::FISH_LANDING_KIND) and the game camera's landing
+  // path, based on him (docs/fishing.md).
+  void StartLandingPath(int nLandingKind);
+  // The landing path has ended, or the angler casts again: he is back on
+  // his place on the deck and the camera in its casting logic.
+  void EndLandingPath();
   void AimCameras();
   void LeaveScene();
 
@@ -280,4 +299,7 @@ class FishingSceneProc : public Process {
 
   HumanCreatorProc* m_lpAnglerCreator = nullptr;
   HumanProc* m_lpAngler = nullptr;
+  MeshFrame* m_lpBoatFrame = nullptr;
+  // A landing path of the game camera plays.
+  bool m_bLandingPath = false;
 };

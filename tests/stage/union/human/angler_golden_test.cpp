@@ -15,6 +15,7 @@
 #include "system/displaylist.h"
 #include "system/mesh_testutil.h"
 #include "human_fixture.h"
+#include "lib/anglerchunks.h"
 #include "lib/meshwriter.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
@@ -30,6 +31,10 @@ namespace {
 namespace gs = platform::gs;
 using meshtest::ArenaBlock;
 
+// The scene is laid out in centimetres around a man of 172 and drawn in the
+// angler's units, the lake's.
+constexpr float kU = tools::kAnglerUnitsPerCm;
+
 uint64_t Hash(const gs::Picture& p) {
   uint64_t h = 1469598103934665603ull;
   for (uint8_t b : p.rgba) h = (h ^ b) * 1099511628211ull;
@@ -39,8 +44,8 @@ uint64_t Hash(const gs::Picture& p) {
 class AnglerGoldenTest : public human_testing::HumanFixture {
  protected:
   AnglerGoldenTest() {
-    m_eye = POINT3D(430, 200, 470);
-    m_target = POINT3D(0, 100, 170);
+    m_eye = POINT3D(430 * kU, 200 * kU, 470 * kU);
+    m_target = POINT3D(0, 100 * kU, 170 * kU);
   }
   void SetUp() override {
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
@@ -55,12 +60,12 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     m_lineMaterial = Material::Create();
     m_lineMaterial->m_nStatus = Material::kStatusZTest;
     // The water: a flat grid at y 0; the boat: a box the angler stands on,
-    // its deck at y 60.
+    // its deck 60 cm over the water.
     tools::MeshModel water;
     water.fileName = "water";
     water.format = 0xE;
     water.textured = false;
-    water.runs = tools::GridStrips(8, 2400.0f);
+    water.runs = tools::GridStrips(8, 2400.0f * kU);
     for (auto& run : water.runs) {
       for (auto& v : run) {
         v.rgba[0] = 30;
@@ -76,7 +81,7 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     boat.prim = platform::gs::meshdata::kPrimTriangle;
     boat.runs = tools::CubeTriangles();
     for (auto& v : boat.runs[0]) {
-      const float s[3] = {170, 40, 300}, c0[3] = {0, kDeckY - 40, 0};
+      const float s[3] = {170 * kU, 40 * kU, 300 * kU}, c0[3] = {0, kDeckY - 40 * kU, 0};
       for (int a = 0; a < 3; ++a) v.pos[a] = c0[a] + v.pos[a] * s[a];
       const uint8_t shade = static_cast<uint8_t>(v.normal[1] > 0.5f ? 150 : (v.normal[0] != 0 ? 110 : 90));
       v.rgba[0] = shade;
@@ -126,13 +131,13 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
   void CastLine(HumanProc* h) {
     Frame();
     const POINT3D tip = h->GetRodPointPos();
-    const POINT3D end(tip.x + 40.0f, -20.0f, tip.z + 380.0f);
+    const POINT3D end(tip.x + 40.0f * kU, -20.0f * kU, tip.z + 380.0f * kU);
     m_line->SetStartEndPoint(tip, end);
     const float d = std::hypot(end.x - tip.x, end.y - tip.y, end.z - tip.z);
     m_line->m_fLineLength = d;  // taut first: the curve starts from the chord
     m_line->Update();
     m_line->m_fLineLength = d * 1.12f;
-    m_line->m_fGravity = 6.0f;
+    m_line->m_fGravity = 6.0f * kU;
     for (int i = 0; i < 60; ++i) m_line->Update();
   }
 
@@ -152,7 +157,7 @@ class AnglerGoldenTest : public human_testing::HumanFixture {
     return gs::TheGs().Display();
   }
 
-  static constexpr float kDeckY = 60.0f;
+  static constexpr float kDeckY = 60.0f * kU;
   Material* m_material = nullptr;
   Material* m_lineMaterial = nullptr;
   ArenaBlock* m_waterBlock = nullptr;
@@ -217,7 +222,7 @@ TEST_F(AnglerGoldenTest, TheRodStraightAndBentByTheStick) {
   const POINT3D bentTip = m_rod->GetRodPointPos();
   const gs::Picture bent = Draw();
   EXPECT_TRUE(golden::MatchesPicture(bent, "angler/rod_bent.png"));
-  EXPECT_GT(std::hypot(bentTip.x - straightTip.x, bentTip.y - straightTip.y, bentTip.z - straightTip.z), 20.0f);
+  EXPECT_GT(std::hypot(bentTip.x - straightTip.x, bentTip.y - straightTip.y, bentTip.z - straightTip.z), 20.0f * kU);
   EXPECT_NE(Hash(straight), Hash(bent));
 }
 

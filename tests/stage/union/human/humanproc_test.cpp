@@ -12,6 +12,7 @@
 #include <string>
 
 #include "human_fixture.h"
+#include "lib/anglerchunks.h"
 #include "lib/sounddata.h"
 #include "platform/sound/sounddriver.h"
 #include "platform/sound/soundstorage.h"
@@ -528,7 +529,7 @@ TEST_F(HumanProcTest, TheRodFollowsTheSteps) {
   for (int i = 0; i < 3; ++i) Frame();
   const POINT3D tip = h->GetRodPointPos();
   const float(*hand)[4] = h->GetHumanPartsMeshFrame(2)->m_mtx.GetElement();
-  EXPECT_GT(std::hypot(tip.x - hand[3][0], tip.y - hand[3][1], tip.z - hand[3][2]), 100.0f);
+  EXPECT_GT(std::hypot(tip.x - hand[3][0], tip.y - hand[3][1], tip.z - hand[3][2]), 100.0f * tools::kAnglerUnitsPerCm);
 }
 
 }  // namespace

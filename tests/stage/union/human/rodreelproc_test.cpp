@@ -305,20 +305,22 @@ TEST_F(RodReelTest, TheStickSetsTheBendFramesAndRate) {
   EXPECT_FLOAT_EQ(r->m_fX, -0.5f);
 }
 
-// Straight, the tip lies the blank's length plus the tip offset from the
-// grip; bent, closer; and the line process gets the tip.
+// Straight, the tip lies the blank's length (164 cm, in the angler's units)
+// plus the tip offset from the grip; bent, closer; and the line process
+// gets the tip.
 TEST_F(RodReelTest, TheTipOfAStraightAndABentRod) {
   RodReelProc* r = MakeRod(0, 0);
   LineUpdateProc line;
   r->m_pLineUpdateProc = &line;
-  const float length = 24.0f + 7 * 20.0f + tools::kRodTipOffset;
+  constexpr float kU = tools::kAnglerUnitsPerCm;
+  const float length = (24.0f + 7 * 20.0f) * kU + tools::kRodTipOffset;
   const struct {
     int step;
     float x, y;
     float lo, hi;
   } cases[] = {{HUMAN_BLEND_BLOCK1, 0, 0, length - 0.01f, length + 0.01f},
-               {HUMAN_BLEND_BLOCK1, 0.8f, 0.6f, length - 40.0f, length - 3.0f},
-               {HUMAN_BLEND_BLOCK2, 0, -1, length - 60.0f, length - 5.0f}};
+               {HUMAN_BLEND_BLOCK1, 0.8f, 0.6f, length - 40.0f * kU, length - 3.0f * kU},
+               {HUMAN_BLEND_BLOCK2, 0, -1, length - 60.0f * kU, length - 5.0f * kU}};
   POINT3D tips[3];
   int i = 0;
   for (const auto& c : cases) {
@@ -336,7 +338,7 @@ TEST_F(RodReelTest, TheTipOfAStraightAndABentRod) {
     EXPECT_EQ(line.m_vRodPos.w, 1.0f);
     tips[i++] = tip;
   }
-  EXPECT_GT(Dist(tips[0], tips[1]), 5.0f);
+  EXPECT_GT(Dist(tips[0], tips[1]), 5.0f * kU);
 }
 
 // During the first landing the rod point is the tip to frame 104, the hand
@@ -366,16 +368,18 @@ TEST_F(RodReelTest, TheLandingHandsTheLineFromTipToHand) {
     const POINT3D p = r->GetRodPointPos();
     const float(*hand)[4] = r->m_pHandMF->m_mtx.GetElement();
     const float toHand = std::hypot(p.x - hand[3][0], p.y - hand[3][1], p.z - hand[3][2]);
+    // The hand's point is a unit off its joint; the tip a rod's length.
+    constexpr float kU = tools::kAnglerUnitsPerCm;
     if (c.hand) {
-      EXPECT_LT(toHand, 20.0f);
+      EXPECT_LT(toHand, 1.0f + 20.0f * kU);
     } else {
-      EXPECT_GT(toHand, 100.0f);
+      EXPECT_GT(toHand, 100.0f * kU);
     }
     EXPECT_EQ(line.m_smpLine->IsEnabled(), !c.hidden);
     EXPECT_EQ(line.m_smpLine2->IsEnabled(), !c.hidden);
     // The line still gets the tip, before the point moves to the hand.
     EXPECT_GT(std::hypot(line.m_vRodPos.x - hand[3][0], line.m_vRodPos.y - hand[3][1], line.m_vRodPos.z - hand[3][2]),
-              100.0f);
+              100.0f * kU);
   }
   EXPECT_EQ(r->GetTakeOffFrame(HUMAN_LANDING3), 160.0f);
   r->m_bWoman = true;
