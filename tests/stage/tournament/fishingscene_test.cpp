@@ -439,6 +439,36 @@ TEST(FishingSceneDeathTest, ALureOnTheBedRestsAboveIt) {
               "lowest over the bed 1.0\n");
 }
 
+// The landing path by the fish's landing kind, the angler's sex and side:
+// the landing kinds and the left paths in one order but for a woman's big
+// and huge fish, the right paths nine on; a kind outside the seven none.
+TEST(FishingSceneLandingPath, ByKindSexAndSide) {
+  using F = FishOperatorProc;
+  using C = GameCameraProc;
+  const struct {
+    int kind;
+    bool woman, left;
+    int path;
+  } cases[] = {
+      {F::FISH_LANDING_SMALL, false, true, C::DEMO_CAMERA_L_SMALL},
+      {F::FISH_LANDING_MIDDLE, false, false, C::DEMO_CAMERA_R_MIDDLE},
+      {F::FISH_LANDING_BIG, false, true, C::DEMO_CAMERA_L_GOOD_M},
+      {F::FISH_LANDING_BIG, true, true, C::DEMO_CAMERA_L_GOOD_W1},
+      {F::FISH_LANDING_BIG, true, false, C::DEMO_CAMERA_R_GOOD_W1},
+      {F::FISH_LANDING_HUGE, false, false, C::DEMO_CAMERA_R_HUGE_M},
+      {F::FISH_LANDING_HUGE, true, true, C::DEMO_CAMERA_L_HUGE_W},
+      {F::FISH_LANDING_BIG_WOMAN2, true, false, C::DEMO_CAMERA_R_GOOD_W2},
+      {F::FISH_LANDING_MISS1, true, true, C::DEMO_CAMERA_L_MISS1},
+      {F::FISH_LANDING_MISS2, false, false, C::DEMO_CAMERA_R_MISS2},
+      {-1, false, true, -1},
+      {F::FISH_LANDING_KIND_NUM, false, false, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FishingSceneProc::LandingPathFor(c.kind, c.woman, c.left), c.path)
+        << "kind " << c.kind << " woman " << c.woman << " left " << c.left;
+  }
+}
+
 // The sample disc with one archived file replaced.
 std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::Bytes& bytes) {
   std::vector<tools::BinderFile> archived = tools::SampleArchiveFiles();

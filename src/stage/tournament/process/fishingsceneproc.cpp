@@ -83,9 +83,9 @@ constexpr float kBoatHeadingDegrees = 180.0f;
 constexpr float kDeckHeight = 3.41f;
 const POINT3D kAnglerEye(12.0f, 22.0f, 42.0f, 1.0f);  // from the boat
 const POINT3D kAnglerLook(0.0f, 8.0f, -20.0f, 1.0f);  // from the boat
-// The rod tip while there is no angler to ask: over the boat, about where
-// his raised rod holds it.
-const POINT3D kRodTipAbove(0.0f, 11.25f, 0.0f, 1.0f);  // from the boat
+// The rod tip while there is no angler to ask: about where his raised rod
+// holds it, 6 ahead of the boat and 20.5 over the water.
+const POINT3D kRodTipAbove(0.0f, 20.5f, -6.0f, 1.0f);  // from the boat
 // How far under the rod tip the lure hangs in his hand.
 constexpr float kHangBelowTip = 0.6f;
 const POINT3D kLureEye(3.0f, 2.5f, 11.0f, 1.0f);         // from the lure
@@ -574,19 +574,24 @@ void FishingSceneProc::AnglerMatrix(Matrix* lpOut) const {
   lpOut->CreateTransposedSXYZTMatrix(scale, rot, trans);
 }
 
+int FishingSceneProc::LandingPathFor(int nLandingKind, bool bWoman, bool bLeft) {
+  if (nLandingKind < 0 || nLandingKind >= FishOperatorProc::FISH_LANDING_KIND_NUM) return -1;
+  // The left paths run in the landing kinds' order, but for a woman's big
+  // and huge fish; the right ones follow them.
+  int path = nLandingKind;
+  if (bWoman && nLandingKind == FishOperatorProc::FISH_LANDING_BIG) path = GameCameraProc::DEMO_CAMERA_L_GOOD_W1;
+  if (bWoman && nLandingKind == FishOperatorProc::FISH_LANDING_HUGE) path = GameCameraProc::DEMO_CAMERA_L_HUGE_W;
+  return bLeft ? path : path + GameCameraProc::DEMO_CAMERA_NUM;
+}
+
 void FishingSceneProc::StartLandingPath(int nLandingKind) {
   // The angler's landing step of the fish's landing kind (the two run in one
   // order: small, middle, big, huge, the woman's second big, the misses):
   // it places him by the boat's side and gives the camera's yaw for it.
   if (m_lpAngler != nullptr) m_lpAngler->Landing(nLandingKind);
-  if (m_lpGameCamera == nullptr) return;
-  // The left paths run in the landing kinds' order too, but for a woman's
-  // big and huge fish; the right ones follow them.
-  int path = nLandingKind;
-  const bool woman = m_lpAngler != nullptr && m_lpAngler->IsWoman();
-  if (woman && nLandingKind == FishOperatorProc::FISH_LANDING_BIG) path = GameCameraProc::DEMO_CAMERA_L_GOOD_W1;
-  if (woman && nLandingKind == FishOperatorProc::FISH_LANDING_HUGE) path = GameCameraProc::DEMO_CAMERA_L_HUGE_W;
-  if (m_lpAngler == nullptr || m_lpAngler->m_bLeft == 0) path += GameCameraProc::DEMO_CAMERA_NUM;
+  const int path = LandingPathFor(nLandingKind, m_lpAngler != nullptr && m_lpAngler->IsWoman(),
+                                  m_lpAngler != nullptr && m_lpAngler->m_bLeft != 0);
+  if (m_lpGameCamera == nullptr || path < 0) return;
   // Based on him: under his soles at the boat's water line (the paths look
   // at his chest, 8.5 to 12 over it), turned by the boat's heading and his
   // landing yaw.

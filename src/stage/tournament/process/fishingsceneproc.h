@@ -170,6 +170,12 @@ class FishingSceneProc : public Process {
   static const POINT3D kBoatPos;
   static const POINT3D kLurePos;
 
+  // The game camera's landing path (a GameCameraProc::GM_DEMO_CAMERA) for a
+  // fish's landing kind (a FishOperatorProc::FISH_LANDING_KIND), the
+  // angler's sex and side (docs/fishing.md); -1 for a kind outside the
+  // seven, which plays none.
+  static int LandingPathFor(int nLandingKind, bool bWoman, bool bLeft);
+
   FishingSceneProc();
   ~FishingSceneProc() override;
 
