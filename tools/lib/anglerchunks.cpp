@@ -141,7 +141,15 @@ struct BodyPose {
   float elbow;       // forearm lift (radians, forward)
   float shoulder;    // upper arm lift (radians, forward)
   float lean;        // spine lean (forward positive)
+  bool cast = false;  // the arms and spine swing by key instead (kCastSwing)
 };
+
+// A cast by key: the rod raised back over the shoulder, swung forward over
+// the head, then held out toward the water; the body leans into it.
+struct CastKey {
+  float shoulder, elbow, lean;
+};
+constexpr CastKey kCastSwing[3] = {{2.9f, 1.3f, -0.25f}, {1.6f, 0.5f, 0.3f}, {0.9f, 0.7f, 0.15f}};
 
 BodyPose PoseOf(const std::string& label) {
   std::string base = label;
@@ -155,6 +163,7 @@ BodyPose PoseOf(const std::string& label) {
   if (starts("FIG")) return {{0.15f, 0.15f, 0.15f}, 1.7f, 0.6f, -0.1f};  // rod up against a fish
   if (starts("ROL")) return {{0, 0, 0}, 1.4f, 0.25f, 0.05f};          // reeling in
   if (starts("CAT")) return {{0.1f, 0.2f, 0.1f}, 1.9f, 0.8f, -0.15f};  // the hook set
+  if (starts("CAS")) return {{0, 0.15f, 0.05f}, 1.2f, 0.0f, 0.0f, true};  // casting
   return {{0, 0, 0}, 1.2f, 0.0f, 0.0f};
 }
 
@@ -174,7 +183,10 @@ std::vector<AxisAngle> Pose(AnglerSkeleton kind, std::size_t bones, std::size_t 
   const float amp = 0.05f + 0.05f * static_cast<float>(seed % 5);
   if (kind == AnglerSkeleton::kBody) {
     const float c = bp.crouch[key];
-    pose[1] = Turn(bp.lean * (0.5f + 0.5f * c) + 0.5f * amp * s, 0, 0);
+    const float shoulder = bp.cast ? kCastSwing[key].shoulder : bp.shoulder;
+    const float elbow = bp.cast ? kCastSwing[key].elbow : bp.elbow;
+    const float lean = bp.cast ? kCastSwing[key].lean : bp.lean;
+    pose[1] = Turn(lean * (0.5f + 0.5f * c) + 0.5f * amp * s, 0, 0);
     // Knees: thighs forward, shins back, feet flat again.
     pose[4] = Turn(-1.1f * c + amp * s, 0, 0);
     pose[8] = Turn(-1.1f * c - amp * s, 0, 0);
@@ -183,10 +195,10 @@ std::vector<AxisAngle> Pose(AnglerSkeleton kind, std::size_t bones, std::size_t 
     pose[6] = Turn(-0.6f * c, 0, 0);
     pose[10] = Turn(-0.6f * c, 0, 0);
     // Arms a little out from the body, forearms forward holding the rod.
-    pose[17] = Turn(-bp.shoulder, 0, -0.2f);
-    pose[25] = Turn(-bp.shoulder, 0, 0.2f);
-    pose[19] = Turn(-bp.elbow + amp * s, 0, 0);
-    pose[27] = Turn(-bp.elbow + 0.2f - amp * s, 0, 0);
+    pose[17] = Turn(-shoulder, 0, -0.2f);
+    pose[25] = Turn(-(bp.cast ? 0.6f * shoulder : shoulder), 0, 0.2f);
+    pose[19] = Turn(-elbow + amp * s, 0, 0);
+    pose[27] = Turn(-elbow + 0.2f - amp * s, 0, 0);
     pose[33] = Turn(0, amp * s, 0);
   } else {
     for (std::size_t b = 1; b < bones; ++b) pose[b] = {1, 0, 0, amp * s};

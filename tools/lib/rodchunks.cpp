@@ -175,10 +175,16 @@ Bytes RodMotionBlock(const std::string& label) {
   const AxisAngle root = Turn(body ? 0.6f : 1.9f, 0, 0);
   const std::array<float, 3> at =
       body ? std::array<float, 3>{-18.0f * kCm, 8.0f * kCm, 30.0f * kCm} : std::array<float, 3>{0, 0, 0};
+  // A cast swings the rod with the casting hand by key: the blank back over
+  // the shoulder, over the head, then out toward the water.
+  const bool cast = label.rfind("CAS", 0) == 0;
+  static const float kCastTurn[3] = {-0.9f, 1.2f, 0.5f};
+  static const std::array<float, 3> kCastAt[3] = {
+      {-18.0f * kCm, 75.0f * kCm, -5.0f * kCm}, {-18.0f * kCm, 80.0f * kCm, 25.0f * kCm}, {-18.0f * kCm, 35.0f * kCm, 40.0f * kCm}};
   const float strength = label == "ACT004" || label == "ACT005" ? 0.045f : 0.035f;
   for (std::size_t k = 0; k < m.keys.size(); ++k) {
     std::vector<AxisAngle> pose(bones);
-    pose[0] = root;
+    pose[0] = cast ? Turn(kCastTurn[k], 0, 0) : root;
     const float s = bend ? static_cast<float>(static_cast<int>(k) - 1) : 0.0f;  // -1, 0, +1
     for (std::size_t b = 2; b < bones; ++b) {
       // Each section bends a little more than the one before it.
@@ -186,7 +192,7 @@ Bytes RodMotionBlock(const std::string& label) {
       pose[b] = use == RodUse::kBendSide ? Turn(0, a, 0) : Turn(a, 0, 0);
     }
     m.rotations.push_back(pose);
-    m.translations.push_back({at});
+    m.translations.push_back({cast ? kCastAt[k] : at});
   }
   return WriteMotionData(m);
 }

@@ -84,6 +84,10 @@ struct LandingPath {
   POINT3D after;
 };
 LandingPath g_path;
+// The angler's steps (HUMAN_STEP) as they changed, and the picture each
+// began in.
+std::string g_steps;
+int g_lastStep = -1;
 
 FishingSceneProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -146,6 +150,10 @@ void OnFrame(uint32_t, void*) {
   for (const auto& [at, golden] : g_run.pictures) {
     if (played == at) Picture(golden);
   }
+  if (const HumanProc* h = s->GetAngler(); h != nullptr && h->m_nHumanStep != g_lastStep) {
+    g_lastStep = h->m_nHumanStep;
+    g_steps += " " + std::to_string(g_lastStep) + "@" + std::to_string(played);
+  }
   if (const GameCameraProc* cam = s->GetGameCamera(); cam != nullptr) {
     if (g_path.start == 0 && cam->m_nMainLogicNo == 6) {
       g_path.start = played;
@@ -202,6 +210,7 @@ void OnEndOfPlay(FishingSceneProc* s) {
     std::snprintf(line, sizeof line, "lowest over the bed %.1f", g_lowestOverBed);
     Line(line);
   }
+  Line("angler" + g_steps);
   if (g_path.start != 0) {
     std::snprintf(line, sizeof line,
                   "landing path %d from %d to %d base yaw %.1f off the angler %.2f, then he stands at %.2f %.2f %.2f",
@@ -301,17 +310,24 @@ std::string ExpectedRoad() {
 #if defined(ENGINE_ASAN)
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 "
          "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
-         "casts 1 catches 0 save none well 0\n";
+         "casts 1 catches 0 save none well 0\n"
+         "angler 0@0 19@5 20@56 26@57\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
-  // The largemouth is a middle landing: the angler's second landing step,
-  // on the boat's right (his landing yaw 40), and the right middle path
-  // (10), which plays on past the catch to its end.
+  // The angler: the cast (19) at the press, its end (20), reeling poses
+  // (26) once it is over, the hook set (22) and its loop (25), fighting
+  // poses (26), reaching over the side as the fish comes in (66), his
+  // landing step (71), holding the fish up (68) once it is over, and back
+  // on his place standing ready (14) when the path ends. The largemouth is a
+  // middle landing: his second landing step, on the boat's right (his
+  // landing yaw 40), and the right middle path (10), which plays on past the
+  // catch to its end.
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
-         "fighting 2 break 0 spit 0 landing 404 caught 734 saved 755 in hand 734\n"
+         "fighting 2 break 0 spit 0 landing 401 caught 731 saved 752 in hand 731\n"
          "casts 1 catches 1 save written well 1\n"
-         "landing path 10 from 464 to 737 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
+         "angler 0@0 19@5 20@56 26@57 22@132 25@154 26@155 66@401 71@461 25@717 68@718 14@734\n"
+         "landing path 10 from 461 to 734 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
 #endif
 }
@@ -322,8 +338,8 @@ std::string ExpectedRoad() {
 // points from 125), takes the lure and opens its window at 129; circle at
 // 132 sets the hook three pictures into it, before the fish's step, so the
 // fish fights in that picture. Square reels it in from 150; within 15 of
-// the rod tip it is landed (404), lifted 60 pictures later as the landing
-// path starts around the angler, and when its landing motion ends (734) the
+// the rod tip it is landed (401), lifted 60 pictures later as the landing
+// path starts around the angler, and when its landing motion ends (731) the
 // catch is recorded and saved to the card; the path ends after it and the
 // angler is back on his place on the deck.
 TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
@@ -381,9 +397,10 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
 
 // The road's other ends. No hook set: the window closes 90 pictures after
 // it opened (129 + 90), the fish spits the lure out, the lure is back in
-// hand and the angler casts again. A line of 500 g: the largemouth's pull
+// hand, the angler stands ready (14) and casts again (19). A line of 500 g: the largemouth's pull
 // even unreeled (1250 g x ~1 x 0.5) is above it from the hook set on, so
-// it breaks in the 15th picture (146); the fish is off, no catch. No card:
+// it breaks in the 15th picture (146); the fish is off, no catch, and the
+// angler stands ready once his hook set's motion is over (154). No card:
 // the catch stays in the live well and the save says so.
 TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
 #if defined(ENGINE_ASAN)
@@ -402,13 +419,15 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   const Case cases[] = {
       {"no hook set", late, 0.0f, 280,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 fighting -1 "
-       "break 0 spit 219 landing 0 caught 0 saved 0 in hand 219\ncasts 2 catches 0 save none well 0\n"},
+       "break 0 spit 219 landing 0 caught 0 saved 0 in hand 219\ncasts 2 catches 0 save none well 0\n"
+       "angler 0@0 19@5 20@56 26@57 14@219 19@240\n"},
       {"line breaks", reel, 500.0f, 200,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"},
+       "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"
+       "angler 0@0 19@5 20@56 26@57 22@132 14@154\n"},
       {"no card", reel, 0.0f, kRoadPictures,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 0 spit 0 landing 404 caught 734 saved 736 in hand 734\ncasts 1 catches 1 save no card well 1\n"},
+       "break 0 spit 0 landing 401 caught 731 saved 733 in hand 731\ncasts 1 catches 1 save no card well 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -357,10 +357,12 @@ bool FishingSceneProc::BuildFish() {
 
 void FishingSceneProc::Play() {
   ++m_nPlayed;
+  const ROAD before = m_nRoad;
   bool bCast = false, bAction = false, bHook = false;
   ReadPad(&bCast, &bAction, &bHook);
   Direct(bHook);
   StepRoad(bCast, bAction);
+  AnglerFollows(before);
   LayLine();
   for (int i = 0; i < m_nFish; ++i) {
     if (m_lpMind[i] == nullptr || m_lpFish[i] == nullptr) continue;
@@ -602,6 +604,35 @@ void FishingSceneProc::StartLandingPath(int nLandingKind) {
   m_lpGameCamera->SetPlayDemoCamera(static_cast<GameCameraProc::GM_DEMO_CAMERA>(path));
   m_lpGameCamera->ChangeLogic(6, 0);
   m_bLandingPath = true;
+  m_bAfterLanding = false;
+}
+
+void FishingSceneProc::AnglerFollows(ROAD before) {
+  HumanProc* h = m_lpAngler;
+  if (h == nullptr) return;
+  if (before == ROAD_HOLD && m_nRoad == ROAD_CAST) {
+    h->Cast(0);
+  } else if (before == ROAD_WATER && m_nRoad == ROAD_FIGHT) {
+    h->Hooking(true);
+  } else if (before == ROAD_FIGHT && m_nRoad == ROAD_LANDING) {
+    // He reaches over the boat's side for the fish coming in; the lift
+    // (Landing) comes with the landing path.
+    h->PreLanding(0);
+  } else if (m_nRoad == ROAD_WATER || m_nRoad == ROAD_FIGHT) {
+    // The stick poses him as he reels, each picture; not while the cast
+    // motion still plays, which a reeling pose would cut short.
+    const ControllerEx* pad = GetController(GameWork::Instance()->GetPlayerControllerType(PLAYER_1));
+    if (pad != nullptr && h->m_nHumanStep != HUMAN_CASTING) h->Reeling(pad->m_fRodRateX, pad->m_fRodRateY, true);
+  } else if (m_nRoad == ROAD_HOLD && (before == ROAD_WATER || before == ROAD_FIGHT)) {
+    // Back in hand without a landing (reeled in, spat out, a broken line).
+    h->StandReady();
+  }
+  // His landing step over (it ends in the action loop), he holds the fish
+  // up while the path plays on.
+  if (m_bLandingPath && !m_bAfterLanding && h->m_nHumanStep == HUMAN_ACTION_LOOP) {
+    h->AfterLanding(0);
+    m_bAfterLanding = true;
+  }
 }
 
 void FishingSceneProc::EndLandingPath() {

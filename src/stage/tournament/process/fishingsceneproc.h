@@ -256,6 +256,10 @@ class FishingSceneProc : public Process {
   // The landing path has ended, or the angler casts again: he is back on
   // his place on the deck and the camera in its casting logic.
   void EndLandingPath();
+  // The angler's commands at the road's events of this picture (the road
+  // was at `before` when it began): the cast, the stick while the lure is in
+  // the water or on a fish, the hook set, the landing's steps, back in hand.
+  void AnglerFollows(ROAD before);
   void AimCameras();
   void LeaveScene();
 
@@ -306,6 +310,8 @@ class FishingSceneProc : public Process {
   HumanCreatorProc* m_lpAnglerCreator = nullptr;
   HumanProc* m_lpAngler = nullptr;
   MeshFrame* m_lpBoatFrame = nullptr;
-  // A landing path of the game camera plays.
+  // A landing path of the game camera plays; the angler was told he holds
+  // the fish after his landing step.
   bool m_bLandingPath = false;
+  bool m_bAfterLanding = false;
 };

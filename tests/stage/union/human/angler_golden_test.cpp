@@ -202,6 +202,16 @@ TEST_F(AnglerGoldenTest, AReelingPoseAndACrouchedFightingPose) {
   EXPECT_TRUE(golden::MatchesPicture(Draw(), "angler/man_crouch_fighting.png"));
 }
 
+// Mid-cast: a few pictures after the cast command the rod is raised back
+// over his shoulder, his casting arm up; the rod follows the body's frame.
+TEST_F(AnglerGoldenTest, TheManMidCast) {
+  HumanProc* h = Stand(0, 3);
+  h->Cast(0);
+  for (int i = 0; i < 8; ++i) Frame();
+  EXPECT_EQ(h->m_nHumanStep, HUMAN_CASTING);
+  EXPECT_TRUE(golden::MatchesPicture(Draw(), "angler/man_casting.png"));
+}
+
 // The rod on the reeling hand, straight (the stick centred: both bend
 // poses at their straight frame 25) and bent by the stick at (0.8, 0.6):
 // the blank curves and its tip moves; the grip, the reel and the angler
