@@ -311,11 +311,11 @@ std::string ExpectedRoad() {
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 "
          "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
          "casts 1 catches 0 save none well 0\n"
-         "angler 0@0 19@5 20@56 26@57\n";
+         "angler 79@0 19@5 20@56 26@57\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
-  // The angler: the cast (19) at the press, its end (20), reeling poses
+  // The angler: standing ready (79) as he comes, the cast (19) at the press, its end (20), reeling poses
   // (26) once it is over, the hook set (22) and its loop (25), fighting
   // poses (26), reaching over the side as the fish comes in (66), his
   // landing step (71), holding the fish up (68) once it is over, and back
@@ -326,7 +326,7 @@ std::string ExpectedRoad() {
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
          "fighting 2 break 0 spit 0 landing 401 caught 731 saved 752 in hand 731\n"
          "casts 1 catches 1 save written well 1\n"
-         "angler 0@0 19@5 20@56 26@57 22@132 25@154 26@155 66@401 71@461 25@717 68@718 14@734\n"
+         "angler 79@0 19@5 20@56 26@57 22@132 25@154 26@155 66@401 71@461 25@717 68@718 14@734\n"
          "landing path 10 from 461 to 734 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
 #endif
@@ -420,11 +420,11 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
       {"no hook set", late, 0.0f, 280,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 fighting -1 "
        "break 0 spit 219 landing 0 caught 0 saved 0 in hand 219\ncasts 2 catches 0 save none well 0\n"
-       "angler 0@0 19@5 20@56 26@57 14@219 19@240\n"},
+       "angler 79@0 19@5 20@56 26@57 14@219 19@240\n"},
       {"line breaks", reel, 500.0f, 200,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
        "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"
-       "angler 0@0 19@5 20@56 26@57 22@132 14@154\n"},
+       "angler 79@0 19@5 20@56 26@57 22@132 14@154\n"},
       {"no card", reel, 0.0f, kRoadPictures,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
        "break 0 spit 0 landing 401 caught 731 saved 733 in hand 731\ncasts 1 catches 1 save no card well 1\n"},

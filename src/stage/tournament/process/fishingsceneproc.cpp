@@ -172,6 +172,8 @@ bool FishingSceneProc::OnIdle() {
       // The creator publishes the angler only once his rod hangs on him.
       if (m_bLureHung && m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
         m_lpAngler = m_lpAnglerCreator->GetHumanProcPtr();
+        // His fishing round starts standing ready on the deck.
+        if (m_lpAngler != nullptr) m_lpAngler->StandInit();
         m_nStep = STEP_PLAY;
       }
       AimCameras();
