@@ -597,7 +597,7 @@ void FishingSceneProc::StartLandingPath(int nLandingKind) {
                                   m_lpAngler != nullptr && m_lpAngler->m_bLeft != 0);
   if (m_lpGameCamera == nullptr || path < 0) return;
   // Based on him: under his soles at the boat's water line (the paths look
-  // at his chest, 8.5 to 12 over it), turned by the boat's heading and his
+  // at his middle, 8.5 to 12 over it), turned by the boat's heading and his
   // landing yaw.
   const POINT3D at = AnglerStands();
   m_lpGameCamera->SetBasePos(Vector(POINT3D(at.x, kBoatPos.y, at.z, 1.0f), 1.0f));

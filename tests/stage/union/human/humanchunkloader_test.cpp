@@ -4,10 +4,13 @@
 // life (destroyed, stale after the heap is emptied, refused rows).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 
 #include "lib/anglerchunks.h"
+#include "lib/fishchunks.h"
+#include "lib/rodchunks.h"
 #include "lib/motionwriter.h"
 #include "stage/union/human/humanchunkloader.h"
 #include "system/disc_fixture.h"
@@ -344,6 +347,32 @@ TEST_F(HumanChunkLoaderTest, TheMotionLengthsTheStepsNeed) {
   EXPECT_EQ(body[tools::kAnglerRightHandJoint].name, "hand_r");
   EXPECT_EQ(body[tools::kAnglerLeftHandJoint].name, "hand_l");
   EXPECT_EQ(body[tools::kAnglerHeadJoint].name, "head");
+}
+
+// Where a joint lies in its skeleton's bind pose: its translations summed up
+// the chain of parents.
+std::array<float, 3> JointAt(const std::vector<tools::BoneSpec>& bones, int j) {
+  std::array<float, 3> at{0.0f, 0.0f, 0.0f};
+  for (; j >= 0; j = bones[static_cast<std::size_t>(j)].parent) {
+    for (int a = 0; a < 3; ++a) at[a] += bones[static_cast<std::size_t>(j)].translate[a];
+  }
+  return at;
+}
+
+// The angler, his rod and the fish share one unit: a fish model is
+// kFishModelLength long at its 600 mm, so in millimetres the man's head
+// stands where a man's does and the rod's tip joint lies a rod's length from
+// its grip. An angler made in another unit (ten times the fish) fails here.
+TEST(AnglerUnits, TheManAndHisRodAreOfTheFishsSize) {
+  const float mmPerUnit = 600.0f / tools::kFishModelLength;
+  const auto body = tools::AnglerSkeletonSpec(tools::AnglerSkeleton::kBody);
+  const float head = JointAt(body, tools::kAnglerHeadJoint)[1] * mmPerUnit;
+  EXPECT_GT(head, 1450.0f);
+  EXPECT_LT(head, 1750.0f);
+  const auto rod = tools::RodSkeletonSpec();
+  const float tip = JointAt(rod, tools::kRodTipJoint)[2] * mmPerUnit;
+  EXPECT_GT(tip, 1500.0f);
+  EXPECT_LT(tip, 2200.0f);
 }
 
 TEST_F(HumanChunkLoaderTest, RepeatRequestsAddNoLoaderAndDestroyEmptiesAll) {
