@@ -12,15 +12,16 @@
 //   BUILD  the lake set, the drawn bed and the water surface, the clock and
 //          the weather (sky, clouds, sun, lights), the line, the lure
 //          operator and its lure, the fish bodies (set up, developed,
-//          activated) and then their minds, the angler's creator, the game
-//          camera;
-//   ANGLER waits for the angler and his rod;
+//          activated) and then their minds, the boat's frame and the
+//          angler's creator (he stands on that frame), the game camera;
+//   ANGLER waits for the angler and his rod, then tells him to stand;
 //   PLAY   each picture: the pad, the director (the minds' wishes granted,
 //          the hook set, the fight, the landing, the catch and its save),
-//          the lure's road, the rod tip and the lure (or the hooked fish)
-//          into the line, the boat into the fish minds, the camera's logic
-//          and targets, the water; after the scene's pictures it picks the
-//          next stage.
+//          the lure's road, the angler's commands at its events, the rod
+//          tip and the lure (or the hooked fish) into the line, the boat
+//          into the fish minds, the camera's logic (a landing path around
+//          the angler after a landing) and targets, the water; after the
+//          scene's pictures it picks the next stage.
 //
 // What the pieces share the scene owns and ends: the lake set (also the
 // lure's and the fish's class defaults, which it nulls), the fish creator,
