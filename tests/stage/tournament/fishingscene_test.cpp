@@ -66,12 +66,17 @@ struct RunSetup {
   float line = 0.0f; // the line's strength, 0 by the reel
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
   float castX = 0.0f, castZ = 0.0f;
+  bool boat = false;  // fish from a boat at (boatX, boatZ) instead of the scene's
+  float boatX = 0.0f, boatZ = 0.0f;
 };
 RunSetup g_run;
 std::string g_report;
 bool g_built = false;
 int g_hookPictureState = -1;
-float g_lowestOverBed = 1000.0f;  // the lure's lowest height over the bed in the water  // the hooked fish's state in the hook set's picture
+// The lure's lowest height over the bed and its largest x, in the water
+// and free of fish.
+float g_lowestOverBed = 1000.0f;
+float g_farthestX = -1000.0f;
 uint64_t g_hash = 1469598103934665603ull;
 
 FishingSceneProc* Scene() {
@@ -129,6 +134,7 @@ void OnFrame(uint32_t, void*) {
     const POINT3D l = s->GetLure()->m_smpMeshFrame->t;
     const float over = l.y - tools::SampleLakeBedHeight(l.x, l.z);
     if (over < g_lowestOverBed) g_lowestOverBed = over;
+    if (l.x > g_farthestX) g_farthestX = l.x;
   }
   const platform::gs::Picture pic = platform::gs::TheGs().Display();
   for (uint8_t b : pic.rgba) g_hash = (g_hash ^ b) * 1099511628211ull;
@@ -163,9 +169,9 @@ void OnEndOfPlay(FishingSceneProc* s) {
   char line[400];
   std::snprintf(line, sizeof line,
                 "road cast %d touchdown %d notice %d approach %d bite %d test %d window %d hook %d after %d "
-                "fighting %d break %d spit %d landing %d caught %d saved %d in hand %d",
+                "fighting %d break %d spit %d landing %d caught %d saved %d contact %d snag %d in hand %d",
                 m.cast, m.touchdown, m.notice, m.approach, m.biteMotion, m.biteTest, m.window, m.hookSet, m.hookWait,
-                g_hookPictureState, m.lineBreak, m.spit, m.landing, m.caught, m.saved, m.inHand);
+                g_hookPictureState, m.lineBreak, m.spit, m.landing, m.caught, m.saved, m.contact, m.snag, m.inHand);
   Line(line);
   static const char* const kSave[] = {"none", "running", "written", "no card", "failed"};
   LiveWellTable* well = GameWork::Instance()->GetLiveWell(PLAYER_1);
@@ -173,7 +179,7 @@ void OnEndOfPlay(FishingSceneProc* s) {
                 kSave[s->GetSaveResult()], well->GetFishNum());
   Line(line);
   if (g_run.cast) {
-    std::snprintf(line, sizeof line, "lowest over the bed %.1f", g_lowestOverBed);
+    std::snprintf(line, sizeof line, "lowest over the bed %.1f farthest x %.1f", g_lowestOverBed, g_farthestX);
     Line(line);
   }
   if (well->GetFishNum() > 0) {
@@ -219,6 +225,7 @@ std::vector<char> ReadFile(const std::string& path) {
   FishingSceneProc::SetPictures(pictures);
   FishingSceneProc::SetLineStrength(g_run.line);
   FishingSceneProc::SetCastPoint(g_run.cast, g_run.castX, g_run.castZ);
+  FishingSceneProc::SetBoatPoint(g_run.boat, g_run.boatX, g_run.boatZ);
   std::unique_ptr<platform::HostCard> card;
   if (!g_run.dir.empty()) card = std::make_unique<platform::HostCard>(g_run.dir);
   SetCardDevice(card.get());
@@ -249,8 +256,8 @@ std::vector<char> ReadFile(const std::string& path) {
 // it; the catch is saved on the card.
 PadScript MainRoad() {
   PadScript p;
-  p.circle = {5, 132};
-  p.reelFrom = 150;
+  p.circle = {5, 148};
+  p.reelFrom = 166;
   p.reelTo = 100000;
   return p;
 }
@@ -259,34 +266,35 @@ PadScript MainRoad() {
 // hooking window (all a sanitizer build plays: it is many times slower; a
 // hooked fish would keep the scene playing to the catch's end).
 #if defined(ENGINE_ASAN)
-constexpr int kRoadPictures = 130;
+constexpr int kRoadPictures = 146;
 #else
 constexpr int kRoadPictures = 690;
 #endif
 
 std::string ExpectedRoad() {
 #if defined(ENGINE_ASAN)
-  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 "
-         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 138 test 141 window 145 hook 0 after -1 "
+         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
          "casts 1 catches 0 save none well 0\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
-  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
-         "fighting 2 break 0 spit 0 landing 336 caught 666 saved 687 in hand 666\n"
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 138 test 141 window 145 hook 148 after 3 "
+         "fighting 2 break 0 spit 0 landing 324 caught 654 saved 675 contact 0 snag 0 in hand 654\n"
          "casts 1 catches 1 save written well 1\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
 #endif
 }
 
-// Cast at 5; the lure sinks and a fish notices it at once (in the walk of
-// the touchdown picture, read in the next). The largemouth is granted the
-// bite, plays its bite motion from 122 (its frames 6 .. 11 test the lure's
-// points from 125), takes the lure and opens its window at 129; circle at
-// 132 sets the hook three pictures into it, before the fish's step, so the
-// fish fights in that picture. Square reels it in from 150; within 45 of
-// the rod tip it is landed (336), lifted 60 pictures later, and when its
-// landing motion ends (666) the catch is recorded and saved to the card.
+// Cast at 5; the lure operator sinks the lure and a fish notices it at
+// once (in the walk of the touchdown picture, read in the next). The
+// largemouth is granted the bite, plays its bite motion from 138 (its
+// frames 6 .. 11 test the lure's points from 141), takes the lure and opens
+// its window at 145; circle at 148 sets the hook three pictures into it,
+// before the fish's step, so the fish fights in that picture. Square reels
+// it in from 166; within 45 of the rod tip it is landed (324), lifted 60
+// pictures later, and when its landing motion ends (654) the catch is
+// recorded and saved to the card.
 TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
   testing_support::TempDir tmp;
   for (const char* tag : {"first", "second"}) {
@@ -298,8 +306,8 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
     g_run.tag = tag;
     if (std::string(tag) == "first") {
       g_run.pictures = {{4, "stage/fishing_angler.png"},  {20, "stage/fishing_cast.png"},
-                        {100, "stage/fishing_water.png"}, {126, "stage/fishing_bite.png"},
-                        {220, "stage/fishing_fight.png"}, {380, "stage/fishing_landing.png"}};
+                        {100, "stage/fishing_water.png"}, {142, "stage/fishing_bite.png"},
+                        {236, "stage/fishing_fight.png"}, {368, "stage/fishing_landing.png"}};
     }
     std::string pictures;
     for (const auto& [at, golden] : g_run.pictures) {
@@ -337,10 +345,10 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
 }
 
 // The road's other ends. No hook set: the window closes 90 pictures after
-// it opened (129 + 90), the fish spits the lure out, the lure is back in
+// it opened (145 + 90), the fish spits the lure out, the lure is back in
 // hand and the angler casts again. A line of 500 g: the largemouth's pull
 // even unreeled (1250 g x ~1 x 0.5) is above it from the hook set on, so
-// it breaks in the 15th picture (146); the fish is off, no catch. No card:
+// it breaks in the 15th picture (162); the fish is off, no catch. No card:
 // the catch stays in the live well and the save says so.
 TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
 #if defined(ENGINE_ASAN)
@@ -358,14 +366,14 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   PadScript reel = MainRoad();
   const Case cases[] = {
       {"no hook set", late, 0.0f, 280,
-       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 fighting -1 "
-       "break 0 spit 219 landing 0 caught 0 saved 0 in hand 219\ncasts 2 catches 0 save none well 0\n"},
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 138 test 141 window 145 hook 0 after -1 fighting -1 "
+       "break 0 spit 235 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 235\ncasts 2 catches 0 save none well 0\n"},
       {"line breaks", reel, 500.0f, 200,
-       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"},
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 138 test 141 window 145 hook 148 after 3 fighting 2 "
+       "break 162 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 162\ncasts 1 catches 0 save none well 0\n"},
       {"no card", reel, 0.0f, kRoadPictures,
-       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 0 spit 0 landing 336 caught 666 saved 668 in hand 666\ncasts 1 catches 1 save no card well 1\n"},
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 138 test 141 window 145 hook 148 after 3 fighting 2 "
+       "break 0 spit 0 landing 324 caught 654 saved 656 contact 0 snag 0 in hand 654\ncasts 1 catches 1 save no card well 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,24 +384,56 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   }
 }
 
-// A lure cast into the shallows near the bank: it sinks onto the bed (4
-// deep there) and rests 1 above it, never lower, also while it is reeled
-// off the bank toward the boat. No fish is near to notice it.
-TEST(FishingSceneDeathTest, ALureOnTheBedRestsAboveIt) {
+// The lure against the lake set, by the lure's own collision. On the bed:
+// cast into the shallows near the bank (4 deep there), it sinks onto the
+// bed and stays on it, never under it, also while it is reeled off the
+// bank toward the boat. In a snag: from a boat beyond the pier (the wall
+// across x 640, facing the lake's low-x side), cast back over it and
+// reeled, the lure comes against the wall and is held there, never
+// through it, until the angler pulls it free and it is back in hand. No
+// fish is near to notice either.
+TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
 #if defined(ENGINE_ASAN)
-  GTEST_SKIP() << "a long road; the main road covers the lure's steps under the sanitizer";
+  GTEST_SKIP() << "long roads; the main road covers the lure's steps under the sanitizer";
 #endif
-  g_run = RunSetup{};
-  g_run.pads.circle = {5};
-  g_run.pads.reelFrom = 120;
-  g_run.pads.reelTo = 100000;
-  g_run.cast = true;
-  g_run.castX = 512.0f;
-  g_run.castZ = 22.0f;
-  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 200), ::testing::ExitedWithCode(0),
-              "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
-              "break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\ncasts 1 catches 0 save none well 0\n"
-              "lowest over the bed 1.0\n");
+  struct Case {
+    const char* name;
+    float castX, castZ;
+    bool boat;
+    float boatX, boatZ;
+    int reelFrom;
+    int pictures;
+    const char* expect;
+  };
+  const Case cases[] = {
+      // Touches the bank (as steep as 2 in 1) at 117 and lies on it, its
+      // centre 0.2 over it, until it is reeled off at 120.
+      {"on the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 120, 200,
+       "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+       "break 0 spit 0 landing 0 caught 0 saved 0 contact 117 snag 0 in hand 0\n"
+       "casts 1 catches 0 save none well 0\nlowest over the bed 0.2 farthest x 512.0\n"},
+      // Reeled from 60, it reaches the wall at 279 and slides along it
+      // toward the rod tip, held short of x 640; the reel takes no line
+      // from then, and 60 pictures later (339) it is pulled free.
+      {"in a snag", 400.0f, 640.0f, true, 900.0f, 640.0f, 60, 360,
+       "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+       "break 0 spit 0 landing 0 caught 0 saved 0 contact 279 snag 339 in hand 339\n"
+       "casts 1 catches 0 save none well 0\nlowest over the bed [0-9.]+ farthest x 639.8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_run = RunSetup{};
+    g_run.pads.circle = {5};
+    g_run.pads.reelFrom = c.reelFrom;
+    g_run.pads.reelTo = 100000;
+    g_run.cast = true;
+    g_run.castX = c.castX;
+    g_run.castZ = c.castZ;
+    g_run.boat = c.boat;
+    g_run.boatX = c.boatX;
+    g_run.boatZ = c.boatZ;
+    EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), c.pictures), ::testing::ExitedWithCode(0), c.expect);
+  }
 }
 
 // The sample disc with one archived file replaced.

@@ -184,7 +184,7 @@ void FishingSceneProc::Fight() {
     const float rot[3] = {0.0f, 3.14159265f, 0.0f};
     const POINT3D stand = m_lpAngler != nullptr && m_lpAngler->GetHumanMeshFrame() != nullptr
                               ? m_lpAngler->GetHumanMeshFrame()->t
-                              : kBoatPos;
+                              : m_BoatPos;
     const float trans[3] = {stand.x, stand.y, stand.z};
     player.CreateTransposedSXYZTMatrix(scale, rot, trans);
     f->SetPlayerMatrix(player);
@@ -336,8 +336,11 @@ void FishingSceneProc::BackToHand() {
     m_lpMind[i]->SetJudgementStepInit();
     m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
   }
-  m_lpLure->SetFishBiteLureFlag(false);
-  m_lpLure->EnableLure(true);
+  // The lure hangs from the rod tip again: out of every fish's mouth, no
+  // collision, shown, its line end its own.
+  m_lpLure->SetLureCastingMode();
+  m_fLineOut = kHangLength;
+  m_nSnagPictures = 0;
   if (m_lpGameCamera != nullptr) {
     m_lpGameCamera->m_bEnableCameraHit = 0;
     m_lpGameCamera->ChangeLogic(2, 0);
