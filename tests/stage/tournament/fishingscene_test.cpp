@@ -179,7 +179,8 @@ void OnEndOfPlay(FishingSceneProc* s) {
                 kSave[s->GetSaveResult()], well->GetFishNum());
   Line(line);
   if (g_run.cast) {
-    std::snprintf(line, sizeof line, "lowest over the bed %.1f farthest x %.1f", g_lowestOverBed, g_farthestX);
+    std::snprintf(line, sizeof line, "lowest over the bed %.1f farthest x %.1f action %d", g_lowestOverBed,
+                  g_farthestX, m.action);
     Line(line);
   }
   if (well->GetFishNum() > 0) {
@@ -402,23 +403,32 @@ TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
     bool boat;
     float boatX, boatZ;
     int reelFrom;
+    int cross;
     int pictures;
     const char* expect;
   };
   const Case cases[] = {
       // Touches the bank (as steep as 2 in 1) at 117 and lies on it, its
       // centre 0.2 over it, until it is reeled off at 120.
-      {"on the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 120, 200,
+      {"on the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 120, 0, 200,
        "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
        "break 0 spit 0 landing 0 caught 0 saved 0 contact 117 snag 0 in hand 0\n"
-       "casts 1 catches 0 save none well 0\nlowest over the bed 0.2 farthest x 512.0\n"},
+       "casts 1 catches 0 save none well 0\nlowest over the bed 0.2 farthest x 512.0 action 0\n"},
+      // The same with a rod action at 100 while it sinks: the rod's sweep
+      // takes in line and the taut line jerks the lure toward the rod tip,
+      // up and off the bank, over deeper water: it has not come down to
+      // the bank when it is reeled from 160.
+      {"jerked on the way to the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 160, 100, 200,
+       "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+       "break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
+       "casts 1 catches 0 save none well 0\nlowest over the bed 0.4 farthest x 512.0 action 100\n"},
       // Reeled from 60, it reaches the wall at 279 and slides along it
       // toward the rod tip, held short of x 640; the reel takes no line
       // from then, and 60 pictures later (339) it is pulled free.
-      {"in a snag", 400.0f, 640.0f, true, 900.0f, 640.0f, 60, 360,
+      {"in a snag", 400.0f, 640.0f, true, 900.0f, 640.0f, 60, 0, 360,
        "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
        "break 0 spit 0 landing 0 caught 0 saved 0 contact 279 snag 339 in hand 339\n"
-       "casts 1 catches 0 save none well 0\nlowest over the bed [0-9.]+ farthest x 639.8\n"},
+       "casts 1 catches 0 save none well 0\nlowest over the bed [0-9.]+ farthest x 639.8 action 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -426,6 +436,7 @@ TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
     g_run.pads.circle = {5};
     g_run.pads.reelFrom = c.reelFrom;
     g_run.pads.reelTo = 100000;
+    g_run.pads.cross = c.cross;
     g_run.cast = true;
     g_run.castX = c.castX;
     g_run.castZ = c.castZ;
