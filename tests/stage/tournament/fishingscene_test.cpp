@@ -3,8 +3,9 @@
 // 1's pad at exact pictures (cast, touchdown, notice, approach, bite, the
 // hooking window, the hook set, the fight, the landing, the catch in
 // GameWork and its save on the card), the road's variants (a late hook, a
-// broken line, no card), pictures against golden files, that nothing it
-// shared outlives its stage, and how it fails on a broken lake.
+// broken line, no card, the lure on the bed, jerked, and in a snag at the
+// pier), pictures against golden files, that nothing it shared outlives
+// its stage, and how it fails on a broken lake.
 #include "stage/tournament/process/fishingsceneproc.h"
 
 #include <gtest/gtest.h>
