@@ -38,6 +38,7 @@
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/gamecameraproc.h"
+#include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/weatherproc.h"
 #include "system/core_engine_test.h"
@@ -458,7 +459,9 @@ std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::
 }
 
 // A lake whose pieces cannot be used: the scene says so and leaves, and a
-// lake model without its bed or water: the scene plays without them.
+// lake model without its bed or water: the scene plays without them. A
+// lure file without the lure's model: the scene says so and leaves
+// without a cast.
 TEST(FishingSceneDeathTest, ABrokenLakeIsReportedNotRead) {
   struct Case {
     const char* name;
@@ -473,6 +476,9 @@ TEST(FishingSceneDeathTest, ABrokenLakeIsReportedNotRead) {
        "the lake's collision set could not be built"},
       {"no bed, no water", lakemodel::kChunkFile, tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
        "the lake bed's mesh is missing or broken(.|\n)*no water surface"},
+      {"a lure without its model", LureModelCreator::GetLureChunkFileName(DEFAULT_LURE, DEFAULT_RIG),
+       tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
+       "holds no usable model(.|\n)*fishing scene: the lure's model could not be built\n(.|\n)*casts 0 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
