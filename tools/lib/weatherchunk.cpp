@@ -79,7 +79,7 @@ float Ring(float x, float y, float cx, float cy, float radius, float width) {
   return d >= 1.0f ? 0.0f : 255.0f * (1.0f - d);
 }
 
-MeshVertex Vertex(float x, float y, float z, float s, float t, uint8_t alpha = 128) {
+MeshVertex WeatherVertex(float x, float y, float z, float s, float t, uint8_t alpha = 128) {
   MeshVertex v;
   v.pos[0] = x;
   v.pos[1] = y;
@@ -118,8 +118,8 @@ Bytes HazeMesh() {
     const float s0 = 4.0f * static_cast<float>(i) / kSegments, s1 = 4.0f * static_cast<float>(i + 1) / kSegments;
     const float x0 = 300.0f * std::cos(a0), z0 = 300.0f * std::sin(a0);
     const float x1 = 300.0f * std::cos(a1), z1 = 300.0f * std::sin(a1);
-    Quad(tris, Vertex(x0, 0, z0, s0, 1, 128), Vertex(x1, 0, z1, s1, 1, 128), Vertex(x1, 40, z1, s1, 0, 0),
-         Vertex(x0, 40, z0, s0, 0, 0));
+    Quad(tris, WeatherVertex(x0, 0, z0, s0, 1, 128), WeatherVertex(x1, 0, z1, s1, 1, 128), WeatherVertex(x1, 40, z1, s1, 0, 0),
+         WeatherVertex(x0, 40, z0, s0, 0, 0));
   }
   return Mesh("mdl_moya.mdl", 0xE, tris);
 }
@@ -133,7 +133,7 @@ Bytes CloudMesh(int k) {
     const float u = static_cast<float>(i) / 4.0f, v = static_cast<float>(j) / 4.0f;
     const float r = std::hypot(2.0f * u - 1.0f, 2.0f * v - 1.0f);
     const auto alpha = static_cast<uint8_t>(128.0f * std::clamp(1.0f - r * r, 0.0f, 1.0f));
-    return Vertex(ox + (u - 0.5f) * w, 0.0f, (v - 0.5f) * d, 2.0f * u, 2.0f * v, alpha);
+    return WeatherVertex(ox + (u - 0.5f) * w, 0.0f, (v - 0.5f) * d, 2.0f * u, 2.0f * v, alpha);
   };
   std::vector<MeshVertex> tris;
   for (int j = 0; j < 4; ++j)
@@ -144,22 +144,22 @@ Bytes CloudMesh(int k) {
 // A unit quad standing on its foot at the origin, facing +z.
 Bytes StreakMesh() {
   std::vector<MeshVertex> tris;
-  Quad(tris, Vertex(-0.5f, 0, 0, 0, 1), Vertex(0.5f, 0, 0, 1, 1), Vertex(0.5f, 1, 0, 1, 0), Vertex(-0.5f, 1, 0, 0, 0));
+  Quad(tris, WeatherVertex(-0.5f, 0, 0, 0, 1), WeatherVertex(0.5f, 0, 0, 1, 1), WeatherVertex(0.5f, 1, 0, 1, 0), WeatherVertex(-0.5f, 1, 0, 0, 0));
   return Mesh("mdl_rain.mdl", 6, tris);
 }
 
 // A unit quad lying on the water, `lift` above it.
 Bytes GrainMesh(const std::string& name, float lift) {
   std::vector<MeshVertex> tris;
-  Quad(tris, Vertex(-0.5f, lift, 0.5f, 0, 1), Vertex(0.5f, lift, 0.5f, 1, 1), Vertex(0.5f, lift, -0.5f, 1, 0),
-       Vertex(-0.5f, lift, -0.5f, 0, 0));
+  Quad(tris, WeatherVertex(-0.5f, lift, 0.5f, 0, 1), WeatherVertex(0.5f, lift, 0.5f, 1, 1), WeatherVertex(0.5f, lift, -0.5f, 1, 0),
+       WeatherVertex(-0.5f, lift, -0.5f, 0, 0));
   return Mesh(name, 6, tris);
 }
 
 // A star: a 24-unit quad facing +z (its frame scales it by 0.04).
 Bytes StarMesh() {
   std::vector<MeshVertex> tris;
-  Quad(tris, Vertex(-12, -12, 0, 0, 1), Vertex(12, -12, 0, 1, 1), Vertex(12, 12, 0, 1, 0), Vertex(-12, 12, 0, 0, 0));
+  Quad(tris, WeatherVertex(-12, -12, 0, 0, 1), WeatherVertex(12, -12, 0, 1, 1), WeatherVertex(12, 12, 0, 1, 0), WeatherVertex(-12, 12, 0, 0, 0));
   return Mesh("mdl_star.mdl", 6, tris);
 }
 
