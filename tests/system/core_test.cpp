@@ -154,6 +154,12 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // angler, then plays its 32 paths a picture each (a fifth of a stand-in,
   // at least one); the water tank shows its water for two stand-ins once
   // the loading screen has faded; the debug select waits for its pad.
+#if defined(ENGINE_ASAN)
+  // The sanitizer build plays this tour whole, through the same stages and
+  // scenes, in the card-tour replay; the counts and per-stage checks here
+  // are the release build's to make.
+  GTEST_SKIP() << "the card-tour replay runs the tour under the sanitizers";
+#endif
   EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
