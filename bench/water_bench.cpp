@@ -47,7 +47,7 @@ void PerPicture(benchmark::State& state) {
   state.counters["x30"] = benchmark::Counter(static_cast<double>(state.iterations()) / 30.0, benchmark::Counter::kIsRate);
 }
 
-class NullPort final : public gs::GsPort {
+class WaterNullPort final : public gs::GsPort {
  public:
   void WriteRegister(uint8_t, uint64_t) override {}
   void WriteImageData(const uint64_t*, std::size_t) override {}
@@ -136,7 +136,7 @@ void BM_WaterProgram(benchmark::State& state) {
   std::vector<uint8_t> block = tools::WriteMeshImage(header);
   block.resize(tools::kMeshHeaderSize + std::size_t{words} * 4);
   std::memcpy(block.data() + tools::kMeshHeaderSize, page.data(), std::size_t{words} * 4);
-  NullPort port;
+  WaterNullPort port;
   tools::MeshRun run(port);
   gs::Vu1& vu = run.vu();
   // The surface seen from above: x, z across the screen, w = -(distance).

@@ -42,7 +42,7 @@ constexpr int kMaxWakeups = 127;
 // Dispatch rounds before threads waking each other are taken for a livelock.
 constexpr int kMaxDispatchRounds = 1024;
 
-struct State {
+struct KernelState {
   std::vector<Thread> threads;  // threads[0] is the main thread
   std::vector<Sema> semas;      // semas[id - 1]; ids are never reused
   std::vector<Handler> intc;
@@ -56,7 +56,7 @@ struct State {
   int maxThreads = Kernel::kDefaultThreadLimit;
   int maxSemas = Kernel::kDefaultSemaphoreLimit;
 
-  State() {
+  KernelState() {
     Thread main;
     main.id = Kernel::kMainThreadId;
     main.priority = Kernel::kDefaultMainPriority;
@@ -65,13 +65,13 @@ struct State {
   }
 };
 
-State& S() {
-  static State s;
+KernelState& Kern() {
+  static KernelState s;
   return s;
 }
 
 Thread* FindThread(int id) {
-  State& s = S();
+  KernelState& s = Kern();
   if (id < Kernel::kMainThreadId || id > static_cast<int>(s.threads.size())) {
     return nullptr;
   }
@@ -79,7 +79,7 @@ Thread* FindThread(int id) {
 }
 
 Sema* FindSema(int id) {
-  State& s = S();
+  KernelState& s = Kern();
   if (id < 1 || id > static_cast<int>(s.semas.size())) {
     return nullptr;
   }
@@ -89,7 +89,7 @@ Sema* FindSema(int id) {
 
 int LiveSemas() {
   int n = 0;
-  for (const Sema& sema : S().semas) {
+  for (const Sema& sema : Kern().semas) {
     n += sema.live ? 1 : 0;
   }
   return n;
@@ -102,7 +102,7 @@ int Install(std::vector<Handler>& table, int source, int limit, InterruptHandler
     return Kernel::kBadArgument;
   }
   Handler h;
-  h.id = S().nextHandlerId++;
+  h.id = Kern().nextHandlerId++;
   h.source = source;
   h.fn = fn;
   h.arg = arg;
@@ -114,7 +114,7 @@ int Raise(const std::vector<Handler>& table, const bool* enabled, int source, in
   if (source < 0 || source >= limit || !enabled[source]) {
     return 0;
   }
-  State& s = S();
+  KernelState& s = Kern();
   int ran = 0;
   ++s.handlerDepth;
   // Handlers may install others; index rather than iterate.
@@ -132,19 +132,19 @@ int Raise(const std::vector<Handler>& table, const bool* enabled, int source, in
 }  // namespace
 
 void Kernel::Reset() {
-  S() = State();
+  Kern() = KernelState();
 }
 
 void Kernel::SetLimits(int maxThreads, int maxSemaphores) {
-  S().maxThreads = maxThreads;
-  S().maxSemas = maxSemaphores;
+  Kern().maxThreads = maxThreads;
+  Kern().maxSemas = maxSemaphores;
 }
 
 // ---- threads
 
-int Kernel::CurrentThread() { return S().current; }
+int Kernel::CurrentThread() { return Kern().current; }
 
-bool Kernel::InThreadStep() { return S().stepDepth > 0; }
+bool Kernel::InThreadStep() { return Kern().stepDepth > 0; }
 
 int Kernel::SetThreadPriority(int thread, int priority) {
   Thread* t = FindThread(thread);
@@ -165,7 +165,7 @@ int Kernel::ThreadPriority(int thread) {
 }
 
 int Kernel::NewThread(const ThreadDesc& desc) {
-  State& s = S();
+  KernelState& s = Kern();
   if (desc.step == nullptr || desc.stack == nullptr || desc.stackSize == 0 ||
       !ValidPriority(desc.priority)) {
     return kBadArgument;
@@ -191,7 +191,7 @@ int Kernel::BeginThread(int thread) {
   }
   t->started = true;
   if (t->desc.start != nullptr) {
-    State& s = S();
+    KernelState& s = Kern();
     int previous = s.current;
     s.current = thread;
     ++s.stepDepth;
@@ -223,7 +223,7 @@ int Kernel::PendingWakeups(int thread) {
 }
 
 void Kernel::DispatchWokenThreads() {
-  State& s = S();
+  KernelState& s = Kern();
   for (int round = 0;; ++round) {
     // The most urgent woken thread; ties go to the older thread.
     int pick = 0;
@@ -254,7 +254,7 @@ void Kernel::DispatchWokenThreads() {
 // ---- semaphores
 
 int Kernel::NewSemaphore(const SemaParam& param, const char* name) {
-  State& s = S();
+  KernelState& s = Kern();
   if (param.maxCount < 1 || param.initCount < 0 || param.initCount > param.maxCount) {
     return kBadArgument;
   }
@@ -290,7 +290,7 @@ int Kernel::Acquire(int sema) {
     return sema;
   }
   const char* name = p->name != nullptr ? p->name : "unnamed";
-  State& s = S();
+  KernelState& s = Kern();
   if (s.stepDepth > 0 || s.handlerDepth > 0) {
     Fatal("deadlock: thread %d would block on semaphore %d (%s), which only the game thread "
           "could release while it waits for this blank to end",
@@ -354,38 +354,38 @@ int Kernel::SemaphoreStatus(int sema, SemaParam* out) {
 // ---- interrupts
 
 int Kernel::InstallInterruptHandler(int cause, InterruptHandler handler, void* arg) {
-  return Install(S().intc, cause, kInterruptCauses, handler, arg);
+  return Install(Kern().intc, cause, kInterruptCauses, handler, arg);
 }
 
 int Kernel::EnableInterrupt(int cause) {
   if (cause < 0 || cause >= kInterruptCauses) {
     return kBadArgument;
   }
-  S().intcEnabled[cause] = true;
+  Kern().intcEnabled[cause] = true;
   return 0;
 }
 
 int Kernel::InstallDmaHandler(int channel, InterruptHandler handler, void* arg) {
-  return Install(S().dmac, channel, kDmaChannels, handler, arg);
+  return Install(Kern().dmac, channel, kDmaChannels, handler, arg);
 }
 
 int Kernel::EnableDmaInterrupt(int channel) {
   if (channel < 0 || channel >= kDmaChannels) {
     return kBadArgument;
   }
-  S().dmacEnabled[channel] = true;
+  Kern().dmacEnabled[channel] = true;
   return 0;
 }
 
 int Kernel::RaiseInterrupt(int cause) {
-  return Raise(S().intc, S().intcEnabled, cause, kInterruptCauses);
+  return Raise(Kern().intc, Kern().intcEnabled, cause, kInterruptCauses);
 }
 
 int Kernel::RaiseDmaInterrupt(int channel) {
-  return Raise(S().dmac, S().dmacEnabled, channel, kDmaChannels);
+  return Raise(Kern().dmac, Kern().dmacEnabled, channel, kDmaChannels);
 }
 
-bool Kernel::InHandler() { return S().handlerDepth > 0; }
+bool Kernel::InHandler() { return Kern().handlerDepth > 0; }
 
 // ---- memory
 

@@ -14,7 +14,7 @@ unsigned short s_nFilterScreenWidth = 0;
 unsigned short s_nFilterScreenHeight = 0;
 uint32_t s_nFilterHeapEpoch = 0;
 
-FILTERINFO* UsedSlot(int id) {
+FILTERINFO* UsedFilterSlot(int id) {
   if (s_lpFilterInfo == nullptr || id < 0 || static_cast<unsigned int>(id) >= s_nMaxFilterNum) {
     return nullptr;
   }
@@ -43,10 +43,10 @@ void InitFilter(unsigned int nNum, unsigned short nScreenWidth, unsigned short n
 void EnableFilter(bool bEnable) { s_bEnableFilter = bEnable; }
 bool IsEnableFilter() { return s_bEnableFilter; }
 
-bool IsExistFilter(int nFilterID) { return UsedSlot(nFilterID) != nullptr; }
+bool IsExistFilter(int nFilterID) { return UsedFilterSlot(nFilterID) != nullptr; }
 
 bool DestroyFilter(int nFilterID) {
-  FILTERINFO* f = UsedSlot(nFilterID);
+  FILTERINFO* f = UsedFilterSlot(nFilterID);
   if (f == nullptr) return false;
   delete f->m_lpObject;
   *f = FILTERINFO{};

@@ -11,6 +11,7 @@
 // that the cascade programs send before each extra pass.
 #include <cstdint>
 
+#include "alphamode.h"
 #include "heap.h"
 #include "type.h"
 
@@ -21,7 +22,6 @@ class Texture;
 class TextureImage;
 
 enum WRAPMODE : uint8_t { WRAP_REPEAT = 0, WRAP_CLAMP = 1 };
-enum ALPHA : uint8_t { ALPHA_MUL = 0, ALPHA_ADD = 1, ALPHA_SUB = 2 };
 enum ZMODE : uint8_t { ZMODE_NORMAL = 0, ZMODE_KEEP = 1, ZMODE_FORCE = 2, ZMODE_ONLY = 3 };
 enum SHADOWMODE : uint8_t { SHADOWMODE_FLAT = 0, SHADOWMODE_VOLUME = 1 };
 

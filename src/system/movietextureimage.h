@@ -91,5 +91,7 @@ class MovieTextureImage : public TextureImage {
   uint8_t* m_lpRgb32;
   DLBuffer* m_lpDLBuffer;
   uint8_t m_bRepeat;
-  uint32_t m_nFeedBytes;  // bitstream bytes the feed covers
+  // Bitstream bytes the feed covers. Nothing reads it yet; it stays so the
+  // object keeps its size, and with it the heap's figures.
+  [[maybe_unused]] uint32_t m_nFeedBytes;
 };

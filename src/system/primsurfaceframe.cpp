@@ -29,7 +29,7 @@ constexpr uint32_t kStagingQwords = ScratchPad::kPageBytes / 16 - 1;
 // flush (empty tag, a new DMA tag and DIRECT) kept free behind every slot.
 constexpr uint32_t kPageReserveQwords = 5;
 
-unsigned int PageWords(unsigned int n) {
+unsigned int PrimPageWords(unsigned int n) {
   if (n > PrimSurfaceFrame::kMaxObject) {
     platform::Fatal("primitive frame of %u slots: at most %u", n, PrimSurfaceFrame::kMaxObject);
   }
@@ -73,7 +73,7 @@ PrimSurfaceFrame::PrimSurfaceFrame(unsigned int nObjectNum, Camera* lpCamera, PR
       m_nScreenHeight(systemMetrics.m_nMetrics[SystemMetrics::kHeight]),
       m_fWidthRate(1.0f),
       m_fHeightRate(1.0f) {
-  CreateDLBuffer(PageWords(nObjectNum));
+  CreateDLBuffer(PrimPageWords(nObjectNum));
   m_lpOT = new OBJECTTABLE[nObjectNum];
 }
 

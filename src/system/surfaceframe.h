@@ -14,6 +14,7 @@
 // whole draw (FillDisplayList).
 #include <cstdint>
 
+#include "alphamode.h"
 #include "frame.h"
 #include "system/templatelib/array.h"
 #include "type.h"
@@ -23,13 +24,6 @@ class DLBuffer;
 class DLPtr;
 class Surface;
 class TextureImage;
-
-// Blend modes of a sprite: (Cs - Cd) x a + Cd, Cs x a + Cd, Cd - Cs x a.
-enum ALPHA : uint8_t {
-  ALPHA_MUL = 0,
-  ALPHA_ADD = 1,
-  ALPHA_SUB = 2,
-};
 
 class SurfaceFrame : public Frame {
  public:

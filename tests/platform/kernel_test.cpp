@@ -15,7 +15,7 @@ using platform::SemaParam;
 using platform::ThreadDesc;
 
 // What the steps and handlers of a case did, in order.
-std::vector<std::string> g_log;
+std::vector<std::string> g_kernelLog;
 int g_sema = 0;
 unsigned char g_stack[256];
 
@@ -41,7 +41,7 @@ class KernelTest : public ::testing::Test {
   void SetUp() override {
     Kernel::Reset();
     Clock::Reset();
-    g_log.clear();
+    g_kernelLog.clear();
     g_sema = 0;
   }
   void TearDown() override {
@@ -93,7 +93,7 @@ TEST_F(KernelTest, BadSemaphoresFailCleanlyAndAreNotMistakenForUnavailable) {
 }
 
 TEST_F(KernelTest, ThreadCreationFailsCleanly) {
-  auto step = [] { g_log.push_back("step"); };
+  auto step = [] { g_kernelLog.push_back("step"); };
   ThreadDesc noStep = Desc(nullptr, 10);
   ThreadDesc noStack = Desc(step, 10);
   noStack.stack = nullptr;
@@ -113,16 +113,16 @@ TEST_F(KernelTest, ThreadCreationFailsCleanly) {
   EXPECT_EQ(Kernel::SetThreadPriority(id, 0), Kernel::kBadArgument);
   EXPECT_EQ(Kernel::SetThreadPriority(99, 10), Kernel::kUnknownId);
   Clock::Tick();
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_kernelLog.empty());
 }
 
 // Two threads woken by the VBLANK-start handler: the most urgent runs first,
 // each once per wake-up, and each sees itself as the current thread.
 TEST_F(KernelTest, WokenThreadsRunOncePerWakeUpMostUrgentFirst) {
   static int slow = 0, fast = 0;
-  slow = Kernel::NewThread(Desc([] { g_log.push_back("slow " + std::to_string(Kernel::CurrentThread())); }, 30,
-                                [] { g_log.push_back("slow starts"); }));
-  fast = Kernel::NewThread(Desc([] { g_log.push_back("fast " + std::to_string(Kernel::CurrentThread())); }, 10));
+  slow = Kernel::NewThread(Desc([] { g_kernelLog.push_back("slow " + std::to_string(Kernel::CurrentThread())); }, 30,
+                                [] { g_kernelLog.push_back("slow starts"); }));
+  fast = Kernel::NewThread(Desc([] { g_kernelLog.push_back("fast " + std::to_string(Kernel::CurrentThread())); }, 10));
   ASSERT_EQ(slow, 2);
   ASSERT_EQ(fast, 3);
   EXPECT_EQ(Kernel::BeginThread(slow), slow);
@@ -133,7 +133,7 @@ TEST_F(KernelTest, WokenThreadsRunOncePerWakeUpMostUrgentFirst) {
   ASSERT_GT(Kernel::InstallInterruptHandler(
                 platform::kCauseVblankStart,
                 [](int cause, void*) {
-                  g_log.push_back("handler " + std::to_string(cause));
+                  g_kernelLog.push_back("handler " + std::to_string(cause));
                   Kernel::WakeThread(slow);
                   Kernel::WakeThread(fast);
                   return 0;
@@ -141,27 +141,27 @@ TEST_F(KernelTest, WokenThreadsRunOncePerWakeUpMostUrgentFirst) {
                 nullptr),
             0);
   Clock::Tick();  // the cause is not enabled yet: nobody runs
-  EXPECT_EQ(g_log, (std::vector<std::string>{"slow starts"}));
+  EXPECT_EQ(g_kernelLog, (std::vector<std::string>{"slow starts"}));
 
   Kernel::EnableInterrupt(platform::kCauseVblankStart);
   Clock::Tick();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"slow starts", "handler 2", "fast 3", "slow 2"}));
+  EXPECT_EQ(g_kernelLog, (std::vector<std::string>{"slow starts", "handler 2", "fast 3", "slow 2"}));
 
   // A wake-up from the game thread runs at the next blank's dispatch, after
   // that blank's own wake-up has been counted: twice.
-  g_log.clear();
+  g_kernelLog.clear();
   Kernel::WakeThread(fast);
   EXPECT_EQ(Kernel::PendingWakeups(fast), 1);
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_kernelLog.empty());
   Clock::Tick();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"handler 2", "fast 3", "fast 3", "slow 2"}));
+  EXPECT_EQ(g_kernelLog, (std::vector<std::string>{"handler 2", "fast 3", "fast 3", "slow 2"}));
   EXPECT_EQ(Kernel::CurrentThread(), Kernel::kMainThreadId);
 }
 
 TEST_F(KernelTest, DmaHandlersRunOnlyForTheirEnabledChannel) {
   ASSERT_GT(Kernel::InstallDmaHandler(platform::kDmaGif,
                                       [](int channel, void* arg) {
-                                        g_log.push_back(std::to_string(channel) + static_cast<const char*>(arg));
+                                        g_kernelLog.push_back(std::to_string(channel) + static_cast<const char*>(arg));
                                         return 1;
                                       },
                                       const_cast<char*>(" gif")),
@@ -172,7 +172,7 @@ TEST_F(KernelTest, DmaHandlersRunOnlyForTheirEnabledChannel) {
   Kernel::EnableDmaInterrupt(platform::kDmaGif);
   EXPECT_EQ(Kernel::RaiseDmaInterrupt(platform::kDmaVif1), 0);
   EXPECT_EQ(Kernel::RaiseDmaInterrupt(platform::kDmaGif), 1);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"2 gif"}));
+  EXPECT_EQ(g_kernelLog, (std::vector<std::string>{"2 gif"}));
 }
 
 // A wait on the game thread lets blanks pass until a thread step signals.

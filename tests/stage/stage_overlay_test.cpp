@@ -21,9 +21,9 @@ namespace {
 
 using testing_support::DiscFixture;
 
-constexpr uint32_t kGroup1 = 0x01D04980;
-constexpr uint32_t kGroup2 = 0x01D67700;
-constexpr uint32_t kRegion1 = 404864;
+constexpr uint32_t kStageGroup1 = 0x01D04980;
+constexpr uint32_t kStageGroup2 = 0x01D67700;
+constexpr uint32_t kStageRegion1 = 404864;
 
 // An overlay file linked for `address`: header, `text` code bytes and
 // `data` data bytes of a pattern, `bss` zeroed bytes, and an initialiser
@@ -107,7 +107,7 @@ TEST_F(StageOverlayTest, LoadsIntoItsRegionAndMakesItsModuleResident) {
   ASSERT_GE(DriveUntil([&] { return stage.IsOverlayBlockReady(); }), 0);
 
   const tools::Bytes file = tools::OverlayPlaceholder(13);
-  EXPECT_EQ(std::memcmp(At(kGroup1), file.data(), file.size()), 0);
+  EXPECT_EQ(std::memcmp(At(kStageGroup1), file.data(), file.size()), 0);
   EXPECT_TRUE(OverlayRegistry::IsResident(13));
   EXPECT_EQ(OverlayRegistry::ResetCount(13), resets + 1);
   EXPECT_EQ(CdvdFile::GetNumOpenedFiles(), 0u);
@@ -131,52 +131,52 @@ TEST_F(StageOverlayTest, LoadsIntoItsRegionAndMakesItsModuleResident) {
 
 TEST_F(StageOverlayTest, ZeroesItsDataAndReinitialisesWhenAlreadyLoaded) {
   InsertOverlays(
-      {{15, Overlay(15, kGroup2, 1000, 200, 300, 2)}, {13, Overlay(13, kGroup1, 16, 0, 0)}});
-  std::memset(At(kGroup2 + 64 + 1200), 0xEE, 300);
-  std::memset(At(kGroup2 + 4096), 0xEE, 16);
+      {{15, Overlay(15, kStageGroup2, 1000, 200, 300, 2)}, {13, Overlay(13, kStageGroup1, 16, 0, 0)}});
+  std::memset(At(kStageGroup2 + 64 + 1200), 0xEE, 300);
+  std::memset(At(kStageGroup2 + 4096), 0xEE, 16);
   LoaderStage stage;
   Load(&stage, 15);
-  const tools::Bytes file = Overlay(15, kGroup2, 1000, 200, 300, 2);
-  EXPECT_EQ(std::memcmp(At(kGroup2), file.data(), file.size()), 0);
-  for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(At(kGroup2 + 1264)[i], std::byte{0}) << i;
+  const tools::Bytes file = Overlay(15, kStageGroup2, 1000, 200, 300, 2);
+  EXPECT_EQ(std::memcmp(At(kStageGroup2), file.data(), file.size()), 0);
+  for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(At(kStageGroup2 + 1264)[i], std::byte{0}) << i;
   // Only the zeroed data is cleared (and the read wrote whole sectors),
   // nothing after it.
-  EXPECT_EQ(At(kGroup2 + 4096)[0], std::byte{0xEE});
+  EXPECT_EQ(At(kStageGroup2 + 4096)[0], std::byte{0xEE});
 
   // The overlay is still in memory: only its initialisation runs again.
-  std::memset(At(kGroup2 + 1264), 0x55, 300);
+  std::memset(At(kStageGroup2 + 1264), 0x55, 300);
   const uint32_t resets = OverlayRegistry::ResetCount(15);
   stage.SetAlreadyLoaded();
   EXPECT_TRUE(stage.IsOverlayBlockReady());
   EXPECT_EQ(OverlayRegistry::ResetCount(15), resets + 1);
-  EXPECT_EQ(At(kGroup2 + 1264)[299], std::byte{0});
+  EXPECT_EQ(At(kStageGroup2 + 1264)[299], std::byte{0});
 
   // An overlay with no zeroed data clears nothing past its read.
-  std::memset(At(kGroup1 + 2048), 0x77, 16);
+  std::memset(At(kStageGroup1 + 2048), 0x77, 16);
   Load(&stage, 13);
-  EXPECT_EQ(At(kGroup1 + 2048)[0], std::byte{0x77});
+  EXPECT_EQ(At(kStageGroup1 + 2048)[0], std::byte{0x77});
 }
 
 TEST_F(StageOverlayTest, AWholeSectorReadNeverRunsPastTheRegion) {
   // 404,000 bytes fit the first region (404,864 with the zeroed data), but
   // as whole sectors they are 405,504 bytes: read in place, the last sector
   // would run 640 bytes into the second region.
-  const tools::Bytes big = Overlay(12, kGroup1, 400000, 3936, kRegion1 - 404000, 1);
+  const tools::Bytes big = Overlay(12, kStageGroup1, 400000, 3936, kStageRegion1 - 404000, 1);
   ASSERT_EQ(big.size(), 404000u);
   InsertOverlays({{12, big}});
-  std::memset(At(kGroup2), 0xA5, 2048);
+  std::memset(At(kStageGroup2), 0xA5, 2048);
   LoaderStage stage;
   const std::size_t heapBefore = Heap::InUse();
   Load(&stage, 12);
-  EXPECT_EQ(std::memcmp(At(kGroup1), big.data(), big.size()), 0);
-  for (uint32_t i = 0; i < 2048; ++i) ASSERT_EQ(At(kGroup2)[i], std::byte{0xA5}) << i;
+  EXPECT_EQ(std::memcmp(At(kStageGroup1), big.data(), big.size()), 0);
+  for (uint32_t i = 0; i < 2048; ++i) ASSERT_EQ(At(kStageGroup2)[i], std::byte{0xA5}) << i;
   EXPECT_TRUE(OverlayRegistry::IsResident(12));
   // The staging block went back to the heap.
   EXPECT_EQ(Heap::InUse(), heapBefore);
 }
 
 TEST_F(StageOverlayTest, AStageEndedMidLoadStopsItsReadBeforeFreeingItsBuffer) {
-  const tools::Bytes big = Overlay(12, kGroup1, 400000, 3936, kRegion1 - 404000, 1);
+  const tools::Bytes big = Overlay(12, kStageGroup1, 400000, 3936, kStageRegion1 - 404000, 1);
   InsertOverlays({{12, big}});
   const std::size_t heapBefore = Heap::InUse();
   {
@@ -208,13 +208,13 @@ TEST_F(StageOverlayDeathTest, ABadOrMissingFileStopsNamingIt) {
     const char* message;
   };
   const Case cases[] = {
-      {"linked for the other region", 13, Overlay(13, kGroup2, 0, 0, 0),
+      {"linked for the other region", 13, Overlay(13, kStageGroup2, 0, 0, 0),
        "overlay file UNICL.OVL: the image is not linked for its overlay region"},
-      {"larger than its region", 13, Overlay(13, kGroup1, kRegion1, 0, 0),
+      {"larger than its region", 13, Overlay(13, kStageGroup1, kStageRegion1, 0, 0),
        "overlay file UNICL.OVL: the file is larger than its overlay region"},
-      {"zeroed data past the region", 17, Overlay(17, kGroup2, 0, 0, 0x7FFFFFFF),
+      {"zeroed data past the region", 17, Overlay(17, kStageGroup2, 0, 0, 0x7FFFFFFF),
        "overlay file UNION2D.OVL: header, code, data and zeroed data are larger"},
-      {"initialiser table outside", 10, Overlay(10, kGroup1, 8, 0, 0, 3),
+      {"initialiser table outside", 10, Overlay(10, kStageGroup1, 8, 0, 0, 3),
        "overlay file TITLE.OVL: the initialiser table lies outside"},
       {"shorter than a header", 8, tools::Bytes(40, 1),
        "overlay file LOGO.OVL: the file is shorter than the 64-byte"},

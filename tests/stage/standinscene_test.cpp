@@ -16,15 +16,15 @@
 
 namespace {
 
-std::string g_log;
+std::string g_sceneLog;
 
-void OnEnd(STAGE_NO no, void*) {
+void OnSceneEnd(STAGE_NO no, void*) {
   const UnionResource* r = UnionResource::Instance();
   char line[160];
   std::snprintf(line, sizeof line, "%s blocks %d first %p used %u common %d\n", StageName(no),
                 r->GetNumResourceBlock(), static_cast<void*>(r->GetResourceBlock(0)), r->GetUsedSize(),
                 UnionChunkLoad::Instance()->GetNumChunkData(UnionChunkLoad::UCK_COMMON));
-  g_log += line;
+  g_sceneLog += line;
 }
 
 // The sample disc with the archive rebuilt without `leaveOut`.
@@ -41,12 +41,12 @@ std::vector<tools::DiscFile> FilesWithoutArchived(const std::string& leaveOut) {
   testing_support::PowerOn(tools::SampleDiscFiles(), 2);
   static const STAGE_NO twice[] = {UNIONCHUNKLOAD_STAGE, UNIONCHUNKLOAD_STAGE, EXITAPP_STAGE};
   Tour::SelectList(twice, 3);
-  StageManager::Instance()->SetEndHook(OnEnd, nullptr);
+  StageManager::Instance()->SetEndHook(OnSceneEnd, nullptr);
   RunEngine();
   // The two lines agree: the same blocks, the same table.
-  const std::size_t nl = g_log.find('\n');
-  const bool same = g_log.substr(0, nl + 1) == g_log.substr(nl + 1);
-  std::fprintf(stderr, "%s%s\n", g_log.c_str(), same ? "unchanged" : "changed");
+  const std::size_t nl = g_sceneLog.find('\n');
+  const bool same = g_sceneLog.substr(0, nl + 1) == g_sceneLog.substr(nl + 1);
+  std::fprintf(stderr, "%s%s\n", g_sceneLog.c_str(), same ? "unchanged" : "changed");
   std::fflush(stderr);
   std::_Exit(0);
 }

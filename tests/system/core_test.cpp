@@ -148,16 +148,23 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // scenes with a loading screen of their own show it first (about 35
   // pictures); the character select's name entry waits for idle pads
   // (a second of them), the introduction's medal flies in, rests and out;
-  // the tournament's fishing scene loads its files and its angler, then
+  // the tournament's fishing scene loads its files, its lure (the lure
+  // operator reads the lure's own file) and its angler, then
   // plays as long as eight stand-ins; the opening demo loads its lake and
   // angler, then plays its 32 paths a picture each (a fifth of a stand-in,
   // at least one); the water tank shows its water for two stand-ins once
   // the loading screen has faded; the debug select waits for its pad.
+#if defined(ENGINE_ASAN)
+  // The sanitizer build plays this tour whole, through the same stages and
+  // scenes, in the card-tour replay; the counts and per-stage checks here
+  // are the release build's to make.
+  GTEST_SKIP() << "the card-tour replay runs the tour under the sanitizers";
+#endif
   EXPECT_EXIT(RunAndReport(tools::SampleDiscFiles()), ::testing::ExitedWithCode(0),
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 504 \\(11,3,2,3,2,2,3,85,89,40,38,41,76,38,3,3,3,3,10,40,3,6\\)\n"
+              "frames 503 \\(11,3,2,3,2,2,3,85,89,40,38,41,75,38,3,3,3,3,10,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

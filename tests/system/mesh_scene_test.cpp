@@ -42,15 +42,15 @@ namespace md = platform::gs::meshdata;
 using meshtest::ArenaBlock;
 
 
-using M4 = double[4][4];
+using SceneM4 = double[4][4];
 
-void Identity(M4 m) {
+void Identity(SceneM4 m) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m[i][j] = i == j ? 1.0 : 0.0;
 }
 
-void Mul(const M4 a, const M4 b, M4 r) {
-  M4 t;
+void Mul(const SceneM4 a, const SceneM4 b, SceneM4 r) {
+  SceneM4 t;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       t[i][j] = 0;
@@ -60,8 +60,8 @@ void Mul(const M4 a, const M4 b, M4 r) {
 }
 
 // Model to view: rotate about X by ax, then about Y by ay, then translate.
-void ModelView(double ax, double ay, double tx, double ty, double tz, M4 out) {
-  M4 rx, ry;
+void ModelView(double ax, double ay, double tx, double ty, double tz, SceneM4 out) {
+  SceneM4 rx, ry;
   Identity(rx);
   Identity(ry);
   rx[1][1] = std::cos(ax);
@@ -83,7 +83,7 @@ constexpr double kMinZ = 15938355.0;
 constexpr double kDist = 553.18;
 constexpr int kWidth = 640, kHeight = 448;
 
-std::vector<uint8_t> SampleTex(const std::string& label) {
+std::vector<uint8_t> SceneSampleTex(const std::string& label) {
   for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
     if (b.label == label) return b.data;
   }
@@ -94,7 +94,7 @@ std::vector<uint8_t> SampleTex(const std::string& label) {
 // A lit, depth-tested, bilinear material over a sample texture and its
 // palette; everything is released with it.
 struct SampleMaterial {
-  SampleMaterial(const std::string& tex, const std::string& pal) : texBlock(SampleTex(tex)), palBlock(SampleTex(pal)) {
+  SampleMaterial(const std::string& tex, const std::string& pal) : texBlock(SceneSampleTex(tex)), palBlock(SceneSampleTex(pal)) {
     image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
     palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
     texture = Texture::Create(image, palette);
@@ -128,7 +128,7 @@ tools::MeshModel SceneModel(const char* name, uint32_t format, std::vector<std::
   return m;
 }
 
-void PutMatrix(DLPtr& p, uint32_t addr, const M4 m, int rows = 4) {
+void PutMatrix(DLPtr& p, uint32_t addr, const SceneM4 m, int rows = 4) {
   p.AddVif4(0, 0, 0, reg::Vif(reg::kVifUnpackV4_32, static_cast<uint32_t>(rows), addr));
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < 4; ++j) {
@@ -147,7 +147,7 @@ class MeshSceneTest : public ::testing::Test {
 
     // The camera: identity view at the origin looking down -z, a 640 x 448
     // projection, 24-bit depth.
-    M4 canon, view;
+    SceneM4 canon, view;
     Identity(canon);
     canon[0][0] = -2.0 * kDist / 640.0;
     canon[1][1] = -2.0 * kDist / 448.0;
@@ -197,13 +197,13 @@ class MeshSceneTest : public ::testing::Test {
 
   // One model: its model-view matrix and unit inverse scale, its material,
   // its mesh (as a mesh frame draws it).
-  void DrawModel(const M4 mv, Material* material, Mesh* mesh) {
+  void DrawModel(const SceneM4 mv, Material* material, Mesh* mesh) {
     ScratchPad* spr = GetSPR();
     spr->Open();
     DLPtr p(spr->GetCurrentPtr(), spr->GetPageBytes());
     p.OpenDmaTag(reg::kCnt, 0, reg::Vif(reg::kVifFlush, 0, 0));
     PutMatrix(p, md::kModelView, mv);
-    M4 one;
+    SceneM4 one;
     Identity(one);
     PutMatrix(p, md::kInverseScale, one, 3);
     p.CloseDmaTag();
@@ -264,12 +264,12 @@ class MeshSceneTest : public ::testing::Test {
   }
 
   gfxtest::Lists m_lists;
-  M4 m_canon, m_screen;
+  SceneM4 m_canon, m_screen;
   Light m_light;
 };
 
 TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
-  ArenaBlock texBlock(SampleTex("TXT8")), palBlock(SampleTex("PLT8"));
+  ArenaBlock texBlock(SceneSampleTex("TXT8")), palBlock(SceneSampleTex("PLT8"));
   TextureImage* image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
   TextureImage* palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
   Texture* texture = Texture::Create(image, palette);
@@ -289,7 +289,7 @@ TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
   SetFogValue(mesh, &fog);
 
   BeginFrame();
-  M4 mv;
+  SceneM4 mv;
   ModelView(0.45, 0.6, -0.9, 0.1, -3.6, mv);
   DrawModel(mv, material, mesh);
   ModelView(0.3, -0.4, 1.0, 0.0, -7.0, mv);
@@ -320,8 +320,8 @@ TEST_F(MeshSceneTest, TexturedLitFoggedCubes) {
 }
 
 TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
-  ArenaBlock texBlock(SampleTex("TXT4")), palBlock(SampleTex("PLT4"));
-  ArenaBlock scrollBlock(SampleTex("TXSCROLL")), scrollPal(SampleTex("PLT8"));
+  ArenaBlock texBlock(SceneSampleTex("TXT4")), palBlock(SceneSampleTex("PLT4"));
+  ArenaBlock scrollBlock(SceneSampleTex("TXSCROLL")), scrollPal(SceneSampleTex("PLT8"));
   TextureImage* image = TextureImage::Create(texBlock.tex(), texBlock.size(), true, -1);
   TextureImage* palette = TextureImage::Create(palBlock.tex(), palBlock.size(), true, -1);
   TextureImage* scroll = TextureImage::Create(scrollBlock.tex(), scrollBlock.size(), true, -1);
@@ -349,7 +349,7 @@ TEST_F(MeshSceneTest, MultiTexturedLakeBedPiece) {
   LakeBottomFogMesh::ScrollOfsetAdd(24.0f, 40.0f);
 
   BeginFrame();
-  M4 mv;
+  SceneM4 mv;
   ModelView(0.0, 0.3, 0.0, -2.5, -34.0, mv);
   DrawModel(mv, material, mesh);
   const gs::Picture pic = EndFrame();
@@ -386,7 +386,7 @@ TEST_F(MeshSceneTest, AlternativeLightingCubes) {
   }
   BeginFrame();
   for (std::size_t i = 0; i < meshes.size(); ++i) {
-    M4 mv;
+    SceneM4 mv;
     ModelView(0.5, 0.7 + 0.2 * static_cast<double>(i), -3.2 + 1.6 * static_cast<double>(i), 0.0, -6.0, mv);
     DrawModel(mv, material, meshes[i]);
   }
@@ -468,10 +468,10 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
   BeginFrame();
   // The floor 1.5 below the camera's eye, seen from above at a slant; the
   // cube stands on it (its frame 0.5 up), the shadow frame is the floor's.
-  M4 floorMv, cubeMv, mv;
+  SceneM4 floorMv, cubeMv, mv;
   ModelView(0.5, 0.3, 0.0, -1.5, -7.0, floorMv);
   DrawModel(floorMv, floorMaterial, floorMesh);
-  M4 up;
+  SceneM4 up;
   Identity(up);
   up[3][1] = 0.5;
   up[3][0] = -0.8;
@@ -480,7 +480,7 @@ TEST_F(MeshSceneTest, LightMapFlatShadowAndWeights) {
   DrawModel(floorMv, shadowMaterial, shadowMesh);
   // The ribbons: joint 0 still, joint 1 turned 50 degrees about z (about
   // the model origin, where the blend is half and half).
-  M4 still, bent;
+  SceneM4 still, bent;
   Identity(still);
   Identity(bent);
   bent[0][0] = std::cos(0.87);
@@ -524,7 +524,7 @@ TEST_F(MeshSceneTest, GroundUnderTheCameraHasNoHoles) {
   BeginFrame();
   // The grid runs from 40 behind the camera to 440 in front, 2 below it,
   // turned a little about y.
-  M4 mv;
+  SceneM4 mv;
   ModelView(0.0, 0.15, 0.0, -2.0, -200.0, mv);
   DrawModel(mv, material, mesh);
   const gs::Picture pic = EndFrame();

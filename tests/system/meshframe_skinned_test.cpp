@@ -42,7 +42,7 @@ namespace gs = platform::gs;
 namespace md = platform::gs::meshdata;
 using meshtest::ArenaBlock;
 
-float Vu1F(uint32_t qaddr, int lane) { return gs::TheDma().vu1().ReadF(qaddr, lane); }
+float SkinVu1F(uint32_t qaddr, int lane) { return gs::TheDma().vu1().ReadF(qaddr, lane); }
 
 const uint8_t* Pixel(const gs::Picture& pic, int x, int y) {
   return &pic.rgba[(static_cast<std::size_t>(y) * pic.width + x) * 4];
@@ -230,17 +230,17 @@ TEST_F(SkinnedFigureTest, ThePacketsLeaveModelViewInverseScaleAndJointsInVu1) {
     Matrix mv = m_figureFrame->m_mtx;
     mv.MulMatrixFromRight(&m_front->m_mtx);
     for (int i = 0; i < 16; ++i) {
-      EXPECT_FLOAT_EQ(Vu1F(MeshFrame::kModelViewAddr + i / 4, i % 4), mv.m_element[i / 4][i % 4]) << i;
+      EXPECT_FLOAT_EQ(SkinVu1F(MeshFrame::kModelViewAddr + i / 4, i % 4), mv.m_element[i / 4][i % 4]) << i;
     }
     const float inverse[3] = {0.5f, 1.0f, 2.0f};
     for (int i = 0; i < 12; ++i) {
-      EXPECT_NEAR(Vu1F(MeshFrame::kInverseScaleAddr + i / 4, i % 4), i % 5 == 0 ? inverse[i / 4] : 0.0f, 1e-6f);
+      EXPECT_NEAR(SkinVu1F(MeshFrame::kInverseScaleAddr + i / 4, i % 4), i % 5 == 0 ? inverse[i / 4] : 0.0f, 1e-6f);
     }
     if (!withMotion) {
       for (int i = 0; i < 32; ++i) {
-        EXPECT_EQ(Vu1F(MeshFrame::kJointAddr + i / 4, i % 4), (i % 16) % 5 == 0 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(SkinVu1F(MeshFrame::kJointAddr + i / 4, i % 4), (i % 16) % 5 == 0 ? 1.0f : 0.0f) << i;
       }
-      EXPECT_EQ(Vu1F(MeshFrame::kJointAddr + 8, 0), -7.0f) << "two identities, no more";
+      EXPECT_EQ(SkinVu1F(MeshFrame::kJointAddr + 8, 0), -7.0f) << "two identities, no more";
       continue;
     }
     const unsigned int n = motion->GetNumJoint();
@@ -248,12 +248,12 @@ TEST_F(SkinnedFigureTest, ThePacketsLeaveModelViewInverseScaleAndJointsInVu1) {
     for (unsigned int j = 0; j < n; ++j) {
       const Matrix* jm = motion->GetJointMatrix(j);
       for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(Vu1F(MeshFrame::kJointAddr + 4 * j + i / 4, i % 4), jm->m_element[i / 4][i % 4]) << j << " " << i;
+        EXPECT_EQ(SkinVu1F(MeshFrame::kJointAddr + 4 * j + i / 4, i % 4), jm->m_element[i / 4][i % 4]) << j << " " << i;
       }
     }
     // The hips' height at frame 13: 0.3 of the way from key 10's 10.5 to
     // key 20's 10.
-    EXPECT_NEAR(Vu1F(MeshFrame::kJointAddr + 3, 1), 10.35f, 1e-4f);
+    EXPECT_NEAR(SkinVu1F(MeshFrame::kJointAddr + 3, 1), 10.35f, 1e-4f);
   }
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 using meshtest::ArenaBlock;
 
-std::vector<uint8_t> SampleTex(const std::string& label) {
+std::vector<uint8_t> BuilderSampleTex(const std::string& label) {
   for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
     if (b.label == label) return b.data;
   }
@@ -99,9 +99,9 @@ class ModelBuilderTest : public ::testing::Test {
     MeshFrame::Reserve(4096);
     m_cam = Camera::CreateHandle(POINT3D(0, 0, 0, 1), FANGLE(0, 0, 0), nullptr, nullptr);
     m_cam2 = Camera::CreateHandle(POINT3D(0, 0, 0, 1), FANGLE(0, 0, 0), nullptr, nullptr);
-    m_tex = std::make_unique<ArenaBlock>(SampleTex("TXT8"));
-    m_tex2 = std::make_unique<ArenaBlock>(SampleTex("TXT8"));
-    m_pal = std::make_unique<ArenaBlock>(SampleTex("PLT8"));
+    m_tex = std::make_unique<ArenaBlock>(BuilderSampleTex("TXT8"));
+    m_tex2 = std::make_unique<ArenaBlock>(BuilderSampleTex("TXT8"));
+    m_pal = std::make_unique<ArenaBlock>(BuilderSampleTex("PLT8"));
     tools::MeshModel model;
     model.fileName = "cube";
     model.format = 0x8;

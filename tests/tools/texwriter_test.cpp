@@ -15,7 +15,7 @@ using tools::TexFault;
 using tools::TexImage;
 
 uint32_t U16(const std::vector<uint8_t>& b, std::size_t o) { return b.at(o) | uint32_t{b.at(o + 1)} << 8; }
-uint32_t U32(const std::vector<uint8_t>& b, std::size_t o) { return U16(b, o) | U16(b, o + 2) << 16; }
+uint32_t TexU32(const std::vector<uint8_t>& b, std::size_t o) { return U16(b, o) | U16(b, o + 2) << 16; }
 
 // GS transfer bits per pixel of each mode, from the GS's own definitions.
 uint32_t TransferBits(uint8_t psm) {
@@ -42,7 +42,7 @@ int ReadImage(const std::vector<uint8_t>& b) {
     if (at + imageTag > b.size()) return -1;
     const uint32_t w = U16(b, at), h = U16(b, at + 2);
     const uint8_t psm = b[at + 4];
-    const uint32_t total = U32(b, at + 8), qw = U16(b, at + 12);
+    const uint32_t total = TexU32(b, at + 8), qw = U16(b, at + 12);
     if (TransferBits(psm) == 0 || w == 0 || h == 0) return -1;
     if (total % 16 != 0 || qw != total / 16 || total < 32) return -1;
     if ((1u << b[at + 5]) < w || (1u << b[at + 6]) < h) return -1;
@@ -50,9 +50,9 @@ int ReadImage(const std::vector<uint8_t>& b) {
     if (data + total > b.size()) return -1;
     const uint32_t pixels = total - 32;
     if (pixels < (uint64_t{TransferBits(psm)} * w * h + 7) / 8) return -1;
-    if (U32(b, data + 12) != (0x50000000u | (qw - 1))) return -1;                 // DIRECT
-    if (U32(b, data + 16) != ((pixels / 16) | 0x8000u)) return -1;                 // NLOOP, EOP
-    if (U32(b, data + 20) != (2u << 26)) return -1;                                // IMAGE
+    if (TexU32(b, data + 12) != (0x50000000u | (qw - 1))) return -1;                 // DIRECT
+    if (TexU32(b, data + 16) != ((pixels / 16) | 0x8000u)) return -1;                 // NLOOP, EOP
+    if (TexU32(b, data + 20) != (2u << 26)) return -1;                                // IMAGE
     at = data + total;
   }
   return at == b.size() ? static_cast<int>(maxMip) + 1 : -1;
@@ -94,10 +94,10 @@ TEST(TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
   EXPECT_EQ(wide[112 + 5], 8);
   EXPECT_EQ(wide[112 + 6], 7);
   EXPECT_EQ(wide[112 + 7], 1);
-  EXPECT_EQ(U32(wide, 112 + 8), 16416u);
+  EXPECT_EQ(TexU32(wide, 112 + 8), 16416u);
   EXPECT_EQ(U16(wide, 112 + 12), 1026u);
-  EXPECT_EQ(U32(wide, 128 + 12) & 0xFFFF, 1025u);
-  EXPECT_EQ(U32(wide, 128 + 16) & 0x7FFF, 1024u);
+  EXPECT_EQ(TexU32(wide, 128 + 12) & 0xFFFF, 1025u);
+  EXPECT_EQ(TexU32(wide, 128 + 16) & 0x7FFF, 1024u);
 
   std::vector<uint32_t> colours(16);
   for (uint32_t i = 0; i < 16; ++i) colours[i] = 0x80000000u | i;
@@ -108,9 +108,9 @@ TEST(TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
   EXPECT_EQ(U16(pal16, 114), 2u);
   EXPECT_EQ(pal16[112 + 5], 3);
   EXPECT_EQ(pal16[112 + 6], 1);
-  EXPECT_EQ(U32(pal16, 112 + 8), 96u);
+  EXPECT_EQ(TexU32(pal16, 112 + 8), 96u);
   EXPECT_EQ(U16(pal16, 112 + 12), 6u);
-  EXPECT_EQ(U32(pal16, 160 + 4 * 5), 0x80000005u);
+  EXPECT_EQ(TexU32(pal16, 160 + 4 * 5), 0x80000005u);
 
   // 256 colours: the GS reads entries 8-15 and 16-23 of each 32 swapped.
   colours.resize(256);
@@ -118,11 +118,11 @@ TEST(TexWriter, WorkedSizesOfThe32BitModeImageAndThePalettes) {
   const std::vector<uint8_t> pal256 = tools::WriteTexImage(tools::MakePalette("p", colours));
   ASSERT_EQ(ReadImage(pal256), 1);
   const std::size_t px = 112 + 16 + 32;
-  EXPECT_EQ(U32(pal256, px + 4 * 7), 7u);
-  EXPECT_EQ(U32(pal256, px + 4 * 8), 16u);
-  EXPECT_EQ(U32(pal256, px + 4 * 16), 8u);
-  EXPECT_EQ(U32(pal256, px + 4 * 24), 24u);
-  EXPECT_EQ(U32(pal256, px + 4 * 40), 48u);
+  EXPECT_EQ(TexU32(pal256, px + 4 * 7), 7u);
+  EXPECT_EQ(TexU32(pal256, px + 4 * 8), 16u);
+  EXPECT_EQ(TexU32(pal256, px + 4 * 16), 8u);
+  EXPECT_EQ(TexU32(pal256, px + 4 * 24), 24u);
+  EXPECT_EQ(TexU32(pal256, px + 4 * 40), 48u);
 }
 
 TEST(TexWriter, RefusesImagesNoFileCanHold) {

@@ -1,5 +1,6 @@
 #include "lib/camerascenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -64,8 +65,9 @@ bool WriteCameraSceneSeeds(const std::string& dir) {
   // The fuzz target takes the first byte as the form (even: fixed keys,
   // odd: keys with roll) and the rest as the scene.
   auto form = [](uint8_t tag, const Bytes& scene) {
-    Bytes b{tag};
-    b.insert(b.end(), scene.begin(), scene.end());
+    Bytes b(scene.size() + 1);
+    b[0] = tag;
+    std::copy(scene.begin(), scene.end(), b.begin() + 1);
     return b;
   };
   const std::vector<CameraSceneKey> two(keys.begin(), keys.begin() + 2);

@@ -8,13 +8,13 @@ namespace tools {
 
 namespace {
 
-void PutU16(Bytes& b, std::size_t off, uint16_t v) {
+void PutMotionU16(Bytes& b, std::size_t off, uint16_t v) {
   if (b.size() < off + 2) b.resize(off + 2, 0);
   b[off] = static_cast<uint8_t>(v);
   b[off + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void PutF32(Bytes& b, std::size_t off, float v) {
+void PutMotionF32(Bytes& b, std::size_t off, float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
   PutU32(b, off, bits);
@@ -42,7 +42,7 @@ Bytes WriteJointInfo(const std::string& fileName, const std::vector<BoneSpec>& b
     PutText(b, at, bone.name, 32);
     PutU32(b, at + kBoneParent, bone.parent < 0 ? 0 : static_cast<uint32_t>(Bone(static_cast<std::size_t>(bone.parent))));
     PutU32(b, at + kBonePair, bone.pair < 0 ? 0 : static_cast<uint32_t>(Bone(static_cast<std::size_t>(bone.pair))));
-    for (std::size_t c = 0; c < 3; ++c) PutF32(b, at + kBoneTranslate + 4 * c, bone.translate[c]);
+    for (std::size_t c = 0; c < 3; ++c) PutMotionF32(b, at + kBoneTranslate + 4 * c, bone.translate[c]);
   }
   return b;
 }
@@ -116,24 +116,24 @@ Bytes WriteMotionData(const MotionSpec& spec) {
   PutU32(b, kBoneNum, static_cast<uint32_t>(bones));
   PutU32(b, kFrameNum, spec.frameNum);
   PutU32(b, kKeyNum, static_cast<uint32_t>(keys));
-  PutF32(b, kTraRate, spec.traRate);
+  PutMotionF32(b, kTraRate, spec.traRate);
   PutU32(b, kTraBoneNum, static_cast<uint32_t>(traBones));
   PutU32(b, kKeyPtr, static_cast<uint32_t>(keyAt));
   PutU32(b, kTraBonePtr, static_cast<uint32_t>(traBoneAt));
   PutU32(b, kRotPtr, static_cast<uint32_t>(rotAt));
   PutU32(b, kTraPtr, static_cast<uint32_t>(traAt));
   for (std::size_t k = 0; k < keys; ++k) {
-    PutU16(b, keyAt + 2 * k, spec.keys[k]);
+    PutMotionU16(b, keyAt + 2 * k, spec.keys[k]);
     for (std::size_t i = 0; i < bones; ++i) PutU32(b, rotAt + 4 * (k * bones + i), PackRotation(spec.rotations[k][i]));
     for (std::size_t j = 0; j < traBones; ++j) {
       for (std::size_t c = 0; c < 3; ++c) {
         const double v = std::round(static_cast<double>(spec.translations[k][j][c]) * spec.traRate);
         if (!(v >= -32768.0 && v <= 32767.0)) throw std::invalid_argument(spec.label + ": a translation does not fit 16 bits");
-        PutU16(b, traAt + 6 * (k * traBones + j) + 2 * c, static_cast<uint16_t>(static_cast<int16_t>(v)));
+        PutMotionU16(b, traAt + 6 * (k * traBones + j) + 2 * c, static_cast<uint16_t>(static_cast<int16_t>(v)));
       }
     }
   }
-  for (std::size_t j = 0; j < traBones; ++j) PutU16(b, traBoneAt + 2 * j, spec.traBones[j]);
+  for (std::size_t j = 0; j < traBones; ++j) PutMotionU16(b, traBoneAt + 2 * j, spec.traBones[j]);
   return b;
 }
 

@@ -92,7 +92,7 @@ struct CupShape {
   std::vector<Ring> bowl, stem, base;
 };
 
-CupShape Shape(int type) {
+CupShape CupShapeOf(int type) {
   const float s = 1.0f + 0.15f * static_cast<float>(type / 2);  // novice, semi-pro, pro
   const bool tall = type % 2 == 1;
   CupShape c;
@@ -124,7 +124,7 @@ Bytes TrophyChunk() {
   for (int g = 0; g < 6; ++g) {
     const int type = typeOfGroup[g];
     const Canvas metal = Metal(4 + type);
-    const CupShape shape = Shape(type);
+    const CupShape shape = CupShapeOf(type);
     w.Add(names[g * 5 + 0], WriteTexImage(metal.Image(names[g * 5 + 0])));
     w.Add(names[g * 5 + 1], WriteTexImage(metal.Palette(names[g * 5 + 1])));
     w.Add(names[g * 5 + 2], Mesh(names[g * 5 + 2], 0x2020000, Lathe(shape.bowl, 16)));

@@ -92,7 +92,7 @@ TexImage Image(const std::string& name, Shape shape) {
   return img;
 }
 
-MeshVertex Vertex(float x, float y, float z, float u, float v) {
+MeshVertex WaterSampleVertex(float x, float y, float z, float u, float v) {
   MeshVertex m;
   m.pos[0] = x;
   m.pos[1] = y;
@@ -118,14 +118,14 @@ Bytes Mesh(const std::string& name, Shape shape, float size) {
     for (int k = 0; k <= kSegments; ++k) {
       const float a = 6.2831853f * static_cast<float>(k) / kSegments;
       const float u = static_cast<float>(k) / kSegments;
-      run.push_back(Vertex(std::cos(a) * size, 0, std::sin(a) * size, u, 0.0f));
-      run.push_back(Vertex(std::cos(a) * inner, 0, std::sin(a) * inner, u, 1.0f));
+      run.push_back(WaterSampleVertex(std::cos(a) * size, 0, std::sin(a) * size, u, 0.0f));
+      run.push_back(WaterSampleVertex(std::cos(a) * inner, 0, std::sin(a) * inner, u, 1.0f));
     }
   } else {
-    run.push_back(Vertex(-size, -size, 0, 0, 1));
-    run.push_back(Vertex(-size, size, 0, 0, 0));
-    run.push_back(Vertex(size, -size, 0, 1, 1));
-    run.push_back(Vertex(size, size, 0, 1, 0));
+    run.push_back(WaterSampleVertex(-size, -size, 0, 0, 1));
+    run.push_back(WaterSampleVertex(-size, size, 0, 0, 0));
+    run.push_back(WaterSampleVertex(size, -size, 0, 1, 1));
+    run.push_back(WaterSampleVertex(size, size, 0, 1, 0));
   }
   return WriteMeshImage(m);
 }

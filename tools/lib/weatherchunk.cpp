@@ -58,7 +58,7 @@ class ShrinkImages {
 
 // A 256-colour palette: index i is colour (r, g, b) scaled by i / 255 when
 // `ramp`, else the colour itself, with alpha i / 2 (0 to 127).
-Bytes Palette(const std::string& name, uint8_t r, uint8_t g, uint8_t b, bool ramp) {
+Bytes WeatherPalette(const std::string& name, uint8_t r, uint8_t g, uint8_t b, bool ramp) {
   std::vector<uint32_t> rgba;
   for (uint32_t i = 0; i < 256; ++i) {
     const uint32_t k = ramp ? i : 255;
@@ -74,12 +74,12 @@ float Glow(float x, float y, float cx, float cy, float edge) {
   return r >= 1.0f ? 0.0f : 255.0f * (1.0f - r * r);
 }
 
-float Ring(float x, float y, float cx, float cy, float radius, float width) {
+float WeatherRing(float x, float y, float cx, float cy, float radius, float width) {
   const float d = std::fabs(std::hypot(x - cx, y - cy) - radius) / width;
   return d >= 1.0f ? 0.0f : 255.0f * (1.0f - d);
 }
 
-MeshVertex Vertex(float x, float y, float z, float s, float t, uint8_t alpha = 128) {
+MeshVertex WeatherVertex(float x, float y, float z, float s, float t, uint8_t alpha = 128) {
   MeshVertex v;
   v.pos[0] = x;
   v.pos[1] = y;
@@ -97,7 +97,7 @@ void Quad(std::vector<MeshVertex>& tris, const MeshVertex& a, const MeshVertex& 
   for (const MeshVertex* v : {&a, &b, &c, &a, &c, &d}) tris.push_back(*v);
 }
 
-Bytes Mesh(const std::string& name, uint32_t format, std::vector<MeshVertex> tris) {
+Bytes WeatherMesh(const std::string& name, uint32_t format, std::vector<MeshVertex> tris) {
   MeshModel m;
   m.fileName = name;
   m.format = format;
@@ -118,10 +118,10 @@ Bytes HazeMesh() {
     const float s0 = 4.0f * static_cast<float>(i) / kSegments, s1 = 4.0f * static_cast<float>(i + 1) / kSegments;
     const float x0 = 300.0f * std::cos(a0), z0 = 300.0f * std::sin(a0);
     const float x1 = 300.0f * std::cos(a1), z1 = 300.0f * std::sin(a1);
-    Quad(tris, Vertex(x0, 0, z0, s0, 1, 128), Vertex(x1, 0, z1, s1, 1, 128), Vertex(x1, 40, z1, s1, 0, 0),
-         Vertex(x0, 40, z0, s0, 0, 0));
+    Quad(tris, WeatherVertex(x0, 0, z0, s0, 1, 128), WeatherVertex(x1, 0, z1, s1, 1, 128), WeatherVertex(x1, 40, z1, s1, 0, 0),
+         WeatherVertex(x0, 40, z0, s0, 0, 0));
   }
-  return Mesh("mdl_moya.mdl", 0xE, tris);
+  return WeatherMesh("mdl_moya.mdl", 0xE, tris);
 }
 
 // Cloud sheet k: a grid of 4 x 4 quads lying flat, faded out towards its
@@ -133,47 +133,47 @@ Bytes CloudMesh(int k) {
     const float u = static_cast<float>(i) / 4.0f, v = static_cast<float>(j) / 4.0f;
     const float r = std::hypot(2.0f * u - 1.0f, 2.0f * v - 1.0f);
     const auto alpha = static_cast<uint8_t>(128.0f * std::clamp(1.0f - r * r, 0.0f, 1.0f));
-    return Vertex(ox + (u - 0.5f) * w, 0.0f, (v - 0.5f) * d, 2.0f * u, 2.0f * v, alpha);
+    return WeatherVertex(ox + (u - 0.5f) * w, 0.0f, (v - 0.5f) * d, 2.0f * u, 2.0f * v, alpha);
   };
   std::vector<MeshVertex> tris;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) Quad(tris, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
-  return Mesh("mdl_cloud" + std::to_string(k + 1) + ".mdl", 0xE, tris);
+  return WeatherMesh("mdl_cloud" + std::to_string(k + 1) + ".mdl", 0xE, tris);
 }
 
 // A unit quad standing on its foot at the origin, facing +z.
 Bytes StreakMesh() {
   std::vector<MeshVertex> tris;
-  Quad(tris, Vertex(-0.5f, 0, 0, 0, 1), Vertex(0.5f, 0, 0, 1, 1), Vertex(0.5f, 1, 0, 1, 0), Vertex(-0.5f, 1, 0, 0, 0));
-  return Mesh("mdl_rain.mdl", 6, tris);
+  Quad(tris, WeatherVertex(-0.5f, 0, 0, 0, 1), WeatherVertex(0.5f, 0, 0, 1, 1), WeatherVertex(0.5f, 1, 0, 1, 0), WeatherVertex(-0.5f, 1, 0, 0, 0));
+  return WeatherMesh("mdl_rain.mdl", 6, tris);
 }
 
 // A unit quad lying on the water, `lift` above it.
 Bytes GrainMesh(const std::string& name, float lift) {
   std::vector<MeshVertex> tris;
-  Quad(tris, Vertex(-0.5f, lift, 0.5f, 0, 1), Vertex(0.5f, lift, 0.5f, 1, 1), Vertex(0.5f, lift, -0.5f, 1, 0),
-       Vertex(-0.5f, lift, -0.5f, 0, 0));
-  return Mesh(name, 6, tris);
+  Quad(tris, WeatherVertex(-0.5f, lift, 0.5f, 0, 1), WeatherVertex(0.5f, lift, 0.5f, 1, 1), WeatherVertex(0.5f, lift, -0.5f, 1, 0),
+       WeatherVertex(-0.5f, lift, -0.5f, 0, 0));
+  return WeatherMesh(name, 6, tris);
 }
 
 // A star: a 24-unit quad facing +z (its frame scales it by 0.04).
 Bytes StarMesh() {
   std::vector<MeshVertex> tris;
-  Quad(tris, Vertex(-12, -12, 0, 0, 1), Vertex(12, -12, 0, 1, 1), Vertex(12, 12, 0, 1, 0), Vertex(-12, 12, 0, 0, 0));
-  return Mesh("mdl_star.mdl", 6, tris);
+  Quad(tris, WeatherVertex(-12, -12, 0, 0, 1), WeatherVertex(12, -12, 0, 1, 1), WeatherVertex(12, 12, 0, 1, 0), WeatherVertex(-12, 12, 0, 0, 0));
+  return WeatherMesh("mdl_star.mdl", 6, tris);
 }
 
 Bytes FlareImage() {
   return Image8("tex_flare.tex", 256, 128, [](float x, float y) {
-    if (x < 128.0f) return Ring(x, y, 64, 64, 48, 10) + 0.3f * Glow(x, y, 64, 64, 40);  // cell 0
+    if (x < 128.0f) return WeatherRing(x, y, 64, 64, 48, 10) + 0.3f * Glow(x, y, 64, 64, 40);  // cell 0
     const float cx = x < 192.0f ? 160.0f : 224.0f, cy = y < 64.0f ? 32.0f : 96.0f;
     if (y < 64.0f && x < 192.0f) return Glow(x, y, cx, cy, 30);                          // cell 1: a glow
-    if (y < 64.0f) return Ring(x, y, cx, cy, 24, 5);                                      // cell 2: a ring
+    if (y < 64.0f) return WeatherRing(x, y, cx, cy, 24, 5);                               // cell 2: a ring
     if (x >= 192.0f) {                                                                    // cell 3: a hexagon
       const float ax = std::fabs(x - cx), ay = std::fabs(y - cy);
       return std::max(ax * 0.866f + ay * 0.5f, ay) < 26.0f ? 160.0f : 0.0f;
     }
-    return 0.6f * Glow(x, y, cx, cy, 30) + 0.4f * Ring(x, y, cx, cy, 20, 8);              // cell 4
+    return 0.6f * Glow(x, y, cx, cy, 30) + 0.4f * WeatherRing(x, y, cx, cy, 20, 8);       // cell 4
   });
 }
 
@@ -194,19 +194,19 @@ const std::vector<std::pair<std::string, Maker>>& Blocks() {
       {"CLOUDM3", [] { return CloudMesh(2); }},
       {"CLOUDM4", [] { return CloudMesh(3); }},
       {"MOYATEX", [] { return Image8("tex_moya.tex", 32, 32, [](float, float y) { return 255.0f - 6.0f * y; }); }},
-      {"MOYAPAL", [] { return Palette("pal_moya.pal", 255, 255, 255, false); }},
+      {"MOYAPAL", [] { return WeatherPalette("pal_moya.pal", 255, 255, 255, false); }},
       {"SUNTEX", [] { return Image8("tex_sun.tex", 64, 64, [](float x, float y) { return Glow(x, y, 32, 32, 16) * 2.0f + Glow(x, y, 32, 32, 32); }); }},
       {"FLARETEX", FlareImage},
-      {"SUNPAL", [] { return Palette("pal_sun.pal", 255, 250, 235, true); }},
+      {"SUNPAL", [] { return WeatherPalette("pal_sun.pal", 255, 250, 235, true); }},
       {"CLOUDTEX", CloudImage},
-      {"CLOUDPAL", [] { return Palette("pal_cloud.pal", 255, 255, 255, false); }},
+      {"CLOUDPAL", [] { return WeatherPalette("pal_cloud.pal", 255, 255, 255, false); }},
       {"RAINMESH", StreakMesh},
       {"GRAINM0", [] { return GrainMesh("mdl_grain0.mdl", 0.05f); }},
       {"GRAINM1", [] { return GrainMesh("mdl_grain1.mdl", 0.1f); }},
       {"RAINTEX", [] { return Image8("tex_rain.tex", 8, 32, [](float x, float y) { return (255.0f - 90.0f * std::fabs(x - 4.0f)) * y / 32.0f; }); }},
-      {"RAINPAL", [] { return Palette("pal_rain.pal", 220, 225, 255, true); }},
-      {"GRAINTEX", [] { return Image8("tex_grain.tex", 16, 16, [](float x, float y) { return Ring(x, y, 8, 8, 5, 2.5f); }); }},
-      {"GRAINPAL", [] { return Palette("pal_grain.pal", 230, 235, 255, true); }},
+      {"RAINPAL", [] { return WeatherPalette("pal_rain.pal", 220, 225, 255, true); }},
+      {"GRAINTEX", [] { return Image8("tex_grain.tex", 16, 16, [](float x, float y) { return WeatherRing(x, y, 8, 8, 5, 2.5f); }); }},
+      {"GRAINPAL", [] { return WeatherPalette("pal_grain.pal", 230, 235, 255, true); }},
       {"STARMESH", StarMesh},
       {"MOONTEX", [] {
          return Image8("tex_moon.tex", 64, 64, [](float x, float y) {
@@ -214,9 +214,9 @@ const std::vector<std::pair<std::string, Maker>>& Blocks() {
            return disc - 0.25f * Glow(x, y, 24, 22, 8) - 0.2f * Glow(x, y, 40, 38, 10);
          });
        }},
-      {"MOONPAL", [] { return Palette("pal_moon.pal", 255, 250, 220, true); }},
+      {"MOONPAL", [] { return WeatherPalette("pal_moon.pal", 255, 250, 220, true); }},
       {"STARTEX", [] { return Image8("tex_star.tex", 16, 16, [](float x, float y) { return Glow(x, y, 8, 8, 8); }); }},
-      {"STARPAL", [] { return Palette("pal_star.pal", 255, 255, 240, true); }},
+      {"STARPAL", [] { return WeatherPalette("pal_star.pal", 255, 255, 240, true); }},
   };
   return blocks;
 }

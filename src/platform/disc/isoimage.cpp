@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-constexpr int kMaxDepth = 8;
+constexpr int kMaxDirDepth = 8;
 
 // libcdio reports oddities of an image on stderr; we keep the last one
 // instead and add it to our own message when opening fails.
@@ -74,8 +74,8 @@ class IsoImage : public DiscImage {
 
   // Walks the tree below `dir` (an ISO path with '/' separators).
   bool Walk(const std::string& isoDir, const std::string& discDir, int depth, std::string* error) {
-    if (depth > kMaxDepth) {
-      *error = "directory tree deeper than " + std::to_string(kMaxDepth) + " levels at " + discDir;
+    if (depth > kMaxDirDepth) {
+      *error = "directory tree deeper than " + std::to_string(kMaxDirDepth) + " levels at " + discDir;
       return false;
     }
     CdioList_t* list = iso9660_ifs_readdir(m_iso, isoDir.c_str());

@@ -9,7 +9,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "packets are little-endian and read in place");
 
-uint64_t Load64(const std::byte* p) {
+uint64_t LoadGifWord(const std::byte* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
@@ -127,7 +127,7 @@ void Gif::Image(const std::byte* q, std::size_t count) {
 
 std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
   if (!st.tagOpen) {
-    ReadTag(st, Load64(q), Load64(q + 8));
+    ReadTag(st, LoadGifWord(q), LoadGifWord(q + 8));
     return 1;
   }
   switch (st.flg) {
@@ -135,7 +135,7 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
       std::size_t used = 0;
       while (used < count && st.tagOpen) {
         const std::byte* p = q + used * 16;
-        Packed(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), Load64(p), Load64(p + 8));
+        Packed(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), LoadGifWord(p), LoadGifWord(p + 8));
         ++used;
         if (++st.reg == st.nreg) {
           st.reg = 0;
@@ -150,7 +150,7 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
         const std::byte* p = q + used * 16;
         ++used;
         for (int half = 0; half < 2 && st.left != 0; ++half) {
-          Reglist(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), Load64(p + 8 * half));
+          Reglist(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), LoadGifWord(p + 8 * half));
           if (++st.reg == st.nreg) {
             st.reg = 0;
           }

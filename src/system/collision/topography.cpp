@@ -29,7 +29,7 @@ TopographyNormal::TopographyNormal()
 
 namespace {
 
-float WordFloat(const unsigned int* p) {
+float TopoWordFloat(const unsigned int* p) {
   float f;
   static_assert(sizeof f == sizeof *p);
   std::memcpy(&f, p, sizeof f);
@@ -65,8 +65,8 @@ void FillHit(Colobstacle* hit, float distance, const TPOLY* poly, const POINT3D&
 
 void TopographyNormal::ReadRecord(const unsigned int** lpCursor, int unreadWords) {
   const unsigned int* p = *lpCursor;
-  const float ax = WordFloat(p + 0), ay = WordFloat(p + 1), az = WordFloat(p + 2);
-  const float bx = WordFloat(p + 3), by = WordFloat(p + 4), bz = WordFloat(p + 5);
+  const float ax = TopoWordFloat(p + 0), ay = TopoWordFloat(p + 1), az = TopoWordFloat(p + 2);
+  const float bx = TopoWordFloat(p + 3), by = TopoWordFloat(p + 4), bz = TopoWordFloat(p + 5);
   m_Home = POINT3D(ax < bx ? ax : bx, ay < by ? ay : by, az < bz ? az : bz, 1.0f);
   m_Length = POINT3D(std::fabs(bx - ax), std::fabs(by - ay), std::fabs(bz - az), 1.0f);
   p += 6;

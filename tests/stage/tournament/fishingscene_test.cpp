@@ -3,8 +3,9 @@
 // 1's pad at exact pictures (cast, touchdown, notice, approach, bite, the
 // hooking window, the hook set, the fight, the landing, the catch in
 // GameWork and its save on the card), the road's variants (a late hook, a
-// broken line, no card), pictures against golden files, that nothing it
-// shared outlives its stage, and how it fails on a broken lake.
+// broken line, no card, the lure on the bed, jerked, and in a snag at the
+// pier), pictures against golden files, that nothing it shared outlives
+// its stage, and how it fails on a broken lake.
 #include "stage/tournament/process/fishingsceneproc.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/gamecameraproc.h"
+#include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/weatherproc.h"
 #include "system/core_engine_test.h"
@@ -68,12 +70,17 @@ struct RunSetup {
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
   float castX = 0.0f, castZ = 0.0f;
   const char* landingPathPicture = nullptr;  // golden of a landing path's first picture
+  bool boat = false;  // fish from a boat at (boatX, boatZ) instead of the scene's
+  float boatX = 0.0f, boatZ = 0.0f;
 };
 RunSetup g_run;
 std::string g_report;
 bool g_built = false;
 int g_hookPictureState = -1;
-float g_lowestOverBed = 1000.0f;  // the lure's lowest height over the bed in the water  // the hooked fish's state in the hook set's picture
+// The lure's lowest height over the bed and its largest x, in the water
+// and free of fish.
+float g_lowestOverBed = 1000.0f;
+float g_farthestX = -1000.0f;
 uint64_t g_hash = 1469598103934665603ull;
 // The game camera's landing path: the picture it started and ended in,
 // which path, its base yaw and how far its base point lies from under the
@@ -144,6 +151,7 @@ void OnFrame(uint32_t, void*) {
     const POINT3D l = s->GetLure()->m_smpMeshFrame->t;
     const float over = l.y - tools::SampleLakeBedHeight(l.x, l.z);
     if (over < g_lowestOverBed) g_lowestOverBed = over;
+    if (l.x > g_farthestX) g_farthestX = l.x;
   }
   const platform::gs::Picture pic = platform::gs::TheGs().Display();
   for (uint8_t b : pic.rgba) g_hash = (g_hash ^ b) * 1099511628211ull;
@@ -197,9 +205,9 @@ void OnEndOfPlay(FishingSceneProc* s) {
   char line[400];
   std::snprintf(line, sizeof line,
                 "road cast %d touchdown %d notice %d approach %d bite %d test %d window %d hook %d after %d "
-                "fighting %d break %d spit %d landing %d caught %d saved %d in hand %d",
+                "fighting %d break %d spit %d landing %d caught %d saved %d contact %d snag %d in hand %d",
                 m.cast, m.touchdown, m.notice, m.approach, m.biteMotion, m.biteTest, m.window, m.hookSet, m.hookWait,
-                g_hookPictureState, m.lineBreak, m.spit, m.landing, m.caught, m.saved, m.inHand);
+                g_hookPictureState, m.lineBreak, m.spit, m.landing, m.caught, m.saved, m.contact, m.snag, m.inHand);
   Line(line);
   static const char* const kSave[] = {"none", "running", "written", "no card", "failed"};
   LiveWellTable* well = GameWork::Instance()->GetLiveWell(PLAYER_1);
@@ -207,7 +215,8 @@ void OnEndOfPlay(FishingSceneProc* s) {
                 kSave[s->GetSaveResult()], well->GetFishNum());
   Line(line);
   if (g_run.cast) {
-    std::snprintf(line, sizeof line, "lowest over the bed %.1f", g_lowestOverBed);
+    std::snprintf(line, sizeof line, "lowest over the bed %.1f farthest x %.1f action %d", g_lowestOverBed,
+                  g_farthestX, m.action);
     Line(line);
   }
   Line("angler" + g_steps);
@@ -261,6 +270,7 @@ std::vector<char> ReadFile(const std::string& path) {
   FishingSceneProc::SetPictures(pictures);
   FishingSceneProc::SetLineStrength(g_run.line);
   FishingSceneProc::SetCastPoint(g_run.cast, g_run.castX, g_run.castZ);
+  FishingSceneProc::SetBoatPoint(g_run.boat, g_run.boatX, g_run.boatZ);
   std::unique_ptr<platform::HostCard> card;
   if (!g_run.dir.empty()) card = std::make_unique<platform::HostCard>(g_run.dir);
   SetCardDevice(card.get());
@@ -291,8 +301,8 @@ std::vector<char> ReadFile(const std::string& path) {
 // it; the catch is saved on the card.
 PadScript MainRoad() {
   PadScript p;
-  p.circle = {5, 132};
-  p.reelFrom = 150;
+  p.circle = {5, 148};
+  p.reelFrom = 166;
   p.reelTo = 100000;
   return p;
 }
@@ -301,47 +311,48 @@ PadScript MainRoad() {
 // hooking window (all a sanitizer build plays: it is many times slower; a
 // hooked fish would keep the scene playing to the catch's end).
 #if defined(ENGINE_ASAN)
-constexpr int kRoadPictures = 130;
+constexpr int kRoadPictures = 146;
 #else
 constexpr int kRoadPictures = 760;
 #endif
 
 std::string ExpectedRoad() {
 #if defined(ENGINE_ASAN)
-  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 "
-         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\n"
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 "
+         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
          "casts 1 catches 0 save none well 0\n"
          "angler 79@0 19@5 20@56 26@57\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
-  // The angler: standing ready (79) as he comes, the cast (19) at the press, its end (20), reeling poses
-  // (26) once it is over, the hook set (22) and its loop (25), fighting
-  // poses (26), reaching over the side as the fish comes in (66), his
-  // landing step (71), holding the fish up (68) once it is over, and back
-  // on his place standing ready (14) when the path ends. The largemouth is a
-  // middle landing: his second landing step, on the boat's right (his
-  // landing yaw 40), and the right middle path (10), which plays on past the
-  // catch to its end.
-  return "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 "
-         "fighting 2 break 0 spit 0 landing 401 caught 731 saved 752 in hand 731\n"
+  // The angler: standing ready (79) as he comes, the cast (19) at the
+  // press, its end (20), reeling poses (26) once it is over, the hook set
+  // (22) and its loop (25), fighting poses (26), reaching over the side as
+  // the fish comes in (66), his landing step (71), holding the fish up (68)
+  // once it is over, and back on his place standing ready (14) when the
+  // path ends. The largemouth is a middle landing: his second landing
+  // step, on the boat's right (his landing yaw 40), and the right middle
+  // path (10), which plays on past the catch to its end.
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 "
+         "fighting 2 break 0 spit 0 landing 419 caught 749 saved 770 contact 0 snag 0 in hand 749\n"
          "casts 1 catches 1 save written well 1\n"
-         "angler 79@0 19@5 20@56 26@57 22@132 25@154 26@155 66@401 71@461 25@717 68@718 14@734\n"
-         "landing path 10 from 461 to 734 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
+         "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@419 71@479 25@735 68@736 14@752\n"
+         "landing path 10 from 479 to 752 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
 #endif
 }
 
-// Cast at 5; the lure sinks and a fish notices it at once (in the walk of
-// the touchdown picture, read in the next). The largemouth is granted the
-// bite, plays its bite motion from 122 (its frames 6 .. 11 test the lure's
-// points from 125), takes the lure and opens its window at 129; circle at
-// 132 sets the hook three pictures into it, before the fish's step, so the
-// fish fights in that picture. Square reels it in from 150; within 15 of
-// the rod tip it is landed (401), lifted 60 pictures later as the landing
-// path starts around the angler, and when its landing motion ends (731) the
-// catch is recorded and saved to the card; the path ends after it and the
-// angler is back on his place on the deck.
+// Cast at 5; the lure operator sinks the lure and a fish notices it at
+// once (in the walk of the touchdown picture, read in the next). The
+// largemouth is granted the bite, plays its bite motion from 132 (its
+// frames 6 .. 11 test the lure's points from 135), takes the lure and opens
+// its window at 139; circle at 148 sets the hook nine pictures into it,
+// before the fish's step, so the fish fights in that picture. Square reels
+// it in from 166; within 15 of the rod tip it is landed (419), lifted 60
+// pictures later as the landing path starts around the angler, and when
+// its landing motion ends (749) the catch is recorded and saved to the
+// card; the path ends after it and the angler is back on his place on the
+// deck.
 TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
   testing_support::TempDir tmp;
   for (const char* tag : {"first", "second"}) {
@@ -353,8 +364,8 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
     g_run.tag = tag;
     if (std::string(tag) == "first") {
       g_run.pictures = {{4, "stage/fishing_angler.png"},  {20, "stage/fishing_cast.png"},
-                        {100, "stage/fishing_water.png"}, {126, "stage/fishing_bite.png"},
-                        {220, "stage/fishing_fight.png"}, {440, "stage/fishing_landing.png"}};
+                        {100, "stage/fishing_water.png"}, {136, "stage/fishing_bite.png"},
+                        {236, "stage/fishing_fight.png"}, {458, "stage/fishing_landing.png"}};
       g_run.landingPathPicture = "stage/fishing_landing_path.png";
     }
     std::string pictures;
@@ -396,11 +407,11 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
 }
 
 // The road's other ends. No hook set: the window closes 90 pictures after
-// it opened (129 + 90), the fish spits the lure out, the lure is back in
+// it opened (139 + 90), the fish spits the lure out, the lure is back in
 // hand, the angler stands ready (14) and casts again (19). A line of 500 g: the largemouth's pull
 // even unreeled (1250 g x ~1 x 0.5) is above it from the hook set on, so
-// it breaks in the 15th picture (146); the fish is off, no catch, and the
-// angler stands ready once his hook set's motion is over (154). No card:
+// it breaks in the 15th picture (162); the fish is off, no catch, and the
+// angler stands ready once his hook set's motion is over (170). No card:
 // the catch stays in the live well and the save says so.
 TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
 #if defined(ENGINE_ASAN)
@@ -418,16 +429,16 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   PadScript reel = MainRoad();
   const Case cases[] = {
       {"no hook set", late, 0.0f, 280,
-       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 0 after -1 fighting -1 "
-       "break 0 spit 219 landing 0 caught 0 saved 0 in hand 219\ncasts 2 catches 0 save none well 0\n"
-       "angler 79@0 19@5 20@56 26@57 14@219 19@240\n"},
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 fighting -1 "
+       "break 0 spit 229 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 229\ncasts 2 catches 0 save none well 0\n"
+       "angler 79@0 19@5 20@56 26@57 14@229 19@240\n"},
       {"line breaks", reel, 500.0f, 200,
-       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 146 spit 0 landing 0 caught 0 saved 0 in hand 146\ncasts 1 catches 0 save none well 0\n"
-       "angler 79@0 19@5 20@56 26@57 22@132 14@154\n"},
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 fighting 2 "
+       "break 162 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 162\ncasts 1 catches 0 save none well 0\n"
+       "angler 79@0 19@5 20@56 26@57 22@148 14@170\n"},
       {"no card", reel, 0.0f, kRoadPictures,
-       "road cast 5 touchdown 35 notice 36 approach 66 bite 122 test 125 window 129 hook 132 after 3 fighting 2 "
-       "break 0 spit 0 landing 401 caught 731 saved 733 in hand 731\ncasts 1 catches 1 save no card well 1\n"},
+       "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 fighting 2 "
+       "break 0 spit 0 landing 419 caught 749 saved 751 contact 0 snag 0 in hand 749\ncasts 1 catches 1 save no card well 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -438,24 +449,66 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   }
 }
 
-// A lure cast into the shallows near the bank: it sinks onto the bed (4
-// deep there) and rests 1 above it, never lower, also while it is reeled
-// off the bank toward the boat. No fish is near to notice it.
-TEST(FishingSceneDeathTest, ALureOnTheBedRestsAboveIt) {
+// The lure against the lake set, by the lure's own collision. On the bed:
+// cast into the shallows near the bank (4 deep there), it sinks onto the
+// bed and stays on it, never under it, also while it is reeled off the
+// bank toward the boat. In a snag: from a boat beyond the pier (the wall
+// across x 640, facing the lake's low-x side), cast back over it and
+// reeled, the lure comes against the wall and is held there, never
+// through it, until the angler pulls it free and it is back in hand. No
+// fish is near to notice either.
+TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
 #if defined(ENGINE_ASAN)
-  GTEST_SKIP() << "a long road; the main road covers the lure's steps under the sanitizer";
+  GTEST_SKIP() << "long roads; the main road covers the lure's steps under the sanitizer";
 #endif
-  g_run = RunSetup{};
-  g_run.pads.circle = {5};
-  g_run.pads.reelFrom = 120;
-  g_run.pads.reelTo = 100000;
-  g_run.cast = true;
-  g_run.castX = 512.0f;
-  g_run.castZ = 22.0f;
-  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 200), ::testing::ExitedWithCode(0),
-              "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
-              "break 0 spit 0 landing 0 caught 0 saved 0 in hand 0\ncasts 1 catches 0 save none well 0\n"
-              "lowest over the bed 1.0\n");
+  struct Case {
+    const char* name;
+    float castX, castZ;
+    bool boat;
+    float boatX, boatZ;
+    int reelFrom;
+    int cross;
+    int pictures;
+    const char* expect;
+  };
+  const Case cases[] = {
+      // Touches the bank (as steep as 2 in 1) at 63 and lies on it, its
+      // centre 0.2 over it, until it is reeled off at 120.
+      {"on the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 120, 0, 200,
+       "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+       "break 0 spit 0 landing 0 caught 0 saved 0 contact 63 snag 0 in hand 0\n"
+       "casts 1 catches 0 save none well 0\nlowest over the bed 0.2 farthest x 512.2 action 0\n"},
+      // The same with a rod action at 45 while it sinks: the rod's sweep
+      // takes in line and the taut line jerks the lure toward the rod tip,
+      // up and off the bank, over deeper water: it has not come down to
+      // the bank when it is reeled from 110.
+      {"jerked on the way to the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 110, 45, 200,
+       "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+       "break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
+       "casts 1 catches 0 save none well 0\nlowest over the bed 0.5 farthest x 512.2 action 45\n"},
+      // Reeled from 60, it reaches the wall at 318 and slides along it
+      // toward the rod tip, held short of x 640; the reel takes no line
+      // from then, and 60 pictures later (378) it is pulled free.
+      {"in a snag", 400.0f, 640.0f, true, 900.0f, 640.0f, 60, 0, 460,
+       "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
+       "break 0 spit 0 landing 0 caught 0 saved 0 contact 318 snag 378 in hand 378\n"
+       "casts 1 catches 0 save none well 0\nlowest over the bed [0-9.]+ farthest x 639.8 action 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_run = RunSetup{};
+    g_run.pads.circle = {5};
+    g_run.pads.reelFrom = c.reelFrom;
+    g_run.pads.reelTo = 100000;
+    g_run.pads.cross = c.cross;
+    g_run.cast = true;
+    g_run.castX = c.castX;
+    g_run.castZ = c.castZ;
+    g_run.boat = c.boat;
+    g_run.boatX = c.boatX;
+    g_run.boatZ = c.boatZ;
+    EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), c.pictures), ::testing::ExitedWithCode(0), c.expect);
+  }
 }
 
 // The landing path by the fish's landing kind, the angler's sex and side:
@@ -498,7 +551,9 @@ std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::
 }
 
 // A lake whose pieces cannot be used: the scene says so and leaves, and a
-// lake model without its bed or water: the scene plays without them.
+// lake model without its bed or water: the scene plays without them. A
+// lure file without the lure's model: the scene says so and leaves
+// without a cast.
 TEST(FishingSceneDeathTest, ABrokenLakeIsReportedNotRead) {
   struct Case {
     const char* name;
@@ -513,6 +568,9 @@ TEST(FishingSceneDeathTest, ABrokenLakeIsReportedNotRead) {
        "the lake's collision set could not be built"},
       {"no bed, no water", lakemodel::kChunkFile, tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
        "the lake bed's mesh is missing or broken(.|\n)*no water surface"},
+      {"a lure without its model", LureModelCreator::GetLureChunkFileName(DEFAULT_LURE, DEFAULT_RIG),
+       tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
+       "holds no usable model(.|\n)*fishing scene: the lure's model could not be built\n(.|\n)*casts 0 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

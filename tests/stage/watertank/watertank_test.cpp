@@ -29,18 +29,18 @@ Process* Child(const char* name) {
   return nullptr;
 }
 
-STAGE_NO g_running = EXITAPP_STAGE;
-std::string g_report;
+STAGE_NO g_tankRunning = EXITAPP_STAGE;
+std::string g_tankReport;
 int g_goldenAt = -1;  // the played picture compared with the golden; -1 none
 bool g_coveredAndHidden = true;
 int g_lastPlayed = 0;
 int g_bubblesSeen = 0;
 bool g_water = false, g_dust = false;
 
-void OnEnterStage(STAGE_NO no, void*) { g_running = no; }
+void OnEnterStage(STAGE_NO no, void*) { g_tankRunning = no; }
 
 void OnTankFrame(uint32_t, void*) {
-  if (g_running != WATERTANK_STAGE) return;
+  if (g_tankRunning != WATERTANK_STAGE) return;
   auto* tank = static_cast<WaterTankSceneProc*>(Child("WaterTankProc"));
   if (tank == nullptr) return;
   // While the loading screen is up, the tank has made nothing to draw.
@@ -58,7 +58,7 @@ void OnTankFrame(uint32_t, void*) {
   if (tank->GetPicturesPlayed() == g_goldenAt) {
     const ::testing::AssertionResult r =
         golden::MatchesPicture(platform::gs::TheGs().Display(), "water/watertank.png");
-    g_report += r ? "picture matches\n" : std::string("picture differs: ") + r.message() + "\n";
+    g_tankReport += r ? "picture matches\n" : std::string("picture differs: ") + r.message() + "\n";
   }
 }
 
@@ -69,7 +69,7 @@ void OnEnd(STAGE_NO no, void*) {
                 g_coveredAndHidden ? "hidden while covered," : "drawn under the loading screen,",
                 g_water ? "yes" : "no", g_dust ? "yes" : "no", g_lastPlayed,
                 WaterTankSceneProc::GetPlayPictures(), g_bubblesSeen > 0 ? "rose" : "none");
-  std::fprintf(stderr, "%s%s<end>\n", g_report.c_str(), line);
+  std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
   std::fflush(stderr);
   std::_Exit(0);
 }

@@ -19,9 +19,9 @@ static_assert(!std::is_copy_assignable_v<orvane::vector<int>>);
 // An element with a constructor and a destructor that records which slot
 // objects were destroyed, in order.
 std::vector<const void*> g_destroyed;
-int g_constructed = 0;
+int g_vecConstructed = 0;
 struct Tracked {
-  Tracked() { ++g_constructed; }
+  Tracked() { ++g_vecConstructed; }
   Tracked(const Tracked&) = default;
   Tracked& operator=(const Tracked&) = default;
   virtual ~Tracked() { g_destroyed.push_back(this); }
@@ -33,7 +33,7 @@ class VectorTest : public ::testing::Test {
   void SetUp() override {
     Heap::Clear();
     g_destroyed.clear();
-    g_constructed = 0;
+    g_vecConstructed = 0;
   }
   void TearDown() override { Heap::Clear(); }
 };
@@ -96,13 +96,13 @@ TEST_F(VectorTest, FirstBlockIsInlineAndTheSixtyFourthElementAppendsTheNext) {
 TEST_F(VectorTest, ConstructedTypesLiveAndDieABlockAtATime) {
   {
     orvane::vector<Tracked> v;
-    EXPECT_EQ(g_constructed, 64);  // the inline block
+    EXPECT_EQ(g_vecConstructed, 64);  // the inline block
     Tracked t;
     for (int i = 0; i < 200; ++i) {
       t.key = static_cast<float>(i);
       v.push_back(t);
     }
-    EXPECT_EQ(g_constructed, 1 + 4 * 64);  // t, then every slot of 4 blocks
+    EXPECT_EQ(g_vecConstructed, 1 + 4 * 64);  // t, then every slot of 4 blocks
     const Tracked* tail = &v[192];
     const Tracked* second = &v[64];
     const Tracked* inlineFirst = &v[0];

@@ -65,7 +65,7 @@ void LogOnce(bool& done, const char* what) {
   FrontEndLog("water program: %s", what);
 }
 
-struct Vertex {
+struct WaterVertex {
   float st[3][2];   // the S, T sent in slot 1 and the two stage slots
   float alpha[3];   // their w
   float uvWater[2]; // sphere-map or refracted coordinates
@@ -76,14 +76,14 @@ struct Vertex {
   bool kickOut;
 };
 
-struct Tag {
+struct WaterTag {
   uint32_t addr;
   GifTag tag;
   uint32_t nreg, nloop;
   int slotSt = -1, slotRgba = -1, slotXyz = -1;
 };
 
-constexpr uint32_t kMaxTags = 8;
+constexpr uint32_t kMaxWaterTags = 8;
 
 bool s_badBatch = false;
 bool s_badStage = false;
@@ -103,15 +103,15 @@ enum class Kind { kPlain, kCascade, kFake };
 void RunBatch(Vu1& vu, Kind kind) {
   const bool refraction = kind == Kind::kCascade;
   // The tags of the batch, each inside the buffer, up to EOP.
-  std::array<Tag, kMaxTags> tags;
+  std::array<WaterTag, kMaxWaterTags> tags;
   uint32_t numTags = 0;
   const uint32_t top = vu.Top();
   for (uint32_t pos = 0;;) {
-    if (pos >= kBatchBufferQwords || numTags == kMaxTags) {
+    if (pos >= kBatchBufferQwords || numTags == kMaxWaterTags) {
       LogOnce(s_badBatch, "a batch with no end inside its buffer: not drawn");
       return;
     }
-    Tag t;
+    WaterTag t;
     t.addr = top + pos;
     t.tag = LoadGifTag(vu.Qword(t.addr));
     t.nreg = t.tag.nreg();
@@ -158,15 +158,15 @@ void RunBatch(Vu1& vu, Kind kind) {
   // On the heap, one buffer per thread: a static thread-local array would
   // grow every thread's static TLS block, which threads created with small
   // stacks (an audio thread) cannot hold.
-  static thread_local std::vector<Vertex> verts;
+  static thread_local std::vector<WaterVertex> verts;
   if (verts.size() < kBatchBufferQwords) verts.resize(kBatchBufferQwords);
   std::array<M4, kMaxJoints> joints;
   std::array<bool, kMaxJoints> jointLoaded{};
   uint32_t firstOfTag = 0;
   for (uint32_t ti = 0; ti < numTags; ++ti) {
-    const Tag& t = tags[ti];
+    const WaterTag& t = tags[ti];
     for (uint32_t i = 0; i < t.nloop; ++i) {
-      Vertex& vx = verts[firstOfTag + i];
+      WaterVertex& vx = verts[firstOfTag + i];
       const uint32_t base = t.addr + 1 + i * t.nreg;
       // Inputs by position.
       const float p[3] = {vu.ReadF(base, 0), vu.ReadF(base, 1), vu.ReadF(base, 2)};
@@ -241,9 +241,9 @@ void RunBatch(Vu1& vu, Kind kind) {
   {
     uint32_t first = 0;
     for (uint32_t ti = 0; ti < numTags; ++ti) {
-      const Tag& t = tags[ti];
+      const WaterTag& t = tags[ti];
       for (uint32_t k = 0; k < t.nloop; ++k) {
-        Vertex& kv = verts[first + k];
+        WaterVertex& kv = verts[first + k];
         kv.kickOut = kv.out || (k >= 1 && verts[first + k - 1].out) || (k >= 2 && verts[first + k - 2].out);
       }
       first += t.nloop;
@@ -255,7 +255,7 @@ void RunBatch(Vu1& vu, Kind kind) {
   auto draw = [&](int pass) {
     uint32_t first = 0;
     for (uint32_t ti = 0; ti < numTags; ++ti) {
-      const Tag& t = tags[ti];
+      const WaterTag& t = tags[ti];
       GifTag out = t.tag;
       uint32_t prim = t.tag.prim();
       if (fog) prim |= kPrimFge;
@@ -263,7 +263,7 @@ void RunBatch(Vu1& vu, Kind kind) {
       out.setPrim(prim);
       StoreGifTag(vu.Qword(t.addr), out);
       for (uint32_t i = 0; i < t.nloop; ++i) {
-        const Vertex& vx = verts[first + i];
+        const WaterVertex& vx = verts[first + i];
         const uint32_t base = t.addr + 1 + i * t.nreg;
         if (t.slotSt >= 0) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));

@@ -332,8 +332,11 @@ void FishingSceneProc::BackToHand() {
     m_lpMind[i]->SetJudgementStepInit();
     m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
   }
-  m_lpLure->SetFishBiteLureFlag(false);
-  m_lpLure->EnableLure(true);
+  // The lure hangs from the rod tip again: out of every fish's mouth, no
+  // collision, shown, its line end its own.
+  m_lpLure->SetLureCastingMode();
+  m_fLineOut = kHangLength;
+  m_nSnagPictures = 0;
   if (m_lpGameCamera != nullptr) {
     m_lpGameCamera->m_bEnableCameraHit = 0;
     // A landing path plays on to its end.

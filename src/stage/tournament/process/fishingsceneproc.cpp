@@ -11,7 +11,6 @@
 #include "stage/union/classes/fishmotiontables.h"
 #include "stage/union/classes/lakemodelchunk.h"
 #include "stage/union/classes/lakescenery.h"
-#include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/humancreatorproc.h"
@@ -44,6 +43,8 @@ namespace {
 int s_nPictures = 0;
 bool s_bCastPoint = false;
 float s_fCastX = 0.0f, s_fCastZ = 0.0f;
+bool s_bBoatPoint = false;
+float s_fBoatX = 0.0f, s_fBoatZ = 0.0f;
 
 // The fish of the lake: species, length (mm), weight (g), and where each
 // starts, around the lure's water so the first pictures show them.
@@ -86,8 +87,6 @@ const POINT3D kAnglerLook(0.0f, 8.0f, -20.0f, 1.0f);  // from the boat
 // The rod tip while there is no angler to ask: about where his raised rod
 // holds it, 6 ahead of the boat and 20.5 over the water.
 const POINT3D kRodTipAbove(0.0f, 20.5f, -6.0f, 1.0f);  // from the boat
-// How far under the rod tip the lure hangs in his hand.
-constexpr float kHangBelowTip = 0.6f;
 const POINT3D kLureEye(3.0f, 2.5f, 11.0f, 1.0f);         // from the lure
 const POINT3D kLureLook(0.0f, -2.0f, -6.0f, 1.0f);       // from the lure
 
@@ -96,7 +95,13 @@ POINT3D Add(const POINT3D& a, const POINT3D& b) { return POINT3D(a.x + b.x, a.y 
 }  // namespace
 
 const POINT3D FishingSceneProc::kBoatPos(512.0f, 0.0f, 700.0f, 1.0f);
-const POINT3D FishingSceneProc::kLurePos(512.0f, -6.0f, 400.0f, 1.0f);
+const POINT3D FishingSceneProc::kLurePos(512.0f, 0.0f, 400.0f, 1.0f);
+
+void FishingSceneProc::SetBoatPoint(bool bSet, float x, float z) {
+  s_bBoatPoint = bSet;
+  s_fBoatX = x;
+  s_fBoatZ = z;
+}
 
 void FishingSceneProc::SetCastPoint(bool bSet, float x, float z) {
   s_bCastPoint = bSet;
@@ -114,7 +119,10 @@ int FishingSceneProc::GetPictures() {
   return s_nPictures > 0 ? s_nPictures : kStandInSpans * StandInSceneProc::GetPictures();
 }
 
-FishingSceneProc::FishingSceneProc() { SetProcessName("TournamentProc"); }
+FishingSceneProc::FishingSceneProc()
+    : m_BoatPos(s_bBoatPoint ? POINT3D(s_fBoatX, kBoatPos.y, s_fBoatZ, 1.0f) : kBoatPos) {
+  SetProcessName("TournamentProc");
+}
 
 FishingSceneProc::~FishingSceneProc() {
   // The pieces first (they hold the shared set, the models and the
@@ -123,14 +131,13 @@ FishingSceneProc::~FishingSceneProc() {
   // The angler's frames left the boat's with him.
   if (m_lpBoatFrame != nullptr) MeshFrame::Destroy(m_lpBoatFrame);
   LakeScenery::Destroy(m_lpScenery);
-  if (m_lpLureModel != nullptr) LureModelCreator::Destroy(m_lpLureModel);
   delete m_lpLineUpdate;
   FishCreator::Destroy(m_lpFishCreator);
   FishOperatorProc::s_lpTopographies = nullptr;
   FishOperatorProc::ResetMoveCounts();
   GameCameraProc::s_pfnLakeBedLookup = nullptr;
   HumanChunkLoader::Destroy();
-  for (ChunkLoad* load : {m_lpFishLoad, m_lpLureLoad, m_lpSceneryLoad}) {
+  for (ChunkLoad* load : {m_lpFishLoad, m_lpSceneryLoad}) {
     if (load != nullptr) ChunkLoad::Destroy(load);
   }
   // The lake world last: its set and models were shared by everything
@@ -161,16 +168,17 @@ bool FishingSceneProc::OnIdle() {
     case STEP_ANGLER:
       // The weather's pieces were made in its first walk: now they show.
       m_world.ShowWeather();
-      if (!m_bLureHung && m_lpLure->m_smpMeshFrame != nullptr) {
-        if (!HangLure()) {
+      if (!m_bLureSet) {
+        bool failed = false;
+        m_bLureSet = LureReady(&failed);
+        if (failed) {
           m_nStep = STEP_LEFT;
           LeaveScene();
           break;
         }
-        m_bLureHung = true;
       }
       // The creator publishes the angler only once his rod hangs on him.
-      if (m_bLureHung && m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
+      if (m_bLureSet && m_lpAnglerCreator->GetHumanProcPtr() != nullptr) {
         m_lpAngler = m_lpAnglerCreator->GetHumanProcPtr();
         // His fishing round starts standing ready on the deck.
         if (m_lpAngler != nullptr) m_lpAngler->StandInit();
@@ -205,18 +213,14 @@ void FishingSceneProc::StartLoads() {
                       fishdata::ChunkLabels());
   m_world.StartWeatherLoad();
   m_lpSceneryLoad = make(lakescenery::kChunkFile, lakescenery::kNumLabels, lakescenery::kLabels);
-  const LURE_KIND lure = DEFAULT_LURE;
-  const RIG_KIND rig = DEFAULT_RIG;
-  m_lpLureLoad = make(LureModelCreator::GetLureChunkFileName(lure, rig),
-                      static_cast<int>(LureModelCreator::GetLureChunkLabelNum(lure, rig)),
-                      LureModelCreator::GetLureChunkLabel(lure, rig));
 }
 
 bool FishingSceneProc::LoadsDone() {
   // The files are read in this order: the lake's, the fish, the weather,
-  // the lure, the shore.
+  // the shore. The lure operator reads its lure's own file once it is
+  // built.
   ChunkLoad* const before[] = {m_lpFishLoad};
-  ChunkLoad* const after[] = {m_lpLureLoad, m_lpSceneryLoad};
+  ChunkLoad* const after[] = {m_lpSceneryLoad};
   return m_world.LoadsDone(before, after);
 }
 
@@ -233,7 +237,7 @@ bool FishingSceneProc::Build() {
   // moves with the boat.
   m_lpBoatFrame = MeshFrame::Create(camera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
   if (m_lpBoatFrame == nullptr) return false;
-  m_lpBoatFrame->t = kBoatPos;
+  m_lpBoatFrame->t = m_BoatPos;
   m_lpBoatFrame->r.y = kAnglerYaw;
   m_lpBoatFrame->Enable(false);
   m_lpAnglerCreator =
@@ -274,34 +278,44 @@ bool FishingSceneProc::BuildLure() {
   m_lpLineUpdate->m_smpLine = Line::Create(m_world.GetMainCamera(), 16, 0x4000000);
   if (m_lpLineUpdate->m_smpLine != nullptr) m_lpLineUpdate->m_smpLine->SetLineColor(200, 200, 190, 128);
 
-  m_lpLure = new LureOperatorProc();
-  m_lpLure->Create(this, PRI_NORMAL, PP_TAIL);
-
-  // Least stand-in for the lure operator's own model loading: the chosen
-  // lure's model from its chunk file, hung on the lure's frame.
-  m_lpLureModel = LureModelCreator::Create(DEFAULT_LURE, DEFAULT_RIG, m_lpLureLoad, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                           0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                           0xFFFFFFFFu, 0xFFFFFFFFu);
+  // The lure on the lake's camera; no select preview, no lens.
+  m_lpLure = LureOperatorProc::CreateLureOperatorProc(this, m_world.GetMainCamera(), nullptr, nullptr);
+  if (m_lpLure == nullptr) return false;
+  m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
+  m_lpLure->SetWaterSurface(lakemodel::kWaterY);
+  m_lpLure->SetTopographies(m_world.GetLake());
+  m_lpLure->SetLineUpdateProc(m_lpLineUpdate);
+  // Seen through the water as the fish are, and through the air's haze.
+  float fmin = 0.0f, fmax = 0.0f, fnear = 0.0f, ffar = 0.0f;
+  COLOR fc;
+  m_world.GetWeather()->GetUnderWaterFog(&fmin, &fmax, &fnear, &ffar, &fc);
+  m_lpLure->SetLureUnderWaterFogSetting(fmin, fmax, fnear, ffar, fc.r, fc.g, fc.b);
+  m_world.GetWeather()->GetGroundFog(&fmin, &fmax, &fnear, &ffar, &fc);
+  m_lpLure->SetLureAboveGroundFogSetting(fmin, fmax, fnear, ffar, fc.r, fc.g, fc.b);
+  // Hanging where the first cast will start from, until the angler is in.
+  m_lpLure->SetLurePosition(Add(m_BoatPos, POINT3D(kRodTipAbove.x, kRodTipAbove.y - kHangLength, kRodTipAbove.z, 1.0f)));
+  m_lpLure->SetLureCastingMode();
+  // The operator reads the lure's file and builds it over the next
+  // pictures (LureReady polls it).
+  if (!m_lpLure->SetLure(DEFAULT_LURE, DEFAULT_RIG)) {
+    std::fprintf(stderr, "fishing scene: the lure could not be asked for\n");
+    return false;
+  }
   return true;
 }
 
-bool FishingSceneProc::HangLure() {
-  // The operator made its frame hidden and on no camera (it is given none,
-  // so its own frame step stays idle): the scene shows the frame on the
-  // lake's camera and moves it itself.
-  m_lpLure->m_smpMeshFrame->SetCamera(m_world.GetMainCamera());
-  m_lpLure->m_smpMeshFrame->s = POINT3D(0.1f, 0.1f, 0.1f, 1.0f);
-  m_lpLure->m_smpMeshFrame->t = kLurePos;
-  m_lpLure->m_smpMeshFrame->m_bWorldCull = 0;
-  m_lpLure->m_smpMeshFrame->Enable(true);
-  m_lpLure->m_fWaterSurface_Y = lakemodel::kWaterY;
-  m_lpLure->SetTopographies(m_world.GetLake());
-  m_lpLure->SetLineUpdateProc(m_lpLineUpdate);
-  m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
-  if (!m_lpLure->SetLureKind(DEFAULT_LURE, DEFAULT_RIG)) return false;
+bool FishingSceneProc::LureReady(bool* lpbFailed) {
+  *lpbFailed = false;
+  if (m_lpLure->m_SetLureState != LureOperatorProc::SET_LURE_IDLE || !m_lpLure->IsEnableSetLure()) return false;
+  if (m_lpLure->m_smpLureModelCreator == nullptr || m_lpLure->m_smpMeshFrame == nullptr ||
+      m_lpLure->m_smpMeshFrame->m_lpMesh == nullptr) {
+    std::fprintf(stderr, "fishing scene: the lure's model could not be built\n");
+    *lpbFailed = true;
+    return false;
+  }
+  // The lure is in: shown, hanging, its effects given their slots.
+  m_lpLure->SetLureCastingMode();
   if (m_lpWaterEffects != nullptr) m_lpWaterEffects->FillLureSlots(m_lpLure);
-  m_lpLure->EnableAtari(true);
-  if (m_lpLureModel != nullptr) m_lpLure->m_smpMeshFrame->m_lpMesh = m_lpLureModel->GetLureMesh();
   return true;
 }
 
@@ -323,6 +337,8 @@ bool FishingSceneProc::BuildFish() {
     f->SetWaterSurfaceY(lakemodel::kWaterY);
     f->SetTopographies(m_world.GetLake());
     f->SetLureOperatorProc(m_lpLure);
+    // A fish holding the lure writes the line's end at its mouth.
+    f->m_lpLineUpdateProc = m_lpLineUpdate;
     if (!f->DevelopFish(p.pos, p.kind, FishOperatorProc::FISHSIZE(p.length, p.weight, 0.0f, 0.0f), 0)) return false;
     f->ActiveFish();
     m_lpFish[i] = f;
@@ -351,7 +367,7 @@ bool FishingSceneProc::BuildFish() {
     m->SetBoatOperatorProc(&m_boat);
     m_lpMind[i] = m;
   }
-  m_boat.SetBoatPos(kBoatPos);
+  m_boat.SetBoatPos(m_BoatPos);
   return true;
 }
 
@@ -360,16 +376,16 @@ bool FishingSceneProc::BuildFish() {
 void FishingSceneProc::Play() {
   ++m_nPlayed;
   const ROAD before = m_nRoad;
-  bool bCast = false, bAction = false, bHook = false;
-  ReadPad(&bCast, &bAction, &bHook);
+  bool bCast = false, bAction = false, bActionHeld = false, bHook = false;
+  ReadPad(&bCast, &bAction, &bActionHeld, &bHook);
   Direct(bHook);
-  StepRoad(bCast, bAction);
+  StepRoad(bCast, bAction, bActionHeld);
   AnglerFollows(before);
   LayLine();
   for (int i = 0; i < m_nFish; ++i) {
     if (m_lpMind[i] == nullptr || m_lpFish[i] == nullptr) continue;
     const POINT3D f = m_lpFish[i]->GetFishMeshFrame()->t;
-    const float dx = f.x - kBoatPos.x, dz = f.z - kBoatPos.z;
+    const float dx = f.x - m_BoatPos.x, dz = f.z - m_BoatPos.z;
     m_lpMind[i]->SetDistanceBoat(std::sqrt(dx * dx + dz * dz));
   }
   AimCameras();
@@ -382,7 +398,7 @@ void FishingSceneProc::Play() {
   if (m_nPlayed >= GetPictures() && !catching) LeaveScene();
 }
 
-void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook) {
+void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbActionHeld, bool* lpbHook) {
   m_fReel = 0.0f;
   const ControllerEx* pad = GetController(GameWork::Instance()->GetPlayerControllerType(PLAYER_1));
   if (pad == nullptr) return;
@@ -392,6 +408,8 @@ void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook) {
   // The hook set: circle again, or a backward jerk of a reel controller.
   *lpbHook = pad->m_bHooking != 0;
   *lpbAction = (pad->m_nTriggerButton & kActionButton) != 0;
+  // The lure finds the press's edge itself from the button as it is.
+  *lpbActionHeld = (pad->m_nPressButton & kActionButton) != 0;
   // The reel: right-stick circles on an analog pad or the reel of a reel
   // controller, else square held at a fixed speed.
   float reel = pad->m_fRetrieveRate;
@@ -400,119 +418,144 @@ void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook) {
 }
 
 POINT3D FishingSceneProc::RodTip() const {
-  return m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, kRodTipAbove);
+  return m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(m_BoatPos, kRodTipAbove);
 }
 
-void FishingSceneProc::PlaceLure(const POINT3D& p) {
-  // Least stand-in for the lure operator's frame step: the scene moves the
-  // lure's frame itself and the lure answers its contacts from there.
-  const POINT3D before = m_lpLure->m_smpMeshFrame->t;
-  m_lpLure->m_smpMeshFrame->t = p;
-  m_lpLure->m_LureTargetPos = p;  // where the fish look for it
-  m_lpLure->m_LureMoveValue = POINT3D(p.x - before.x, p.y - before.y, p.z - before.z, 1.0f);
+void FishingSceneProc::FeedLure(const POINT3D& pull, bool bActionHeld) {
+  m_lpLure->SetLureParm(pull, RodTip(), m_fLineOut);
+  m_lpLure->SetActionFlag(bActionHeld);
+  if (pull.x != 0.0f || pull.y != 0.0f || pull.z != 0.0f) m_lpLure->SetLureRetrieve();
+  m_lpLure->LureUpdate();
 }
 
-void FishingSceneProc::StepRoad(bool bCast, bool bAction) {
+void FishingSceneProc::StepRoad(bool bCast, bool bAction, bool bActionHeld) {
   ++m_nRoadPictures;
   const auto reach = [this](int* lpMilestone) {
     if (*lpMilestone == 0) *lpMilestone = m_nPlayed;
   };
+  const POINT3D none(0.0f, 0.0f, 0.0f, 1.0f);
+  const POINT3D tip = RodTip();
   switch (m_nRoad) {
     case ROAD_HOLD: {
       // The lure hangs a little under the rod tip.
-      const POINT3D tip = RodTip();
-      PlaceLure(POINT3D(tip.x, tip.y - kHangBelowTip, tip.z, 1.0f));
-      if (!bCast) break;
-      m_nRoad = ROAD_CAST;
-      m_nRoadPictures = 0;
-      m_CastFrom = m_lpLure->m_smpMeshFrame->t;
-      m_CastTo = s_bCastPoint ? POINT3D(s_fCastX, lakemodel::kWaterY, s_fCastZ, 1.0f)
-                              : POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
-      reach(&m_milestones.cast);
-      ++m_milestones.casts;
-      for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
+      const POINT3D hang(tip.x, tip.y - kHangLength, tip.z, 1.0f);
+      m_fLineOut = kHangLength;
+      // A fish that let the lure go after the scene took it back may have
+      // put it in the water again: it hangs.
+      if (m_lpLure->m_nLureTransState != LureOperatorProc::LTRANS_BEFORE_CASTING) m_lpLure->SetLureCastingMode();
+      m_lpLure->SetLurePosition(hang);
+      if (bCast) {
+        m_nRoad = ROAD_CAST;
+        m_nRoadPictures = 0;
+        m_CastFrom = hang;
+        m_CastTo = s_bCastPoint ? POINT3D(s_fCastX, lakemodel::kWaterY, s_fCastZ, 1.0f)
+                                : POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
+        m_lpLure->SetLureTransState(LureOperatorProc::LTRANS_CASTING);
+        reach(&m_milestones.cast);
+        ++m_milestones.casts;
+        for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_CASTING);
+      }
+      FeedLure(none, false);
       break;
     }
     case ROAD_CAST: {
+      // The scene flies the cast: a rising arc from the rod to the cast
+      // point, the line paying out behind it; the lure reaches the water
+      // in the flight's last picture (the operator takes the splash from
+      // that crossing).
       const float u = static_cast<float>(m_nRoadPictures) / static_cast<float>(kCastPictures);
-      const float lift = 4.0f * kCastHeight * u * (1.0f - u);
-      PlaceLure(POINT3D(m_CastFrom.x + (m_CastTo.x - m_CastFrom.x) * u,
-                        m_CastFrom.y + (m_CastTo.y - m_CastFrom.y) * u + lift,
-                        m_CastFrom.z + (m_CastTo.z - m_CastFrom.z) * u, 1.0f));
+      const float ax = m_CastTo.x - m_CastFrom.x, az = m_CastTo.z - m_CastFrom.z;
+      const float lift = 4.0f * kCastArc * std::sqrt(ax * ax + az * az) * u * (1.0f - u);
+      const POINT3D at(m_CastFrom.x + ax * u, m_CastFrom.y + (m_CastTo.y - m_CastFrom.y) * u + lift,
+                       m_CastFrom.z + az * u, 1.0f);
+      const float dx = at.x - tip.x, dy = at.y - tip.y, dz = at.z - tip.z;
+      m_fLineOut = std::sqrt(dx * dx + dy * dy + dz * dz);
+      m_lpLure->SetLurePosition(at);
+      FeedLure(none, false);
       if (m_nRoadPictures < kCastPictures) break;
-      // Touchdown: the splash rings the surface; now the fish may notice.
+      // Touchdown: the splash rings the surface; the lure is the
+      // operator's now, on the line it flew out; the fish may notice it.
       m_nRoad = ROAD_WATER;
       m_nRoadPictures = 0;
+      m_nSnagPictures = 0;
+      m_lpLure->SetLureRetrieveMode();
       reach(&m_milestones.touchdown);
       if (m_lpWaterEffects != nullptr) m_lpWaterEffects->Touchdown(m_CastTo, 1.0f);
       for (int i = 0; i < m_nFish; ++i) m_lpMind[i]->SetThoughtStep(FishParticularMindProc::FTS2_RETRIEVE);
       break;
     }
     case ROAD_FIGHT:
+      // The fish holds the lure: it places it and lets line out.
+      m_fLineOut = m_lpLure->GetLureNowLineLength();
+      FeedLure(none, false);
       Fight();
       break;
     case ROAD_LANDING:
+      m_fLineOut = m_lpLure->GetLureNowLineLength();
+      FeedLure(none, false);
       Land();
       break;
-    case ROAD_WATER: {
-      // A fish holds the lure: it places it, not the scene.
-      if (LureHeld()) break;
-      POINT3D p = m_lpLure->m_smpMeshFrame->t;
-      const float bed = SampleBed(p.x, p.z);
-      const float rest = kRestDepth > bed + 1.0f ? kRestDepth : bed + 1.0f;
-      if (p.y > rest) p.y = p.y - kSinkSpeed < rest ? rest : p.y - kSinkSpeed;
-      if (m_fReel > 0.0f) {
-        reach(&m_milestones.retrieve);
-        const POINT3D tip = RodTip();
-        const float dx = tip.x - p.x, dz = tip.z - p.z;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        const float step = kReelSpeed * m_fReel;
-        if (d > 0.0001f) {
-          p.x += dx / d * (step < d ? step : d);
-          p.z += dz / d * (step < d ? step : d);
-        }
-        // A reeled lure swims up toward its resting depth.
-        if (p.y < kRestDepth) p.y += 0.5f * step;
-      }
-      if (bAction) {
-        reach(&m_milestones.action);
-        // A rod action jerks the lure a little toward the rod and up.
-        const POINT3D tip = RodTip();
-        const float dx = tip.x - p.x, dz = tip.z - p.z;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        if (d > 0.0001f) {
-          p.x += dx / d * 3.0f;
-          p.z += dz / d * 3.0f;
-        }
-        p.y = p.y + 1.5f > -1.0f ? -1.0f : p.y + 1.5f;
-      }
-      // Never into the bed where it rises under the lure's new place.
-      const float bedHere = SampleBed(p.x, p.z);
-      if (p.y < bedHere + 1.0f) p.y = bedHere + 1.0f;
-      const POINT3D before = m_lpLure->m_smpMeshFrame->t;
-      PlaceLure(p);
-      if (m_lpWaterEffects != nullptr) m_lpWaterEffects->LureMoved(before, p);
-      m_lpLure->CheckAtari();
-      // The part of the lure's frame step the fish read: its appeal, from
-      // how it moved this picture and a rod action.
-      {
-        const POINT3D mv = m_lpLure->m_LureMoveValue;
-        m_lpLure->m_bLureMoved = mv.x * mv.x + mv.y * mv.y + mv.z * mv.z > 0.0f ? 1 : 0;
-        m_lpLure->m_bRodAction = bAction ? 1 : 0;
-        m_lpLure->CalcLureAppeal();
-        m_lpLure->m_bRodAction = 0;
-      }
-      const POINT3D tip = RodTip();
-      const float hx = p.x - tip.x, hz = p.z - tip.z;
-      if (std::sqrt(hx * hx + hz * hz) < kInHandDistance) {
-        m_nTaker = -1;
-        BackToHand();
-      }
+    case ROAD_WATER:
+      StepWater(bAction, bActionHeld);
       break;
-    }
   }
+  const LureOperatorProc* l = m_lpLure;
+  if (m_nRoad == ROAD_WATER && l->m_bHitAtari != 0 && l->m_bFishBiteLureFlag == 0) reach(&m_milestones.contact);
   for (int i = 0; i < m_nFish; ++i) {
     if (m_lpMind[i]->GetThoughtStep() == FishParticularMindProc::FTS2_TO_NOTICE) reach(&m_milestones.notice);
+  }
+}
+
+void FishingSceneProc::StepWater(bool bAction, bool bActionHeld) {
+  const auto reach = [this](int* lpMilestone) {
+    if (*lpMilestone == 0) *lpMilestone = m_nPlayed;
+  };
+  const POINT3D tip = RodTip();
+  if (LureHeld()) {
+    // A fish holds the lure: it places it, and the line follows it out.
+    m_fLineOut = m_lpLure->GetLureNowLineLength();
+    FeedLure(POINT3D(0.0f, 0.0f, 0.0f, 1.0f), false);
+    return;
+  }
+  // Where the lure is on the line, physically (its shown model eases after
+  // that).
+  const POINT3D at = m_lpLure->GetLureTargetPos();
+  const float dx = tip.x - at.x, dy = tip.y - at.y, dz = tip.z - at.z;
+  const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+  POINT3D pull(0.0f, 0.0f, 0.0f, 1.0f);
+  if (m_fReel > 0.0f) {
+    reach(&m_milestones.retrieve);
+    const float step = kReelSpeed * m_fReel;
+    if (dist > m_fLineOut + kSnagStretch) {
+      // Something holds the lure: the reel turns, the line does not come.
+      ++m_nSnagPictures;
+    } else {
+      m_nSnagPictures = 0;
+      m_fLineOut = m_fLineOut > step ? m_fLineOut - step : 0.0f;
+    }
+    // The reel's pull on the lure, toward the rod tip.
+    if (dist > LureOperatorProc::kZeroVector) pull = POINT3D(dx / dist * step, dy / dist * step, dz / dist * step, 1.0f);
+  }
+  if (bAction && m_lpLure->GetLureMeshFrame(false)->t.y <= lakemodel::kWaterY) {
+    // The rod's sweep takes in line at once; the taut line jerks the lure.
+    reach(&m_milestones.action);
+    m_fLineOut = m_fLineOut > kActionLine ? m_fLineOut - kActionLine : 0.0f;
+  }
+  const POINT3D before = m_lpLure->GetLureMeshFrame(false)->t;
+  FeedLure(pull, bActionHeld);
+  const POINT3D after = m_lpLure->GetLureMeshFrame(false)->t;
+  if (m_lpWaterEffects != nullptr) m_lpWaterEffects->LureMoved(before, after);
+  if (m_nSnagPictures >= kSnagPictures) {
+    // Held too long: the angler pulls the lure free and reels in.
+    reach(&m_milestones.snag);
+    m_nTaker = -1;
+    BackToHand();
+    return;
+  }
+  // The line is in: the lure hangs under the rod tip again.
+  if (m_fLineOut <= tip.y - lakemodel::kWaterY + kInHandSlack) {
+    m_nTaker = -1;
+    BackToHand();
   }
 }
 
@@ -531,14 +574,15 @@ float FishingSceneProc::SampleBed(float x, float z) const {
 void FishingSceneProc::LayLine() {
   Line* line = m_lpLineUpdate->m_smpLine.get();
   if (line == nullptr || m_lpLure == nullptr) return;
-  const POINT3D tip = m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(kBoatPos, kRodTipAbove);
-  // The lure's own position: its line tie needs the rotation the lure
-  // operator's frame step keeps, which is not built yet.
-  const POINT3D lure = m_lpLure->m_smpMeshFrame->t;
+  const POINT3D tip = RodTip();
+  // The far end as the lure's step (its line tie) or the fish holding it
+  // (its mouth) last wrote it; before either has, the lure itself.
+  const Vector& written = m_lpLineUpdate->m_vLurePos;
+  const bool has = written.x != 0.0f || written.y != 0.0f || written.z != 0.0f;
+  const POINT3D end = has ? POINT3D(written.x, written.y, written.z, 1.0f) : LureAt();
   m_lpLineUpdate->m_vRodPos = Vector(tip, 1.0f);
-  m_lpLineUpdate->m_vLurePos = Vector(lure, 1.0f);
-  const float dx = lure.x - tip.x, dy = lure.y - tip.y, dz = lure.z - tip.z;
-  line->SetStartEndPoint(tip, lure);
+  const float dx = end.x - tip.x, dy = end.y - tip.y, dz = end.z - tip.z;
+  line->SetStartEndPoint(tip, end);
   // A little slack so the line sags toward the water.
   line->SetLineLength(std::sqrt(dx * dx + dy * dy + dz * dz) * 1.02f);
   line->Update();
@@ -553,8 +597,8 @@ void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {
   // The angler while the lure is in his hand or flying; the lure once it is
   // in the water.
   if (m_nRoad != ROAD_WATER && m_nRoad != ROAD_FIGHT) {
-    *lpEye = Add(kBoatPos, kAnglerEye);
-    *lpLook = Add(kBoatPos, kAnglerLook);
+    *lpEye = Add(m_BoatPos, kAnglerEye);
+    *lpLook = Add(m_BoatPos, kAnglerLook);
     return;
   }
   const POINT3D lure = LureAt();
@@ -566,7 +610,7 @@ POINT3D FishingSceneProc::AnglerStands() const {
   const POINT3D p = m_lpAngler != nullptr ? m_lpAngler->GetPos() : POINT3D(0.0f, kDeckHeight, 0.0f, 1.0f);
   // On the boat's frame: turned by its heading about y, then moved to it.
   const float c = std::cos(kAnglerYaw), s = std::sin(kAnglerYaw);
-  return POINT3D(kBoatPos.x + p.x * c + p.z * s, kBoatPos.y + p.y, kBoatPos.z - p.x * s + p.z * c, 1.0f);
+  return POINT3D(m_BoatPos.x + p.x * c + p.z * s, m_BoatPos.y + p.y, m_BoatPos.z - p.x * s + p.z * c, 1.0f);
 }
 
 void FishingSceneProc::AnglerMatrix(Matrix* lpOut) const {
@@ -600,7 +644,7 @@ void FishingSceneProc::StartLandingPath(int nLandingKind) {
   // at his middle, 8.5 to 12 over it), turned by the boat's heading and his
   // landing yaw.
   const POINT3D at = AnglerStands();
-  m_lpGameCamera->SetBasePos(Vector(POINT3D(at.x, kBoatPos.y, at.z, 1.0f), 1.0f));
+  m_lpGameCamera->SetBasePos(Vector(POINT3D(at.x, m_BoatPos.y, at.z, 1.0f), 1.0f));
   m_lpGameCamera->m_fBaseRot_Y = kBoatHeadingDegrees + (m_lpAngler != nullptr ? m_lpAngler->m_fLandingCamRot : 0.0f);
   m_lpGameCamera->m_bStopDemoCamera = 0;
   m_lpGameCamera->SetPlayDemoCamera(static_cast<GameCameraProc::GM_DEMO_CAMERA>(path));
@@ -667,7 +711,7 @@ void FishingSceneProc::AimCameras() {
     if (m_lpGameCamera->m_bEndMove != 0) m_bEndMoveSeen = true;
     if (m_bEndMoveSeen) m_lpGameCamera->ChangeLogic(3, 1);
   }
-  if (m_nRoad != ROAD_LANDING && !m_bLandingPath) m_lpGameCamera->SetBasePos(Vector(kBoatPos, 1.0f));
+  if (m_nRoad != ROAD_LANDING && !m_bLandingPath) m_lpGameCamera->SetBasePos(Vector(m_BoatPos, 1.0f));
   m_lpGameCamera->SetLurePos(Vector(lure, 1.0f));
   if (m_nTaker >= 0 && m_lpFish[m_nTaker] != nullptr) {
     m_lpGameCamera->SetFishPos(Vector(m_lpFish[m_nTaker]->GetFishMeshFrame()->t, 1.0f));

@@ -8,24 +8,27 @@
 //   LOAD   sets the outing in GameWork (tournament mode, lake, weather,
 //          month, clock), makes the cameras and starts the chunk files:
 //          the lake's collision set and drawn model, the fish, the weather
-//          and the lure; then polls them until all are in;
+//          and the shore; then polls them until all are in;
 //   BUILD  the lake set, the drawn bed and the water surface, the clock and
 //          the weather (sky, clouds, sun, lights), the line, the lure
-//          operator and its lure, the fish bodies (set up, developed,
-//          activated) and then their minds, the boat's frame and the
-//          angler's creator (he stands on that frame), the game camera;
-//   ANGLER waits for the angler and his rod, then tells him to stand;
+//          operator (asked for its lure with SetLure), the fish bodies (set
+//          up, developed, activated) and then their minds, the boat's frame
+//          and the angler's creator (he stands on that frame), the game
+//          camera;
+//   ANGLER waits for the lure operator's lure (it reads its own file) and
+//          for the angler and his rod, then tells him to stand;
 //   PLAY   each picture: the pad, the director (the minds' wishes granted,
 //          the hook set, the fight, the landing, the catch and its save),
-//          the lure's road, the angler's commands at its events, the rod
-//          tip and the lure (or the hooked fish) into the line, the boat
-//          into the fish minds, the camera's logic (a landing path around
-//          the angler after a landing) and targets, the water; after the
+//          the lure's road (its inputs, then the operator's own step), the
+//          angler's commands at its events, the rod tip and the line's far
+//          end into the line, the boat into the fish minds, the camera's
+//          logic (a landing path around the angler after a landing) and
+//          targets, the water; after the
 //          scene's pictures it picks the next stage.
 //
 // What the pieces share the scene owns and ends: the lake set (also the
-// lure's and the fish's class defaults, which it nulls), the fish creator,
-// the angler's chunk loader, the chunk files, the lure's drawn model.
+// fish's class default, which it nulls), the fish creator, the angler's
+// chunk loader, the chunk files, the line process.
 #include <cstdint>
 
 #include "stage/union/classes/lakeworld.h"
@@ -45,7 +48,6 @@ class HumanProc;
 class LakeScenery;
 class LakeWaterEffects;
 class LineUpdateProc;
-class LureModelCreator;
 class LureOperatorProc;
 class Matrix;
 class Mesh;
@@ -74,6 +76,9 @@ class FishingSceneProc : public Process {
   // Where a cast lands (x, z; at the surface): by default kLurePos; a test
   // may cast elsewhere (SetCastPoint(false) goes back to the default).
   static void SetCastPoint(bool bSet, float x = 0.0f, float z = 0.0f);
+  // Where the boat is (x, z; at the surface): by default kBoatPos; a test
+  // may fish from elsewhere (SetBoatPoint(false) goes back to the default).
+  static void SetBoatPoint(bool bSet, float x = 0.0f, float z = 0.0f);
   // The line's strength in grams: by default (0) the pound test of player
   // 1's reel; a value above 0 fixes it (tests of a breaking line).
   static void SetLineStrength(float fGrams);
@@ -82,24 +87,38 @@ class FishingSceneProc : public Process {
   enum STEP : uint8_t { STEP_LOAD = 0, STEP_BUILD, STEP_ANGLER, STEP_PLAY, STEP_LEFT };
 
   // The lure's road while the scene plays (docs/fishing.md has the pad
-  // mapping): in the angler's hand under the rod tip; flying, the scene
-  // giving its position each picture; in the water, sinking, drifting and
-  // reeled toward the rod tip until it is back in hand.
-  // A fish that takes the lure holds it (the scene stops placing it); a
-  // hook set within the fish's 90-picture window starts the fight, which
-  // ends in a landing or a broken line.
+  // mapping). The lure operator moves the lure in every state but the
+  // flight; the scene gives it the rod tip, the line out and the reel's
+  // pull each picture (SetLureParm), the rod action (SetActionFlag) and
+  // the phase (SetLureCastingMode, SetLureRetrieveMode):
+  //   HOLD   the lure hangs under the rod tip (the operator's hanging
+  //          state, placed by the scene);
+  //   CAST   the scene flies it to the cast point (the operator's flight
+  //          state, placed by the scene), the line paying out;
+  //   WATER  the operator's own step: it sinks, drifts, is reeled and
+  //          jerked on the line, collides with the lake set, until the line
+  //          is in (back in hand) or a fish takes it;
+  //   FIGHT, LANDING the director's (a fish holds the lure).
   enum ROAD : uint8_t { ROAD_HOLD = 0, ROAD_CAST, ROAD_WATER, ROAD_FIGHT, ROAD_LANDING };
-  // Pictures a cast flies (to kLurePos) and how high the lure rises over
-  // the straight path at half way.
+  // Pictures a cast flies, and how high the lure rises over the straight
+  // path at half way, as a share of the cast's length across the water.
   static constexpr int kCastPictures = 30;
-  static constexpr float kCastHeight = 60.0f;
-  // In the water: sinking per picture down to its resting depth (or the
-  // bed), the reel's pull per picture at full speed, and the distance from
-  // the rod tip, across the water, at which the lure is back in hand.
-  static constexpr float kSinkSpeed = 0.15f;
-  static constexpr float kRestDepth = -6.0f;
+  static constexpr float kCastArc = 0.2f;
+  // How far the lure hangs under the rod tip before a cast.
+  static constexpr float kHangLength = 0.6f;
+  // The line the reel takes in per picture at full speed, and the line a
+  // rod action takes in at once (the rod's sweep).
   static constexpr float kReelSpeed = 2.0f;
-  static constexpr float kInHandDistance = 30.0f;
+  static constexpr float kActionLine = 3.0f;
+  // The lure is back in hand once the line out is no longer than the rod
+  // tip's height over the water and this much: the lure is under the tip.
+  static constexpr float kInHandSlack = 5.0f;
+  // A snag: while the lure is farther from the rod tip than the line out
+  // and kSnagStretch, something holds it and the reel takes no line; held
+  // so for kSnagPictures pictures of reeling, the angler pulls it free (the
+  // lure is back in hand).
+  static constexpr float kSnagStretch = 2.0f;
+  static constexpr int kSnagPictures = 60;
   // The reel speed the square button gives a pad without a reel.
   static constexpr float kButtonReel = 0.5f;
   // The fight (docs/fishing.md): the reel draws the hooked fish toward the
@@ -145,6 +164,8 @@ class FishingSceneProc : public Process {
     int landing = 0;    // the landing began
     int caught = 0;     // the catch was recorded
     int saved = 0;      // the save point's card operations ended
+    int contact = 0;    // the lure first touched the lake set in the water (bed, bank or wall)
+    int snag = 0;       // a held lure was first pulled free
     int hookWait = -1;  // the window's count when the hook was set
     int casts = 0;      // casts made
   };
@@ -166,8 +187,7 @@ class FishingSceneProc : public Process {
   static void FormatCatches(char* lpBuf, unsigned nSize);
 
   // Where things stand in the lake (world units, the water at y 0): the
-  // boat with the angler on it, and where a cast lands (its y is where the
-  // lure is placed before the first picture; a cast lands at the surface).
+  // boat with the angler on it, and where a cast lands (at the surface).
   static const POINT3D kBoatPos;
   static const POINT3D kLurePos;
 
@@ -189,6 +209,9 @@ class FishingSceneProc : public Process {
   const Milestones& GetMilestones() const { return m_milestones; }
   // This picture's reel speed, 0..1.
   float GetReel() const { return m_fReel; }
+  // The line out from the rod tip, as the scene gives it to the lure.
+  float GetLineOut() const { return m_fLineOut; }
+  POINT3D GetBoatPos() const { return m_BoatPos; }
   int GetPicturesPlayed() const { return m_nPlayed; }
   Topographies* GetLake() const { return m_world.GetLake(); }
   LureOperatorProc* GetLure() const { return m_lpLure; }
@@ -203,7 +226,7 @@ class FishingSceneProc : public Process {
   // His frame in the lake: where his soles are, turned as he faces (the
   // boat's heading and his own turn on it); a landing fish moves in it.
   void AnglerMatrix(Matrix* lpOut) const;
-  // The boat's frame the angler stands on: at kBoatPos, turned to the lure's
+  // The boat's frame the angler stands on: at the boat's place, turned to the lure's
   // water (-z); never drawn.
   MeshFrame* GetBoatFrame() const { return m_lpBoatFrame; }
   GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
@@ -224,12 +247,14 @@ class FishingSceneProc : public Process {
   bool Build();
   bool BuildLake();
   bool BuildLure();
-  bool HangLure();
+  // Polls the lure operator's own loading; true once its lure is in, false
+  // (with a message) when it came without a model.
+  bool LureReady(bool* lpbFailed);
   POINT3D LureAt() const;
   bool BuildFish();
   void Play();
   // The pads and the lure's road for one picture.
-  void ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbHook);
+  void ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbActionHeld, bool* lpbHook);
   // The minds' director: grants the wishes, opens and watches the hooking
   // window, sets the hook when the pad asks within it (before the fish's
   // own step, so the fish fights in that picture).
@@ -242,11 +267,16 @@ class FishingSceneProc : public Process {
   // step.
   void BackToHand();
   bool LureHeld() const;
-  void StepRoad(bool bCast, bool bAction);
+  void StepRoad(bool bCast, bool bAction, bool bActionHeld);
+  // The lure in the water for one picture: the reel, the rod action and
+  // the snag; false once it is back in hand.
+  void StepWater(bool bAction, bool bActionHeld);
   POINT3D RodTip() const;
   // The lake bed's height under (x, z).
   float SampleBed(float x, float z) const;
-  void PlaceLure(const POINT3D& p);
+  // The lure's inputs for this picture, then its step (before the fish's
+  // in the walk, so they read where it is now).
+  void FeedLure(const POINT3D& pull, bool bActionHeld);
   void LayLine();
   // The camera's eye and look-at targets for where the lure is on its road.
   void ViewAt(POINT3D* lpEye, POINT3D* lpLook) const;
@@ -268,9 +298,12 @@ class FishingSceneProc : public Process {
   int m_nPlayed = 0;
   ROAD m_nRoad = ROAD_HOLD;
   int m_nRoadPictures = 0;
+  POINT3D m_BoatPos;
   POINT3D m_CastFrom;
   POINT3D m_CastTo;
   float m_fReel = 0.0f;
+  float m_fLineOut = 0.0f;
+  int m_nSnagPictures = 0;
   Milestones m_milestones;
   int m_nTaker = -1;
   int m_nOverPictures = 0;  // pictures in a row above the line's strength
@@ -286,7 +319,6 @@ class FishingSceneProc : public Process {
   GameCameraProc* m_lpGameCamera = nullptr;
 
   ChunkLoad* m_lpFishLoad = nullptr;
-  ChunkLoad* m_lpLureLoad = nullptr;
   ChunkLoad* m_lpSceneryLoad = nullptr;
   // The shore's trees, rocks and reeds; none when their file is broken.
   LakeScenery* m_lpScenery = nullptr;
@@ -296,11 +328,9 @@ class FishingSceneProc : public Process {
 
   LineUpdateProc* m_lpLineUpdate = nullptr;
   LureOperatorProc* m_lpLure = nullptr;
-  // The lure's drawn model until the lure operator loads its own.
-  LureModelCreator* m_lpLureModel = nullptr;
-  // The operator makes its frame in its own first walk, after the scene
-  // built it; the model hangs on that frame once it exists.
-  bool m_bLureHung = false;
+  // The operator loads its lure over several pictures (SetLure); the
+  // scene plays once it is in.
+  bool m_bLureSet = false;
 
   FishCreator* m_lpFishCreator = nullptr;
   int m_nFish = 0;

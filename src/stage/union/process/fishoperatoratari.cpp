@@ -9,15 +9,16 @@
 #include "stage/union/classes/fishluremodelcreator.h"
 #include "stage/union/classes/fishoutline.h"
 #include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishoperatorvec.h"
 #include "system/calc.h"
 #include "system/collision/topographies.h"
 #include "system/orientationmeshframe.h"
 
 namespace {
 
-constexpr float kEps = 0.0001f;
+using fishop::kEps;
 
-bool NearZero(const POINT3D& v) { return std::fabs(v.x) < kEps && std::fabs(v.y) < kEps && std::fabs(v.z) < kEps; }
+using fishop::NearZero;
 POINT3D Unit(POINT3D v) {
   if (!NearZero(v)) Normalize(&v);
   return v;

@@ -11,13 +11,14 @@
 #include "stage/union/classes/fishmodelcreator.h"
 #include "stage/union/process/fishlurecalls.h"
 #include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishoperatorvec.h"
 #include "system/calc.h"
 #include "system/orientationmeshframe.h"
 #include "system/random.h"
 
 namespace {
 
-constexpr float kEps = 0.0001f;
+using fishop::kEps;
 constexpr int32_t kBiteJustBegun = 1000;
 constexpr int32_t kSuctionFrames = 8;
 constexpr float kSuctionReach = 2.0f;
@@ -28,7 +29,7 @@ float Dot(const POINT3D& a, const POINT3D& b) { return a.x * b.x + a.y * b.y + a
 POINT3D Sub(const POINT3D& a, const POINT3D& b) { return POINT3D(a.x - b.x, a.y - b.y, a.z - b.z, 1.0f); }
 POINT3D Add(const POINT3D& a, const POINT3D& b) { return POINT3D(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f); }
 POINT3D Mul(const POINT3D& a, float s) { return POINT3D(a.x * s, a.y * s, a.z * s, 1.0f); }
-bool NearZero(const POINT3D& v) { return std::fabs(v.x) < kEps && std::fabs(v.y) < kEps && std::fabs(v.z) < kEps; }
+using fishop::NearZero;
 
 Matrix Translation(const POINT3D& p) {
   Matrix m;

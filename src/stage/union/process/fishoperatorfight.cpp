@@ -9,12 +9,6 @@
 #include "system/orientationmeshframe.h"
 #include "system/random.h"
 
-namespace {
-
-constexpr float kFishPi = 3.1415927f;
-
-}  // namespace
-
 bool FishOperatorProc::SetFishGillsWash() {
   FishMotion* fm = m_smpFishMotion.get();
   if (fm == nullptr) return false;
@@ -178,8 +172,8 @@ void FishOperatorProc::OperateFishTransLanding() {
   const POINT3D Pi = fm->GetFishMotionPass(true, false, i), Pj = fm->GetFishMotionPass(true, false, j);
   const POINT3D Ri = fm->GetFishMotionPass(false, false, i), Rj = fm->GetFishMotionPass(false, false, j);
   const POINT3D P(Pi.x + fr * (Pj.x - Pi.x), Pi.y + fr * (Pj.y - Pi.y), Pi.z + fr * (Pj.z - Pi.z), 1.0f);
-  const float rot[3] = {(Ri.x + fr * (Rj.x - Ri.x)) * kFishPi / 180.0f, (Ri.y + fr * (Rj.y - Ri.y)) * kFishPi / 180.0f,
-                        (Ri.z + fr * (Rj.z - Ri.z)) * kFishPi / 180.0f};
+  const float rot[3] = {(Ri.x + fr * (Rj.x - Ri.x)) * kPi / 180.0f, (Ri.y + fr * (Rj.y - Ri.y)) * kPi / 180.0f,
+                        (Ri.z + fr * (Rj.z - Ri.z)) * kPi / 180.0f};
   Matrix tr, R;
   const float pv[3] = {P.x, P.y, P.z};
   tr.CreateTransposedTranslateMatrix(pv);

@@ -7,6 +7,7 @@
 
 #include "stage/union/classes/fishoutline.h"
 #include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishoperatorvec.h"
 #include "system/calc.h"
 #include "system/cameraex.h"
 #include "system/mathlib.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-constexpr float kFishPi = 3.1415927f;
-constexpr float kEps = 0.0001f;
+using fishop::kEps;
 
-bool NearZero(const POINT3D& v) { return std::fabs(v.x) < kEps && std::fabs(v.y) < kEps && std::fabs(v.z) < kEps; }
+using fishop::NearZero;
 POINT3D Cross(const POINT3D& a, const POINT3D& b) {
   return POINT3D(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f);
 }
@@ -170,7 +170,7 @@ void FishOperatorProc::CalcTransRotMotionPass(float fCtr) {
   // end reads the last frame again.
   auto rot = [&](bool stop) {
     POINT3D r = Lerp(fm->GetFishMotionPass(false, stop, i), fm->GetFishMotionPass(false, stop, i + 1), fRate);
-    return POINT3D(r.x * kFishPi / 180.0f, r.y * kFishPi / 180.0f, r.z * kFishPi / 180.0f, 1.0f);
+    return POINT3D(r.x * kPi / 180.0f, r.y * kPi / 180.0f, r.z * kPi / 180.0f, 1.0f);
   };
   auto tra = [&](bool stop) {
     POINT3D p = Lerp(fm->GetFishMotionPass(true, stop, i), fm->GetFishMotionPass(true, stop, i + 1), fRate);

@@ -7,12 +7,13 @@
 
 #include "stage/union/process/fishlurecalls.h"
 #include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishoperatorvec.h"
 #include "system/calc.h"
 #include "system/random.h"
 
 namespace {
 
-constexpr float kEps = 0.0001f;
+using fishop::kEps;
 constexpr float kShortOfLure = 3.0f;     // the move phase aims this far short of the lure
 constexpr float kLookTurnAngle = 20.0f;  // degrees; less is straight enough to swim
 constexpr float kMaxTurn = 90.0f;
@@ -22,7 +23,7 @@ constexpr uint16_t kHookingWindow = 90;
 constexpr uint8_t kHardVomitFrames = 15;
 constexpr uint32_t kDisappointedFrames = 60;
 
-bool NearZero(const POINT3D& v) { return std::fabs(v.x) < kEps && std::fabs(v.y) < kEps && std::fabs(v.z) < kEps; }
+using fishop::NearZero;
 bool NearZeroXZ(const POINT3D& v) { return std::fabs(v.x) < kEps && std::fabs(v.z) < kEps; }
 
 // The horizontal angle between two directions in degrees, 0 when either has

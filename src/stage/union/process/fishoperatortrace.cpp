@@ -7,6 +7,7 @@
 #include "stage/union/classes/fishmodelcreator.h"
 #include "stage/union/classes/fishoutline.h"
 #include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/fishoperatorvec.h"
 #include "system/calc.h"
 #include "system/collision/topography.h"
 #include "system/mathlib.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
-constexpr float kEps = 0.0001f;
+using fishop::kEps;
 constexpr float kDeg = 180.0f / 3.1415927f;
 
-bool NearZero(const POINT3D& v) { return std::fabs(v.x) < kEps && std::fabs(v.y) < kEps && std::fabs(v.z) < kEps; }
+using fishop::NearZero;
 bool NearZero2(const POINT2D& v) { return std::fabs(v.x) < kEps && std::fabs(v.y) < kEps; }
 float Len(const POINT3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float ArcSinDeg(float v) {
@@ -33,7 +34,7 @@ void RescaleHorizontal(POINT3D* v, float len) {
   v->x *= len / h;
   v->z *= len / h;
 }
-FishMotion::FISH_MOTION_KIND K(unsigned int k) { return static_cast<FishMotion::FISH_MOTION_KIND>(k); }
+FishMotion::FISH_MOTION_KIND TraceKind(unsigned int k) { return static_cast<FishMotion::FISH_MOTION_KIND>(k); }
 
 }  // namespace
 
@@ -317,7 +318,7 @@ void FishOperatorProc::TracePointMain() {
           } else if (a > 20.0f) {
             want = FMK_TURN_MORESLOW;
           }
-          if (want != FMK_MAX_NUM) fm->SetFishMotionKindState(K(want));
+          if (want != FMK_MAX_NUM) fm->SetFishMotionKindState(TraceKind(want));
         }
       }
     }

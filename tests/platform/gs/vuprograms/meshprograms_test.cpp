@@ -34,8 +34,8 @@ using gsfront_test::RecordingPort;
 using gsfront_test::RegWrite;
 using tools::MeshVertex;
 
-std::vector<std::string> g_log;
-void CaptureLog(const char* line) { g_log.emplace_back(line); }
+std::vector<std::string> g_meshLog;
+void CaptureMeshLog(const char* line) { g_meshLog.emplace_back(line); }
 
 using vuprogram_test::Out;
 using vuprogram_test::Vertices;
@@ -94,8 +94,8 @@ constexpr double kDist = 553.18;
 class MeshProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
-    m_oldSink = gs::SetFrontEndLogSink(CaptureLog);
+    g_meshLog.clear();
+    m_oldSink = gs::SetFrontEndLogSink(CaptureMeshLog);
     gs::vuprograms::ResetMeshProgramLog();
     // Camera: the identity view; a 640x448 projection at screen distance
     // kDist with a 24-bit depth buffer (canonical then viewport matrix).
@@ -497,7 +497,7 @@ TEST_F(MeshProgramsTest, BatchesSplitAndDoubleBufferWithoutLosingTriangles) {
   // Strips of 8 fit one batch; the strip of 50 goes as 16 + 16 + 16 + 8
   // vertices (each batch repeats the last two of the one before). Two passes.
   EXPECT_EQ(out.size(), 2u * (3 * 8 + 56));
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_meshLog.empty());
 }
 
 TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
@@ -510,19 +510,19 @@ TEST_F(MeshProgramsTest, MissingProgramsAndBrokenBatchesLogOnceAndDrawNothing) {
     ASSERT_TRUE(Draw(Model(0x80002, tri, md::kPrimTriangle, false)).ok());
     EXPECT_TRUE(Vertices(m_port.regs).empty());
   }
-  ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_NE(g_log[0].find("water program"), std::string::npos) << g_log[0];
+  ASSERT_EQ(g_meshLog.size(), 1u);
+  EXPECT_NE(g_meshLog[0].find("water program"), std::string::npos) << g_meshLog[0];
 
   // A GIF tag without EOP whose loop count runs past the batch buffer.
-  g_log.clear();
+  g_meshLog.clear();
   std::vector<uint8_t> broken = tools::BreakMeshImage(tools::WriteMeshImage(Model(0x2, tri)), tools::MeshFault::kGifPastBlock);
   for (int round = 0; round < 2; ++round) {
     m_port.regs.clear();
     ASSERT_TRUE(m_run.Draw(0x2, broken).ok());
     EXPECT_TRUE(Vertices(m_port.regs).empty());
   }
-  ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_NE(g_log[0].find("opt2_packet"), std::string::npos) << g_log[0];
+  ASSERT_EQ(g_meshLog.size(), 1u);
+  EXPECT_NE(g_meshLog[0].find("opt2_packet"), std::string::npos) << g_meshLog[0];
 }
 
 TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
@@ -545,7 +545,7 @@ TEST_F(MeshProgramsTest, EverySampleMeshDrawsThroughTheFrontEnd) {
     EXPECT_TRUE(r.ok()) << blocks[i].label << ": " << r.message;
     EXPECT_FALSE(Vertices(m_port.regs).empty()) << blocks[i].label;
   }
-  EXPECT_TRUE(g_log.empty()) << g_log.front();
+  EXPECT_TRUE(g_meshLog.empty()) << g_meshLog.front();
 }
 
 
@@ -555,7 +555,7 @@ TEST_F(MeshProgramsTest, EveryFormatHasItsProgram) {
     ASSERT_TRUE(Draw(Model(e.format, tri)).ok()) << e.packet;
   }
   std::vector<std::string> missing;
-  for (const std::string& line : g_log) {
+  for (const std::string& line : g_meshLog) {
     if (line.find("no program yet") != std::string::npos) missing.push_back(line);
   }
   EXPECT_TRUE(missing.empty()) << missing.front();

@@ -34,13 +34,13 @@ namespace md = platform::gs::meshdata;
 using gsfront_test::RecordingPort;
 using gsfront_test::RegWrite;
 
-std::vector<std::string> g_log;
-void CaptureLog(const char* line) { g_log.emplace_back(line); }
+std::vector<std::string> g_waterLog;
+void CaptureWaterLog(const char* line) { g_waterLog.emplace_back(line); }
 
 using vuprogram_test::Out;
 using vuprogram_test::Vertices;
 
-void StoreQ(gs::Vu1& vu, uint32_t addr, float x, float y, float z, float w) {
+void StoreWaterQ(gs::Vu1& vu, uint32_t addr, float x, float y, float z, float w) {
   vu.WriteF(addr, 0, x);
   vu.WriteF(addr, 1, y);
   vu.WriteF(addr, 2, z);
@@ -50,9 +50,9 @@ void StoreQ(gs::Vu1& vu, uint32_t addr, float x, float y, float z, float w) {
 class WaterProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
+    g_waterLog.clear();
     gs::vuprograms::ResetWaterProgramLog();
-    m_oldSink = gs::SetFrontEndLogSink(CaptureLog);
+    m_oldSink = gs::SetFrontEndLogSink(CaptureWaterLog);
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     meshtest::StageStart();
     Camera::Init();
@@ -61,21 +61,21 @@ class WaterProgramTest : public ::testing::Test {
     // Model-view: a translation by (-1, -5, tz). Screen: sx = 100 x / z +
     // 2048, sy = -100 y / z + 2048, depth -10000 / z, w = z.
     SetModelView(-10.0f);
-    StoreQ(vu, md::kScreenMatrix + 0, 100, 0, 0, 0);
-    StoreQ(vu, md::kScreenMatrix + 1, 0, -100, 0, 0);
-    StoreQ(vu, md::kScreenMatrix + 2, 2048, 2048, 0, 1);
-    StoreQ(vu, md::kScreenMatrix + 3, 0, 0, -10000, 0);
-    for (uint32_t i = 0; i < 4; ++i) StoreQ(vu, md::kJoints + i, i == 0, i == 1, i == 2, i == 3);
+    StoreWaterQ(vu, md::kScreenMatrix + 0, 100, 0, 0, 0);
+    StoreWaterQ(vu, md::kScreenMatrix + 1, 0, -100, 0, 0);
+    StoreWaterQ(vu, md::kScreenMatrix + 2, 2048, 2048, 0, 1);
+    StoreWaterQ(vu, md::kScreenMatrix + 3, 0, 0, -10000, 0);
+    for (uint32_t i = 0; i < 4; ++i) StoreWaterQ(vu, md::kJoints + i, i == 0, i == 1, i == 2, i == 3);
     // Ambient (20, 30, 40); light 0 (100) from straight above, light 1 (50)
     // from below, light 2 red 200 toward (0.6, 0.8, 0).
-    StoreQ(vu, md::kLights + 0, 20, 30, 40, 0);
-    StoreQ(vu, md::kLights + 1, 100, 100, 100, 0);
-    StoreQ(vu, md::kLights + 2, 50, 50, 50, 0);
-    StoreQ(vu, md::kLights + 3, 200, 0, 0, 0);
-    StoreQ(vu, md::kLights + 4, 0, 0, 0, 0);
-    StoreQ(vu, md::kLights + 5, 0, 0, 0.6f, 0);
-    StoreQ(vu, md::kLights + 6, 1, -1, 0.8f, 0);
-    StoreQ(vu, md::kLights + 7, 0, 0, 0, 0);
+    StoreWaterQ(vu, md::kLights + 0, 20, 30, 40, 0);
+    StoreWaterQ(vu, md::kLights + 1, 100, 100, 100, 0);
+    StoreWaterQ(vu, md::kLights + 2, 50, 50, 50, 0);
+    StoreWaterQ(vu, md::kLights + 3, 200, 0, 0, 0);
+    StoreWaterQ(vu, md::kLights + 4, 0, 0, 0, 0);
+    StoreWaterQ(vu, md::kLights + 5, 0, 0, 0.6f, 0);
+    StoreWaterQ(vu, md::kLights + 6, 1, -1, 0.8f, 0);
+    StoreWaterQ(vu, md::kLights + 7, 0, 0, 0, 0);
   }
   void TearDown() override {
     Material::Destroy(m_material);
@@ -85,10 +85,10 @@ class WaterProgramTest : public ::testing::Test {
   }
   void SetModelView(float tz) {
     gs::Vu1& vu = m_run.vu();
-    StoreQ(vu, md::kModelView + 0, 1, 0, 0, 0);
-    StoreQ(vu, md::kModelView + 1, 0, 1, 0, 0);
-    StoreQ(vu, md::kModelView + 2, 0, 0, 1, 0);
-    StoreQ(vu, md::kModelView + 3, -1, -5, tz, 1);
+    StoreWaterQ(vu, md::kModelView + 0, 1, 0, 0, 0);
+    StoreWaterQ(vu, md::kModelView + 1, 0, 1, 0, 0);
+    StoreWaterQ(vu, md::kModelView + 2, 0, 0, 1, 0);
+    StoreWaterQ(vu, md::kModelView + 3, -1, -5, tz, 1);
   }
   // The mesh's page as model data of a mesh block, drawn with its format.
   std::vector<Out> Draw(WaterMesh* m) {
@@ -159,7 +159,7 @@ TEST_F(WaterProgramTest, AVertexWorkedByHand) {
   EXPECT_EQ(out[0].f, 247u) << "0.25 x -10 + 250";
   EXPECT_NE(out[0].prim & md::kPrimFge, 0u);
   WaterMesh::Destroy(m);
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_waterLog.empty());
 }
 
 TEST_F(WaterProgramTest, AlphaAsDrawnFromUnderTheCameraToTheRadius) {
@@ -204,7 +204,7 @@ TEST_F(WaterProgramTest, RefractionTakesScreenCoordinatesAndDrawsItsStages) {
   // Stage 0: one TEX0_1 setting; stages 1 and 2 empty.
   const md::GifTag one = md::MakeGifTag(1, true, 0, 1, md::kRegAdDesc);
   md::StoreGifTag(vu.Qword(md::kStageCommands[0]), md::GifTag{one.lo & ~(uint64_t{1} << 46), one.hi});
-  StoreQ(vu, md::kStageCommands[0] + 1, 0, 0, 0, 0);
+  StoreWaterQ(vu, md::kStageCommands[0] + 1, 0, 0, 0, 0);
   vu.WriteU32(md::kStageCommands[0] + 1, 2, 6);
   const md::GifTag empty{uint64_t{1} << 15 | uint64_t{1} << 60, 0xE};
   md::StoreGifTag(vu.Qword(md::kStageCommands[1]), empty);
@@ -233,7 +233,7 @@ TEST_F(WaterProgramTest, RefractionTakesScreenCoordinatesAndDrawsItsStages) {
   const std::vector<Out> bent = Draw(m);
   EXPECT_FLOAT_EQ(bent[0].s, 639.0f / 1024.0f) << "330/1024 + 0.5 x 4 x 639/1024, clamped";
   WaterMesh::Destroy(m);
-  EXPECT_TRUE(g_log.empty()) << g_log.front();
+  EXPECT_TRUE(g_waterLog.empty()) << g_waterLog.front();
 }
 
 TEST_F(WaterProgramTest, FakeRefractionBendsThePictureByTheViewNormal) {
@@ -241,8 +241,8 @@ TEST_F(WaterProgramTest, FakeRefractionBendsThePictureByTheViewNormal) {
   // does: model y goes to view z, model z to view -y. Model (x, h, z) is
   // at view (x - 1, -z - 5, h - 10); vertex (0, 0) at GS (2058, 1998).
   gs::Vu1& vu = m_run.vu();
-  StoreQ(vu, md::kModelView + 1, 0, 0, 1, 0);
-  StoreQ(vu, md::kModelView + 2, 0, -1, 0, 0);
+  StoreWaterQ(vu, md::kModelView + 1, 0, 0, 1, 0);
+  StoreWaterQ(vu, md::kModelView + 2, 0, -1, 0, 0);
   WaterMesh* m = WaterMesh::Create(m_material, nullptr, 2, 2, 0, 0.0f, 0x80002);
   ASSERT_TRUE(m->SetModelSize(2.0f, 2.0f));
   m->SetTransparentAlpha(128, 128);
@@ -283,7 +283,7 @@ TEST_F(WaterProgramTest, FakeRefractionBendsThePictureByTheViewNormal) {
   const std::vector<Out> out = Draw(m);
   EXPECT_EQ((std::vector<uint32_t>{out[0].r, out[0].g, out[0].b, out[0].a}), (std::vector<uint32_t>{20, 30, 40, 128}));
   WaterMesh::Destroy(m);
-  EXPECT_TRUE(g_log.empty()) << g_log.front();
+  EXPECT_TRUE(g_waterLog.empty()) << g_waterLog.front();
 }
 
 TEST_F(WaterProgramTest, BatchesOfAnotherLayoutAreRefusedOnce) {
@@ -300,7 +300,7 @@ TEST_F(WaterProgramTest, BatchesOfAnotherLayoutAreRefusedOnce) {
     ASSERT_TRUE(m_run.Draw(0x400000, tools::WriteMeshImage(model)).ok());
     EXPECT_TRUE(Vertices(m_port.regs).empty());
   }
-  EXPECT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_waterLog.size(), 1u);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class DemoCameraTest : public gamecam_test::CameraFixture {
 
 };
 
-void ExpectNear(const POINT3D& a, const POINT3D& b) { gamecam_test::ExpectNear(a, b, 1e-3f); }
+void ExpectDemoNear(const POINT3D& a, const POINT3D& b) { gamecam_test::ExpectNear(a, b, 1e-3f); }
 
 TEST_F(DemoCameraTest, AOnePairPathShowsCounterOneFirstItsEndKeyAtItsLengthAndEndsAfter) {
   Play(GameCameraProc::DEMO_CAMERA_L_MISS1);
@@ -44,7 +44,7 @@ TEST_F(DemoCameraTest, AOnePairPathShowsCounterOneFirstItsEndKeyAtItsLengthAndEn
   for (int f = 2; f <= 270; ++f) Frame();
   EXPECT_EQ(m_cam->m_fFrameCounter, 270.0f);
   EXPECT_EQ(m_cam->m_bDemoCameraEndFlag, 0);
-  ExpectNear(m_op->eye, EyeOf(keys[1]));
+  ExpectDemoNear(m_op->eye, EyeOf(keys[1]));
   EXPECT_FLOAT_EQ(m_op->fovy, keys[1].fFovy);
   Frame();  // 271: the pair is done and the next record ends the path
   EXPECT_EQ(m_cam->m_bDemoCameraEndFlag, 1);
@@ -69,7 +69,7 @@ TEST_F(DemoCameraTest, ALoopingPathReturnsExactlyToItsFirstKey) {
   Frame();
   EXPECT_EQ(m_cam->m_nIndex, 0);
   EXPECT_EQ(m_cam->m_fFrameCounter, 0.0f);
-  ExpectNear(m_op->eye, EyeOf(keys[0]));
+  ExpectDemoNear(m_op->eye, EyeOf(keys[0]));
   EXPECT_FLOAT_EQ(m_op->fovy, keys[0].fFovy);
   EXPECT_EQ(m_cam->m_bDemoCameraEndFlag, 0);
   EXPECT_EQ(m_cam->m_nMainLogicStep, 8);
@@ -142,9 +142,9 @@ TEST_F(DemoCameraTest, TheBaseYawTurnsTheOffsetsOfTheLookAtPoint) {
   m_cam->m_fBaseRot_Y = 90.0f;
   m_cam->SetBasePos(Vector(100, 1, 50, 1));
   ASSERT_TRUE(m_cam->SetCameraPos(0.0f));
-  ExpectNear(m_cam->m_vLookPos, POINT3D(100, 3, 45.5f));
+  ExpectDemoNear(m_cam->m_vLookPos, POINT3D(100, 3, 45.5f));
   // The eye orbits at yaw 0 + base 90: along +x of the look-at point.
-  ExpectNear(m_op->eye, POINT3D(105, 3, 45.5f));
+  ExpectDemoNear(m_op->eye, POINT3D(105, 3, 45.5f));
   // A forward offset at base yaw 0 is along +z.
   const Key fwd[] = {{10.0f, 0.0f, 90.0f, 1.0f, 0.6f, 0.0f, 3.0f, 0.0f}, {-1.0f, 0.0f, 90.0f, 1.0f, 0.6f, 0.0f, 3.0f, 0.0f}};
   m_cam->m_pDemoCmaraPos = fwd;
@@ -152,8 +152,8 @@ TEST_F(DemoCameraTest, TheBaseYawTurnsTheOffsetsOfTheLookAtPoint) {
   m_cam->m_fBaseRot_Y = 0.0f;
   m_cam->SetBasePos(Vector(0, 0, 0, 1));
   ASSERT_TRUE(m_cam->SetCameraPos(5.0f));
-  ExpectNear(m_cam->m_vLookPos, POINT3D(0, 0, 3));
-  ExpectNear(m_op->eye, POINT3D(0, 1, 3));  // elevation 90: straight above
+  ExpectDemoNear(m_cam->m_vLookPos, POINT3D(0, 0, 3));
+  ExpectDemoNear(m_op->eye, POINT3D(0, 1, 3));  // elevation 90: straight above
 }
 
 TEST_F(DemoCameraTest, APathNumberPastTheTableEndsAtOnceWithoutTouchingTheCamera) {

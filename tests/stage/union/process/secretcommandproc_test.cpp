@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kEnd = SecretCommandProc::kTerminator;
-constexpr uint32_t kUp = 0x1000, kDown = 0x4000, kCircle = 0x20, kCross = 0x40, kL1 = 0x4;
+constexpr uint32_t kPadUp = 0x1000, kPadDown = 0x4000, kPadCircle = 0x20, kPadCross = 0x40, kPadL1 = 0x4;
 
 // One frame with `trigger` newly pressed on player 1's pad (0: none).
 void Frame(SecretCommandProc* p, uint32_t trigger) {
@@ -41,28 +41,28 @@ Outcome Recognise(const std::vector<uint32_t>& list, uint32_t tolerance,
 }
 
 TEST(SecretCommand, EdgeCasesByTable) {
-  const std::vector<uint32_t> seq = {kUp, kDown, kUp | kCircle, kCross, kEnd};
+  const std::vector<uint32_t> seq = {kPadUp, kPadDown, kPadUp | kPadCircle, kPadCross, kEnd};
   struct Case {
     const char* what;
     uint32_t tolerance;
     std::vector<uint32_t> presses;
     Outcome want;
   } cases[] = {
-      {"the whole sequence", 0, {kUp, kDown, kUp | kCircle, kCross}, {true, 4, 0}},
-      {"frames without a press never count", 0, {kUp, 0, 0, kDown, 0, kUp | kCircle, 0, kCross}, {true, 4, 0}},
-      {"a chord matches only an entry with both bits", 0, {kUp, kDown, kUp, kCircle}, {false, 0, 0}},
-      {"a chord where one button is due is a wrong press", 0, {kUp, kDown | kL1}, {false, 0, 0}},
+      {"the whole sequence", 0, {kPadUp, kPadDown, kPadUp | kPadCircle, kPadCross}, {true, 4, 0}},
+      {"frames without a press never count", 0, {kPadUp, 0, 0, kPadDown, 0, kPadUp | kPadCircle, 0, kPadCross}, {true, 4, 0}},
+      {"a chord matches only an entry with both bits", 0, {kPadUp, kPadDown, kPadUp, kPadCircle}, {false, 0, 0}},
+      {"a chord where one button is due is a wrong press", 0, {kPadUp, kPadDown | kPadL1}, {false, 0, 0}},
       {"tolerance 0: a wrong press restarts; it is not tried as the first entry", 0,
-       {kUp, kDown, kUp}, {false, 0, 0}},
+       {kPadUp, kPadDown, kPadUp}, {false, 0, 0}},
       {"tolerance 0: after the restart the next press is", 0,
-       {kUp, kCross, kUp, kDown, kUp | kCircle, kCross}, {true, 4, 0}},
-      {"tolerance 2: wrong presses keep the position", 2, {kUp, kCross, kCross, kDown}, {false, 2, 2}},
+       {kPadUp, kPadCross, kPadUp, kPadDown, kPadUp | kPadCircle, kPadCross}, {true, 4, 0}},
+      {"tolerance 2: wrong presses keep the position", 2, {kPadUp, kPadCross, kPadCross, kPadDown}, {false, 2, 2}},
       {"tolerance 2: correct presses do not clear the count", 2,
-       {kUp, kCross, kDown, kCross, kUp | kCircle, kCross}, {true, 4, 2}},
-      {"tolerance 2: the third wrong press restarts", 2, {kUp, kCross, kCross, kCross}, {false, 0, 0}},
+       {kPadUp, kPadCross, kPadDown, kPadCross, kPadUp | kPadCircle, kPadCross}, {true, 4, 2}},
+      {"tolerance 2: the third wrong press restarts", 2, {kPadUp, kPadCross, kPadCross, kPadCross}, {false, 0, 0}},
       {"tolerance 2: the restart counts afresh", 2,
-       {kUp, kCross, kCross, kCross, kUp, kCross, kDown, kUp | kCircle, kCross}, {true, 4, 1}},
-      {"done: further presses are ignored", 0, {kUp, kDown, kUp | kCircle, kCross, kL1, kUp}, {true, 4, 0}},
+       {kPadUp, kPadCross, kPadCross, kPadCross, kPadUp, kPadCross, kPadDown, kPadUp | kPadCircle, kPadCross}, {true, 4, 1}},
+      {"done: further presses are ignored", 0, {kPadUp, kPadDown, kPadUp | kPadCircle, kPadCross, kPadL1, kPadUp}, {true, 4, 0}},
   };
   for (const Case& c : cases) {
     const Outcome o = Recognise(seq, c.tolerance, c.presses);
@@ -73,27 +73,27 @@ TEST(SecretCommand, EdgeCasesByTable) {
 }
 
 TEST(SecretCommand, CheckingOffNeitherMatchesNorCounts) {
-  const std::vector<uint32_t> seq = {kUp, kDown, kEnd};
+  const std::vector<uint32_t> seq = {kPadUp, kPadDown, kEnd};
   SecretCommandProc p(CONID_PLAYER1, seq.data(), 1);
-  Frame(&p, kUp);
-  Frame(&p, kCross);
-  Frame(&p, kCross);
+  Frame(&p, kPadUp);
+  Frame(&p, kPadCross);
+  Frame(&p, kPadCross);
   EXPECT_EQ(p.m_nCommanIndex, 0);
   EXPECT_EQ(p.m_nCommandCtr, 0u);
   p.m_bCheckEnable = 1;
-  Frame(&p, kUp);
-  Frame(&p, kDown);
+  Frame(&p, kPadUp);
+  Frame(&p, kPadDown);
   EXPECT_TRUE(p.m_bCommandOK);
   EXPECT_EQ(p.m_nState, SecretCommandProc::STATE_IDLE);
 
   // A new list restarts the recognition and clears the flag.
-  const std::vector<uint32_t> other = {kCircle, kEnd};
+  const std::vector<uint32_t> other = {kPadCircle, kEnd};
   p.SetCommandList(other.data());
   EXPECT_FALSE(p.m_bCommandOK);
   EXPECT_EQ(p.m_nState, SecretCommandProc::STATE_INIT);
-  Frame(&p, kUp);
+  Frame(&p, kPadUp);
   EXPECT_FALSE(p.m_bCommandOK);
-  Frame(&p, kCircle);
+  Frame(&p, kPadCircle);
   EXPECT_TRUE(p.m_bCommandOK);
 }
 
@@ -120,7 +120,7 @@ TEST(SecretCommand, ALoneTerminatorOrNoListNeverCompletes) {
   for (const uint32_t* list : {lone, static_cast<const uint32_t*>(nullptr)}) {
     SecretCommandProc p(CONID_PLAYER1, list, 0);
     p.m_bCheckEnable = 1;
-    for (uint32_t t : {kUp, kDown, 0xFFFFu, kCircle}) Frame(&p, t);
+    for (uint32_t t : {kPadUp, kPadDown, 0xFFFFu, kPadCircle}) Frame(&p, t);
     EXPECT_FALSE(p.m_bCommandOK);
     EXPECT_EQ(p.m_nCommanIndex, 0);
   }
@@ -146,7 +146,7 @@ TEST(SecretCommand, TheFactoryCreatesItUnderItsParent) {
   Process::Init();
   auto* parent = new Process;
   parent->Create(nullptr, PRI_NORMAL, PP_TAIL);
-  const uint32_t seq[] = {kUp, kEnd};
+  const uint32_t seq[] = {kPadUp, kEnd};
   SecretCommandProc* p = SecretCommandProc::CreateSecretCommandProc(parent, CONID_PLAYER2, seq, 3);
   EXPECT_EQ(p->GetParent(), parent);
   EXPECT_EQ(p->GetPriority(), PRI_NORMAL);

@@ -20,8 +20,8 @@ namespace {
 
 const STAGE_NO kTour[] = {UNIONCHUNKLOAD_STAGE, CHARACTORSELECT_STAGE, TNMRANK_STAGE, EXITAPP_STAGE};
 
-STAGE_NO g_running = EXITAPP_STAGE;
-std::string g_report;
+STAGE_NO g_2dRunning = EXITAPP_STAGE;
+std::string g_2dReport;
 bool g_type = false;
 int g_idleFrame = -1;  // the frame the entry first waited for keys
 int g_frame = 0;
@@ -37,17 +37,17 @@ StandIn2DProc* FindScreen(Process* p) {
 }
 
 void OnEnter(STAGE_NO no, void*) {
-  if (g_running == CHARACTORSELECT_STAGE) {
-    g_report += std::string("name ") + GameWork::Instance()->m_homeCache.m_szPlayerName + "\n";
+  if (g_2dRunning == CHARACTORSELECT_STAGE) {
+    g_2dReport += std::string("name ") + GameWork::Instance()->m_homeCache.m_szPlayerName + "\n";
   }
-  g_running = no;
+  g_2dRunning = no;
 }
 
-void OnFrame(uint32_t, void*) {
+void On2dFrame(uint32_t, void*) {
   ++g_frame;
   platform::PadInputs in;
   StandIn2DProc* s = FindScreen(Process::GetRootProcess());
-  if (g_running == CHARACTORSELECT_STAGE && s != nullptr && s->GetNameEntry() != nullptr) {
+  if (g_2dRunning == CHARACTORSELECT_STAGE && s != nullptr && s->GetNameEntry() != nullptr) {
     NameEntryProc* ne = s->GetNameEntry();
     if (g_idleFrame < 0 && ne->GetStep() == NAMEENTM_IDLE && ne->GetKeyboard()->GetStep() == KEYBOARD_IDLE) {
       g_idleFrame = g_frame;
@@ -59,13 +59,13 @@ void OnFrame(uint32_t, void*) {
       const uint32_t keys[] = {platform::kPadRight, platform::kPadCircle, platform::kPadStart, platform::kPadCircle};
       if (k % 2 == 0 && k / 2 < 4) in.buttons = keys[k / 2];
     }
-    if (!s->IsHolding() && g_idleFrame >= 0 && g_report.find("let go") == std::string::npos) {
-      g_report += "let go after " + std::to_string(g_frame - g_idleFrame) + "\n";
+    if (!s->IsHolding() && g_idleFrame >= 0 && g_2dReport.find("let go") == std::string::npos) {
+      g_2dReport += "let go after " + std::to_string(g_frame - g_idleFrame) + "\n";
     }
   }
   platform::Pads::Instance().SetInputs(0, 0, in);
-  if (g_running == TNMRANK_STAGE && s != nullptr && s->GetName() != nullptr) {
-    g_report += std::string("ranking ") + (s->GetTrophy() != nullptr ? "trophy " : "no trophy ") +
+  if (g_2dRunning == TNMRANK_STAGE && s != nullptr && s->GetName() != nullptr) {
+    g_2dReport += std::string("ranking ") + (s->GetTrophy() != nullptr ? "trophy " : "no trophy ") +
                 s->GetName()->GetString() + "\n";
     StageManager::Instance()->RequestExit();
   }
@@ -75,10 +75,10 @@ void OnFrame(uint32_t, void*) {
   testing_support::PowerOn(tools::SampleDiscFiles(), 30);
   Tour::SelectList(kTour, 4);
   g_type = type;
-  SetFrameHook(OnFrame, nullptr);
+  SetFrameHook(On2dFrame, nullptr);
   StageManager::Instance()->SetEnterHook(OnEnter, nullptr);
   RunEngine();
-  std::fprintf(stderr, "%s<end>\n", g_report.c_str());
+  std::fprintf(stderr, "%s<end>\n", g_2dReport.c_str());
   std::fflush(stderr);
   std::_Exit(0);
 }

@@ -15,14 +15,14 @@ namespace {
 
 // A count or offset as the unsigned whole number MaxRand takes: negative
 // and NaN give 0, huge values the largest.
-unsigned int Whole(float v) {
+unsigned int WholeBubble(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 4.0e9f) return 4000000000u;
   return static_cast<unsigned int>(v);
 }
 
 // A table angle from a float counter (1024 units a turn).
-unsigned int Angle(float c) { return Whole(c) & 0x3FF; }
+unsigned int Angle(float c) { return WholeBubble(c) & 0x3FF; }
 
 }  // namespace
 
@@ -144,10 +144,10 @@ bool EffectBubbleProc::SetBobbleeffect(int nObjNum, const POINT3D& Pos, const PO
                                        float fBaseSize, float fRandMaxBaseSize) {
   for (int n = 0; n < nObjNum; ++n) {
     POINT3D pos;
-    pos.x = Pos.x + static_cast<float>(MaxRand(Whole(RandMaxtPos.x)));
-    pos.y = Pos.y + static_cast<float>(MaxRand(Whole(RandMaxtPos.y)));
-    pos.z = Pos.z + static_cast<float>(MaxRand(Whole(RandMaxtPos.z)));
-    const float speed = fPow + static_cast<float>(MaxRand(Whole(10000.0f * fRandMaxPow))) / 10000.0f;
+    pos.x = Pos.x + static_cast<float>(MaxRand(WholeBubble(RandMaxtPos.x)));
+    pos.y = Pos.y + static_cast<float>(MaxRand(WholeBubble(RandMaxtPos.y)));
+    pos.z = Pos.z + static_cast<float>(MaxRand(WholeBubble(RandMaxtPos.z)));
+    const float speed = fPow + static_cast<float>(MaxRand(WholeBubble(10000.0f * fRandMaxPow))) / 10000.0f;
     const unsigned int rot1 = static_cast<unsigned int>(nRot1) + MaxRand(static_cast<unsigned int>(nRandMaxRot1 < 0 ? 0 : nRandMaxRot1));
     const unsigned int rot2 = static_cast<unsigned int>(nRot2) + MaxRand(static_cast<unsigned int>(nRandMaxRot2 < 0 ? 0 : nRandMaxRot2));
     POINT3D vel;
@@ -155,7 +155,7 @@ bool EffectBubbleProc::SetBobbleeffect(int nObjNum, const POINT3D& Pos, const PO
     const float h = speed * LutSin(rot2);
     vel.x = h * LutCos(rot1);
     vel.z = h * LutSin(rot1);
-    const float size = fBaseSize + static_cast<float>(MaxRand(Whole(10000.0f * fRandMaxBaseSize))) / 10000.0f;
+    const float size = fBaseSize + static_cast<float>(MaxRand(WholeBubble(10000.0f * fRandMaxBaseSize))) / 10000.0f;
     if (!PlayBobbleObj(pos, vel, size, 0.5f, COLOR(128, 128, 128, 128), 128, 1.0f)) return false;
   }
   return true;

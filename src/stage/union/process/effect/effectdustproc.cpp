@@ -10,7 +10,7 @@
 
 namespace {
 
-unsigned int Whole(float v) {
+unsigned int WholeDust(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 4.0e9f) return 4000000000u;
   return static_cast<unsigned int>(v);
@@ -117,9 +117,9 @@ bool EffectDustProc::SetDustObj(float fBaseSize, const COLOR& MatColour, unsigne
     d.m_fCnt = static_cast<float>(MaxRand(512));
     d.m_fCntUp = fCntUp;
     d.m_fBaseSize = fBaseSize;
-    d.m_BasePos.x = m_MinPos.x + static_cast<float>(MaxRand(Whole(m_AreaPos.x)));
-    d.m_BasePos.y = m_MinPos.y + static_cast<float>(MaxRand(Whole(m_AreaPos.y)));
-    d.m_BasePos.z = m_MinPos.z + static_cast<float>(MaxRand(Whole(m_AreaPos.z)));
+    d.m_BasePos.x = m_MinPos.x + static_cast<float>(MaxRand(WholeDust(m_AreaPos.x)));
+    d.m_BasePos.y = m_MinPos.y + static_cast<float>(MaxRand(WholeDust(m_AreaPos.y)));
+    d.m_BasePos.z = m_MinPos.z + static_cast<float>(MaxRand(WholeDust(m_AreaPos.z)));
     m_pBBF->Enable(d.m_nID, true);
     m_pBBF->SetPosition(d.m_nID, &d.m_BasePos);
     POINT2D size(0.06f * fBaseSize, 0.06f * fBaseSize);
@@ -134,7 +134,7 @@ void EffectDustProc::ActoinDustObj() {
   for (unsigned int i = 0; i < m_unObjMax; ++i) {
     DustObjInfo& d = m_DustObjInfo[i];
     CheckDustObjPosition(&d.m_BasePos);
-    const unsigned int a = Whole(d.m_fCnt) & 0x3FF;
+    const unsigned int a = WholeDust(d.m_fCnt) & 0x3FF;
     POINT3D at(d.m_BasePos.x, d.m_BasePos.y + (LutSin(a) - 1.0f) * d.m_fBaseSize, d.m_BasePos.z, 1.0f);
     m_pBBF->SetPosition(d.m_nID, &at);
     d.m_fCnt += 0.5f * d.m_fCntUp;
