@@ -90,6 +90,7 @@ void Present() {
   const platform::gs::Picture picture = platform::gs::TheGs().Display();
   ++g_run.pictures;
   for (platform::gs::PictureSink* sink : g_run.sinks) sink->Present(index, picture);
+  if (g_run.stageLog != nullptr) g_run.stageLog->OnPicture(index);
   if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
     std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
                  g_run.png->FailedPath().c_str());

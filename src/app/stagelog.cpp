@@ -27,6 +27,7 @@ void StageLog::OnEnter(STAGE_NO stageNo) {
   m_clear.assign(1, '-');
   m_root.assign(1, '-');
   m_blank.assign(1, '-');
+  m_picture.assign(1, '-');
   for (int n = 1; n <= overlay::kNumOverlays; ++n) m_resets[n] = OverlayRegistry::ResetCount(n);
   m_nMovies = MpegMovieTemplateProc::GetNumRequests();
 }
@@ -49,6 +50,10 @@ void StageLog::OnFrame() {
       }
     }
   }
+}
+
+void StageLog::OnPicture(uint32_t index) {
+  if (m_bInVisit && m_picture == "-") m_picture = std::to_string(index);
 }
 
 void StageLog::OnEnd(STAGE_NO stageNo) {
@@ -79,7 +84,8 @@ void StageLog::OnEnd(STAGE_NO stageNo) {
   std::snprintf(tail, sizeof tail, " next %d %s movies ", static_cast<int>(next), StageName(next));
   m_text.append(head).append(m_mode).append(" overlays ").append(overlays.empty() ? "-" : overlays);
   m_text.append(" clear ").append(m_clear).append(" root ").append(m_root).append(tail);
-  m_text.append(movies.empty() ? "-" : movies).append(" blank ").append(m_blank).append("\n");
+  m_text.append(movies.empty() ? "-" : movies).append(" blank ").append(m_blank);
+  m_text.append(" picture ").append(m_picture).append("\n");
 }
 
 }  // namespace app

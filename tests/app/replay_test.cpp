@@ -32,6 +32,7 @@
 #include "lib/hostdirwriter.h"
 #include "lib/sampledisc.h"
 #include "platform/disc/tempdir.h"
+#include "run_shell.h"
 
 namespace {
 
@@ -87,15 +88,7 @@ long FirstDifferentIndex(const std::string& golden, const std::string& actual) {
 }
 
 // Runs a command; its output (stdout and stderr) and whether it exited 0.
-bool RunCommand(const std::string& cmd, std::string* out) {
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return false;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out->append(buf.data(), n);
-  const int status = pclose(p);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool RunCommand(const std::string& cmd, std::string* out) { return testing_support::RunShell(cmd, out) == 0; }
 
 class ReplayTest : public ::testing::TestWithParam<std::string> {
  protected:

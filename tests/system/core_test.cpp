@@ -143,7 +143,8 @@ void OnEnd(STAGE_NO no, void*) {
 TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStage) {
   // Three pictures a stand-in stage: the root's creation, then two idles,
   // the last of which leaves the stage and is still drawn and flipped. The
-  // shared-data stage first loads its three files; a movie stage leaves on
+  // shared-data stage first loads its three files, beside its name plate's
+  // alphabet; a movie stage leaves on
   // its first idle; the loading screens' stages wait for its fade-out; the
   // scenes with a loading screen of their own show it first (about 35
   // pictures); the character select's name entry waits for idle pads
@@ -164,7 +165,7 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 503 \\(11,3,2,3,2,2,3,85,89,40,38,41,75,38,3,3,3,3,10,40,3,6\\)\n"
+              "frames 505 \\(13,3,2,3,2,2,3,85,89,40,38,41,75,38,3,3,3,3,10,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

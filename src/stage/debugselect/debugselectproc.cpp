@@ -1,10 +1,15 @@
 #include "stage/debugselect/debugselectproc.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "stage/stage/stage.h"
+#include "stage/union/classes/asciimsfbuilder.h"
+#include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/sfbuilder.h"
 #include "system/cameraex.h"
 #include "system/controllerinterface.h"
+#include "system/filebindermanager.h"
 #include "system/graphsetting.h"
 #include "system/primsurfaceframe.h"
 #include "system/sound.h"
@@ -14,6 +19,30 @@
 #include "system_davi/gamework.h"
 
 const char DebugSelectProc::s_szTitle[] = "< SELECT STAGE >";
+
+namespace {
+
+const char kAlphabetFile[] = "ALPHABET.CHK";
+const CHUNKLABEL kAlphabetLabels[2] = {{"ABCTEX", CT_TEX}, {"ABCPAL", CT_TEX}};
+// Short names of the stages 0..17, after their numbers in the rows.
+const char* const kShortNames[DebugSelectProc::kNumStage] = {
+    "DEBUG", "MENU", "TOURN", "HOME", "INTRO", "TANK",  "CHARA", "LOGO",  "TITLE",
+    "DEMO",  "MOVIE", "UNION", "RANK", "ITEM",  "BAGPT", "AQUA", "COMIN", "EXIT",
+};
+// Where the text stands, in the 640 x 448 layout: right of the scroll bar,
+// a row every kRowStep pixels from the top row's baseline.
+constexpr float kTextX = 210.0f;
+constexpr float kMarkerX = 180.0f;
+constexpr float kTitleY = 220.0f;
+constexpr float kFirstRowY = 280.0f;
+constexpr float kRowStep = 34.0f;
+
+}  // namespace
+
+void DebugSelectProc::RowText(int nStageNo, char (&text)[9]) {
+  if (nStageNo < 0 || nStageNo >= kNumStage) nStageNo = 0;
+  std::snprintf(text, sizeof text, "%02d %s", nStageNo, kShortNames[nStageNo]);
+}
 
 DebugSelectProc::DebugSelectProc()
     : m_nStageNo(0),
@@ -41,6 +70,13 @@ bool DebugSelectProc::OnCreate() {
   }
   Sound::SdSet(0x400);
   Sound::SdSet(0x401);
+  // The text's font comes from the disc's archive; a disc without it
+  // shows the scroll bar alone.
+  uint32_t lsn = 0, size = 0;
+  if (FileBinderManager::Instance()->Find(kAlphabetFile, &lsn, &size)) {
+    m_lpAlphabet = new ChunkLoad();
+    m_lpAlphabet->SetChunkLoadInfo(kAlphabetFile, 2, kAlphabetLabels);
+  }
   return true;
 }
 
@@ -50,6 +86,13 @@ bool DebugSelectProc::OnIdle() {
 }
 
 bool DebugSelectProc::OnDestroy() {
+  // The text before the alphabet it was built from.
+  for (AsciiMSFBuilder*& b : m_lpTitle) b = (AsciiMSFBuilder::Destroy(b), nullptr);
+  for (AsciiMSFBuilder*& b : m_lpRow) b = (AsciiMSFBuilder::Destroy(b), nullptr);
+  AsciiMSFBuilder::Destroy(m_lpMarker);
+  m_lpMarker = nullptr;
+  if (m_lpAlphabet != nullptr) ChunkLoad::Destroy(m_lpAlphabet);
+  m_lpAlphabet = nullptr;
   if (m_lpPrimSF != nullptr) PrimSurfaceFrame::Destroy(m_lpPrimSF);
   m_lpPrimSF = nullptr;
   if (m_lpClipRegion != nullptr) ClipRegion::Destroy(m_lpClipRegion);
@@ -91,8 +134,49 @@ bool DebugSelectProc::Entry() {
     return false;
   }
   ScrollBar();
+  ShowText();
   Decorate();
   return true;
+}
+
+void DebugSelectProc::ShowText() {
+  if (m_lpAlphabet == nullptr || !m_lpAlphabet->LoadChunkData()) return;
+  if (!m_bTextBuilt) {
+    m_bTextBuilt = true;
+    const SpriteSource font = SpriteSource::FromChunk(m_lpAlphabet, 0, 1);
+    char half[9] = {};
+    for (int i = 0; i < 2; ++i) {
+      std::memcpy(half, s_szTitle + 8 * i, 8);
+      m_lpTitle[i] = AsciiMSFBuilder::Create(half, m_lp2DCamera, font);
+      if (m_lpTitle[i] == nullptr) continue;
+      const POINT3D at(kTextX + m_lpTitle[0]->GetWidth() * static_cast<float>(i), kTitleY, 0);
+      m_lpTitle[i]->SetPosition(&at);
+      m_lpTitle[i]->EnableAll(true);
+    }
+    // Rows of eight characters, so that every row's text fits its sprites.
+    for (AsciiMSFBuilder*& row : m_lpRow) {
+      row = AsciiMSFBuilder::Create("        ", m_lp2DCamera, font);
+      if (row != nullptr) row->EnableAll(true);
+    }
+    m_lpMarker = AsciiMSFBuilder::Create("=", m_lp2DCamera, font);
+    if (m_lpMarker != nullptr) m_lpMarker->EnableAll(true);
+  }
+  char text[9];
+  for (int i = 0; i < kWindowRows; ++i) {
+    if (m_lpRow[i] == nullptr) continue;
+    RowText(m_nScroll + i, text);
+    m_lpRow[i]->SetString(text);
+    const POINT3D at(kTextX, kFirstRowY + kRowStep * static_cast<float>(i), 0);
+    m_lpRow[i]->SetPosition(&at);
+  }
+  if (m_lpMarker != nullptr) {
+    // The selection may lie outside the window for a few frames after a
+    // jump; the marker then waits at the window's edge.
+    int row = m_nStageNo - m_nScroll;
+    row = row < 0 ? 0 : (row >= kWindowRows ? kWindowRows - 1 : row);
+    const POINT3D at(kMarkerX, kFirstRowY + kRowStep * static_cast<float>(row), 0);
+    m_lpMarker->SetPosition(&at);
+  }
 }
 
 int DebugSelectProc::KnobTop(int nScroll) {

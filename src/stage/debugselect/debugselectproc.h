@@ -8,12 +8,17 @@
 // 17 (EXITAPP_STAGE) ends the program, 0 starts the select again.
 //
 // On screen: a scroll bar for the five rows out of 18, on a 2D camera of its
-// own. The title and the numbers are not drawn.
+// own; beside it, once the alphabet chunk is in, the title and the five rows
+// of the window (each stage's number and a short name) with a marker at the
+// selection, so that the person choosing sees what moves. Without the
+// alphabet on the disc the screen shows the scroll bar alone.
 #include <cstdint>
 
 #include "system/process.h"
 
+class AsciiMSFBuilder;
 class Camera;
+class ChunkLoad;
 class ClipRegion;
 class PrimSurfaceFrame;
 class ViewPort;
@@ -38,6 +43,11 @@ class DebugSelectProc : public Process {
   bool Entry();
   void ScrollBar();
   void Decorate() {}
+  // The title, the window's rows and the marker, from the alphabet once
+  // it is loaded.
+  void ShowText();
+  // Row text of stage `nStageNo`: "NN NAME", at most eight characters.
+  static void RowText(int nStageNo, char (&text)[9]);
 
   // The knob's top and bottom rows for a window starting at nScroll.
   static int KnobTop(int nScroll);
@@ -52,4 +62,11 @@ class DebugSelectProc : public Process {
   int m_n2DCameraID;
   Camera* m_lp2DCamera;
   PrimSurfaceFrame* m_lpPrimSF;
+  // The text (not part of the scroll bar): the alphabet's load, the two
+  // halves of the title, the rows and the marker; null until built.
+  ChunkLoad* m_lpAlphabet = nullptr;
+  bool m_bTextBuilt = false;
+  AsciiMSFBuilder* m_lpTitle[2] = {};
+  AsciiMSFBuilder* m_lpRow[kWindowRows] = {};
+  AsciiMSFBuilder* m_lpMarker = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "stage/union/classes/unionchunkload.h"
 #include "stage/union/process/loaddispproc.h"
 #include "stage/union/process/secretcommandproc.h"
+#include "stage/union/process/standin2dproc.h"
 #include "system/conid.h"
 #include "system/stagemanager.h"
 #include "system/sysfile.h"
@@ -117,7 +118,13 @@ bool StandInSceneProc::OnCreate() {
         this, CONID_PLAYER1, SecretCommandProc::s_anORVANECommandTable, 0);
     m_lpSecretCommandProc->m_bCheckEnable = 1;
   }
-  if (m_nStageNo < EXITAPP_STAGE && s_hooks[m_nStageNo] != nullptr) s_hooks[m_nStageNo](this);
+  if (m_nStageNo < EXITAPP_STAGE && s_hooks[m_nStageNo] != nullptr) {
+    s_hooks[m_nStageNo](this);
+  } else if (StandIn2DProc::PlateCaption(m_nStageNo) != nullptr) {
+    // Nothing else of the scene shows: its name plate does, so that its
+    // pictures say which scene runs.
+    StandIn2DProc::Create(this, StandIn2DProc::NAME_PLATE);
+  }
   return true;
 }
 

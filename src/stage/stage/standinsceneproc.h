@@ -14,6 +14,9 @@
 //   make their own loading screen as they start, as their scenes do while
 //   they load, and end it once it has shown its picture for
 //   kLoadingPictures; the scene's pictures count from then on;
+// - a scene with no hook whose stand-in shows nothing else wears its name
+//   plate (StandIn2DProc::NAME_PLATE): the logo, title, item, points,
+//   coming-soon, aquarium-save and shared-data loading scenes;
 // - screens that must be done first (StandIn2DProc: the name entry, the
 //   medal) hold the scene until they are;
 // - then, after a fixed number of pictures, the scenes whose stage imposes
@@ -66,6 +69,7 @@ class StandInSceneProc : public Process {
   static void SetExerciseHook(STAGE_NO stageNo, ExerciseHook hook);
 
   int GetPicturesRun() const { return m_nPictures; }
+  STAGE_NO GetStageNo() const { return m_nStageNo; }
 
   // The loading screen the stage hands over (opening demo, water tank): the
   // scene ends it.

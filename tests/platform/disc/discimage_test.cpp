@@ -19,7 +19,7 @@ using platform::MemoryDiscImage;
 using testing_support::TempDir;
 using tools::Bytes;
 
-Bytes Pattern(std::size_t n, uint8_t seed) {
+Bytes ImagePattern(std::size_t n, uint8_t seed) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
   return b;
@@ -66,21 +66,21 @@ TEST(DiscPath, NormalisesWhatCallersPass) {
 TEST(MemoryDiscImage, PlacesFilesAndRefusesOverlaps) {
   MemoryDiscImage img;
   std::string error;
-  ASSERT_TRUE(img.AddFile("\\PIKRA\\A.BIN", 20, Pattern(5000, 1), &error)) << error;  // sectors 20..22
+  ASSERT_TRUE(img.AddFile("\\PIKRA\\A.BIN", 20, ImagePattern(5000, 1), &error)) << error;  // sectors 20..22
   EXPECT_EQ(img.NumSectors(), 23u);
-  EXPECT_FALSE(img.AddFile("\\PIKRA\\B.BIN", 22, Pattern(10, 2), &error));
+  EXPECT_FALSE(img.AddFile("\\PIKRA\\B.BIN", 22, ImagePattern(10, 2), &error));
   EXPECT_NE(error.find("overlaps"), std::string::npos) << error;
-  EXPECT_FALSE(img.AddFile("\\PIKRA\\A.BIN;1", 40, Pattern(10, 2), &error));
+  EXPECT_FALSE(img.AddFile("\\PIKRA\\A.BIN;1", 40, ImagePattern(10, 2), &error));
   EXPECT_NE(error.find("two entries"), std::string::npos) << error;
-  EXPECT_FALSE(img.AddFile("\\PIKRA\\C.BIN", 0xFFFFFFFFu, Pattern(4096, 2), &error));
+  EXPECT_FALSE(img.AddFile("\\PIKRA\\C.BIN", 0xFFFFFFFFu, ImagePattern(4096, 2), &error));
   EXPECT_EQ(img.NumSectors(), 23u);  // refused files do not grow the disc
-  ASSERT_TRUE(img.AddFile("\\PIKRA\\D.BIN", 30, Pattern(100, 3), &error)) << error;
+  ASSERT_TRUE(img.AddFile("\\PIKRA\\D.BIN", 30, ImagePattern(100, 3), &error)) << error;
   ASSERT_EQ(img.Entries().size(), 2u);
 
   // Sectors 19..23: a gap sector, three of A (the last zero-padded), a gap.
   Bytes buf(5 * 2048, 0xEE);
   ASSERT_TRUE(img.ReadSectors(19, 5, buf.data()));
-  Bytes a = Pattern(5000, 1);
+  Bytes a = ImagePattern(5000, 1);
   EXPECT_TRUE(std::all_of(buf.begin(), buf.begin() + 2048, [](uint8_t v) { return v == 0; }));
   EXPECT_TRUE(std::equal(a.begin(), a.end(), buf.begin() + 2048));
   EXPECT_TRUE(std::all_of(buf.begin() + 2048 + 5000, buf.end(), [](uint8_t v) { return v == 0; }));
@@ -89,14 +89,14 @@ TEST(MemoryDiscImage, PlacesFilesAndRefusesOverlaps) {
   EXPECT_FALSE(img.ReadSectors(0xFFFFFFFFu, 2, buf.data()));
   Bytes d;
   ASSERT_TRUE(img.ReadFile("\\PIKRA\\D.BIN", &d));
-  EXPECT_EQ(d, Pattern(100, 3));
+  EXPECT_EQ(d, ImagePattern(100, 3));
   EXPECT_FALSE(img.ReadFile("\\PIKRA\\NONE.BIN", &d));
 }
 
 TEST(HostDirImage, LoadsTheManifestWrittenByTheTools) {
   TempDir tmp;
-  std::vector<tools::DiscFile> files = {{"\\PIKRA\\DAVI.FBD", Pattern(4097, 9)},
-                                        {"\\PIKRA\\SOUND\\MAIN.IRX", Pattern(10, 4)},
+  std::vector<tools::DiscFile> files = {{"\\PIKRA\\DAVI.FBD", ImagePattern(4097, 9)},
+                                        {"\\PIKRA\\SOUND\\MAIN.IRX", ImagePattern(10, 4)},
                                         {"\\PIKRA\\EMPTY.BIN", {}}};
   std::string error;
   ASSERT_TRUE(tools::WriteHostDir(tmp.Path("disc"), files, &error, 24)) << error;
@@ -160,10 +160,10 @@ class IsoImageTest : public ::testing::Test {
   }
   TempDir m_tmp;
   std::vector<tools::DiscFile> m_files = {
-      {"\\PIKRA\\DAVI.FBD", Pattern(70000, 1)},
-      {"\\PIKRA\\IOPRP255.IMG", Pattern(64, 2)},
-      {"\\PIKRA\\MODULES\\LIBSD.IRX", Pattern(2048, 3)},
-      {"\\PIKRA\\SOUND\\MAIN.IRX", Pattern(1, 4)},
+      {"\\PIKRA\\DAVI.FBD", ImagePattern(70000, 1)},
+      {"\\PIKRA\\IOPRP255.IMG", ImagePattern(64, 2)},
+      {"\\PIKRA\\MODULES\\LIBSD.IRX", ImagePattern(2048, 3)},
+      {"\\PIKRA\\SOUND\\MAIN.IRX", ImagePattern(1, 4)},
   };
   Bytes m_iso;
 };

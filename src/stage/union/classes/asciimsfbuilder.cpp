@@ -73,25 +73,34 @@ AsciiMSFBuilder* AsciiMSFBuilder::Create(const char* pszText, Camera* pCam, cons
     delete b;
     return nullptr;
   }
-  for (uint32_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(pszText[i]);
-    b->m_szStr[i] = (c < 32 || c > 126) ? ' ' : static_cast<char>(c);
-  }
   b->m_pTxc = Txc::Create(g_aVRN_ALPHABET_BMPTxcInfo, 94);
-  for (uint32_t i = 0; i < n; ++i) {
-    const int32_t label = GlyphLabel(static_cast<unsigned char>(b->m_szStr[i]));
-    const int obj = static_cast<int>(i);
-    b->m_pMSF->SetUV(obj, b->m_pTxc->GetU0(label), b->m_pTxc->GetV0(label), b->m_pTxc->GetU1(label),
-                     b->m_pTxc->GetV1(label));
-    POINT2D center(0.0f, b->m_pTxc->GetV1(label) - b->m_pTxc->GetV0(label));
-    b->m_pMSF->SetCenter(obj, &center);
-  }
+  b->SetString(pszText);
   const POINT3D start(100.0f, 0.0f, 0.0f, 1.0f);
   b->SetPosition(&start);
   return b;
 }
 
 AsciiMSFBuilder::~AsciiMSFBuilder() { Txc::Destroy(m_pTxc); }
+
+void AsciiMSFBuilder::SetString(const char* pszText) {
+  if (pszText == nullptr || m_pTxc == nullptr) return;
+  bool ended = false;
+  for (uint32_t i = 0; i < m_nMSFObjNum; ++i) {
+    if (!ended && pszText[i] == '\0') ended = true;
+    const auto c = ended ? static_cast<unsigned char>(' ') : static_cast<unsigned char>(pszText[i]);
+    m_szStr[i] = (c < 32 || c > 126) ? ' ' : static_cast<char>(c);
+    const int32_t label = GlyphLabel(static_cast<unsigned char>(m_szStr[i]));
+    const int obj = static_cast<int>(i);
+    m_pMSF->SetUV(obj, m_pTxc->GetU0(label), m_pTxc->GetV0(label), m_pTxc->GetU1(label), m_pTxc->GetV1(label));
+    POINT2D center(0.0f, m_pTxc->GetV1(label) - m_pTxc->GetV0(label));
+    m_pMSF->SetCenter(obj, &center);
+  }
+}
+
+float AsciiMSFBuilder::GetWidth() const {
+  if (m_pTxc == nullptr) return 0.0f;
+  return static_cast<float>(m_nMSFObjNum) * (m_pTxc->GetU1(0) - m_pTxc->GetU0(0));
+}
 
 void AsciiMSFBuilder::SetPosition(const POINT3D* pStart) {
   if (pStart == nullptr || m_pTxc == nullptr) return;

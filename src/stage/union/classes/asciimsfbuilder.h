@@ -27,6 +27,11 @@ class AsciiMSFBuilder : public MSFBuilder {
 
   // Lays the string out with its baseline start at pStart.
   void SetPosition(const POINT3D* pStart);
+  // Shows another string in the sprites already built: characters past
+  // them are cut, and sprites past the string show spaces.
+  void SetString(const char* pszText);
+  // How far the string runs from its start: its characters' advances.
+  float GetWidth() const;
   const char* GetString() const { return m_szStr; }
   // The glyph label a character code shows.
   static int32_t GlyphLabel(unsigned char c);

@@ -34,6 +34,21 @@ const CHUNKLABEL kTrophyLabels[32] = {
     {"PROMDL11", CT_TEX}, {"PROMDL12", CT_TEX}, {"ENVTEX", CT_TEX},   {"ENVPAL", CT_TEX},
 };
 
+// The plates' captions, by stage; a caption's lines end with null.
+struct Plate {
+  STAGE_NO stage;
+  const char* lines[StandIn2DProc::kPlateLines + 1];
+};
+constexpr Plate kPlates[] = {
+    {UNIONCHUNKLOAD_STAGE, {"LOADING", nullptr}},
+    {LOGO_STAGE, {"LOGO", nullptr}},
+    {TITLE_STAGE, {"TITLE", nullptr}},
+    {ITEMGET_STAGE, {"ITEM", "GET"}},
+    {BAGPTGET_STAGE, {"BAG", "POINTS"}},
+    {COMINGSOON_STAGE, {"COMING", "SOON"}},
+    {SAVEAQUARIUM_STAGE, {"AQUARIUM", "SAVE"}},
+};
+
 ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
   auto* load = new ChunkLoad();
   load->SetChunkLoadInfo(file, n, labels);
@@ -41,6 +56,13 @@ ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
 }
 
 }  // namespace
+
+const char* const* StandIn2DProc::PlateCaption(STAGE_NO stageNo) {
+  for (const Plate& p : kPlates) {
+    if (p.stage == stageNo) return p.lines;
+  }
+  return nullptr;
+}
 
 StandIn2DProc* StandIn2DProc::Create(StandInSceneProc* pRoot, KIND nKind) {
   auto* p = new StandIn2DProc(pRoot, nKind);
@@ -61,6 +83,10 @@ StandIn2DProc::~StandIn2DProc() {
   // The screens (child processes) before the chunks they were built from.
   while (Process* child = GetChild()) delete child;
   AsciiMSFBuilder::Destroy(m_pName);
+  for (AsciiMSFBuilder*& line : m_apPlate) {
+    AsciiMSFBuilder::Destroy(line);
+    line = nullptr;
+  }
   TrophyCupBuilder::Destroy(m_pTrophy);
   for (ChunkLoad*& l : m_apCL) {
     if (l != nullptr) ChunkLoad::Destroy(l);
@@ -94,6 +120,9 @@ bool StandIn2DProc::OnCreate() {
       break;
     case RANKING:
       m_apCL[m_nNumCL++] = StartLoad("TRPCUP.CHK", 32, kTrophyLabels);
+      m_apCL[m_nNumCL++] = StartLoad("ALPHABET.CHK", 2, kAlphabetLabels);
+      break;
+    case NAME_PLATE:
       m_apCL[m_nNumCL++] = StartLoad("ALPHABET.CHK", 2, kAlphabetLabels);
       break;
   }
@@ -172,13 +201,41 @@ void StandIn2DProc::Build() {
       }
       break;
     }
+    case NAME_PLATE:
+      BuildPlate();
+      break;
   }
   // A screen that could not be built holds nothing.
   if (m_pNameEntry == nullptr && m_pMedal == nullptr) Hold(false);
 }
 
+void StandIn2DProc::BuildPlate() {
+  const char* const* caption = m_pRoot != nullptr ? PlateCaption(m_pRoot->GetStageNo()) : nullptr;
+  if (caption == nullptr) return;
+  for (int i = 0; i < kPlateLines && caption[i] != nullptr; ++i) {
+    AsciiMSFBuilder* line =
+        AsciiMSFBuilder::Create(caption[i], m_pCam, SpriteSource::FromChunk(m_apCL[0], 0, 1));
+    if (line == nullptr) continue;
+    // Centred on the screen's 640-pixel layout.
+    const POINT3D at(320.0f - line->GetWidth() / 2.0f, kPlateY + kPlateLineStep * static_cast<float>(i), 0);
+    line->SetPosition(&at);
+    line->GetMSF()->SetAlphaAll(0);
+    line->EnableAll(true);
+    m_apPlate[i] = line;
+  }
+}
+
 void StandIn2DProc::Run() {
   ++m_nFrames;
+  if (m_nKind == NAME_PLATE) {
+    // Fades in from nothing to full (128) and stays.
+    const int step = m_nFrames < kPlateFadePictures ? m_nFrames : kPlateFadePictures;
+    const auto alpha = static_cast<unsigned char>(128 * step / kPlateFadePictures);
+    for (AsciiMSFBuilder* line : m_apPlate) {
+      if (line != nullptr) line->GetMSF()->SetAlphaAll(alpha);
+    }
+    return;
+  }
   if (m_pNameEntry != nullptr && m_bHolding) {
     if (m_pNameEntry->IsEndNameEntry()) {
       if (!m_pNameEntry->IsCancelNameEntry()) {

@@ -8,6 +8,9 @@
 // Each loads its chunk files first, then waits until the scene's own
 // loading screen (if it has one) has ended, and only then builds its
 // screen, as a scene shows its screen once the loading screen is gone.
+// A scene whose stand-in has nothing else of its own to show wears a name
+// plate: its caption in the alphabet font, fading in from black, so that a
+// reader of its pictures sees which scene runs and that it runs.
 // The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
 // until they are done: the name is decided (and handed to the game state)
 // or the pads stay idle for the stand-in's usual count of pictures; the
@@ -15,6 +18,7 @@
 // or built shows nothing and holds nothing.
 #include <cstdint>
 
+#include "stage/stage/stage.h"
 #include "system/process.h"
 
 class AsciiMSFBuilder;
@@ -30,7 +34,7 @@ class ViewPort;
 
 class StandIn2DProc : public Process {
  public:
-  enum KIND : uint8_t { NAME_ENTRY = 0, TICKER = 1, MEDAL = 2, RANKING = 3 };
+  enum KIND : uint8_t { NAME_ENTRY = 0, TICKER = 1, MEDAL = 2, RANKING = 3, NAME_PLATE = 4 };
   // Frames the medal rests between flying in and out.
   static constexpr int kMedalRestFrames = 30;
   // Where the ticker runs and where the ranking's name stands.
@@ -38,6 +42,13 @@ class StandIn2DProc : public Process {
   static constexpr float kTickerHeadStart = 400.0f;
   static constexpr float kNameX = 232.0f;
   static constexpr float kNameY = 400.0f;
+  // The name plate: pictures its fade-in takes, the baseline of its first
+  // line and the distance between its lines.
+  static constexpr int kPlateFadePictures = 16;
+  static constexpr float kPlateY = 232.0f;
+  static constexpr float kPlateLineStep = 40.0f;
+  // A plate has at most two lines of up to eight characters.
+  static constexpr int kPlateLines = 2;
 
   // Made under the stand-in root (which it may hold) at normal priority.
   static StandIn2DProc* Create(StandInSceneProc* pRoot, KIND nKind);
@@ -62,6 +73,10 @@ class StandIn2DProc : public Process {
   MedalProc* GetMedal() const { return m_pMedal; }
   TrophyCupBuilder* GetTrophy() const { return m_pTrophy; }
   AsciiMSFBuilder* GetName() const { return m_pName; }
+  AsciiMSFBuilder* GetPlateLine(int i) const { return i >= 0 && i < kPlateLines ? m_apPlate[i] : nullptr; }
+  // The caption of stage `stageNo`'s name plate: its lines, null after the
+  // last; null for a stage without one.
+  static const char* const* PlateCaption(STAGE_NO stageNo);
   bool IsHolding() const { return m_bHolding; }
 
  private:
@@ -70,6 +85,7 @@ class StandIn2DProc : public Process {
   // One step of the chunk loads; true once all are in.
   bool StepLoad();
   void Build();
+  void BuildPlate();
   void Run();
   void Hold(bool bHold);
 
@@ -90,4 +106,5 @@ class StandIn2DProc : public Process {
   MedalProc* m_pMedal = nullptr;
   TrophyCupBuilder* m_pTrophy = nullptr;
   AsciiMSFBuilder* m_pName = nullptr;
+  AsciiMSFBuilder* m_apPlate[kPlateLines] = {};
 };
