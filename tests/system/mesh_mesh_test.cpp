@@ -4,6 +4,9 @@
 // model data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,6 +152,30 @@ TEST_F(MeshTest, DrawCallsTheProgramOnlyWhenItChanges) {
   illegal->FillDisplayList(nullptr);
   EXPECT_TRUE(m_lists.Frame().empty());
   for (Mesh* m : {m0, m8, none, illegal}) Mesh::Destroy(m);
+  Material::Destroy(mat);
+}
+
+// Formats no table entry lists, among them the two the scenes' chunk
+// attributes were seen to give (a cascade or water bit over the lake bed's
+// 0x400000 or 0x80000): the mesh is made, says so once, and never draws.
+TEST_F(MeshTest, FormatsWithoutAProgramWarnOnceAndDrawNothing) {
+  ArenaBlock block(SampleMesh("MSLITTEX"));
+  Material* mat = Material::Create();
+  for (unsigned int format : {0x408000u, 0x480000u, 0x22u}) {
+    SCOPED_TRACE(format);
+    testing::internal::CaptureStderr();
+    Mesh* m = Mesh::Create(block.mesh(), block.size(), mat, format);
+    m_lists.dl().Open();
+    m->FillDisplayList(nullptr);
+    m->FillDisplayList(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    char want[80];
+    std::snprintf(want, sizeof want, "mesh format 0x%x has no micro program: not drawn\n", format);
+    EXPECT_EQ(err, want) << "one warning, at creation";
+    EXPECT_FALSE(m->IsDrawable());
+    EXPECT_TRUE(m_lists.Frame().empty());
+    Mesh::Destroy(m);
+  }
   Material::Destroy(mat);
 }
 

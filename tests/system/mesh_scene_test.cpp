@@ -6,7 +6,9 @@
 // pixels are checked against values worked out from the chip's formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/vuprograms/meshdata.h"
 #include "stage/union/classes/fogvalue.h"
+#include "stage/union/classes/watermesh.h"
 #include "system_davi/lakebottomfogmesh.h"
 #include "uprogrampacket.h"
 
@@ -537,6 +540,124 @@ TEST_F(MeshSceneTest, GroundUnderTheCameraHasNoHoles) {
   EXPECT_TRUE(golden::MatchesPicture(pic, "mesh/groundclip.png"));
   FogMesh::Destroy(mesh);
   Material::Destroy(material);
+}
+
+// The picture's pixels in a square of `side` around (cx, cy), clamped to
+// the picture.
+gs::Picture Crop(const gs::Picture& pic, int cx, int cy, int side) {
+  gs::Picture out;
+  out.width = side;
+  out.height = side;
+  out.rgba.assign(static_cast<std::size_t>(side) * side * 4, 0);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const int sx = std::min(std::max(cx - side / 2 + x, 0), pic.width - 1);
+      const int sy = std::min(std::max(cy - side / 2 + y, 0), pic.height - 1);
+      std::memcpy(&out.rgba[(static_cast<std::size_t>(y) * side + x) * 4],
+                  &pic.rgba[(static_cast<std::size_t>(sy) * pic.width + sx) * 4], 4);
+    }
+  }
+  return out;
+}
+
+// Every micro program of the format table draws its model through the
+// scene's camera and light, and the pixels around it are its own small
+// golden (mesh/programs/<format>.png): a program that changes what it
+// draws moves exactly its own picture. The model is a turned cube of the
+// format's own layout (the writer's), over a textured material; the
+// cascade formats get a cascade material whose three stages blend a second
+// image, the shadow formats a shadow material, and the water formats a
+// rippled water surface instead of the cube. Joint matrices are
+// identities, so the weighted layouts stand as drawn.
+TEST_F(MeshSceneTest, EveryProgramOfTheTableDrawsItsModel) {
+  SampleMaterial sample("TXT8", "PLT8");
+  ArenaBlock stageBlock(SceneSampleTex("TXCT32"));
+  TextureImage* stageImage = TextureImage::Create(stageBlock.tex(), stageBlock.size(), true, -1);
+  MaterialStage* stages[3];
+  CascadeMaterial* cascade = CascadeMaterial::Create();
+  cascade->SetTexture(sample.texture);
+  cascade->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear;
+  for (uint32_t i = 0; i < 3; ++i) {
+    stages[i] = MaterialStage::Create();
+    MaterialStage::Command c;
+    c.m_gsRegAddress = GSRA_TEX0_1;
+    c.m_tcc = 1;
+    c.m_lpTextureImage = stageImage;
+    stages[i]->AppendCommand(c);
+    c = MaterialStage::Command();
+    c.m_gsRegAddress = GSRA_ALPHA_1;
+    c.m_gsCommand = 0x44 | uint64_t{48} << 32;  // Cs and Cd by the fixed alpha 48
+    stages[i]->AppendCommand(c);
+    cascade->SetMaterialStage(i, stages[i]);
+  }
+  IndirectMaterial* volume = IndirectMaterial::Create();
+  volume->m_bEnableShadow = 1;
+  volume->m_nShadowMode = SHADOWMODE_VOLUME;
+  volume->m_color = COLOR(224, 224, 224, 0x80);
+  IndirectMaterial* flat = IndirectMaterial::Create();
+  flat->m_bEnableShadow = 1;
+  flat->m_nShadowMode = SHADOWMODE_FLAT;
+  flat->m_nStatus = Material::kStatusZTest;
+  flat->m_color = COLOR(0, 0, 20, 96);
+
+  SceneM4 one;
+  Identity(one);
+  for (int i = 0; i < UProgramPacket::kNumPacket; ++i) {
+    const uint32_t format = UProgramPacket::MeshFormatAt(i);
+    char name[48];
+    std::snprintf(name, sizeof name, "mesh/programs/0x%07X.png", format);
+    SCOPED_TRACE(name);
+    const bool water = format == 0x400000 || format == 0x80002 || format == 0x88000;
+    const bool isCascade = (format & 0x78000) != 0 || format == 0x2020000;
+    const bool isVolume = format == 0x80 || format == 0x100 || format == 0x400;
+    Material* material = isCascade ? static_cast<Material*>(cascade)
+                         : isVolume ? static_cast<Material*>(volume)
+                         : format == 0x200 ? static_cast<Material*>(flat)
+                                           : sample.material;
+    std::unique_ptr<ArenaBlock> block;
+    Mesh* mesh = nullptr;
+    WaterMesh* surface = nullptr;
+    if (water) {
+      surface = WaterMesh::Create(material, nullptr, 8, 8, 0, 0.02f, format);
+      ASSERT_NE(surface, nullptr);
+      ASSERT_TRUE(surface->SetModelSize(2.0f, 2.0f));
+      surface->SetPointWave(3, 4, 90);
+      for (int f = 0; f < 6; ++f) surface->Update();
+      mesh = surface;
+    } else {
+      tools::MeshModel model = SceneModel("cube", format, tools::CubeTriangles(), md::kPrimTriangle);
+      model.textured = !isVolume && format != 0x200;
+      block = std::make_unique<ArenaBlock>(tools::WriteMeshImage(model));
+      mesh = Mesh::Create(block->mesh(), block->size(), material, format);
+      ASSERT_NE(mesh, nullptr);
+      ASSERT_TRUE(mesh->IsDrawable());
+    }
+    BeginFrame();
+    PutJoints({one, one});
+    SceneM4 mv;
+    if (water) {
+      ModelView(0.9, 0.3, -1.0, -0.4, -5.0, mv);  // the grid's corner is its origin
+    } else {
+      ModelView(0.45, 0.6, 0.0, 0.0, -6.0, mv);
+    }
+    DrawModel(mv, material, mesh);
+    const gs::Picture pic = EndFrame();
+    int x = 0, y = 0;
+    Project(pic, 0.0, 0.0, -6.0, &x, &y);
+    const gs::Picture crop = Crop(pic, x, y, 160);
+    EXPECT_GT(160 * 160 - Uncovered(crop, 0, 0, 160, 160), 800) << "the program draws";
+    EXPECT_TRUE(golden::MatchesPicture(crop, name));
+    if (surface != nullptr) {
+      WaterMesh::Destroy(surface);
+    } else {
+      Mesh::Destroy(mesh);
+    }
+  }
+  IndirectMaterial::Destroy(flat);
+  IndirectMaterial::Destroy(volume);
+  CascadeMaterial::Destroy(cascade);
+  for (MaterialStage* st : stages) MaterialStage::Destroy(st);
+  TextureImage::Destroy(stageImage);
 }
 
 }  // namespace

@@ -389,6 +389,12 @@ Bytes LureChunkBlock(int model, int label) {
   }
   const CHUNKLABEL& l = lurechunk::LureChunkLabelList(m)[label];
   const unsigned int joint = lurechunk::s_nLureJointInfo_LABEL[m];
+  // What the parts read decides the block: a part's mesh stays a mesh even
+  // where the list documents the label otherwise (model 0's "POP005").
+  if (label != 0 && lurechunk::LurePartLabelRole(m, static_cast<unsigned int>(label), nullptr) ==
+                        lurechunk::PartLabelRole::kMesh) {
+    return PartMesh(model, label);
+  }
   switch (l.m_nType) {
     case CT_MESH:
       return label == 0 ? BodyMesh(model) : PartMesh(model, label);

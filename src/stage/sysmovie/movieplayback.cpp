@@ -16,12 +16,18 @@ namespace {
 
 enum DecState : int { kRunning = 0, kAbort = 1, kFlushing = 2, kEnd = 3 };
 
+}  // namespace
+
 class Playback {
  public:
-  Playback(MovieHost* host, const MovieOptions& o) : host_(host), opt_(o), ring_(kReadBufSize) {
-    rb_.data = ring_.data();
-    readBufCreate(&rb_);
-    readrest_ = writerest_ = o.fileSize;
+  Playback(MovieHost* host, const MovieOptions& o, MovieReadSide* side) : host_(host), opt_(o), side_(side) {
+    if (side_ == nullptr) {
+      ring_.resize(kReadBufSize);
+      own_.readBuf.data = ring_.data();
+      readBufCreate(&own_.readBuf);
+      own_.readrest = own_.writerest = o.fileSize;
+      side_ = &own_;
+    }
     demux_.AddCallback(platform::kMpegStreamVideo, 0, &Playback::VideoCallback, this);
     if (o.withAudio) {
       demux_.AddCallback(platform::kMpegStreamPcm, 0, &Playback::PcmCallback, this);
@@ -37,41 +43,61 @@ class Playback {
     audioDecDelete(&audio_);
   }
 
-  MovieOutcome Run() {
-    if (opt_.fileSize <= 0) return Fail("the file is empty");
+  bool Start() {
+    if (opt_.fileSize <= 0) {
+      Fail("the file is empty");
+      return false;
+    }
     // Without its buffers on the input/output processor the sound could
     // never start, and with it the display: the movie is not played.
-    if (opt_.withAudio && !audioOk_) return Fail("no room for the sound on the input/output processor");
-    // The main thread's turns while the file is read and demultiplexed.
-    while (!failed_) {
-      bool work = ReadTurn();
-      if (failed_) break;
-      work |= DecoderStep();
-      if (failed_) break;
-      work |= ProceedAudio();
-      // The display waits for the sound processor's buffer to be filled
-      // once, unless nothing can move any more (a sound stream that lags
-      // the pictures, or none): then the pictures go first.
-      if (!started_ && count_ == kMovieOutputSlots && (SoundReady() || !work)) StartDisplay();
-      if (writerest_ < 5 || endOfData_ || state_ == kEnd) break;
-      if (SkipNow()) break;
-      if (!work) Blank();
+    if (opt_.withAudio && !audioOk_) {
+      Fail("no room for the sound on the input/output processor");
+      return false;
     }
-    // The end: the decoder's input is closed and what it still holds is
-    // decoded and shown. A movie too short to fill both slots starts its
-    // display here, once the file is read.
+    return true;
+  }
+
+  // One of the main thread's turns while the file is read and
+  // demultiplexed; false once reading ends.
+  bool ReadingData() {
+    if (failed_ || readingDone_) return false;
+    bool work = ReadTurn();
+    if (!failed_) work |= DecoderStep();
+    if (failed_) return false;
+    work |= ProceedAudio();
+    // The display waits for the sound processor's buffer to be filled
+    // once, unless nothing can move any more (a sound stream that lags
+    // the pictures, or none): then the pictures go first.
+    if (!started_ && count_ == kMovieOutputSlots && (SoundReady() || !work)) StartDisplay();
+    if (side_->writerest < 5 || endOfData_ || state_ == kEnd || SkipNow()) {
+      readingDone_ = true;
+      return false;
+    }
+    if (!work) Blank();
+    return !failed_;
+  }
+
+  // The end: the decoder's input is closed and what it still holds is
+  // decoded and shown, one turn a call; false once the decoder has ended.
+  // A movie too short to fill both slots starts its display here, once
+  // the file is read.
+  bool WaitMovieEnd() {
+    readingDone_ = true;
     if (state_ == kRunning) state_ = kFlushing;
-    while (!failed_ && state_ != kEnd) {
-      bool work = DecoderStep();
-      if (failed_) break;
-      // The sound goes on being fed while the last pictures are shown.
-      work |= ProceedAudio();
-      if (!started_ && (count_ == kMovieOutputSlots || drained_)) StartDisplay();
-      // A movie whose file is read long before its twelfth picture (all of
-      // a short one) is still skipped there.
-      if (state_ == kFlushing) SkipNow();
-      if (!work && state_ != kEnd) Blank();
-    }
+    if (failed_ || state_ == kEnd) return false;
+    bool work = DecoderStep();
+    if (failed_) return false;
+    // The sound goes on being fed while the last pictures are shown.
+    work |= ProceedAudio();
+    if (!started_ && (count_ == kMovieOutputSlots || drained_)) StartDisplay();
+    // A movie whose file is read long before its twelfth picture (all of
+    // a short one) is still skipped there.
+    if (state_ == kFlushing) SkipNow();
+    if (!work && state_ != kEnd) Blank();
+    return !failed_ && state_ != kEnd;
+  }
+
+  MovieOutcome Finish() {
     isCountVblank_ = false;
     if (!failed_ && out_.decoded == 0 && out_.message.empty()) {
       out_.message = "movie " + opt_.name + ": the stream holds no picture";
@@ -106,19 +132,19 @@ class Playback {
   // One read and one demultiplexing pass; true when either moved bytes.
   bool ReadTurn() {
     bool work = false;
-    switch (ReadOneUnit(&rb_, &readrest_, opt_.onDisc, [this](uint8_t* d, int n) { return host_->Read(d, n); })) {
+    switch (host_->ReadTurnInto(side_, opt_.onDisc)) {
       case ReadTurn::kNone: break;
       case ReadTurn::kRead: work = true; break;
       case ReadTurn::kFailed: Fail("the file cannot be read"); return false;
       case ReadTurn::kMisaligned: Fail("a read brought less than a whole unit before the file's end"); return false;
     }
-    uint8_t* get = nullptr;
-    const int held = readBufBeginGet(&rb_, &get);
-    const int n = DemuxableBytes(held, writerest_);
+    ReadBuf* rb = &side_->readBuf;
+    const int held = readBufBeginGet(rb, &side_->get_ptr);
+    const int n = DemuxableBytes(held, side_->writerest);
     if (n <= 0) return work;
-    const int used = demux_.DemuxPssRing(get, n, rb_.data, rb_.size);
-    readBufEndGet(&rb_, used);
-    writerest_ -= used;
+    const int used = demux_.DemuxPssRing(side_->get_ptr, n, rb->data, rb->size);
+    readBufEndGet(rb, used);
+    side_->writerest -= used;
     if (used > 0) {
       work = true;
       Progress();
@@ -132,7 +158,7 @@ class Playback {
       case platform::DemuxStop::kNeedMore:
         // Everything is read and the rest is still no whole packet: the
         // file was cut short. What came before it is still shown.
-        if (readrest_ <= 0 && used == 0) {
+        if (side_->readrest <= 0 && used == 0) {
           std::fprintf(stderr, "movie %s: the last packet is cut short\n", opt_.name.c_str());
           out_.message = "movie " + opt_.name + ": the last packet is cut short";
           endOfData_ = true;
@@ -264,11 +290,11 @@ class Playback {
 
   MovieHost* host_;
   MovieOptions opt_;
-  std::vector<uint8_t> ring_;
-  ReadBuf rb_;
-  int readrest_ = 0;
-  int writerest_ = 0;
+  MovieReadSide* side_;
+  MovieReadSide own_;
+  std::vector<uint8_t> ring_;  // own_'s ring, without a player
   bool endOfData_ = false;
+  bool readingDone_ = false;
 
   platform::MpegDemux demux_;
   std::vector<uint8_t> video_;  // stream bytes waiting for the decoder
@@ -296,11 +322,23 @@ class Playback {
   MovieOutcome out_;
 };
 
-}  // namespace
+MoviePlayback::MoviePlayback(MovieHost* host, const MovieOptions& options, MovieReadSide* side)
+    : m_impl(std::make_unique<Playback>(host, options, side)) {}
+MoviePlayback::~MoviePlayback() = default;
+bool MoviePlayback::Start() { return m_impl->Start(); }
+bool MoviePlayback::ReadingData() { return m_impl->ReadingData(); }
+bool MoviePlayback::WaitMovieEnd() { return m_impl->WaitMovieEnd(); }
+MovieOutcome MoviePlayback::Finish() { return m_impl->Finish(); }
 
 MovieOutcome PlayMovie(MovieHost* host, const MovieOptions& options) {
-  Playback playback(host, options);
-  return playback.Run();
+  MoviePlayback playback(host, options, nullptr);
+  if (playback.Start()) {
+    while (playback.ReadingData()) {
+    }
+    while (playback.WaitMovieEnd()) {
+    }
+  }
+  return playback.Finish();
 }
 
 }  // namespace sysmovie

@@ -23,19 +23,40 @@
 // truncated last packet, or a movie that stops progressing for
 // `stallBlanks` blanks.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/movie/moviesource.h"
+#include "stage/sysmovie/readbuf.h"
+#include "stage/sysmovie/strfile.h"
 
 namespace sysmovie {
+
+// The read side of a movie: the read ring, where the next read goes and
+// where the next demultiplexing starts, and the file's bytes not yet read
+// (readrest) and not yet demultiplexed (writerest). The player owns it and
+// its file hooks read into it; a playback started without a player owns
+// its own.
+struct MovieReadSide {
+  ReadBuf readBuf;
+  uint8_t* put_ptr = nullptr;
+  uint8_t* get_ptr = nullptr;
+  int readrest = 0;
+  int writerest = 0;
+};
 
 class MovieHost {
  public:
   virtual ~MovieHost() = default;
   // Reads up to n bytes of the file (at its read position) to dst; the
   // bytes read, below 0 on failure. A disc read may bring bytes past the
-  // file's end (whole sectors).
-  virtual int Read(uint8_t* dst, int n) = 0;
+  // file's end (whole sectors). Only the default read turn below calls it.
+  virtual int Read(uint8_t* /*dst*/, int /*n*/) { return -1; }
+  // One read turn into the read side: by default one unit through Read
+  // (ReadOneUnit); the movie player hands the turn to its file hook.
+  virtual ReadTurn ReadTurnInto(MovieReadSide* side, bool onDisc) {
+    return ReadOneUnit(&side->readBuf, &side->readrest, onDisc, [this](uint8_t* d, int n) { return Read(d, n); });
+  }
   // The held buttons of controllers 0 and 1, united. Read only when the
   // movie may be skipped.
   virtual uint32_t HeldButtons() = 0;
@@ -78,6 +99,33 @@ struct MovieOutcome {
   uint64_t blanks = 0;
   uint64_t pcmBytes = 0;  // sound-stream bytes taken from the stream
   std::string message;
+};
+
+class Playback;
+
+// The playback as the player's steps drive it: Start once, then
+// ReadingData until it returns false (the file demultiplexed, the decoder
+// at its end, a skip or a failure), then WaitMovieEnd until it returns
+// false (the decoder's last pictures shown), then Finish. Each step is one
+// turn of the player's main thread and the decoder; a turn in which
+// nothing can move lets one blank pass.
+class MoviePlayback {
+ public:
+  // `side` is the player's read side, its ring's data already set and
+  // readrest and writerest set from the file's size by the open; null:
+  // the playback keeps its own, sized by options.fileSize.
+  MoviePlayback(MovieHost* host, const MovieOptions& options, MovieReadSide* side);
+  ~MoviePlayback();
+  MoviePlayback(const MoviePlayback&) = delete;
+  MoviePlayback& operator=(const MoviePlayback&) = delete;
+
+  bool Start();         // false: the movie cannot be played at all
+  bool ReadingData();   // one reading turn; false once reading ends
+  bool WaitMovieEnd();  // one waiting turn; false once the decoder ends
+  MovieOutcome Finish();
+
+ private:
+  std::unique_ptr<Playback> m_impl;
 };
 
 // Plays one movie to its end; never reads outside its rings, and returns

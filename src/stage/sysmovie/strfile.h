@@ -36,4 +36,25 @@ enum class ReadTurn {
 // start off a unit's boundary.
 ReadTurn ReadOneUnit(ReadBuf* b, int* readrest, bool onDisc, const std::function<int(uint8_t*, int)>& read);
 
+// The movie file the player streams from (its `infile`). On the disc it is
+// the directory entry found (first sector and size) and the read position;
+// no host file system is mapped in the engine, so a host name never opens.
+struct StrFile {
+  int isOnCD = 0;
+  int size = 0;        // the file's bytes
+  uint32_t lsn = 0;    // its first sector
+  uint32_t pos = 0;    // bytes read so far (whole sectors)
+  std::string search;  // the name searched, for messages
+};
+// 1 when the file was found (its size and first sector recorded, reading
+// from its start), 0 when not: "Cannot open '<search>'(sceCdSearchFile)"
+// for a disc name, "(sceOpen)" for a host name. Quiet when `quiet` (the
+// caller's retries print once).
+int strFileOpen(StrFile* file, const char* filename, bool quiet = false);
+// Reads whole sectors, at most size / 2048 and no more than the file still
+// has, to buff; the bytes read (a whole number of sectors, so the last read
+// may bring bytes past the file's end), 0 at the end, -1 on a failed read.
+int strFileRead(StrFile* file, uint8_t* buff, int size);
+void strFileClose(StrFile* file);
+
 }  // namespace sysmovie

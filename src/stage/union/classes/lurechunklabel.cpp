@@ -172,6 +172,13 @@ struct Tables {
         }
         labels[m][i] = CHUNKLABEL{n, kind};
       }
+      // Model 0's list names its first nine kinds outright: after the
+      // skeleton come three motions, "POP003" to "POP005", the last of
+      // which no motion-table row plays. The popper's hook row reads that
+      // same block as the hook's mesh; a kind only documents a label (the
+      // loaders never read it), so the list keeps the model's own word and
+      // the stand-in file still holds the hook's mesh there.
+      if (m == 0) labels[m][8].m_nType = CT_MOTION;
       // Colour pairs: the natural colour first, the second colour next, the
       // environment maps after them when the model has room, else the
       // colour's own texture.

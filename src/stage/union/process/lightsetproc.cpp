@@ -61,11 +61,23 @@ bool LightSetProc::Entry() {
     const POINT3D p = m_lpSunProc->GetSunPos();
     UnitInto(p.x, 0.2f * p.y, p.z, &m_LightVec[0]);
   }
-  // 1: the camera's z axis in the world, the third column of its rigid
-  // view matrix.
+  // 1: the camera's z axis in the world: the third row of the inverted
+  // view matrix (for a scaled or sheared view not the view's third
+  // column). The row is taken by cofactors of the view's 3 x 3 part, not by
+  // plain elimination with zero diagonals nudged to 0.000001: eliminating
+  // by such a pivot, or by the tiny non-zero pivot of a camera turned
+  // almost onto an axis, loses the whole result to float rounding (the
+  // light then points up to 3 units off). A singular view keeps light 1.
   m_lpLastCamera->Update();
-  const float(*v)[4] = m_lpLastCamera->m_mtx.GetElement();
-  UnitInto(v[0][2], v[1][2], v[2][2], &m_LightVec[1]);
+  const float(*a)[4] = m_lpLastCamera->m_mtx.GetElement();
+  const float c0 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+  const float c1 = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+  const float c2 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  const float det = a[0][2] * c0 + a[1][2] * c1 + a[2][2] * c2;
+  if (det != 0.0f && std::isfinite(det)) {
+    const POINT3D row(c0 / det, c1 / det, c2 / det, 1.0f);
+    if (std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z)) m_LightVec[1] = row;
+  }
   // 2: from above; 3: the sun's light turned half a turn about y.
   m_LightVec[2] = POINT3D(0.0f, 1.0f, 0.0f, 1.0f);
   m_LightVec[3] = POINT3D(-m_LightVec[0].x, m_LightVec[0].y, -m_LightVec[0].z, 1.0f);

@@ -44,8 +44,10 @@ void LureOperatorProc::SetLurePositionByFishBite(POINT3D Pos, bool bLanding) {
     motion->ChangeMotion(LureMotion::LMK_NORMAL, false, true, 0.0f, false, false);
     motion->SetConstrainLureMotionKindState(LureMotion::LMK_NORMAL);
   }
-  // 2.
+  // 2. The operator's own position goes with the frame at once: what reads
+  // it later in the frame sees the fish's mouth, not last frame's place.
   lure->t = POINT3D(Pos.x, Pos.y, Pos.z, 1.0f);
+  t = lure->t;
   const POINT3D L = lure->t;
   // 3.
   const unsigned int rig = static_cast<unsigned int>(m_nRigKind);

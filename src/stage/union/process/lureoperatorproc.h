@@ -576,8 +576,10 @@ class LureOperatorProc : public Process {
   float m_fHitFishbyLureRadius = 0.0f;
   float m_fHitFishbySinkerRadius = 0.0f;
 
-  FOGVALUE m_UnderWaterFogValue{};
-  FOGVALUE m_AboveGroundFogValue{};
+  // Both fogs start as the lure models' own: none near, none far, the
+  // planes at -10 and -100, until the scene sets its lake's.
+  FOGVALUE m_UnderWaterFogValue{0.0f, 0.0f, -10.0f, -100.0f, 0, 0, 0};
+  FOGVALUE m_AboveGroundFogValue{0.0f, 0.0f, -10.0f, -100.0f, 0, 0, 0};
   uint8_t m_bLureRetreiveSE = 0;
   uint8_t m_bLureRetreiveSE2 = 0;
   uint8_t m_bEnableSetLureSoundEffect = 0;

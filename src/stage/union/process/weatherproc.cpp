@@ -535,12 +535,13 @@ bool WeatherProc::Entry() {
     GetMoyaColor(&c);
     m_lpCloudProc->SetMoyaColor(c.r, c.g, c.b, c.a);
   }
-  if (m_smpMoonBBF.get() != nullptr) m_smpMoonBBF->Update(false);
   if (m_lpSunProc != nullptr) {
     GetSunColor(&c);
     m_lpSunProc->SetSunColor(c.r, c.g, c.b, c.a);
     m_lpSunProc->SetLensColor(c.r, c.g, c.b, c.a);
     m_lpSunProc->SetFadeColor(c.r, c.g, c.b);
   }
+  // The moon last, after every push.
+  if (m_smpMoonBBF.get() != nullptr) m_smpMoonBBF->Update(false);
   return true;
 }

@@ -112,7 +112,10 @@ TEST(LureAppendTablesTest, LabelListsCarryEveryPartBlockOfItsKind) {
     for (int n = 0; n < 4; ++n) {
       if (r[n] == nullptr) continue;
       for (int k = 0; k < 9; ++k) ASSERT_LT(r[n]->m_label[k], num) << n << "/" << k;
-      EXPECT_EQ(l[r[n]->m_label[8]].m_nType, CT_MESH);
+      // The part's mesh: so typed, except model 0's "POP005", which its
+      // list documents as a motion.
+      EXPECT_EQ(lurechunk::LurePartLabelRole(m, r[n]->m_label[8], nullptr), lurechunk::PartLabelRole::kMesh);
+      EXPECT_EQ(l[r[n]->m_label[8]].m_nType, m == 0 && r[n]->m_label[8] == 8 ? CT_MOTION : CT_MESH);
       for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(std::string(l[r[n]->m_label[k]].m_lpszLabelName).substr(0, 3), k % 2 == 0 ? "TEX" : "PAL") << k;
       }

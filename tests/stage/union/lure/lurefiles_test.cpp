@@ -29,8 +29,9 @@ LURE_KIND LureOf(unsigned int m) { return static_cast<LURE_KIND>(m < 19 ? m * 2 
 RIG_KIND RigOf(unsigned int m) { return static_cast<RIG_KIND>(m < 19 ? 0 : (m - 19) / 5); }
 
 TEST(LureChunkLabelTest, ListsFollowTheModelTables) {
-  // Model 0's first nine labels, typed from the model list; "POP005" is the
-  // hook mesh the appended parts read.
+  // Model 0's first nine labels, typed as the model list types them:
+  // "POP005" is a motion there, though the popper's hook row reads the same
+  // block as its mesh (kinds only document a label).
   const CHUNKLABEL* pop = LureModelCreator::GetLureChunkLabel(LK_POPPER_A, RK_UNWEIGHTED_RIG);
   ASSERT_NE(pop, nullptr);
   const struct {
@@ -38,7 +39,7 @@ TEST(LureChunkLabelTest, ListsFollowTheModelTables) {
     CHUNKTYPE kind;
   } first[9] = {{"POP001", CT_MESH},      {"TEX001", CT_TEX},    {"PAL001", CT_TEX},
                 {"TEX002", CT_TEX},       {"PAL002", CT_TEX},    {"POP002", CT_JOINTINFO},
-                {"POP003", CT_MOTION},    {"POP004", CT_MOTION}, {"POP005", CT_MESH}};
+                {"POP003", CT_MOTION},    {"POP004", CT_MOTION}, {"POP005", CT_MOTION}};
   for (int i = 0; i < 9; ++i) {
     EXPECT_STREQ(pop[i].m_lpszLabelName, first[i].name) << i;
     EXPECT_EQ(pop[i].m_nType, first[i].kind) << i;

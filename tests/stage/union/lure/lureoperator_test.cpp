@@ -230,6 +230,22 @@ TEST_F(LureOperatorTest, HooksTurnTowardTheMouth) {
 
 std::vector<std::pair<int, int>> g_sounds;  // (code, position; −1 plain)
 
+TEST_F(LureOperatorTest, BothFogsStartAtTheLureModelsOwnPlanes) {
+  // Before the scene gives its lake's fog, a lure crossing the surface keeps
+  // the planes its models were built with, on either side.
+  for (const FOGVALUE* f : {&m_lure->m_UnderWaterFogValue, &m_lure->m_AboveGroundFogValue}) {
+    EXPECT_EQ(f->m_fMin, 0.0f);
+    EXPECT_EQ(f->m_fMax, 0.0f);
+    EXPECT_EQ(f->m_fNear, -10.0f);
+    EXPECT_EQ(f->m_fFar, -100.0f);
+    EXPECT_EQ(f->m_r + f->m_g + f->m_b, 0);
+  }
+  MakeLure(LK_POPPER_N, RK_UNWEIGHTED_RIG, POINT3D(0, 120, 0));  // above the water
+  m_lure->ControlLureFog();
+  EXPECT_EQ(m_lure->m_smpLureModelCreator->GetLureFogValue().m_fNear, -10.0f);
+  EXPECT_EQ(m_lure->m_smpLureModelCreator->GetLureFogValue().m_fFar, -100.0f);
+}
+
 TEST_F(LureOperatorTest, FogFollowsTheWaterLevelAndSoundsGoToTheirSide) {
   MakeLure(LK_SPINNER_BAIT_A, RK_UNWEIGHTED_RIG, POINT3D(0, 2, 0));
   m_lure->m_fWaterSurface_Y = 1.5f;

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace lureparts_test;
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfTurn = 3.14159265f;
 
 class LurePartsTest : public LurePartsFixture {
  protected:
@@ -60,7 +60,7 @@ TEST_F(LurePartsTest, MotionPassFollowsTheRootPathFromTheStartingPose) {
   }
   // A lure pitched a quarter turn when the action began lays the path along
   // its own axis; a lure of half the scale goes half as far.
-  m_lure->m_RotationMatrix.CreateTransposedPitchMatrix(kPi / 2.0f);
+  m_lure->m_RotationMatrix.CreateTransposedPitchMatrix(kHalfTurn / 2.0f);
   m_lure->m_smpMeshFrame->t = POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
   m_lure->m_smpMeshFrame->s = POINT3D(0.05f, 0.05f, 0.05f, 1.0f);
   m_lure->CalcMotionPassParmInit();
@@ -308,17 +308,17 @@ TEST_F(LurePartsTest, SwisherPropellersTurnWithSpeedInOppositeSenses) {
     front->r.z = 1.0f, back->r.z = 3.0f;
     m_lure->m_LureMoveValue = c.move;
     m_lure->CalcDoubleSwisherPropellerRotation();
-    EXPECT_NEAR(front->r.z - 1.0f, c.degrees * kPi / 180.0f, 1e-5f);
-    EXPECT_NEAR(3.0f - back->r.z, c.degrees * kPi / 180.0f, 1e-5f);
+    EXPECT_NEAR(front->r.z - 1.0f, c.degrees * kHalfTurn / 180.0f, 1e-5f);
+    EXPECT_NEAR(3.0f - back->r.z, c.degrees * kHalfTurn / 180.0f, 1e-5f);
   }
   // Wrapped into [0, 2π); a fighting lure's propellers stand still.
   front->r.z = 6.2f;
   m_lure->m_LureMoveValue = POINT3D(0.6f, 0, 0, 1);
   m_lure->CalcDoubleSwisherPropellerRotation();
-  EXPECT_NEAR(front->r.z, 6.2f + kPi / 3.0f - 2.0f * kPi, 1e-5f);
+  EXPECT_NEAR(front->r.z, 6.2f + kHalfTurn / 3.0f - 2.0f * kHalfTurn, 1e-5f);
   m_lure->SetFightingFlag(true);
   m_lure->CalcDoubleSwisherPropellerRotation();
-  EXPECT_NEAR(front->r.z, 6.2f + kPi / 3.0f - 2.0f * kPi, 1e-5f);
+  EXPECT_NEAR(front->r.z, 6.2f + kHalfTurn / 3.0f - 2.0f * kHalfTurn, 1e-5f);
 }
 
 TEST_F(LurePartsTest, HooksHangFromTheirEyesAndSwingBackWithSpeed) {
@@ -336,15 +336,15 @@ TEST_F(LurePartsTest, HooksHangFromTheirEyesAndSwingBackWithSpeed) {
   Motion()->ChangeMotion(LureMotion::LMK_NORMAL, false, false, 0.0f, false, false);
   m_lure->m_LureMoveValue = POINT3D(0.0f, 0.0f, 0.8f, 1.0f);
   m_lure->CalcHookRotation();
-  EXPECT_NEAR(hook->r.x, 0.1f * kPi / 2.0f, 1e-6f);
+  EXPECT_NEAR(hook->r.x, 0.1f * kHalfTurn / 2.0f, 1e-6f);
   m_lure->CalcHookRotation();
-  EXPECT_NEAR(hook->r.x, 0.19f * kPi / 2.0f, 1e-6f);
+  EXPECT_NEAR(hook->r.x, 0.19f * kHalfTurn / 2.0f, 1e-6f);
   // Landing eases the roll towards the table's angle; the pitch stays.
   Motion()->ChangeMotion(LureMotion::LMK_LANDING, false, false, 0.0f, false, false);
   const float pitch = hook->r.x;
   m_lure->CalcHookRotation();
   EXPECT_FLOAT_EQ(hook->r.x, pitch);
-  EXPECT_NEAR(hook->r.z, 0.05f * m_lure->m_smpLureModelCreator->GetHookLandingSlopeDegree(0) * kPi / 180.0f, 1e-6f);
+  EXPECT_NEAR(hook->r.z, 0.05f * m_lure->m_smpLureModelCreator->GetHookLandingSlopeDegree(0) * kHalfTurn / 180.0f, 1e-6f);
   // A lure without hooks (the buzz bait) places and turns none.
   MakeLure(LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG);
   EXPECT_EQ(m_lure->m_nLureHookNum, 0u);
@@ -471,9 +471,9 @@ TEST_F(LurePartsTest, ThePreviewSwisherTurnsAFullTurnInThirtyFramesUnlessStopped
   ASSERT_NE(front, nullptr);
   m_lure->ControlLureSelect();
   EXPECT_NEAR(front->r.z, 0.20943952f, 1e-6f);
-  EXPECT_NEAR(back->r.z, 2.0f * kPi - 0.20943952f, 1e-5f);
+  EXPECT_NEAR(back->r.z, 2.0f * kHalfTurn - 0.20943952f, 1e-5f);
   for (int i = 1; i < 30; ++i) m_lure->ControlLureSelect();
-  EXPECT_NEAR(std::fmod(front->r.z + 0.001f, 2.0f * kPi), 0.001f, 1e-3f);
+  EXPECT_NEAR(std::fmod(front->r.z + 0.001f, 2.0f * kHalfTurn), 0.001f, 1e-3f);
   m_lure->m_bSelectLureMotionStop = 1;
   const float stopped = front->r.z;
   m_lure->ControlLureSelect();

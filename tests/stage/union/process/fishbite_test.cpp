@@ -574,8 +574,10 @@ TEST_F(Bite, HeldLureRigsFollowTheMouth) {
     m_lure->m_RodEdgePos = rod;
     m_lure->m_fNowLineLength = 500.0f;
     m_line->m_vLine1PosStart = Vector(POINT3D(7, 7, 7, 1), 1.0f);
+    m_lure->t = POINT3D(0, 50, 0, 1);
     m_lure->SetLurePositionByFishBite(mouth, c.landing);
     EXPECT_EQ(Dist(LurePos(), mouth), 0.0f);
+    EXPECT_EQ(Dist(m_lure->t, mouth), 0.0f) << "the operator's own position moves with the frame";
     if (sinker == nullptr) {
       // Only the lure and the line's end.
       EXPECT_EQ(m_line->m_vLine1PosStart.x, 7.0f);

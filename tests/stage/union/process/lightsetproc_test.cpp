@@ -131,6 +131,35 @@ TEST_F(LightSetTest, TheCameraLightIsExactForEveryCameraOfASweep) {
   EXPECT_EQ(tested, 384);
 }
 
+TEST_F(LightSetTest, TheCameraLightIsTheInvertedViewsThirdRow) {
+  // A camera whose view matrix no update rebuilds, so the test sets it.
+  Camera fixed;
+  fixed.m_ct = static_cast<Camera::CameraType>(2);
+  LightSetProc* l = LightSetProc::CreateLightSetProc(nullptr, m_op, PRI_LOW, PP_TAIL);
+  Process::SendMessage(l);
+  l->m_lpLastCamera = &fixed;
+  struct Case {
+    const char* what;
+    float m[4][4];
+    float want[3];  // the inverse's third row
+  };
+  const Case cases[] = {
+      // y scaled by 2 and sheared into z: the third column would say (0, 0, 1).
+      {"sheared", {{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 1, 1, 0}, {5, 6, 7, 1}}, {0, -0.5f, 1}},
+      // Uniformly scaled by 2: the row is half as long as the column.
+      {"scaled", {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}}, {0, 0, 0.5f}},
+      // A quarter turn about y: zeros on the diagonal.
+      {"quarter turn", {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {3, 0, 4, 1}}, {-1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) fixed.m_mtx.m_element[i][j] = c.m[i][j];
+    }
+    l->Entry();
+    ExpectDir(l->m_LightVec[1], c.want[0], c.want[1], c.want[2], c.what, 1e-5f);
+  }
+}
+
 TEST_F(LightSetTest, WithoutAnOperatorCameraNothingIsTouched) {
   BankCameraOperatorProc* empty = BankCameraOperatorProc::CreateBankCameraOperatorProc(nullptr, PRI_NORMAL, PP_TAIL);
   LightSetProc* l = LightSetProc::CreateLightSetProc(nullptr, empty, PRI_LOW, PP_TAIL);
