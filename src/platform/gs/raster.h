@@ -132,6 +132,9 @@ struct Setup {
   // The frame and the depth buffer (when written) share no memory inside
   // the scissor: only then may a flat fill write one before the other.
   bool fillApart = false;
+  // The same whenever the depth buffer is read or written: only then may a
+  // span read the depth of several pixels before writing their frame.
+  bool depthApart = false;
 
   bool ate = false;
   int atst = 1;
