@@ -53,6 +53,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // (goals for one thread: the rasteriser draws on the game's thread).
     Rate("BM_FishingSceneRendered", "x30fps", "fishing scene with 8 fish rendered, times 30/s", 8, true);
     Rate("BM_RainyLakeFrameWithTheWeathersChildren", "x30fps", "rainy lake frame rendered, times 30/s", 10, true);
+    Rate("BM_WholeTour", "x_real_time", "whole tour with its pad script, times real time", 10, true);
     // The 2D screens against the 30 pictures a second the game needs.
     Rate("BM_NameEntryPicture", "pictures_per_s", "name entry, pictures/s", 30, true);
     Rate("BM_LoadingScreenPicture", "fps", "loading screen, pictures/s", 30, true);
