@@ -740,9 +740,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
 
   int32_t x = x0;
 #if defined(__SSE2__)
-  if constexpr (kBlend) {
-    // Blended spans four pixels at a time: the colours, texels, depths and
-    // fog factors one by one, the texture function, fog and blend on four
+  {
+    // Spans four pixels at a time: the colours, texels, depths and
+    // fog factors one by one, the texture function, fog and any blend on four
     // pixels at once (ShadeTwo, BlendTwo: the scalar arithmetic lane by
     // lane), the depth test and the writes one by one in pixel order. Only
     // without an alpha test and while the frame and the depth buffer share
@@ -750,7 +750,8 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     // depth write, nor a later pixel's depth read an earlier frame write),
     // and under REPEAT or CLAMP only, whose texels all come from the
     // decoded level (the region modes may read memory the group writes).
-    if (abe && !ate && st.depthApart && (kTex == 0 || wrapFree)) {
+    // An untextured, unfogged, unblended span has nothing for the vectors.
+    if (!ate && st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge)) {
       const __m128i zero = _mm_setzero_si128();
       const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
       const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
@@ -784,11 +785,11 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           sLo = fge ? FogTwo(vLo, fogFLo, fogGLo, fogCol) : vLo;
           sHi = fge ? FogTwo(vHi, fogFHi, fogGHi, fogCol) : vHi;
         }
-        uint32_t fa[4], dest[4];
+        uint32_t fa[4], dest[4] = {};
         bool write[4];
         for (int i = 0; i < 4; ++i) {
           fa[i] = frow.At(static_cast<uint32_t>(x + i));
-          dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+          if constexpr (kBlend) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
           write[i] = true;
           if constexpr (kZ) {
             const uint32_t z = std::min(zs[i], zmax);
@@ -815,9 +816,11 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           if constexpr (kZ)
             __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
         }
-        const __m128i d = Words(dest);
-        sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
-        sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+        if constexpr (kBlend) {
+          const __m128i d = Words(dest);
+          sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
+          sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+        }
         uint32_t out[4];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
         for (int i = 0; i < 4; ++i) {
