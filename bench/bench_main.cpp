@@ -49,6 +49,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-58s %12s %12s %10s\n", "figure", "value", "goal", "");
     Rate("BM_StageLoop", "x30fps", "stage loop, times 30 pictures/s", 100, true);
     Rate("BM_StageLoopReadingPictures", "x30fps", "stage loop reading pictures, times 30/s", 0, true);
+    // The rendered scenes against the 30 pictures a second the game needs
+    // (goals for one thread: the rasteriser draws on the game's thread).
+    Rate("BM_FishingSceneRendered", "x30fps", "fishing scene with 8 fish rendered, times 30/s", 8, true);
+    Rate("BM_RainyLakeFrameWithTheWeathersChildren", "x30fps", "rainy lake frame rendered, times 30/s", 10, true);
+    Rate("BM_WholeTour", "x_real_time", "whole tour with its pad script, times real time", 10, true);
     // The 2D screens against the 30 pictures a second the game needs.
     Rate("BM_NameEntryPicture", "pictures_per_s", "name entry, pictures/s", 30, true);
     Rate("BM_LoadingScreenPicture", "fps", "loading screen, pictures/s", 30, true);
@@ -60,7 +65,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PerItem("BM_GsPointSampledSprite", "textured point-sampled sprite, ns/pixel", 0);
     PerItem("BM_GsFoggedTriangles", "fogged triangles, ns/pixel", 0);
     PerItem("BM_GsDepthTestedSprite", "depth-tested flat sprite, ns/pixel", 0);
-    PerItem("BM_GsBilinearBlendedSprite", "textured bilinear blended sprite, ns/pixel", 5);
+    PerItem("BM_GsBilinearBlendedSprite", "textured bilinear blended sprite, ns/pixel", 4);
     PerItem("BM_GsSmallTexturedTriangles", "small textured triangles, ns/pixel", 0);
     PerItem("BM_DisplayOneCircuit", "picture readout 640x448 one circuit, ns/pixel", 0);
     PerItem("BM_DisplayTwoCircuits", "picture readout 640x448 two circuits, ns/pixel", 0);

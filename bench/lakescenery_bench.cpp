@@ -1,7 +1,9 @@
 // The lake shore's scenery: building it from the sample chunk (table
 // checks, textures, meshes, 108 frames, two fields of 256 shrubs), and the
 // per-picture work it adds (rebuilding the shrubs for the camera, the walks
-// and the display-list fill of what the camera sees).
+// and the display-list fill of what the camera sees). The picture
+// benchmark stops at the filled display list: nothing is drawn (the drawn
+// lake is in BM_FishingSceneRendered and BM_WholeTour).
 #include <benchmark/benchmark.h>
 
 #include "lib/chunkinmemory.h"
@@ -46,7 +48,7 @@ void BM_LakeSceneryBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_LakeSceneryBuild);
 
-void BM_LakeSceneryPicture(benchmark::State& state) {
+void BM_LakeSceneryPictureWithoutDrawing(benchmark::State& state) {
   ShoreScene scene;
   LakeScenery* s = scene.Make();
   uint32_t entered = 0;
@@ -54,6 +56,6 @@ void BM_LakeSceneryPicture(benchmark::State& state) {
   state.counters["entered"] = entered;
   LakeScenery::Destroy(s);
 }
-BENCHMARK(BM_LakeSceneryPicture);
+BENCHMARK(BM_LakeSceneryPictureWithoutDrawing);
 
 }  // namespace

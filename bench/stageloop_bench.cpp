@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "poweron_bench.h"
 #include "platform/clock.h"
@@ -122,10 +123,56 @@ void BM_StageChanges(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(stages) / static_cast<double>(state.iterations()));
 }
 
+// The whole tour as the main job plays it: the default tour's pad script
+// (the opening demo, the menus, the tournament with its catch, the tour's
+// other stages, EXITAPP in the debug select), with every presented picture
+// read out and hashed as the executable does, from power-on to the end.
+// "x_real_time" says how many times faster than the console (59.94 blanks a
+// second) the tour ran in CPU time; one thread. A run with no card: the
+// tour's card screens find none.
+constexpr uint32_t kTourFrameCap = 6000;  // a tour that lost its way ends here
+uint32_t g_tourFrames = 0;
+
+void OnTourFrame(uint32_t, void*) {
+  const platform::gs::Picture picture = platform::gs::TheGs().Display();
+  uint64_t h = g_bench.sink;
+  for (std::size_t i = 0; i + 8 <= picture.rgba.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, &picture.rgba[i], 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  }
+  g_bench.sink = h;
+  if (++g_tourFrames >= kTourFrameCap) StageManager::Instance()->RequestExit();
+}
+
+void BM_WholeTour(benchmark::State& state) {
+  uint64_t blanks = 0, frames = 0;
+  for (auto _ : state) {
+    PowerOnWithSampleDisc();
+    std::string error;
+    if (!platform::Pads::Instance().LoadScript(ENGINE_SOURCE_DIR "/tests/data/replays/default_tour.pads", &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    g_tourFrames = 0;
+    const uint64_t before = platform::Clock::Blanks();
+    SetFrameHook(OnTourFrame, nullptr);
+    RunEngine();
+    SetFrameHook(nullptr, nullptr);
+    blanks += platform::Clock::Blanks() - before;
+    frames += g_tourFrames;
+  }
+  benchmark::DoNotOptimize(g_bench.sink);
+  const double seconds = static_cast<double>(blanks) / 59.94;
+  state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+}
+
 // A fixed number of frames: the engine runs once per benchmark, from boot.
 BENCHMARK(BM_StageLoop)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageLoopReadingPictures)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 // Whole tours from boot.
 BENCHMARK(BM_StageChanges)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeTour)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

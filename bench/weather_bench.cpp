@@ -1,8 +1,9 @@
 // One frame of the lake's time of day: the clock step, the weather's span
 // search and blend, the sun's path and the light hand-over to two cameras,
 // as the process walk runs them. The "x30fps" counter says how many times
-// 30 such frames a second fit; the drawing children come with the mesh
-// frames and are not in it yet.
+// 30 such frames a second fit. Nothing is drawn: the weather's drawing
+// children (rain, sky) and the rasteriser are measured, drawn, by
+// BM_RainyLakeFrameWithTheWeathersChildren.
 #include <benchmark/benchmark.h>
 
 #include "stage/union/process/timemanagerproc.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-void BM_WeatherFrame(benchmark::State& state) {
+void BM_WeatherFrameWithoutDrawing(benchmark::State& state) {
   GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
   GameWork::Instance()->Reset();
   Process::Init();
@@ -50,6 +51,6 @@ void BM_WeatherFrame(benchmark::State& state) {
   ViewPort::Destroy(view);
   Heap::Clear();
 }
-BENCHMARK(BM_WeatherFrame);
+BENCHMARK(BM_WeatherFrameWithoutDrawing);
 
 }  // namespace

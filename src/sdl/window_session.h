@@ -7,6 +7,9 @@
 // Escape asks the run to end.
 //
 // The header keeps SDL out of its includers: the executable sees only this.
+// The window itself lives in the window library, loaded by the first Open
+// (sdl/window_module.h), so a headless run never loads SDL2; this class is
+// implemented by the executable (src/app) and forwards to the library.
 #include <memory>
 #include <string>
 

@@ -285,6 +285,17 @@ void DrawSprite(const Span& base, const Vertex* v) {
     return;
   }
 
+  // A depth-only pass over a rectangle: the depth buffer filled.
+  if (!sp.gs->referencePath && st.scanmsk < 2 &&
+      DepthOnlyFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
+                    static_cast<int32_t>(py1))) {
+    const auto w = static_cast<uint32_t>(px1 - px0 + 1), h = static_cast<uint32_t>(py1 - py0 + 1);
+    const auto x = static_cast<uint32_t>(px0), y = static_cast<uint32_t>(py0);
+    sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, x, y, w, h);
+    if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, x, y, w, h);
+    return;
+  }
+
   Attr dxs, at;
   int64_t w = x1 - x0, h = y1 - y0;
   double q = v[1].q;

@@ -132,6 +132,9 @@ struct Setup {
   // The frame and the depth buffer (when written) share no memory inside
   // the scissor: only then may a flat fill write one before the other.
   bool fillApart = false;
+  // The same whenever the depth buffer is read or written: only then may a
+  // span read the depth of several pixels before writing their frame.
+  bool depthApart = false;
 
   bool ate = false;
   int atst = 1;
@@ -145,6 +148,15 @@ struct Setup {
 
   uint32_t fogcol[3] = {};
   TexState tex;
+  // How the texture is sampled when every pixel takes level 0 with one
+  // filter whatever its Q (the level of detail stays at or below zero, or
+  // there is no other level and both filters agree): 0 nearest, 1
+  // bilinear; -1 when the level of detail has to be worked out per pixel.
+  int oneLevel = -1;
+  // The specialised span may draw this set-up's spans (a 32-bit frame, no
+  // destination-alpha test, depth in 32- or 16-bit units, the texture on
+  // one level); worked out once a set-up, not once a span.
+  bool fastSpan = false;
 };
 
 // A texture level decoded to RGBA, kept while none of its pages is written.
@@ -205,6 +217,10 @@ uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int l
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
 bool FlatFillable(const Span& sp);
 bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages);
+// A flat rectangle that writes only depth (or nothing), untested: true when
+// it was drawn that way (the caller then marks the pages), false (nothing
+// done) when it needs the pipeline.
+bool DepthOnlyFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 
 }  // namespace raster
 

@@ -254,6 +254,19 @@ void DrawSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 }
 
 // ---------------------------------------------------------------------------
+// The specialised span: the general pipeline with what the scenes' spans
+// never need taken out at compile time or once a span: a 32-bit frame, no
+// destination-alpha test, depth in 32- or 16-bit units, the texture read
+// from level 0 with one filter (no level of detail per pixel). Texture,
+// Gouraud shading, depth and blending are template arguments; the blend's
+// selectors become weights ((A - B) C >> 7) + D with A, B, D and C each one
+// of their choices times 1, the rest times 0, the same integers as the
+// general span's. A perspective span divides S and T by Q together in one
+// two-lane division, each lane the same IEEE quotient as a scalar divide,
+// then scales by the texture size as the general span does; nothing is
+// reassociated. The order of reads and writes is the general span's.
+
+// ---------------------------------------------------------------------------
 // The flat span: one colour (no texture, no Gouraud shading, fog constant
 // or off), a 32-bit frame, no destination-alpha test: the untextured
 // geometry of a scene, and the depth-only passes that lay down depth. The source
@@ -398,7 +411,8 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& at,
       DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
       DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
   };
-  kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend ? 1 : 0)](sp, p, y, x0, x1, at, dx);
+  // A span whose frame is never written (a depth-only pass) reads no frame.
+  kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend && p.writeFrame ? 1 : 0)](sp, p, y, x0, x1, at, dx);
 }
 
 // ---------------------------------------------------------------------------
@@ -481,6 +495,15 @@ inline __m128i ShadeTwo(const Setup& st, __m128i tex, __m128i vtx, __m128i fogF,
   return s;
 }
 
+// Two pixels' colour lanes fogged by per-pixel factors (fogF = F, fogG =
+// 255 - F in each pixel's lanes): (F C + (255 - F) FOGCOL) >> 8, the sum at
+// most 255 x 255, so it stays inside an unsigned 16-bit lane.
+inline __m128i FogTwo(__m128i s, __m128i fogF, __m128i fogG, __m128i fogCol) {
+  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
+  const __m128i fogged = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(fogF, s), _mm_mullo_epi16(fogG, fogCol)), 8);
+  return _mm_or_si128(_mm_andnot_si128(alphaLanes, fogged), _mm_and_si128(alphaLanes, s));
+}
+
 // Two pixels blended with the frame's colour `dest`: ((A - B) C >> 7) + D
 // on colour only, the signed product in 32-bit lanes; under PABE only the
 // pixels whose source alpha has its top bit.
@@ -506,6 +529,315 @@ inline __m128i BlendTwo(const Setup& st, __m128i s, __m128i dest) {
   return _mm_or_si128(_mm_and_si128(take, b), _mm_andnot_si128(take, s));
 }
 #endif
+
+// floor(v) as an int for v already known to lie in [lo, hi): the
+// truncation, one less when it rounded up.
+[[gnu::always_inline]] inline int32_t SafeIntFast(double v, int32_t lo, int32_t hi) {
+  if (!(v >= lo)) return v > 0 ? hi : lo;
+  if (v >= hi) return hi;
+  const auto i = static_cast<int32_t>(v);
+  return i - (static_cast<double>(i) > v ? 1 : 0);
+}
+
+template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  Row zrow;
+  if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t zLimit = st.zpsm != nullptr ? UnitsInMemory(*st.zpsm) : 0;
+  const bool z16 = st.zpsm != nullptr && st.zpsm->unitBits == 16;
+  const uint32_t fbmsk = st.fbmsk;
+  const bool ate = st.ate, ztest = st.ztest, zwrite = st.zwrite;
+  const int atst = st.atst, afail = st.afail;
+  const uint32_t aref = st.aref, zmax = st.zmax;
+  const uint64_t zPass = st.ztst == 2 ? 1 : 0;  // fails when z + zPass <= the stored depth
+  const bool abe = kBlend && st.abe, pabe = st.pabe, colclamp = st.colclamp, fge = st.fge, fst = st.fst;
+  const int32_t aS = st.selA == 0, aD = st.selA == 1, bS = st.selB == 0, bD = st.selB == 1;
+  const int32_t dS = st.selD == 0, dD = st.selD == 1;
+  const int32_t cA = st.selC == 0, cD = st.selC == 1;
+  const int32_t cF = st.selC >= 2 ? static_cast<int32_t>(st.fix) : 0;
+  const uint32_t fbaBit = st.fba ? 0x80u : 0u;
+  const uint32_t fog0 = st.fogcol[0], fog1 = st.fogcol[1], fog2 = st.fogcol[2];
+  const bool flatZ = sp.flatZ, flatF = sp.flatF;
+  const Frag flat = sp.flat;
+  const TexState& t = st.tex;
+  const int tfx = t.tfx;
+  const bool tcc = t.tcc;
+  const uint32_t* const tdata = t.data[0];
+  const int32_t tw = t.lv[0].w, th = t.lv[0].h;
+  const bool wrapFree = t.wms < 2 && t.wmt < 2;
+#if defined(__SSE2__)
+  const __m128d texWH = kTex ? _mm_set_pd(t.lv[0].h * 16.0, t.lv[0].w * 16.0) : _mm_setzero_pd();
+#else
+  const double texW = kTex ? t.lv[0].w * 16.0 : 0.0, texH = kTex ? t.lv[0].h * 16.0 : 0.0;
+#endif
+  bool cut = false;
+
+  // The vertex colour at the current pixel.
+  auto colour = [&](int32_t& r, int32_t& g, int32_t& b, int32_t& a) {
+    if constexpr (kGouraud) {
+      r = Chan(at.r);
+      g = Chan(at.g);
+      b = Chan(at.b);
+      a = Chan(at.a);
+    } else {
+      r = flat.r;
+      g = flat.g;
+      b = flat.b;
+      a = flat.a;
+    }
+  };
+  // The texel coordinates (12.4) at the current pixel.
+  auto texel = [&](int32_t& u, int32_t& v) {
+    if (fst) {
+      u = static_cast<int32_t>(at.u >> 16);
+      v = static_cast<int32_t>(at.v >> 16);
+    } else {
+#if defined(__SSE2__)
+      const __m128d uv = _mm_mul_pd(_mm_div_pd(_mm_set_pd(at.t, at.s), _mm_set1_pd(at.q)), texWH);
+      u = SafeIntFast(_mm_cvtsd_f64(uv), -(1 << 24), 1 << 24);
+      v = SafeIntFast(_mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)), -(1 << 24), 1 << 24);
+#else
+      u = SafeIntFast(at.s / at.q * texW, -(1 << 24), 1 << 24);
+      v = SafeIntFast(at.t / at.q * texH, -(1 << 24), 1 << 24);
+#endif
+    }
+  };
+  auto step = [&] {
+    if constexpr (kGouraud) {
+      at.r += dx.r;
+      at.g += dx.g;
+      at.b += dx.b;
+      at.a += dx.a;
+    }
+    at.z += dx.z;
+    at.f += dx.f;
+    if constexpr (kTex != 0) {
+      if (fst) {
+        at.u += dx.u;
+        at.v += dx.v;
+      } else {
+        at.s += dx.s;
+        at.t += dx.t;
+        at.q += dx.q;
+      }
+    }
+  };
+
+  auto pixel = [&](int32_t x) {
+    int32_t r, g, b, a;
+    colour(r, g, b, a);
+    const uint32_t zIn = flatZ ? flat.z : ZOf(at.z);
+    const uint32_t f = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
+
+    if constexpr (kTex != 0) {
+      int32_t u, v;
+      texel(u, v);
+      const uint32_t tc = SampleDecoded(mem, t, 0, tdata, tw, th, wrapFree, u, v, kTex == 2);
+      const int32_t tr = static_cast<int32_t>(tc & 0xFF), tg = static_cast<int32_t>((tc >> 8) & 0xFF);
+      const int32_t tb = static_cast<int32_t>((tc >> 16) & 0xFF), ta = static_cast<int32_t>(tc >> 24);
+      if (tfx == 0) {  // MODULATE
+        r = std::min((tr * r) >> 7, 255);
+        g = std::min((tg * g) >> 7, 255);
+        b = std::min((tb * b) >> 7, 255);
+        if (tcc) a = std::min((ta * a) >> 7, 255);
+      } else if (tfx == 1) {  // DECAL
+        r = tr;
+        g = tg;
+        b = tb;
+        if (tcc) a = ta;
+      } else {  // HIGHLIGHT, HIGHLIGHT2
+        r = std::min(((tr * r) >> 7) + a, 255);
+        g = std::min(((tg * g) >> 7) + a, 255);
+        b = std::min(((tb * b) >> 7) + a, 255);
+        if (tcc) a = tfx == 2 ? std::min(ta + a, 255) : ta;
+      }
+    }
+    if (fge) {
+      r = static_cast<int32_t>((f * static_cast<uint32_t>(r) + (255 - f) * fog0) >> 8);
+      g = static_cast<int32_t>((f * static_cast<uint32_t>(g) + (255 - f) * fog1) >> 8);
+      b = static_cast<int32_t>((f * static_cast<uint32_t>(b) + (255 - f) * fog2) >> 8);
+    }
+
+    step();
+
+    bool writeFrame = true, writeZ = zwrite;
+    uint32_t mask = fbmsk;
+    if (ate && !AlphaPass(atst, static_cast<uint32_t>(a), aref)) {
+      switch (afail) {
+        case 0: return;  // KEEP
+        case 1: writeZ = false; break;  // FB_ONLY
+        case 2: writeFrame = false; break;  // ZB_ONLY
+        default:  // RGB_ONLY
+          writeZ = false;
+          mask |= 0xFF000000u;
+          break;
+      }
+    }
+
+    const uint32_t fa = frow.At(static_cast<uint32_t>(x));
+    // A row's pixels change cache line every eight, in an order the
+    // hardware prefetcher does not follow: the lines sixteen pixels on
+    // are asked for while this pixel is worked.
+    // Eight pixels of a row share a line (sixteen of a 16-bit depth row).
+    if ((x & 7) == 0) {
+      __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+      if constexpr (kZ)
+        __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
+    }
+    uint32_t dest = 0;
+    if constexpr (kBlend) {
+      if (abe) dest = mem[fa & (kMemoryWords - 1)];
+    }
+
+    if constexpr (kZ) {
+      const uint32_t z = std::min(zIn, zmax);
+      const uint32_t za = zrow.At(static_cast<uint32_t>(x));
+      if (ztest) {
+        const uint32_t zd = (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
+        if (uint64_t{z} + zPass <= zd) return;
+      }
+      if (writeZ) {
+        if (za >= zLimit)
+          cut = true;
+        else if (z16)
+          WriteUnit(mem, 16, za, z, zmax);
+        else
+          mem[za] = (mem[za] & ~zmax) | z;
+      }
+    }
+    if (!writeFrame) return;
+
+    if constexpr (kBlend) {
+      if (abe && (!pabe || (a & 0x80))) {
+        const int32_t dr = static_cast<int32_t>(dest & 0xFF), dg = static_cast<int32_t>((dest >> 8) & 0xFF);
+        const int32_t db = static_cast<int32_t>((dest >> 16) & 0xFF), da = static_cast<int32_t>(dest >> 24);
+        const int32_t c = cA * a + cD * da + cF;
+        r = ((((aS - bS) * r + (aD - bD) * dr) * c) >> 7) + dS * r + dD * dr;
+        g = ((((aS - bS) * g + (aD - bD) * dg) * c) >> 7) + dS * g + dD * dg;
+        b = ((((aS - bS) * b + (aD - bD) * db) * c) >> 7) + dS * b + dD * db;
+        if (colclamp) {
+          r = std::clamp(r, 0, 255);
+          g = std::clamp(g, 0, 255);
+          b = std::clamp(b, 0, 255);
+        } else {
+          r &= 0xFF;
+          g &= 0xFF;
+          b &= 0xFF;
+        }
+      }
+    }
+    const uint32_t out = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                         (static_cast<uint32_t>(b) << 16) | ((static_cast<uint32_t>(a) | fbaBit) << 24);
+    if (fa >= kMemoryWords) {
+      cut = true;
+      return;
+    }
+    mem[fa] = (mem[fa] & mask) | (out & ~mask);
+  };
+
+  int32_t x = x0;
+#if defined(__SSE2__)
+  {
+    // Spans four pixels at a time: the colours, texels, depths and
+    // fog factors one by one, the texture function, fog and any blend on four
+    // pixels at once (ShadeTwo, BlendTwo: the scalar arithmetic lane by
+    // lane), the depth test and the writes one by one in pixel order. Only
+    // without an alpha test and while the frame and the depth buffer share
+    // no memory (a later pixel's frame read cannot meet an earlier pixel's
+    // depth write, nor a later pixel's depth read an earlier frame write),
+    // and under REPEAT or CLAMP only, whose texels all come from the
+    // decoded level (the region modes may read memory the group writes).
+    // An untextured, unfogged, unblended span has nothing for the vectors.
+    if (!ate && st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge)) {
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
+      const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
+      const uint32_t fbaBits = fbaBit << 24;
+      for (; x + 3 <= x1; x += 4) {
+        uint32_t vtx[4], tex[4] = {}, zs[4], fs[4];
+        for (int i = 0; i < 4; ++i) {
+          int32_t r, g, b, a;
+          colour(r, g, b, a);
+          vtx[i] = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+                   static_cast<uint32_t>(a) << 24;
+          zs[i] = flatZ ? flat.z : ZOf(at.z);
+          fs[i] = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
+          if constexpr (kTex != 0) {
+            int32_t u, v;
+            texel(u, v);
+            tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, kTex == 2);
+          }
+          step();
+        }
+        const __m128i vw = Words(vtx);
+        const __m128i vLo = _mm_unpacklo_epi8(vw, zero), vHi = _mm_unpackhi_epi8(vw, zero);
+        const __m128i fogFLo = Spread2(fs[0], fs[1]), fogFHi = Spread2(fs[2], fs[3]);
+        const __m128i fogGLo = Spread2(255 - fs[0], 255 - fs[1]), fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
+        __m128i sLo, sHi;
+        if constexpr (kTex != 0) {
+          const __m128i tw4 = Words(tex);
+          sLo = ShadeTwo(st, _mm_unpacklo_epi8(tw4, zero), vLo, fogFLo, fogGLo, fogCol);
+          sHi = ShadeTwo(st, _mm_unpackhi_epi8(tw4, zero), vHi, fogFHi, fogGHi, fogCol);
+        } else {
+          sLo = fge ? FogTwo(vLo, fogFLo, fogGLo, fogCol) : vLo;
+          sHi = fge ? FogTwo(vHi, fogFHi, fogGHi, fogCol) : vHi;
+        }
+        uint32_t fa[4], dest[4] = {};
+        bool write[4];
+        for (int i = 0; i < 4; ++i) {
+          fa[i] = frow.At(static_cast<uint32_t>(x + i));
+          if constexpr (kBlend) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+          write[i] = true;
+          if constexpr (kZ) {
+            const uint32_t z = std::min(zs[i], zmax);
+            const uint32_t za = zrow.At(static_cast<uint32_t>(x + i));
+            if (ztest) {
+              const uint32_t zd = (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
+              if (uint64_t{z} + zPass <= zd) {
+                write[i] = false;
+                continue;
+              }
+            }
+            if (zwrite) {
+              if (za >= zLimit)
+                cut = true;
+              else if (z16)
+                WriteUnit(mem, 16, za, z, zmax);
+              else
+                mem[za] = (mem[za] & ~zmax) | z;
+            }
+          }
+        }
+        {
+          __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+          if constexpr (kZ)
+            __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
+        }
+        if constexpr (kBlend) {
+          const __m128i d = Words(dest);
+          sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
+          sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+        }
+        uint32_t out[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
+        for (int i = 0; i < 4; ++i) {
+          if (!write[i]) continue;
+          if (fa[i] >= kMemoryWords) {
+            cut = true;
+            continue;
+          }
+          mem[fa[i]] = (mem[fa[i]] & fbmsk) | ((out[i] | fbaBits) & ~fbmsk);
+        }
+      }
+    }
+  }
+#endif
+  for (; x <= x1; ++x) pixel(x);
+  if (cut) *sp.cut = true;
+}
 
 void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
 #if defined(__SSE2__)
@@ -660,7 +992,10 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
   const int32_t fy0 = (y0 + ph - 1) & ~(ph - 1), fy1 = ((y1 + 1) & ~(ph - 1)) - 1;
   const uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
   const uint32_t base = (bp & 0x3FFF) * kBlockWords;
-  pages = pages && wholeUnit && f.unitBits >= 16 && fx0 <= fx1 && fy0 <= fy1 && y1 < 2048 &&
+  // A 32-bit unit under a partial mask (a 24-bit depth buffer) is written
+  // word by word under the mask, still in whole-page runs.
+  const bool maskedWords = f.unitBits == 32 && !wholeUnit;
+  pages = pages && (wholeUnit || maskedWords) && f.unitBits >= 16 && fx0 <= fx1 && fy0 <= fy1 && y1 < 2048 &&
           base + ((static_cast<uint32_t>(fy1) >> f.pageHeightShift) * perRow +
                   (static_cast<uint32_t>(fx1) >> f.pageWidthShift) + 1) * kPageWords <= kMemoryWords;
   const uint32_t word = f.unitBits == 32 ? value : (value & 0xFFFF) * 0x10001u;
@@ -691,7 +1026,12 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
       for (int32_t px = fx0; px <= fx1; px += pw) {
         uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
-        std::fill_n(mem + at, kPageWords, word);
+        if (maskedWords) {
+          const uint32_t set = value & mask;
+          for (uint32_t i = at; i < at + kPageWords; ++i) mem[i] = (mem[i] & ~mask) | set;
+        } else {
+          std::fill_n(mem + at, kPageWords, word);
+        }
       }
     }
   }
@@ -699,6 +1039,23 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
 }
 
 }  // namespace
+
+// A flat sprite whose alpha test keeps its colour away from the frame
+// (ZB_ONLY under a test it always fails: the passes that lay down depth)
+// and that tests no depth writes one depth into a rectangle of the depth
+// buffer and nothing else: that is filled, whole pages as runs of words.
+// Nothing is read, so the frame sharing memory with it changes nothing.
+bool DepthOnlyFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  const Setup& st = *sp.st;
+  if (!FlatSpanFits(sp) || !sp.flatZ || st.ztest) return false;
+  const FlatSpanPlan p = PlanFlatSpan(sp);
+  if (p.draw && p.writeFrame) return false;
+  if (p.draw && p.writeZ) {
+    const uint32_t z = std::min(sp.flat.z, st.zmax);
+    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true)) *sp.cut = true;
+  }
+  return true;
+}
 
 // Whether a span draws one colour with nothing read back (clears, flat
 // sprites): then it is converted once and stored.
@@ -781,7 +1138,28 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
     DrawFlat(sp, y, cx0, cx1, at, dx);
     return;
   }
-  int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
+  const int kz = ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
+  if (st.fastSpan) {
+    // [texture: none, nearest, bilinear][Gouraud][depth][blend]
+    static constexpr Fn kFast[24] = {
+        DrawSpanFast<0, false, false, false>, DrawSpanFast<0, false, false, true>,
+        DrawSpanFast<0, false, true, false>,  DrawSpanFast<0, false, true, true>,
+        DrawSpanFast<0, true, false, false>,  DrawSpanFast<0, true, false, true>,
+        DrawSpanFast<0, true, true, false>,   DrawSpanFast<0, true, true, true>,
+        DrawSpanFast<1, false, false, false>, DrawSpanFast<1, false, false, true>,
+        DrawSpanFast<1, false, true, false>,  DrawSpanFast<1, false, true, true>,
+        DrawSpanFast<1, true, false, false>,  DrawSpanFast<1, true, false, true>,
+        DrawSpanFast<1, true, true, false>,   DrawSpanFast<1, true, true, true>,
+        DrawSpanFast<2, false, false, false>, DrawSpanFast<2, false, false, true>,
+        DrawSpanFast<2, false, true, false>,  DrawSpanFast<2, false, true, true>,
+        DrawSpanFast<2, true, false, false>,  DrawSpanFast<2, true, false, true>,
+        DrawSpanFast<2, true, true, false>,   DrawSpanFast<2, true, true, true>,
+    };
+    const int mode = st.tme ? 1 + st.oneLevel : 0;
+    kFast[mode * 8 + (sp.gouraud ? 4 : 0) + kz](sp, y, cx0, cx1, at, dx);
+    return;
+  }
+  int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | kz;
   kSpans[k](sp, y, cx0, cx1, at, dx);
 }
 

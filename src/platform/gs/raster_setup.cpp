@@ -186,9 +186,24 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
     if (st.abe && keepsSource) st.abe = false;
   }
   uint64_t f0 = 0, f1 = 0, z0 = 0, z1 = 0;
-  st.fillApart = !st.zwrite || (BufferWords(*st.fpsm, st.fbp, st.fbw, st.scx1, st.scy1, &f0, &f1) &&
-                                BufferWords(*st.zpsm, st.zbp, st.fbw, st.scx1, st.scy1, &z0, &z1) &&
-                                (f1 <= z0 || z1 <= f0));
+  const bool disjoint = st.zpsm != nullptr && BufferWords(*st.fpsm, st.fbp, st.fbw, st.scx1, st.scy1, &f0, &f1) &&
+                        BufferWords(*st.zpsm, st.zbp, st.fbw, st.scx1, st.scy1, &z0, &z1) && (f1 <= z0 || z1 <= f0);
+  st.fillApart = !st.zwrite || disjoint;
+  st.depthApart = !(st.zwrite || st.ztest) || disjoint;
+  if (st.tme) {
+    const TexState& t = st.tex;
+    // Past zero the minifying filter applies; with no level past 0 every
+    // minifying mode reads level 0, bilinear for LINEAR and the two
+    // LINEAR_MIPMAP modes.
+    const int minLinear = (t.mmin == 1 || t.mmin == 4 || t.mmin == 5) ? 1 : 0;
+    if (t.lcm && t.k <= 0)
+      st.oneLevel = t.mmag ? 1 : 0;
+    else if (t.mxl == 0 && (t.lcm || minLinear == (t.mmag ? 1 : 0)))
+      st.oneLevel = minLinear;
+  }
+  st.fastSpan = st.fbits == 32 && st.fpsm->unitBits == 32 && !st.date &&
+                (st.zpsm == nullptr || st.zpsm->unitBits == 32 || st.zpsm->unitBits == 16) &&
+                (!st.tme || st.oneLevel >= 0);
   st.drawable = true;
   return st;
 }

@@ -16,17 +16,17 @@ inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
   return out;
 }
 
-// u, v: 12.4 texel coordinates of level 0.
-[[gnu::always_inline]] inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
-                            bool linear) {
+// One level's texel at u, v (12.4 texel coordinates of that level), the
+// level's picture d (w x h) and whether its wrap modes leave coordinates
+// inside it alone (REPEAT, CLAMP) given by the caller, which may work them
+// out once a span.
+[[gnu::always_inline]] inline uint32_t SampleDecoded(const uint32_t* mem, const TexState& t, int level,
+                                                     const uint32_t* d, int32_t w, int32_t h, bool wrapFree,
+                                                     int32_t u, int32_t v, bool linear) {
   const TexLevel& lv = t.lv[level];
-  const uint32_t* d = t.data[level];
-  u >>= level;
-  v >>= level;
   if (!linear) {
     int32_t tu = u >> 4, tv = v >> 4;
-    if (tu >= 0 && tv >= 0 && tu < lv.w && tv < lv.h && t.wms < 2 && t.wmt < 2)
-      return d[tv * lv.w + tu];
+    if (tu >= 0 && tv >= 0 && tu < w && tv < h && wrapFree) return d[tv * w + tu];
     return Texel(mem, t, lv, level, tu, tv);
   }
   u -= 8;
@@ -34,13 +34,13 @@ inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
   int32_t u0 = u >> 4, v0 = v >> 4;
   uint32_t fu = static_cast<uint32_t>(u & 15), fv = static_cast<uint32_t>(v & 15);
   uint32_t c00, c10, c01, c11;
-  if (u0 >= 0 && v0 >= 0 && u0 + 1 < lv.w && v0 + 1 < lv.h && t.wms < 2 && t.wmt < 2) {
+  if (u0 >= 0 && v0 >= 0 && u0 + 1 < w && v0 + 1 < h && wrapFree) {
     // Inside the texture, REPEAT and CLAMP leave coordinates alone.
-    const uint32_t* p = d + v0 * lv.w + u0;
+    const uint32_t* p = d + v0 * w + u0;
     c00 = p[0];
     c10 = p[1];
-    c01 = p[lv.w];
-    c11 = p[lv.w + 1];
+    c01 = p[w];
+    c11 = p[w + 1];
   } else {
     c00 = Texel(mem, t, lv, level, u0, v0);
     c10 = Texel(mem, t, lv, level, u0 + 1, v0);
@@ -59,6 +59,14 @@ inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
   uint32_t rb = ((rbTop * gv + rbBottom * fv) >> 8) & kLanes;
   uint32_t ga = ((gaTop * gv + gaBottom * fv) >> 8) & kLanes;
   return rb | (ga << 8);
+}
+
+// u, v: 12.4 texel coordinates of level 0.
+[[gnu::always_inline]] inline uint32_t SampleLevel(const uint32_t* mem, const TexState& t, int level, int32_t u, int32_t v,
+                            bool linear) {
+  const TexLevel& lv = t.lv[level];
+  return SampleDecoded(mem, t, level, t.data[level], lv.w, lv.h, t.wms < 2 && t.wmt < 2, u >> level, v >> level,
+                       linear);
 }
 
 // Level of detail in 1/16 units: K, or (log2(1/Q) << L) + K. log2 is taken

@@ -65,13 +65,67 @@ struct Writes {
 // vector span (UV-textured flat primitives, one texture level, no tests,
 // a 32-bit frame) and a third towards the fills (flat, untested, unmasked),
 // so that each fast path meets many neighbours of its own conditions.
-enum Lean { kAny, kVector, kFill };
+// kScene leans towards what the scenes draw most (the specialised spans
+// and the depth-only passes): a 32-bit frame, depth tested and written in
+// any depth format, perspective or UV textures read from one level,
+// Gouraud shading, blending, and alpha tests that always fail into ZB_ONLY.
+enum Lean { kAny, kVector, kFill, kScene };
 
-Writes MakeCase(uint64_t seed) {
+Writes MakeCase(uint64_t seed, Lean lean) {
   Rng r{seed};
   Writes w;
   using namespace platform::gs;
-  const Lean lean = static_cast<Lean>(seed % 3);
+  if (lean == kScene) {
+    w.Add(FRAME_1, Frame(0, 10, r.Below(6) == 0 ? r.Pick(kFramePsm) : 0x00, r.Below(10) == 0 ? r.Next() : 0));
+    w.Add(ZBUF_1, Zbuf(r.Below(8) == 0 ? 0 : 160, 0x30 | r.Pick(kZPsm), r.Below(5) == 0));
+    w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    w.Add(SCISSOR_1, r.Below(4) == 0 ? Scissor(3 + r.Below(60), 500 + r.Below(139), r.Below(40), 180 + r.Below(100))
+                                     : Scissor(0, 639, 0, 447));
+    const bool depthOnly = r.Below(4) == 0;  // ATST NEVER, AFAIL ZB_ONLY
+    w.Add(TEST_1, depthOnly ? gstest::Test(1, 0, 0, 2, 0, 0, 1, r.Below(4) == 0 ? 2 + r.Below(2) : 1)
+                            : gstest::Test(r.Below(4) == 0, r.Below(8), r.Below(256), r.Below(4), r.Below(10) == 0,
+                                           r.Below(2), 1, r.Below(6) == 0 ? 1 : 2 + r.Below(2)));
+    const auto& bl = kBlend[r.Below(std::size(kBlend))];
+    w.Add(ALPHA_1, Alpha(bl[0], bl[1], bl[2], bl[3], r.Pick(kFix)));
+    w.Add(PABE, r.Below(6) == 0);
+    w.Add(FBA_1, r.Below(6) == 0);
+    w.Add(COLCLAMP, r.Below(4) != 0);
+    w.Add(SCANMSK, r.Below(10) == 0 ? 2 + r.Below(2) : 0);
+    w.Add(FOGCOL, r.Next() & 0xFFFFFF);
+    w.Add(TEXA, Texa(r.Below(256), r.Below(2), r.Below(256)));
+    u64 tpsm = r.Pick(kTexPsm);
+    u64 tw = 3 + r.Below(6), th = 3 + r.Below(6);
+    w.Add(TEX0_1, Tex0(320 * 32 + r.Below(4) * 32, 4, tpsm, tw, th, r.Below(2), r.Below(4), 480 * 32,
+                       r.Below(2) ? 0x00 : 0x02, 0, r.Below(4), 1));
+    w.Add(MIPTBP1_1, (360 * 32) | 2ull << 14 | u64{380 * 32} << 20 | 1ull << 34 | u64{390 * 32} << 40 | 1ull << 54);
+    // One level: no level past 0 (any filters, agreeing or not), or a
+    // fixed level of detail at or below zero; sometimes more levels.
+    const u64 mxl = r.Below(5) == 0 ? 1 + r.Below(2) : 0;
+    const u64 lcm = r.Below(3) == 0;
+    w.Add(TEX1_1, Tex1(lcm, mxl, r.Below(2), r.Below(8), r.Below(4),
+                       lcm && r.Below(4) != 0 ? -r.Below(40) : r.Below(200) - 100));
+    w.Add(CLAMP_1, Clamp(r.Below(5) == 0 ? r.Below(4) : r.Below(2), r.Below(5) == 0 ? r.Below(4) : r.Below(2),
+                         r.Below(64), r.Below(256), r.Below(64), r.Below(256)));
+    u64 type = depthOnly ? 6 : r.Pick(kPrimType);
+    u64 tme = !depthOnly && r.Below(4) != 0;
+    u64 fst = r.Below(3) == 0;
+    w.Add(PRIM, Prim(type, r.Below(3) != 0, tme, r.Below(5) == 0, r.Below(4) != 0, fst));
+    int verts = type == 0 ? 1 : (type <= 2 || type == 6) ? 2 : 3;
+    if (type == 2 || type == 4 || type == 5) verts += 2;
+    for (int i = 0; i < verts; ++i) {
+      w.Add(RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(256), 0.25f + r.Below(16) / 8.0f));
+      w.Add(ST, St(r.Below(4096) / 1024.0f - 1.0f, r.Below(4096) / 1024.0f - 1.0f));
+      w.Add(UV, r.Below(5) == 0 ? Uv(r.Below(1 << 14), r.Below(1 << 14))
+                                : Uv(r.Below((16u << tw) + 1), r.Below((16u << th) + 1)));
+      w.Add(FOG, u64{r.Below(256)} << 56);
+      double x = r.Below(6) == 0 ? -20.0 + r.Below(700) : r.Below(641);
+      double y = r.Below(6) == 0 ? -20.0 + r.Below(500) : r.Below(449);
+      w.Add(r.Below(4) == 0 ? XYZF2 : XYZ2,
+            r.Below(4) == 0 ? Xyzf(Sx(x), Sy(y), r.Next() & 0xFFFFFF, r.Below(256))
+                            : Xyz(Sx(x) + r.Below(16), Sy(y) + r.Below(16), r.Next()));
+    }
+    return w;
+  }
   auto rarely = [&](uint32_t n) { return lean == kAny ? r.Below(2) != 0 : r.Below(n) == 0; };
   // The frame at page 0, 640 wide; depth at page 160 (clear of the frame) or,
   // sometimes, right over it; textures from page 320 on.
@@ -143,14 +197,14 @@ std::string Draw(Gs& gs, const Writes& w, const std::vector<uint8_t>& start) {
   return std::to_string(gs.FaultCount()) + " " + gs.LastFault();
 }
 
-TEST(GsFastPath, EveryCaseMatchesTheScalarPipelineBitForBit) {
+void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   auto fast = std::make_unique<Gs>(), ref = std::make_unique<Gs>();
   ref->SetReferencePath(true);
   int differing = 0;
-  for (uint64_t seed = 1; seed <= 900; ++seed) {
-    Writes w = MakeCase(seed);
+  for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
+    Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
     EXPECT_EQ(Draw(*fast, w, start), Draw(*ref, w, start)) << "case " << seed;
     const uint8_t* a = fast->LocalMemory();
     const uint8_t* b = ref->LocalMemory();
@@ -163,6 +217,12 @@ TEST(GsFastPath, EveryCaseMatchesTheScalarPipelineBitForBit) {
     }
   }
 }
+
+TEST(GsFastPath, EveryCaseMatchesTheScalarPipelineBitForBit) { ExpectCasesMatch(1, 900, false); }
+
+// The specialised spans (every texture filter, shading, depth format and
+// blend the scenes use, perspective included) and the depth-only passes.
+TEST(GsFastPath, SceneSpansMatchTheScalarPipelineBitForBit) { ExpectCasesMatch(1001, 1700, true); }
 
 // The fast paths are taken at all: a full-screen clear over memory of
 // noise changes the same words either way, and the page fill writes whole

@@ -1,12 +1,12 @@
-#include "sdl/sdl_audio.h"
+#include "sdl/sdl_audio_device.h"
 
 #include <SDL.h>
 
 namespace platform {
 
-SdlAudioSink::~SdlAudioSink() { Close(); }
+SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
-bool SdlAudioSink::Open(uint32_t rate, std::string* error) {
+bool SdlAudioDevice::Open(uint32_t rate, std::string* error) {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error != nullptr) *error = std::string("SDL audio: ") + SDL_GetError();
@@ -32,7 +32,7 @@ bool SdlAudioSink::Open(uint32_t rate, std::string* error) {
   return true;
 }
 
-void SdlAudioSink::Close() {
+void SdlAudioDevice::Close() {
   if (m_device != 0) {
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
@@ -43,7 +43,7 @@ void SdlAudioSink::Close() {
   }
 }
 
-void SdlAudioSink::Queue(const int16_t* samples, std::size_t frames) {
+void SdlAudioDevice::Queue(const int16_t* samples, std::size_t frames) {
   if (m_device == 0 || frames == 0) return;
   const std::size_t frameBytes = 2 * sizeof(int16_t);
   if (SDL_GetQueuedAudioSize(m_device) > static_cast<std::size_t>(m_rate) * kMaxQueuedSeconds * frameBytes) {
