@@ -187,6 +187,9 @@ bool FishingSceneProc::OnIdle() {
       AimCameras();
       break;
     case STEP_PLAY:
+      // The sound banks come in once the scene's files are in, so the
+      // driver's reads hold up none of them.
+      m_sounds.Step();
       Play();
       break;
     case STEP_LEFT:

@@ -31,6 +31,7 @@
 // chunk loader, the chunk files, the line process.
 #include <cstdint>
 
+#include "stage/tournament/process/fishingsoundload.h"
 #include "stage/union/classes/lakeworld.h"
 #include "stage/union/process/boatoperatorproc.h"
 #include "system/process.h"
@@ -345,4 +346,7 @@ class FishingSceneProc : public Process {
   // the fish after his landing step.
   bool m_bLandingPath = false;
   bool m_bAfterLanding = false;
+
+  // The scene's sound banks, polled once a picture until they are in.
+  FishingSoundLoad m_sounds;
 };
