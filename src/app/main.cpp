@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
   app.add_option("--sound-log", soundLog, "write the sound driver's command record to this file");
   std::string soundWav;
   app.add_option("--sound-wav", soundWav,
-                 "write the mixed sound to this WAV file (16-bit stereo at the sound data's rate)");
+                 "write what the player hears to this WAV file, the movies' sound mixed in (16-bit "
+                 "stereo at the sound data's rate)");
   std::string hashTrail;
   app.add_option("--hash-trail", hashTrail,
                  "write one line per presented picture: its index and the hash of that picture");
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
     // Opened once the sound data's rate is known; a file that cannot be
     // written is reported then, in the sound record, and the run goes on.
     platform::SoundDriver::Instance().SetAudioSink(&wavSink, &error);
+    // The movies' sound too, mixed into the file at its rate.
+    platform::SoundProcessor::Instance().SetAudioSink(&wavSink.MixIn());
   }
 
   // The card lives as long as the run; a missing directory is no card. The
@@ -270,7 +273,7 @@ int main(int argc, char** argv) {
     if (soundWav.empty() && !platform::SoundDriver::Instance().SetAudioSink(&soundCard, &error)) {
       std::fprintf(stderr, "engine: warning: no sound: %s\n", error.c_str());
     }
-    platform::SoundProcessor::Instance().SetAudioSink(&movieSoundCard);
+    if (soundWav.empty()) platform::SoundProcessor::Instance().SetAudioSink(&movieSoundCard);
   } else if (!padMap.empty() || !recordPads.empty()) {
     std::fprintf(stderr, "engine: %s needs --window\n", padMap.empty() ? "--record-pads" : "--pad-map");
     return 2;

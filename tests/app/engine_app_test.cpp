@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/hostdirwriter.h"
 #include "lib/sampledisc.h"
@@ -273,6 +277,64 @@ TEST_F(EngineAppTest, TheWindowModeRunsOnSdlsDummyDriversAndFailsCleanlyWithoutA
       RunEngine(Disc() + " --window --frames 4 --quiet", "SDL_VIDEODRIVER=no-such-driver");
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
+}
+
+// The 16-bit samples of a WAV file's data (after its 44-byte header).
+std::vector<int16_t> WavSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[44 + 2 * i]) |
+                                                      static_cast<uint8_t>(b[45 + 2 * i]) << 8));
+  }
+  return s;
+}
+
+// The idle tour's first 200 pictures hold its two movies (the opening, the
+// sound-system logo, the opening again). What the player hears, the WAV,
+// is silent until the first movie's sound starts and then holds that sound
+// in every blank while each movie plays. Writing it changes nothing of the
+// run: the summary is the one of a run without it.
+TEST_F(EngineAppTest, TheSoundWavHoldsTheMoviesSound) {
+  const std::string wav = m_dir.Path("idle.wav"), log = m_dir.Path("idle.log");
+  const Result r = RunEngine(Disc() + " --quiet --frames 200 --sound-wav " + wav + " --sound-log " + log);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Result plain = RunEngine(Disc() + " --quiet --frames 200");
+  EXPECT_EQ(r.out, plain.out);
+
+  // From the record: the blank the sound data's directory came (the WAV's
+  // first frame), and each movie's sound, from its block transfer's start
+  // to its stop.
+  std::ifstream in(log);
+  std::string line;
+  long first = -1;
+  std::vector<std::pair<long, long>> movies;
+  while (std::getline(in, line)) {
+    const long blank = std::atol(line.c_str());
+    if (line.find("event data directory") != std::string::npos) first = blank;
+    if (line.find("block-trans 1 0x13 ") != std::string::npos) movies.push_back({blank, -1});
+    if (line.find("block transfer 1 stopped") != std::string::npos && !movies.empty()) movies.back().second = blank;
+  }
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(movies.size(), 3u);
+  const std::vector<int16_t> s = WavSamples(wav);
+  // The loudest sample of a blank (22,050 frames a second, 60000/1001
+  // blanks a second, counted from the directory's blank).
+  auto peak = [&](long blank) {
+    auto frame = [&](long b) { return static_cast<std::size_t>((b - first) * 22050LL * 1001 / 60000); };
+    int p = 0;
+    for (std::size_t i = 2 * frame(blank); i < 2 * frame(blank + 1) && i < s.size(); ++i) {
+      p = std::max(p, std::abs(static_cast<int>(s[i])));
+    }
+    return p;
+  };
+  ASSERT_GT(s.size(), 2 * static_cast<std::size_t>((movies.back().second - first) * 22050LL * 1001 / 60000));
+  for (long b = first; b < movies.front().first; ++b) EXPECT_EQ(peak(b), 0) << "blank " << b;
+  for (const auto& [start, stop] : movies) {
+    ASSERT_GT(stop, start + 10);
+    for (long b = start + 2; b < stop - 1; ++b) EXPECT_GT(peak(b), 0) << "blank " << b;
+  }
 }
 
 }  // namespace

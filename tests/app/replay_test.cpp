@@ -4,7 +4,8 @@
 // it (NAME.expected). The run's hash trail (NAME.trail, one hash per
 // presented picture) is stored too, so a replay whose line moved names the
 // first picture that differs and writes that picture under
-// <build>/golden-out/replay-NAME/.
+// <build>/golden-out/replay-NAME/. The run's sound record names no request
+// the sound driver does not know.
 //
 // A script's header may say "# replay-card: none" (no card inserted) or
 // "# replay-card: fresh" (an empty card directory of its own, the default),
@@ -111,6 +112,7 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   const fs::path script = kReplayDir / (name + ".pads");
   const std::string text = ReadFile(script);
   const std::string trail = s_dir->Path(name + ".trail");
+  const std::string soundLog = s_dir->Path(name + ".sound");
   std::string card = s_dir->Path("card-" + name);
   const std::string cardMode = Header(text, "replay-card");
   ASSERT_TRUE(cardMode.empty() || cardMode == "none" || cardMode == "fresh") << cardMode;
@@ -118,7 +120,7 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
 
   const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
                           " --pads " + script.string() + " --seed " + std::to_string(kSeed) +
-                          " --card " + card + " --hash-trail " + trail + " --quiet " +
+                          " --card " + card + " --hash-trail " + trail + " --sound-log " + soundLog + " --quiet " +
                           Header(text, "replay-args");
   std::string out;
 #if defined(ENGINE_ASAN)
@@ -158,6 +160,10 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
               file + ")";
   }
   EXPECT_TRUE(golden::MatchesText(out, (kReplayDir / (name + ".expected")).string())) << differs;
+  // The sound driver knows every request the run sent.
+  const std::string sound = ReadFile(soundLog);
+  EXPECT_FALSE(sound.empty());
+  EXPECT_EQ(sound.find("unknown"), std::string::npos) << soundLog;
   EXPECT_TRUE(goldenTrail == actualTrail) << goldenTrailPath.string() << ": " << differs;
 }
 

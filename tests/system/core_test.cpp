@@ -151,7 +151,7 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // (a second of them), the introduction's medal flies in, rests and out;
   // the tournament's fishing scene loads its files, its lure (the lure
   // operator reads the lure's own file) and its angler, then
-  // plays as long as eight stand-ins; the opening demo loads its lake and
+  // plays as long as eight stand-ins and until its sound banks are in; the opening demo loads its lake and
   // angler, then plays its 32 paths a picture each (a fifth of a stand-in,
   // at least one); the water tank shows its water for two stand-ins once
   // the loading screen has faded; the debug select waits for its pad.
@@ -165,7 +165,8 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 505 \\(13,3,2,3,2,2,3,85,89,40,38,41,75,38,3,3,3,3,10,40,3,6\\)\n"
+              "frames 516 \(13,3,2,3,2,2,3,85,89,40,38,41,86,38,3,3,3,3,10,40,3,6\)
+"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

@@ -208,7 +208,8 @@ Pcm Struck(uint32_t rate, uint32_t samples, uint32_t fromHz, uint32_t toHz, uint
 // 0x017 spinner blade, 0x01E buzz and surface blades) and its one-shot
 // effects, played positioned (0x1000 class) where the lure is, in bank 3:
 // 0x014 a knock on cover, 0x015 a tick on the bottom, 0x018..0x01A the
-// popper's three pops, 0x04D a falling spinner's blade clinking. Every
+// popper's three pops, 0x04D a falling spinner's blade clinking, and the
+// lake's two closing sounds 0x055 and 0x056. Every
 // loop's length is whole periods of its tone, so it wraps without a
 // click; the one-shots end by themselves.
 void AddLureAndAnglerSounds(uint32_t rate, uint16_t bank, std::vector<SoundBankSound>& sounds) {
@@ -245,6 +246,10 @@ void AddLureAndAnglerSounds(uint32_t rate, uint16_t bank, std::vector<SoundBankS
                         false, 0});
     }
     sounds.push_back({0x04D, Struck(rate, rate * 22 / 100, 2100, 2000, 25, 24, 0x5EED004Du), false, 0});
+    // The two sounds the lake's surround sound sends as it ends (0x1056,
+    // then 0x1055): a wave slapping the hull and the water settling.
+    sounds.push_back({0x055, Struck(rate, rate * 30 / 100, 140, 90, 0, 200, 0x5EED0055u), false, 0});
+    sounds.push_back({0x056, Struck(rate, rate * 24 / 100, 320, 180, 0, 230, 0x5EED0056u), false, 0});
   }
 }
 
@@ -269,6 +274,10 @@ SoundBytes SampleSoundData() {
     loop.loop = true;
     loop.loopStart = 128;
     sounds.push_back(std::move(loop));
+    // The resident bank also holds the interface's delete or cancel sound
+    // (0x103E; its key and cursor sounds are 0x000 and 0x001): a quick
+    // falling blip.
+    if (bank == 0) sounds.push_back({0x03E, Struck(kRate, kRate / 10, 880, 440, 0, 0, 0x5EED003Eu), false, 0});
     AddLureAndAnglerSounds(kRate, bank, sounds);
     w.AddBank(bank, sounds);
   }

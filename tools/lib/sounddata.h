@@ -53,10 +53,12 @@ Pcm Tone(uint32_t samples, uint32_t period, int16_t amplitude);
 // the engine's first load brings in) to 5, each of four short effects
 // numbered bank × 16 + 0..3 and a looping sound bank × 16 + 15 (the boat
 // engine 0x00F in bank 0, a lake ambience for surround sources in the
-// others); the angler's calls 0x4067..0x4098 in bank 2, his calls
-// 0xD000..0xD00F and the lure's retrieve loops 0x016, 0x017, 0x01E in bank
-// 3; voices 0..7 of about half a second; music 0..3, a few seconds each, 0
-// and 1 looping. Its disc path is kSampleSoundDataPath.
+// others), bank 0 also the interface's cancel sound 0x03E; the angler's
+// calls 0x4067..0x4098 in bank 2; his calls 0xD000..0xD00F, the lure's
+// retrieve loops 0x016, 0x017, 0x01E and one-shots, and the lake's two
+// closing sounds 0x055, 0x056 in bank 3 (the fishing scene loads banks 2
+// and 3); voices 0..7 of about half a second; music 0..3, a few seconds
+// each, 0 and 1 looping. Its disc path is kSampleSoundDataPath.
 inline constexpr char kSampleSoundDataPath[] = "\\PIKRA\\SOUND\\SOUND.DAT";
 SoundBytes SampleSoundData();
 

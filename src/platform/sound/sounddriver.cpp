@@ -197,6 +197,10 @@ void SoundDriver::Impl::Call::OnSet() {
       s.music = Music{};
       for (Boat& bt : s.boats) bt.mode = 0;
       for (Surround& su : s.surround) su = Surround{};
+    } else if (id == kDefaultOutput) {
+      std::fill(std::begin(s.levels), std::end(s.levels), static_cast<uint32_t>(kMaxLevel));
+      s.stereo = true;
+      s.pauseLowered = false;
     } else if (id == kMono) {
       s.stereo = false;
     } else if (id == kStereo) {

@@ -98,6 +98,11 @@ class SoundDriver {
 
   // Control requests (function 0x003 ids).
   static constexpr uint32_t kStopAll = 0x400;
+  // The output settings back to the driver's own: the three channel levels
+  // full, stereo, no pause lowering (what plays and what is loaded stay).
+  // The debug select sends it after kStopAll, as it sets the game's debug
+  // defaults, so the stage it starts hears the driver as start-up left it.
+  static constexpr uint32_t kDefaultOutput = 0x401;
   // Set with a sound's id: fades that sound out (loops end this way).
   static constexpr uint32_t kFadeOutBit = 0x80000000u;
   static constexpr uint32_t kMono = 0x405;

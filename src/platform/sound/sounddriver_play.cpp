@@ -50,7 +50,14 @@ std::string SoundDriver::Impl::StartEffect(uint32_t id, uint32_t a, uint32_t b, 
   e.active = true;
   e.key = SoundKey(id);
   if (positional) {
-    PanGains(a, &e.panL, &e.panR);
+    // Pan 0 is no position at all (SdSet sends it so: the one player's
+    // lure and the interface), heard on both sides; 1..255 run from left
+    // to right (SdSetPos: the versus players at 1 and 255).
+    if (a == 0) {
+      SideGains(0, &e.panL, &e.panR);
+    } else {
+      PanGains(a, &e.panL, &e.panR);
+    }
     e.vol = b == 0 ? kUnity : b + 1;
   } else {
     SideGains(b, &e.panL, &e.panR);

@@ -39,12 +39,13 @@ TEST(SoundData, TheSampleDataReadsBackEntryByEntryAndSampleBySample) {
   EXPECT_EQ(dir.Find(sd::kMusic, 3)->size, 22050u * 6 * 2);
   EXPECT_EQ(dir.Find(sd::kBank, 6), nullptr);
 
-  // Bank 0: four effects and the looping engine, their PCM where the
-  // records say.
+  // Bank 0: four effects, the looping engine and the interface's cancel
+  // sound, their PCM where the records say.
   const sd::Entry& e0 = *dir.Find(sd::kBank, 0);
   sd::Bank bank;
   ASSERT_TRUE(sd::ParseBank(std::span<const uint8_t>(file).subspan(e0.offset, e0.size), e0, &bank, &error)) << error;
-  ASSERT_EQ(bank.sounds.size(), 5u);
+  ASSERT_EQ(bank.sounds.size(), 6u);
+  ASSERT_NE(bank.Find(0x03E), nullptr);
   const sd::BankSound* engine = bank.Find(0x00F);
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engine->flags, sd::kFlagLoop);

@@ -400,7 +400,9 @@ TEST_F(SoundDriverTest, TheMixerAppliesVolumePanSidePauseAndMonoAndSaturates) {
       {{{SoundDriver::kSet, 0x001, 0, 0, 0}}, 1000, 1000},
       {{{SoundDriver::kSet, 0x001, 0, 1, 0}}, 1000, 0},                  // left side only
       {{{SoundDriver::kSet, 0x001, 0, 2, 0}}, 0, 1000},                  // right side only
-      {{{SoundDriver::kSet, 0x1001, 0, 0, 0}}, 1000, 0},                 // panned hard left
+      {{{SoundDriver::kSet, 0x1001, 0, 0, 0}}, 1000, 1000},              // no position: both sides
+      // Hard left: pan gains (254×256+127)/255 = 255 and (256+127)/255 = 1.
+      {{{SoundDriver::kSet, 0x1001, 1, 0, 0}}, 996, 3},
       {{{SoundDriver::kSet, 0x1001, 255, 0, 0}}, 0, 1000},               // hard right
       // Centre, volume word 127 (gain 128): pan gains (127×256+127)/255 = 127
       // and (128×256+127)/255 = 129, so 128×127/256 = 63 and 128×129/256 =

@@ -24,6 +24,7 @@
 #include "lib/chunkwriter.h"
 #include "lib/commonchunk.h"
 #include "lib/lakemodel.h"
+#include "lib/sounddata.h"
 #include "lib/topographywriter.h"
 #include "lib/watersamples.h"
 #include "platform/card/card.h"
@@ -31,6 +32,8 @@
 #include "platform/gs/gs.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
+#include "platform/sound/sounddata.h"
+#include "platform/sound/wavsink.h"
 #include "stage/stage/tour.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/water2.h"
@@ -72,6 +75,7 @@ struct RunSetup {
   const char* landingPathPicture = nullptr;  // golden of a landing path's first picture
   bool boat = false;  // fish from a boat at (boatX, boatZ) instead of the scene's
   float boatX = 0.0f, boatZ = 0.0f;
+  std::string sound;  // a folder for the run's sound (run.wav) and record (run.log), or empty
 };
 RunSetup g_run;
 std::string g_report;
@@ -276,7 +280,14 @@ std::vector<char> ReadFile(const std::string& path) {
   SetCardDevice(card.get());
   SetFrameHook(OnLastFrame, nullptr);
   StageManager::Instance()->SetEndHook(OnEnd, nullptr);
+  platform::WavSink wav(g_run.sound + "/run.wav");
+  std::string error;
+  if (!g_run.sound.empty()) platform::SoundDriver::Instance().SetAudioSink(&wav, &error);
   RunEngine();
+  if (!g_run.sound.empty()) {
+    platform::SoundDriver::Instance().SetAudioSink(nullptr, &error);  // the file gets its sizes
+    platform::WriteSoundLog(g_run.sound + "/run.log");
+  }
   SetCardDevice(nullptr);
   if (!g_run.dir.empty()) {
     // The committed tables, for the parent to compare with what the slot
@@ -509,6 +520,93 @@ TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
     g_run.boatZ = c.boatZ;
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), c.pictures), ::testing::ExitedWithCode(0), c.expect);
   }
+}
+
+// What the player hears of the lure: cast at 5 and reeled from 60, the
+// crankbait's retrieve loop (0x1016) is asked for, the fishing bank holds
+// it, and the run's WAV file plays the bank's rattle from that blank: its
+// samples there are the loop's own, the mix being that one sound at full
+// level. The record refuses nothing the scene asked for.
+TEST(FishingSceneDeathTest, TheWavHoldsTheLuresRetrieveSound) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "the same road as the main road's, with a file; the sound's own tests cover the sink";
+#endif
+  testing_support::TempDir tmp;
+  g_run = RunSetup{};
+  g_run.pads.circle = {5};
+  g_run.pads.reelFrom = 60;
+  g_run.pads.reelTo = 100000;
+  g_run.sound = tmp.Path("sound");
+  std::filesystem::create_directories(g_run.sound);
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 140), ::testing::ExitedWithCode(0), "casts 1 ");
+
+  const std::vector<char> logBytes = ReadFile(g_run.sound + "/run.log");
+  const std::string log(logBytes.begin(), logBytes.end());
+  EXPECT_EQ(log.find(" ! "), std::string::npos) << log;
+  // The blank the directory came (the file's first frame) and the blank of
+  // the first retrieve loop.
+  auto blankOf = [&](const std::string& what) -> long {
+    const std::size_t at = log.find(what);
+    if (at == std::string::npos) return -1;
+    return std::stol(log.substr(log.rfind('\n', at) + 1));
+  };
+  const long first = blankOf("event data directory");
+  const long loop = blankOf("0003 set 0x1016 0 0 0 -> 0\n");
+  ASSERT_GE(first, 0) << log;
+  ASSERT_GT(loop, first) << log;
+  ASSERT_NE(log.find("event bank 3 loaded into slot 2"), std::string::npos) << log;
+  ASSERT_LT(blankOf("event bank 3 loaded into slot 2"), loop) << log;
+
+  const std::vector<char> wav = ReadFile(g_run.sound + "/run.wav");
+  ASSERT_GT(wav.size(), 44u);
+  auto sample = [&](std::size_t frame, int channel) {
+    const std::size_t at = 44 + 4 * frame + 2 * static_cast<std::size_t>(channel);
+    return at + 1 < wav.size() ? static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(wav[at]) |
+                                                                            static_cast<uint8_t>(wav[at + 1]) << 8))
+                               : int16_t{0};
+  };
+  // The file's frame at the start of a blank (22,050 Hz at 60000/1001 blanks
+  // a second, counted from the directory's blank).
+  auto frameAt = [&](long blank) { return static_cast<std::size_t>((blank - first) * 22050LL * 1001 / 60000); };
+  // The loop's samples in the bank, to find in the file.
+  std::vector<int16_t> rattle;
+  {
+    const tools::SoundBytes data = tools::SampleSoundData();
+    platform::sounddata::Directory dir;
+    std::string why;
+    ASSERT_TRUE(platform::sounddata::ParseDirectory(data, &dir, &why)) << why;
+    const platform::sounddata::Entry* e = dir.Find(platform::sounddata::kBank, 3);
+    ASSERT_NE(e, nullptr);
+    platform::sounddata::Bank bank;
+    ASSERT_TRUE(platform::sounddata::ParseBank(std::span<const uint8_t>(data).subspan(e->offset, e->size), *e,
+                                               &bank, &why))
+        << why;
+    for (const platform::sounddata::BankSound& snd : bank.sounds) {
+      if (snd.number != 0x016) continue;
+      for (uint32_t i = 0; i < snd.samples; ++i) rattle.push_back(bank.Sample(snd, i));
+    }
+  }
+  ASSERT_FALSE(rattle.empty());
+  // Before the loop: silence. From it on, the rattle's samples in order
+  // (the loop started within a blank of the line), on both sides.
+  for (std::size_t f = frameAt(loop - 30); f < frameAt(loop - 1); ++f) ASSERT_EQ(sample(f, 0), 0) << f;
+  const std::size_t from = frameAt(loop - 1), to = frameAt(loop + 2);
+  std::size_t start = to;
+  for (std::size_t f = from; f < to && start == to; ++f) {
+    if (sample(f, 0) != 0) start = f;
+  }
+  ASSERT_LT(start, to) << "no sound within a blank of the loop's request";
+  std::size_t offset = 0;
+  while (offset < rattle.size() && rattle[offset] == 0) ++offset;
+  const std::size_t span = frameAt(loop + 20) - frameAt(loop);
+  int peak = 0;
+  for (std::size_t k = 0; k < span; ++k) {
+    const int16_t want = rattle[(offset + k) % rattle.size()];
+    ASSERT_EQ(sample(start + k, 0), want) << "frame " << start + k;
+    ASSERT_EQ(sample(start + k, 1), want) << "frame " << start + k;
+    peak = std::max(peak, std::abs(static_cast<int>(want)));
+  }
+  EXPECT_GT(peak, 1000);
 }
 
 // The landing path by the fish's landing kind, the angler's sex and side:

@@ -187,6 +187,9 @@ bool FishingSceneProc::OnIdle() {
       AimCameras();
       break;
     case STEP_PLAY:
+      // The sound banks come in once the scene's files are in, so the
+      // driver's reads hold up none of them.
+      m_sounds.Step();
       Play();
       break;
     case STEP_LEFT:
@@ -393,9 +396,12 @@ void FishingSceneProc::Play() {
   if (m_lpScenery != nullptr) m_lpScenery->Update();
   m_world.StepWater();
   // The scene's pictures are spent, but a catch under way (the fight, the
-  // landing, its save) is played to its end first.
+  // landing, its save) is played to its end first. So is a sound bank
+  // still loading: the driver reads only as blanks pass and holds the drive
+  // meanwhile, and the next stage's start, which lets none pass while it
+  // waits for its files, would wait for it for ever.
   const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING;
-  if (m_nPlayed >= GetPictures() && !catching) LeaveScene();
+  if (m_nPlayed >= GetPictures() && !catching && m_sounds.Done()) LeaveScene();
 }
 
 void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbActionHeld, bool* lpbHook) {

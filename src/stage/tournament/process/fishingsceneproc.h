@@ -17,20 +17,25 @@
 //          camera;
 //   ANGLER waits for the lure operator's lure (it reads its own file) and
 //          for the angler and his rod, then tells him to stand;
-//   PLAY   each picture: the pad, the director (the minds' wishes granted,
+//   PLAY   each picture: the sound banks until they are in (loaded now,
+//          once the scene's files are in, since the driver holds the drive
+//          while it reads: FishingSoundLoad), the pad, the director (the
+//          minds' wishes granted,
 //          the hook set, the fight, the landing, the catch and its save),
 //          the lure's road (its inputs, then the operator's own step), the
 //          angler's commands at its events, the rod tip and the line's far
 //          end into the line, the boat into the fish minds, the camera's
 //          logic (a landing path around the angler after a landing) and
 //          targets, the water; after the
-//          scene's pictures it picks the next stage.
+//          scene's pictures (and once its sound banks are in) it picks the
+//          next stage.
 //
 // What the pieces share the scene owns and ends: the lake set (also the
 // fish's class default, which it nulls), the fish creator, the angler's
 // chunk loader, the chunk files, the line process.
 #include <cstdint>
 
+#include "stage/tournament/process/fishingsoundload.h"
 #include "stage/union/classes/lakeworld.h"
 #include "stage/union/process/boatoperatorproc.h"
 #include "system/process.h"
@@ -345,4 +350,7 @@ class FishingSceneProc : public Process {
   // the fish after his landing step.
   bool m_bLandingPath = false;
   bool m_bAfterLanding = false;
+
+  // The scene's sound banks, polled once a picture until they are in.
+  FishingSoundLoad m_sounds;
 };

@@ -14,7 +14,7 @@ using lure_test::LureWorld;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHeadingPi = 3.14159265f;
 
 bool Finite(const POINT3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -53,10 +53,10 @@ TEST(LureHeading, GlobalRotationYOfAVector) {
     POINT3D v;
     float rad;
   } cases[] = {
-      {{0, 5, 1}, 0.0f},           {{0, -3, -1}, kPi},          {{1, 2, 0}, kPi / 2},
-      {{-1, 0, 0}, 1.5f * kPi},    {{-1, 0, -1}, 1.25f * kPi},  {{1, 0, 1}, 0.25f * kPi},
-      {{0, 1, 0}, kPi},  // straight up: no heading, a fixed answer and no NaN
-      {{0, 0, 0}, kPi},
+      {{0, 5, 1}, 0.0f},           {{0, -3, -1}, kHeadingPi},          {{1, 2, 0}, kHeadingPi / 2},
+      {{-1, 0, 0}, 1.5f * kHeadingPi},    {{-1, 0, -1}, 1.25f * kHeadingPi},  {{1, 0, 1}, 0.25f * kHeadingPi},
+      {{0, 1, 0}, kHeadingPi},  // straight up: no heading, a fixed answer and no NaN
+      {{0, 0, 0}, kHeadingPi},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(LureOperatorProc::GetVectorGlobalRotationY(c.v), c.rad, 1e-5f) << c.v.x << " " << c.v.y << " " << c.v.z;
@@ -220,7 +220,7 @@ TEST_F(LureHeadingTest, TheLookStateBuildsAFrameEvenFromDegenerateDirections) {
     SCOPED_TRACE(c.what);
     m_lure->m_LureDirection = c.direction;
     m_lure->m_PrevUpVector = c.prevUp;
-    m_lure->m_fLureRotation_Y = 2.0f * kPi;  // wraps to no spin
+    m_lure->m_fLureRotation_Y = 2.0f * kHeadingPi;  // wraps to no spin
     m_lure->RotateMatrixLookState();
     const float(*m)[4] = m_lure->m_RotationMatrix.m_element;
     ExpectOrthonormal(m);
@@ -275,7 +275,7 @@ TEST_F(LureHeadingTest, TheStateChoosesTheStepsAndTheRigPartsFollow) {
   ExpectOrthonormal(m_lure->m_RotationMatrix.m_element);
   ExpectVec(Row(m_lure->m_RotationMatrix.m_element, 1), 0, 0, -1);
   m_lure->m_nLureRotationState = LureOperatorProc::LROT_NORMAL;
-  m_lure->r = FANGLE(0.0f, kPi / 2, 0.0f);
+  m_lure->r = FANGLE(0.0f, kHeadingPi / 2, 0.0f);
   m_lure->RotateByState();
   ExpectOrthonormal(m_lure->m_RotationMatrix.m_element);
   EXPECT_NEAR(std::fabs(m_lure->m_RotationMatrix.m_element[1][1]), 1.0f, 1e-5f);
