@@ -21,14 +21,6 @@ namespace {
 
 namespace gs = platform::gs;
 
-std::vector<uint8_t> Sample(const std::string& label) {
-  for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
-    if (b.label == label) return b.data;
-  }
-  ADD_FAILURE() << "no sample " << label;
-  return {};
-}
-
 class MeshMaterialTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +63,7 @@ TEST_F(MeshMaterialTest, NewMaterialAndFullStatusSetTheChip) {
   EXPECT_EQ(Vu(0x3F5, 0), 0.0f);
 
   // Status 0x1E with ZMODE_NORMAL on a texture of three levels.
-  meshtest::ArenaBlock block(Sample("TXCT32"));
+  meshtest::ArenaBlock block(meshtest::SampleTexture("TXCT32"));
   TextureImage* image = TextureImage::Create(block.tex(), block.size(), true, -1);
   Texture* tex = Texture::Create(image, nullptr);
   m->SetTexture(tex);
@@ -110,7 +102,7 @@ TEST_F(MeshMaterialTest, NewMaterialAndFullStatusSetTheChip) {
 }
 
 TEST_F(MeshMaterialTest, MultiTextureMaterialSetsMtbaWithoutMipPointers) {
-  meshtest::ArenaBlock block(Sample("TXCT32"));
+  meshtest::ArenaBlock block(meshtest::SampleTexture("TXCT32"));
   TextureImage* image = TextureImage::Create(block.tex(), block.size(), true, -1);
   MultiTexture* mt = MultiTexture::Create(1);
   mt->SetTextureImage(0, image);
@@ -162,7 +154,7 @@ TEST_F(MeshMaterialTest, ShadowVolumeLeavesTheCanonicalMatrixAlone) {
 }
 
 TEST_F(MeshMaterialTest, CascadeStagesFillTheirCommandAreas) {
-  meshtest::ArenaBlock b0(Sample("TXCT32")), b2(Sample("TXCT16"));
+  meshtest::ArenaBlock b0(meshtest::SampleTexture("TXCT32")), b2(meshtest::SampleTexture("TXCT16"));
   TextureImage* i0 = TextureImage::Create(b0.tex(), b0.size(), true, -1);
   TextureImage* i2 = TextureImage::Create(b2.tex(), b2.size(), true, -1);
   MaterialStage* s0 = MaterialStage::Create();

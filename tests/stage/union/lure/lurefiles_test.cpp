@@ -22,11 +22,13 @@
 #include "system/motion.h"
 #include "system/textureimage.h"
 
+#include "stage/union/lure/lureparts_fixture.h"
+
 namespace {
 
 // A model's lure and rig kinds (the natural colour of the pair).
-LURE_KIND LureOf(unsigned int m) { return static_cast<LURE_KIND>(m < 19 ? m * 2 : 38 + (m - 19) % 5 * 2); }
-RIG_KIND RigOf(unsigned int m) { return static_cast<RIG_KIND>(m < 19 ? 0 : (m - 19) / 5); }
+using lureparts_test::LureOf;
+using lureparts_test::RigOf;
 
 TEST(LureChunkLabelTest, ListsFollowTheModelTables) {
   // Model 0's first nine labels, typed as the model list types them:

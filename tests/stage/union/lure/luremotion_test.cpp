@@ -22,13 +22,15 @@
 #include "system/motionex.h"
 #include "system/viewport.h"
 
+#include "stage/union/lure/lureparts_fixture.h"
+
 namespace {
 
 using K = LureMotion;
 
 // A model's lure and rig kinds (the natural colour of the pair).
-LURE_KIND LureOf(unsigned int m) { return static_cast<LURE_KIND>(m < 19 ? m * 2 : 38 + (m - 19) % 5 * 2); }
-RIG_KIND RigOf(unsigned int m) { return static_cast<RIG_KIND>(m < 19 ? 0 : (m - 19) / 5); }
+using lureparts_test::LureOf;
+using lureparts_test::RigOf;
 
 class LureMotionTest : public testing_support::DiscFixture {
  protected:
