@@ -206,6 +206,26 @@ SaveData::RESULT OpenFailure(const MemoryCard* mc) {
 }
 }  // namespace
 
+bool SaveData::ReadSlotSteps() {
+  if (m_nSubStep == 1) {
+    if (!m_pMC->IsOpen()) {
+      // No save on the card is a new career for a load, not a failure to
+      // report.
+      if (m_nStep == STEP_LOAD && m_pMC->GetError() == MemoryCard::ERROR_NOOPEN) m_bReportFailure = false;
+      return Fail(OpenFailure(m_pMC));
+    }
+    if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
+    m_nSubStep = 2;
+    return true;
+  }
+  if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
+  // Whatever an earlier read left here must not be checked again.
+  std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
+  if (!m_pMC->Read(&m_gameSaveDataTemp, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
+  m_nSubStep = 3;
+  return true;
+}
+
 bool SaveData::SaveStep() {
   if (m_pMC == nullptr) return Fail(RESULT_NOMEMORYCARD);
   if (m_pMC->IsBusy()) return true;
@@ -218,16 +238,8 @@ bool SaveData::SaveStep() {
       m_nSubStep = 1;
       return true;
     case 1:
-      if (!m_pMC->IsOpen()) return Fail(OpenFailure(m_pMC));
-      if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
-      m_nSubStep = 2;
-      return true;
     case 2:
-      if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
-      std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
-      if (!m_pMC->Read(&m_gameSaveDataTemp, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
-      m_nSubStep = 3;
-      return true;
+      return ReadSlotSteps();
     case 3: {
       const int got = m_pMC->GetResult();
       if (got < 0) return Fail(RESULT_FAILURE);
@@ -337,21 +349,8 @@ bool SaveData::LoadStep() {
   if (m_pMC->IsBusy()) return true;
   switch (m_nSubStep) {
     case 1:
-      if (!m_pMC->IsOpen()) {
-        // No save on the card is a new career, not a failure to report.
-        if (m_pMC->GetError() == MemoryCard::ERROR_NOOPEN) m_bReportFailure = false;
-        return Fail(OpenFailure(m_pMC));
-      }
-      if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
-      m_nSubStep = 2;
-      return true;
     case 2:
-      if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
-      // Whatever an earlier load left here must not be checked again.
-      std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
-      if (!m_pMC->Read(&m_gameSaveDataTemp, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
-      m_nSubStep = 3;
-      return true;
+      return ReadSlotSteps();
     case 3: {
       // Exactly one slot, compared signed: a failed read is negative.
       const int got = m_pMC->GetResult();

@@ -161,6 +161,9 @@ class SaveData {
   bool LoadStep();
   bool CreateStep();
   bool IsExistStep();
+  // Sub-steps 1 and 2 of a save and a load: the file open, the seek to the
+  // slot, then the read of the slot into a cleared buffer.
+  bool ReadSlotSteps();
   // Ends the operation with `result`, closing the card file first (dropping what
   // it wrote) when one is open, so that the next operation can open it.
   // `why` says what went wrong when the card itself did not (a short read,
