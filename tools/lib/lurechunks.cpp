@@ -1,9 +1,9 @@
 #include "lib/lurechunks.h"
 
-#include <map>
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
