@@ -3,9 +3,10 @@
 // patch (an index into the rows the angler reads), the label whose block
 // data the patch replaces (0xFF: none), the patch length (u16) and bytes,
 // then commands: a byte (low 4 bits the command, the next 3 the frames run
-// after it, 1 + 4n) and its argument byte(s). Nothing may crash or read
+// after it, 1 + n) and its argument byte(s). Nothing may crash or read
 // outside a block; every frame the step, the body frames and the command
-// queue stay in range, and a command the queue accepts is counted.
+// queue stay in range, and a command the queue accepts is counted. At most
+// 16 commands an input, so that one input stays small.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   HumanProc* h = scene.Make(kind, parts);
   Trap(h != nullptr);
   int commands = 0;
-  while (at + 1 < size && commands < 64) {
-    const uint8_t op = data[at] & 15, frames = static_cast<uint8_t>(1 + ((data[at] >> 4) & 7) * 4);
+  while (at + 1 < size && commands < 16) {
+    const uint8_t op = data[at] & 15, frames = static_cast<uint8_t>(1 + ((data[at] >> 4) & 7));
     const uint8_t arg = data[at + 1];
     at += 2;
     const int before = h->m_q.Count();

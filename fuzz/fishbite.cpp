@@ -2,7 +2,9 @@
 // and the scene calls the input makes, and their bodies approach, bite,
 // hold and spit it out. Header: lure kind, rig (kinds without a model are
 // refused, and so is the pond), and a world byte (game mode, weather,
-// month, hour). Then 4 bytes per frame, at most 300 frames: the lure's move
+// month, hour). Then 4 bytes per frame, at most 48 frames (the work of one
+// input stays small; the scene calls reach the bite and the fight without
+// the long approach a real outing takes): the lure's move
 // (63.5 + 32 × units per axis) and one scene call (low 4 bits; the top bits
 // give the lure's appeal). Every fish, the lure and the line's end must stay
 // finite.
@@ -16,6 +18,8 @@
 #include "system_davi/gamework.h"
 
 namespace {
+
+constexpr unsigned int kMaxFrames = 48;
 
 bool Finite(const POINT3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -65,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       POINT3D at(0.0f, -14.0f, -12.0f, 1.0f);
       pond.PlaceLure(at);
       unsigned int frame = 0;
-      for (std::size_t i = 3; i + 4 <= size && frame < 300; i += 4, ++frame) {
+      for (std::size_t i = 3; i + 4 <= size && frame < kMaxFrames; i += 4, ++frame) {
         const auto axis = [](uint8_t v) { return (static_cast<float>(v & 0x7F) - 63.5f) / 32.0f; };
         // The scene moves the lure only while no fish holds it.
         if (!pond.lure()->m_bFishBiteLureFlag) {

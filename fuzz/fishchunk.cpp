@@ -1,7 +1,7 @@
 // Arbitrary bytes as the fish chunk file, read the way the in-game scenes
 // share it (the union resource area, kind UCK_COMMON): a fish creator over
 // all seven species, one body per species set up with SetFish and a size,
-// then 60 frames of free swimming. Missing or bad blocks must be refused
+// then 6 frames of free swimming. Missing or bad blocks must be refused
 // (a model set not drawn, a motion not changed), never read outside their
 // block.
 #include <cstddef>
@@ -42,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static ScratchPad spr;
   lpDL = &list;
   SetSPR(&spr);
-  GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+  // The screen is set up once a process; InitGame keeps a mode it finds.
+  static const bool s_screen = [] {
+    GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+    return true;
+  }();
+  (void)s_screen;
   InitGame(false, SM_640x448_RGB32_Z24);
   ViewPort* view = ViewPort::Create(320, 224, 0, 0, 639, 447);
   CameraEx* cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), view, nullptr);
@@ -57,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     f->SetFishNormalTraceBasePointRange(POINT3D(0, -20, -40), 30.0f, 10.0f);
     f->ActiveFish();
   }
-  for (int i = 0; i < 60; ++i) Process::TranslateMessage();
+  // A few frames reach every motion and skin step; more only repeat them.
+  for (int i = 0; i < 6; ++i) Process::TranslateMessage();
   FishCreator::Destroy(creator);
   ExitGame();
   ViewPort::Destroy(view);

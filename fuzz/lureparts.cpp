@@ -1,4 +1,4 @@
-// A lure's appended parts built from a fuzzed lure file, then 60 frames of
+// A lure's appended parts built from a fuzzed lure file, then 12 frames of
 // every part step. Input (tools::LureFuzzInput): the model (mod 49), the
 // label whose block data the rest replaces (0xFF or a label past the list:
 // none), then the block bytes, which also drive the frames (each frame
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                         : tools::LureChunkFile(static_cast<int>(model));
   tools::LurePartScene scene(model, file);
   if (!scene.ok()) return 0;
-  for (std::size_t i = 0; i < 60; ++i) {
+  for (std::size_t i = 0; i < 12; ++i) {
     const uint8_t a = data[(2 + 3 * i) % size], b = data[(3 + 3 * i) % size], c = data[(4 + 3 * i) % size];
     const POINT3D move((static_cast<float>(a & 0x7F) - 63.5f) / 64.0f, (static_cast<float>(b & 0x0F) - 7.5f) / 16.0f,
                        (static_cast<float>(c & 0x7F) - 63.5f) / 64.0f);

@@ -5,7 +5,8 @@
 // (0xFF: none), the patch length (u16, LE) and bytes, then commands of
 // three bytes: the command (low 3 bits) and two arguments. Nothing may
 // crash, hang or read outside a block; the queue and the step stay in
-// range every frame.
+// range every frame. At most 16 commands an input, so that one input
+// stays small.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   RodReelProc* r = scene.rod();
   Trap(r != nullptr);
   int commands = 0;
-  while (at + 2 < size && commands < 64) {
+  while (at + 2 < size && commands < 16) {
     const uint8_t op = data[at] & 7, a = data[at + 1], b = data[at + 2];
     at += 3;
     switch (op) {

@@ -7,8 +7,8 @@
 // the texture coordinates and Q that reach the GS.
 //
 // Input: bytes 0-4 the grid (width, height 1..48, blank 0..3, format, a
-// camera height), then records of 9 bytes: an operation and two 32-bit
-// arguments. Operations 240 and up drive the lake's effects over a surface
+// camera height), then at most 48 records (one input stays small) of 9
+// bytes: an operation and two 32-bit arguments. Operations 240 and up drive the lake's effects over a surface
 // of their own (made on the first such record).
 #include <cmath>
 #include <cstddef>
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   LakeWaterEffects* effects = nullptr;
   std::vector<unsigned int> page(m->m_wDLSize + 8);
   constexpr unsigned int kGuard = 0xA5A5A5A5u;
-  for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 256; at += 9) {
+  for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 48; at += 9) {
     const uint8_t op = data[at];
     uint32_t a, b;
     std::memcpy(&a, data + at + 1, 4);

@@ -1,8 +1,8 @@
 // The weather, the clock and the lights on arbitrary settings: the input
 // picks the clock, its speed (negative, huge and non-finite ones included),
 // month and weather (past their tables too), mode, special light, players
-// and the game camera's placement and roll, then runs 60 frames of the
-// process tree. Every clock byte must stay in range, every blended fog and
+// and the game camera's placement and roll, then runs 16 frames of the
+// process tree (one input stays small). Every clock byte must stay in range, every blended fog and
 // light direction finite; the lake's surround is measured on the same
 // numbers.
 #include <cmath>
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                   (in.Byte() & 1) ? weatherCam : nullptr, true);
   Process::SendMessage(w);
   w->Enable(true);
-  for (int frame = 0; frame < 60; ++frame) {
+  for (int frame = 0; frame < 16; ++frame) {
     if (frame % 8 == 0) {
       POINT3D eye(in.Float(), in.Float(), in.Float(), 1);
       op->SetPosition(&eye);

@@ -94,6 +94,11 @@ class FaultCard : public platform::Card {
   int Delete(const char* p) override { return m_inner->Delete(p); }
   int WriteFile(const char* p, const void* d, std::uint32_t n) override { return m_inner->WriteFile(p, d, n); }
   int FreeSpace() override { return m_inner->FreeSpace(); }
+  int Rename(const char* from, const char* to) override { return m_inner->Rename(from, to); }
+  std::string Where(const char* p) const override { return m_inner->Where(p); }
+  const std::string& LastFailure() const override { return m_inner->LastFailure(); }
+  void ClearLastFailure() override { m_inner->ClearLastFailure(); }
+  std::string Unusable() override { return m_inner->Unusable(); }
 
  private:
   bool Hit(Op op) {

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
       if (!tools::WriteGfxSeeds(corpus) || !tools::WriteHeaderSeeds(corpus) ||
           !tools::WriteSaveSlotSeeds(corpus) || !tools::WritePadScriptSeeds(corpus) ||
           !tools::WriteSoundDataSeeds(corpus) ||
-          !tools::WriteMovieDataSeeds(corpus) || !tools::WriteMotionSeeds(corpus) ||
+          !tools::WriteMovieDataSeeds(corpus) || !tools::WriteSmallTargetSeeds(corpus) ||
+          !tools::WriteMotionSeeds(corpus) ||
           !tools::WriteCameraSceneSeeds(corpus) || !tools::WritePssSeeds(corpus) ||
           !tools::WriteMovieSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());

@@ -8,10 +8,16 @@
 // Exit status: 0 every slot sound, 1 a slot is damaged, 2 the file cannot be
 // read or written, or the command line is wrong.
 //
+// Without FILE, the save on the card is inspected, and then every damaged
+// save the game kept aside beside it ("BIKVDN-40917.damaged", ...): each is
+// named and inspected too. They are damaged by nature, so they do not
+// change the exit status, which is that of the save in use.
+//
 // The file is looked at before it is read, as the card looks at it: only a
 // regular file of at most a card's capacity is read, and no open blocks
 // (a FIFO, a device, a directory or a link to one is refused, not read).
 #include <CLI/CLI.hpp>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -115,6 +122,33 @@ int Inspect(const std::string& path) {
   return status;
 }
 
+// The damaged saves the game kept aside beside the save file at `save`.
+std::vector<std::string> KeptAside(const std::string& save) {
+  const std::size_t slash = save.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : save.substr(0, slash);
+  const std::string prefix = save.substr(slash == std::string::npos ? 0 : slash + 1) + SaveData::kDamagedSuffix;
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) out.push_back(dir + "/" + name);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int InspectCard(const std::string& save) {
+  const int status = Inspect(save);
+  for (const std::string& kept : KeptAside(save)) {
+    std::printf("\nkept aside by the game as damaged: %s\n", kept.c_str());
+    std::fflush(stdout);
+    Inspect(kept);
+  }
+  return status;
+}
+
 int WriteSample(const std::string& path, int slots) {
   GameWork::Instance()->Reset();
   SaveData* sd = SaveData::Instance();
@@ -174,7 +208,7 @@ int main(int argc, char** argv) {
       return shown == 0 ? 0 : 2;
     }
     if (!sample.empty()) return WriteSample(sample, slots);
-    if (file.empty()) file = card + SaveData::kSaveFile;
+    if (file.empty()) return InspectCard(card + SaveData::kSaveFile);
     return Inspect(file);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "saveinfo: %s\n", e.what());

@@ -6,6 +6,10 @@
 
 #include "platform/fatal.h"
 
+#if defined(ENGINE_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -20,6 +24,13 @@ struct Mapping {
       Fatal("cannot map the engine arena of %zu bytes", Arena::kSize);
     }
     base = static_cast<std::byte*>(p);
+#if defined(ENGINE_ASAN)
+    // Engine objects live in the arena and own host memory (vectors, the
+    // water's meshes): the leak checker must see their pointers, or a fatal
+    // stop, which ends the program with those objects still alive, reports
+    // them all as leaks and loses its exit status.
+    __lsan_register_root_region(p, Arena::kSize);
+#endif
   }
 };
 

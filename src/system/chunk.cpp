@@ -29,6 +29,15 @@ Chunk::WalkResult Chunk::Walk(uint8_t* image, uint32_t size, BlockVisitor visit,
     r.value = U32(image);
     return r;
   }
+  // The parser steps with fixed 16-byte tags, so only an alignment that is
+  // a power of two of at least 16 keeps every block's data aligned; beyond
+  // the sector the image is read into, no alignment can be kept.
+  const uint32_t align = U32(image + 4);
+  if (!IsValidAlign(align)) {
+    r.error = CE_BAD_ALIGN;
+    r.value = align;
+    return r;
+  }
   uint64_t tag = kFileTagSize;
   while (true) {
     r.offset = static_cast<uint32_t>(tag);
@@ -46,7 +55,7 @@ Chunk::WalkResult Chunk::Walk(uint8_t* image, uint32_t size, BlockVisitor visit,
       r.value = total;
       return r;
     }
-    if (total % kBlockAlign != 0) {
+    if (total % align != 0) {
       r.error = CE_TOTAL_MISALIGNED;
       r.value = total;
       return r;
@@ -105,8 +114,12 @@ void Chunk::DescribeError(const WalkResult& r, const uint8_t* image, uint32_t si
                     r.blocks, name, r.offset, r.value);
       break;
     case CE_TOTAL_MISALIGNED:
-      std::snprintf(out, outSize, "block %u (\"%s\") at offset 0x%X: total %u is not a multiple of 16", r.blocks,
-                    name, r.offset, r.value);
+      std::snprintf(out, outSize, "block %u (\"%s\") at offset 0x%X: total %u is not a multiple of the alignment %u",
+                    r.blocks, name, r.offset, r.value,
+                    image != nullptr && size >= kFileTagSize ? U32(image + 4) : kBlockAlign);
+      break;
+    case CE_BAD_ALIGN:
+      std::snprintf(out, outSize, "block alignment %u in the file tag: not a power of two from 16 to 2048", r.value);
       break;
     case CE_TOTAL_PAST_END:
       std::snprintf(out, outSize, "block %u (\"%s\") at offset 0x%X: total %u runs past the end of the image (%u bytes)",

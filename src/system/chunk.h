@@ -4,11 +4,13 @@
 // and the closing block "CHUNKEND". The image is used in place: the block
 // list only records where each block's data starts.
 //
-// The walk is bounded by the image's size: every tag must fit, every block's
-// total must be at least its 16-byte tag, a multiple of 16 (so data read in
-// place stays 16-byte aligned) and end inside the image, and its data must
-// fit inside its block; the end tag must be reached. An image that breaks
-// any of these yields no blocks at all and names the fault.
+// The walk is bounded by the image's size: the file tag's block alignment
+// must be one the fixed 16-byte tags can keep (a power of two from 16 to the
+// 2,048-byte sector the image is read into), every block's total must be at
+// least its 16-byte tag, a multiple of that alignment (so data read in place
+// stays aligned) and end inside the image, and its data must fit inside its
+// block; the end tag must be reached. An image that breaks any of these
+// yields no blocks at all and names the fault.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +27,7 @@ enum CHUNK_ERROR : uint8_t {
   CE_TOTAL_PAST_END,    // a block that ends past the image
   CE_SIZE_PAST_BLOCK,   // a data size larger than its block
   CE_NO_IMAGE,          // no image at all
+  CE_BAD_ALIGN,         // a block alignment other than a power of two in 16..2048
 };
 
 class Chunk : public HeapObject {
@@ -32,6 +35,11 @@ class Chunk : public HeapObject {
   static constexpr uint32_t kFileTagSize = 16;
   static constexpr uint32_t kBlockTagSize = 16;
   static constexpr uint32_t kBlockAlign = 16;
+  static constexpr uint32_t kMaxBlockAlign = 2048;
+  // Whether a file tag's block alignment is one a chunk may have.
+  static constexpr bool IsValidAlign(uint32_t align) {
+    return align >= kBlockAlign && align <= kMaxBlockAlign && (align & (align - 1)) == 0;
+  }
 
   struct ChunkBlock {
     char m_sz8Cc[9];     // the name with a terminating zero

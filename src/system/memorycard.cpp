@@ -126,6 +126,16 @@ bool MemoryCard::Delete(const char* name) {
   return true;
 }
 
+bool MemoryCard::Rename(const char* from, const char* to) {
+  if (IsBusy()) return false;
+  char a[kNameSize], b[kNameSize];
+  if (!CopyName(a, from) || !CopyName(b, to)) return false;
+  std::memcpy(m_pFileName, a, sizeof a);
+  std::memcpy(m_pHostFileName, b, sizeof b);
+  SetComKind(SETFILEINFO);
+  return true;
+}
+
 MemoryCard::ERROR MemoryCard::ErrorOf(int result) {
   using platform::CardStatus;
   if (result >= 0) return ERROR_NONE;
@@ -147,6 +157,11 @@ MemoryCard::ERROR MemoryCard::ErrorOf(int result) {
 }
 
 void MemoryCard::Finish(int result) {
+  m_failure.clear();
+  if (result < 0 && m_lpCard != nullptr) {
+    const std::string& why = m_lpCard->LastFailure();
+    m_failure = m_lpCard->Where(m_pFileName) + ": " + (why.empty() ? platform::CardStatusText(result) : why);
+  }
   m_nResult = result;
   m_nError = ErrorOf(result);
   m_nComKind = NONE;
@@ -164,11 +179,21 @@ void MemoryCard::Execute() {
   using platform::Card;
   using platform::CardError;
   using platform::CardStatus;
+  if (m_lpCard != nullptr) m_lpCard->ClearLastFailure();
   if (m_lpCard == nullptr || m_lpCard->Type() != Card::kTypeCard) {
     m_nType = Card::kTypeNone;
     // A pulled card takes its open file with it.
     m_bOpen = 0;
     m_fd = -1;
+    // An empty slot is no card. Something in the slot that is not a card
+    // (a file or a device where the card's directory should be) is a
+    // failure to report, not a card the player chose not to insert.
+    const std::string unusable = m_lpCard != nullptr ? m_lpCard->Unusable() : std::string();
+    if (!unusable.empty()) {
+      Finish(CardError(CardStatus::NotDir));
+      m_failure = m_lpCard->Where(nullptr) + ": " + unusable;
+      return;
+    }
     Finish(CardError(CardStatus::NoCard));
     return;
   }
@@ -237,6 +262,9 @@ void MemoryCard::Execute() {
       break;
     case DELETE:
       Finish(m_lpCard->Delete(m_pFileName));
+      break;
+    case SETFILEINFO:
+      Finish(m_lpCard->Rename(m_pFileName, m_pHostFileName));
       break;
     case COPYFROMCD: {
       if (s_discReader == nullptr) {

@@ -6,6 +6,7 @@
 // the card type, then clears the kind.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/card/card.h"
 
@@ -101,12 +102,23 @@ class MemoryCard {
   bool CopyFromCD(const char* mcName, const char* discName, std::uint32_t size);
   bool GetInfo();
   bool Delete(const char* name);
+  // Gives a file another name in its folder (the card library's file-info
+  // change); the new name must be free.
+  bool Rename(const char* from, const char* to);
 
   bool IsBusy() const { return m_nComKind != NONE; }
   bool IsOpen() const { return m_bOpen != 0; }
   ERROR GetError() const { return m_nError; }
   int GetType() const { return m_nType; }
   int GetResult() const { return m_nResult; }
+  // For a command that failed: where and why, in words, e.g.
+  // "out/card0/BIKVDN-40917/BIKVDN-40917: the card is full: ..."; empty
+  // after one that succeeded.
+  const std::string& GetFailure() const { return m_failure; }
+  // Where a card path is, for messages ("DIR/PATH" on a host card).
+  std::string Where(const char* path) const {
+    return m_lpCard != nullptr ? m_lpCard->Where(path) : std::string(path != nullptr ? path : "");
+  }
   // Kilobytes free on the card at the last GETINFO.
   int GetFree() const { return m_nFree; }
   int GetPort() const { return m_nPort; }
@@ -148,5 +160,6 @@ class MemoryCard {
   sceMcIconSys m_icon = {};
   bool m_bHasIcon = false;
   bool m_bAbandon = false;
+  std::string m_failure;
   platform::Card* m_lpCard;
 };

@@ -50,10 +50,27 @@ void* UnionResource::Query(const char* labelName, int kind, uint32_t* size) {
   if (size != nullptr) *size = 0;
   uint8_t* block = GetResourceBlock(kind);
   if (block == nullptr || labelName == nullptr) return nullptr;
-  Chunk chunk(block, m_anResourceBlockSize[kind]);
-  ChunkCracker cracker(chunk);
-  Chunk::ChunkBlock* found = cracker.Query(labelName);
-  if (found == nullptr) return nullptr;
-  if (size != nullptr) *size = found->m_nSize;
-  return found->m_lpbyData;
+  // Walked in place, without the block list a Chunk would allocate: the
+  // loaders ask once per label, hundreds of labels a file. A broken image
+  // answers nothing at all, as its Chunk would.
+  const uint32_t bytes = m_anResourceBlockSize[kind];
+  if (Chunk::Walk(block, bytes, nullptr, nullptr).error != CE_NONE) return nullptr;
+  struct Search {
+    const char* name;
+    Chunk::ChunkBlock found;
+    bool hit;
+  } search{labelName, {}, false};
+  Chunk::Walk(
+      block, bytes,
+      [](void* context, const Chunk::ChunkBlock& b, uint32_t) {
+        auto* s = static_cast<Search*>(context);
+        if (std::strcmp(b.m_sz8Cc, s->name) != 0) return true;
+        s->found = b;
+        s->hit = true;
+        return false;
+      },
+      &search);
+  if (!search.hit) return nullptr;
+  if (size != nullptr) *size = search.found.m_nSize;
+  return search.found.m_lpbyData;
 }

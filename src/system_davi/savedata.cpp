@@ -1,5 +1,6 @@
 #include "savedata.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "systemwork.h"
@@ -102,6 +103,13 @@ bool SaveData::Start(STEP step, std::uint16_t index) {
   m_nSubStep = 0;
   m_nResult = RESULT_NULL;
   m_nRetry = 0;
+  m_failure.clear();
+  m_bReportFailure = true;
+  m_report.clear();
+  m_damage = SlotReport{};
+  m_szKeptName[0] = '\0';
+  m_nKeepTry = 0;
+  m_bKeptAside = false;
   m_nStep = step;
   return true;
 }
@@ -110,6 +118,8 @@ void SaveData::Update() {
   bool going = false;
   if (m_nStep != STEP_IDLE && m_nSubStep >= kSubStepCloseOnFailure) {
     going = CloseAfterFailure();
+  } else if (m_nStep != STEP_IDLE && m_nSubStep >= kSubStepKeepDamaged) {
+    going = KeepDamaged();
   } else {
     switch (m_nStep) {
       case STEP_CREATE: going = CreateStep(); break;
@@ -120,13 +130,54 @@ void SaveData::Update() {
     }
   }
   if (!going) {
+    ReportEnd();
     m_nStep = STEP_IDLE;
     m_nSubStep = 0;
     m_nRetry = 0;
   }
 }
 
-bool SaveData::Fail(RESULT result) {
+void SaveData::ReportEnd() {
+  // A missing card, or a load that finds no save, is an ordinary start; a
+  // save or load that the card refused is not, and the player must hear of
+  // it: the catch is not on the card.
+  if (m_nResult != RESULT_FAILURE || !m_bReportFailure) return;
+  if (m_nStep != STEP_SAVE && m_nStep != STEP_CREATE && m_nStep != STEP_LOAD) return;
+  m_report = std::string(m_nStep == STEP_LOAD ? "the load failed: " : "the save failed: ") + m_failure;
+  std::fprintf(stderr, "save: error: %s\n", m_report.c_str());
+}
+
+std::string SaveData::DescribeSlot(const SlotReport& r) {
+  char text[240];
+  switch (r.m_nState) {
+    case SLOT_OK:
+      return "sound";
+    case SLOT_TRUNCATED:
+      std::snprintf(text, sizeof text, "cut short, %zu of %zu bytes", r.m_nSize, kSlotSize);
+      return text;
+    case SLOT_CHECKSUM:
+      std::snprintf(text, sizeof text, "checksum mismatch, stored 0x%08X, computed 0x%08X", r.m_wStoredSum,
+                    r.m_wComputedSum);
+      return text;
+    case SLOT_BAD_VALUE: {
+      char field[200];
+      r.m_error.Describe(field, sizeof field);
+      std::snprintf(text, sizeof text, "checksum correct, but %s", field);
+      return text;
+    }
+  }
+  return "damaged";
+}
+
+bool SaveData::Fail(RESULT result, const char* why) {
+  if (why != nullptr) {
+    m_failure = (m_pMC != nullptr ? m_pMC->Where(m_pPathName) : std::string(m_pPathName)) + ": " + why;
+  } else if (m_pMC != nullptr && !m_pMC->GetFailure().empty()) {
+    m_failure = m_pMC->GetFailure();
+  } else {
+    m_failure = (m_pMC != nullptr ? m_pMC->Where(m_pPathName) : std::string(m_pPathName)) +
+                ": the card did not carry out the command";
+  }
   if (m_pMC != nullptr && m_pMC->IsOpen()) {
     m_nPendingResult = result;
     m_nSubStep = kSubStepCloseOnFailure;
@@ -155,37 +206,131 @@ SaveData::RESULT OpenFailure(const MemoryCard* mc) {
 }
 }  // namespace
 
+bool SaveData::ReadSlotSteps() {
+  if (m_nSubStep == 1) {
+    if (!m_pMC->IsOpen()) {
+      // No save on the card is a new career for a load, not a failure to
+      // report.
+      if (m_nStep == STEP_LOAD && m_pMC->GetError() == MemoryCard::ERROR_NOOPEN) m_bReportFailure = false;
+      return Fail(OpenFailure(m_pMC));
+    }
+    if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
+    m_nSubStep = 2;
+    return true;
+  }
+  if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
+  // Whatever an earlier read left here must not be checked again.
+  std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
+  if (!m_pMC->Read(&m_gameSaveDataTemp, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
+  m_nSubStep = 3;
+  return true;
+}
+
 bool SaveData::SaveStep() {
   if (m_pMC == nullptr) return Fail(RESULT_NOMEMORYCARD);
   if (m_pMC->IsBusy()) return true;
   switch (m_nSubStep) {
     case 0:
-      if (!m_pMC->Open(reinterpret_cast<const unsigned char*>(m_pPathName), kOpenWrite)) return Fail(RESULT_FAILURE);
+      // Read and write: the slot there is looked at before it is replaced.
+      if (!m_pMC->Open(reinterpret_cast<const unsigned char*>(m_pPathName), kOpenRead | kOpenWrite)) {
+        return Fail(RESULT_FAILURE, "the save file cannot be opened (a name too long, or the card busy)");
+      }
       m_nSubStep = 1;
       return true;
     case 1:
-      if (!m_pMC->IsOpen()) return Fail(OpenFailure(m_pMC));
-      if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
-      m_nSubStep = 2;
-      return true;
     case 2:
+      return ReadSlotSteps();
+    case 3: {
+      const int got = m_pMC->GetResult();
+      if (got < 0) return Fail(RESULT_FAILURE);
+      if (got > 0) {
+        // A slot that is there but would not load is a damaged save: it is
+        // never overwritten in place, but kept aside and the file made anew.
+        static GameSaveTables s_tables;
+        GameOptionData options;
+        if (InspectSlot(reinterpret_cast<const unsigned char*>(&m_gameSaveDataTemp), static_cast<std::size_t>(got),
+                        &s_tables, &options, &m_damage) != SLOT_OK) {
+          if (!m_pMC->Abandon()) return Fail(RESULT_FAILURE);
+          m_nSubStep = 5;
+          return true;
+        }
+      }
+      if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
+      m_nSubStep = 6;
+      return true;
+    }
+    case 5:
+      m_nSubStep = kSubStepKeepDamaged;
+      return true;
+    case 6:
       if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
       // A slot that would not load is never written: the old one stays.
-      if (!CompressPackData()) return Fail(RESULT_FAILURE);
+      if (!CompressPackData()) return Fail(RESULT_FAILURE, "the game state would not load back, so it is not written");
       CreateCheckSum();
       if (!m_pMC->Write(&m_gameSaveData, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
-      m_nSubStep = 3;
+      m_nSubStep = 7;
       return true;
-    case 3:
+    case 7:
       // All of the slot or nothing: a short write is a failure.
-      if (m_pMC->GetResult() != static_cast<int>(kSlotSize)) return Fail(RESULT_FAILURE);
+      if (m_pMC->GetResult() < 0) return Fail(RESULT_FAILURE);
+      if (m_pMC->GetResult() != static_cast<int>(kSlotSize)) return Fail(RESULT_FAILURE, "the slot was written short");
       if (!m_pMC->Close()) return Fail(RESULT_FAILURE);
-      m_nSubStep = 4;
+      m_nSubStep = 8;
       return true;
-    case 4:
+    case 8:
       if (m_pMC->GetError() != MemoryCard::ERROR_NONE) return Fail(RESULT_FAILURE);
       m_nResult = RESULT_SUCCESS;
       return false;
+    default:
+      return Fail(RESULT_FAILURE);
+  }
+}
+
+bool SaveData::KeepDamaged() {
+  if (m_pMC == nullptr) return Fail(RESULT_NOMEMORYCARD);
+  if (m_pMC->IsBusy()) return true;
+  switch (m_nSubStep - kSubStepKeepDamaged) {
+    case 0: {
+      char name[sizeof m_pPathName + 32];
+      int n = 0;
+      if (m_nKeepTry == 0) {
+        n = std::snprintf(name, sizeof name, "%s%s", m_pPathName, kDamagedSuffix);
+      } else {
+        n = std::snprintf(name, sizeof name, "%s%s%d", m_pPathName, kDamagedSuffix, m_nKeepTry + 1);
+      }
+      if (n < 0 || static_cast<std::size_t>(n) >= sizeof m_szKeptName || !m_pMC->Rename(m_pPathName, name)) {
+        return Fail(RESULT_FAILURE, "the damaged save cannot be kept aside (its name does not fit); nothing written");
+      }
+      std::memcpy(m_szKeptName, name, static_cast<std::size_t>(n) + 1);
+      m_nSubStep = kSubStepKeepDamaged + 1;
+      return true;
+    }
+    case 1: {
+      const MemoryCard::ERROR e = m_pMC->GetError();
+      if (e == MemoryCard::ERROR_ILLEGALFILENAME && m_nKeepTry + 1 < kMaxKeptDamaged) {
+        ++m_nKeepTry;  // an earlier damaged save is kept under that name
+        m_nSubStep = kSubStepKeepDamaged;
+        return true;
+      }
+      if (e != MemoryCard::ERROR_NONE) {
+        const std::string why = m_pMC->GetFailure();
+        m_szKeptName[0] = '\0';
+        const bool going = Fail(e == MemoryCard::ERROR_NOMEMORYCARD ? RESULT_NOMEMORYCARD : RESULT_FAILURE);
+        m_failure = (why.empty() ? m_pMC->Where(m_pPathName) : why) +
+                    " (the damaged save could not be kept aside, so nothing was written over it)";
+        return going;
+      }
+      m_bKeptAside = true;
+      char slot[24];
+      std::snprintf(slot, sizeof slot, "slot %u", static_cast<unsigned>(m_ushIndex));
+      m_report = m_pMC->Where(m_pPathName) + ": the save is damaged (" + slot + ": " + DescribeSlot(m_damage) +
+                 "); kept as " + m_pMC->Where(m_szKeptName) + "; a new save is written";
+      std::fprintf(stderr, "save: warning: %s\n", m_report.c_str());
+      // The save goes on as a create: a new file, every slot up to this one.
+      m_nStep = STEP_CREATE;
+      m_nSubStep = 0;
+      return true;
+    }
     default:
       return Fail(RESULT_FAILURE);
   }
@@ -195,37 +340,50 @@ bool SaveData::LoadStep() {
   if (m_pMC == nullptr) return Fail(RESULT_NOMEMORYCARD);
   if (m_nSubStep == 0) {
     // No wait here: a load started while the card is busy is refused.
-    if (!m_pMC->Open(reinterpret_cast<const unsigned char*>(m_pPathName), kOpenRead)) return Fail(RESULT_FAILURE);
+    if (!m_pMC->Open(reinterpret_cast<const unsigned char*>(m_pPathName), kOpenRead)) {
+      return Fail(RESULT_FAILURE, "the save file cannot be opened (a name too long, or the card busy)");
+    }
     m_nSubStep = 1;
     return true;
   }
   if (m_pMC->IsBusy()) return true;
   switch (m_nSubStep) {
     case 1:
-      if (!m_pMC->IsOpen()) return Fail(OpenFailure(m_pMC));
-      if (!m_pMC->Seek(static_cast<int>(SlotOffset()), 0)) return Fail(RESULT_FAILURE);
-      m_nSubStep = 2;
-      return true;
     case 2:
-      if (m_pMC->GetResult() != static_cast<int>(SlotOffset())) return Fail(RESULT_FAILURE);
-      // Whatever an earlier load left here must not be checked again.
-      std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
-      if (!m_pMC->Read(&m_gameSaveDataTemp, static_cast<int>(kSlotSize))) return Fail(RESULT_FAILURE);
-      m_nSubStep = 3;
-      return true;
-    case 3:
+      return ReadSlotSteps();
+    case 3: {
       // Exactly one slot, compared signed: a failed read is negative.
-      if (m_pMC->GetResult() != static_cast<int>(kSlotSize)) return Fail(RESULT_FAILURE);
+      const int got = m_pMC->GetResult();
+      if (got < 0) return Fail(RESULT_FAILURE);
+      if (got == 0 && m_ushIndex > 0) return Fail(RESULT_FAILURE, "the slot lies past the end of the save file");
+      if (got != static_cast<int>(kSlotSize)) {
+        char why[96];
+        std::snprintf(why, sizeof why, "slot %u is cut short, %d of %zu bytes", static_cast<unsigned>(m_ushIndex),
+                      got, kSlotSize);
+        return Fail(RESULT_FAILURE, why);
+      }
       if (!m_pMC->Close()) return Fail(RESULT_FAILURE);
       m_nSubStep = 4;
       return true;
+    }
     case 4: {
       if (m_pMC->GetError() != MemoryCard::ERROR_NONE) return Fail(RESULT_FAILURE);
-      if (!CheckSum(&m_gameSaveDataTemp)) {
+      // A slot that fails any check is a damaged save: reported, and the
+      // load answers RESULT_SUMERROR with nothing taken over. The file stays
+      // as it is; the next save keeps it aside before it writes (SaveStep).
+      static GameSaveTables s_tables;
+      GameOptionData options;
+      if (InspectSlot(reinterpret_cast<const unsigned char*>(&m_gameSaveDataTemp), kSlotSize, &s_tables, &options,
+                      &m_damage) != SLOT_OK) {
+        char slot[24];
+        std::snprintf(slot, sizeof slot, "slot %u", static_cast<unsigned>(m_ushIndex));
+        m_report = m_pMC->Where(m_pPathName) + ": the save is damaged (" + slot + ": " + DescribeSlot(m_damage) +
+                   "); it is not loaded, and is kept aside when the game next saves";
+        std::fprintf(stderr, "save: warning: %s\n", m_report.c_str());
         m_nResult = RESULT_SUMERROR;
         return false;
       }
-      // The fields are checked before anything is taken over.
+      // The fields were checked before anything is taken over.
       char* cursor = reinterpret_cast<char*>(m_gameSaveDataTemp.m_abyPackData);
       char* end = cursor + kPackAreaSize;
       PackError err;
@@ -336,7 +494,10 @@ bool SaveData::IsExistStep() {
         m_nSubStep = 0;
         return true;
       }
-      if (e == MemoryCard::ERROR_NOMEMORYCARD || m_pMC->GetType() != platform::Card::kTypeCard) {
+      // Something in the slot that is not a card answers its own error: a
+      // failure, not an empty slot.
+      if (e == MemoryCard::ERROR_NOMEMORYCARD ||
+          (e == MemoryCard::ERROR_NONE && m_pMC->GetType() != platform::Card::kTypeCard)) {
         m_nResult = RESULT_NOMEMORYCARD;
       } else if (e != MemoryCard::ERROR_NONE || m_pMC->GetResult() <= 0) {
         m_nResult = RESULT_FAILURE;

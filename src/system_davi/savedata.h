@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "gamework.h"
 #include "packdata.h"
@@ -79,6 +80,15 @@ class SaveData {
   // options hold the slot's contents.
   static SLOT_STATE InspectSlot(const unsigned char* bytes, std::size_t size, GameSaveTables* tables,
                                 GameOptionData* options, SlotReport* report);
+  // What is wrong with a slot, in words ("checksum mismatch: stored
+  // 0x..., computed 0x..."); "sound" for SLOT_OK.
+  static std::string DescribeSlot(const SlotReport& report);
+
+  // A damaged save file is never overwritten: it is kept in its folder
+  // under the save's name with this ending ("BIKVDN-40917.damaged", then
+  // ".damaged2" ... ".damaged9" when earlier ones are kept already).
+  static constexpr const char* kDamagedSuffix = ".damaged";
+  static constexpr int kMaxKeptDamaged = 9;
 
   static SaveData* Instance();
   virtual ~SaveData() = default;
@@ -92,6 +102,12 @@ class SaveData {
   bool Start(STEP step, std::uint16_t index);
   bool IsIdle() const { return m_nStep == STEP_IDLE; }
   RESULT GetResult() const { return m_nResult; }
+  // The line the last operation printed on stderr (a failed save or load,
+  // a damaged save kept aside), without its prefix; empty when it printed
+  // none. A missing card or a missing save file is no failure to report.
+  const std::string& GetReport() const { return m_report; }
+  // The card path the last damaged save was kept as; empty when none was.
+  const char* GetKeptName() const { return m_szKeptName; }
 
   // Commits the working tables of the running mode, packs the committed
   // state and the options and seals the slot, then checks it with the
@@ -145,15 +161,37 @@ class SaveData {
   bool LoadStep();
   bool CreateStep();
   bool IsExistStep();
+  // Sub-steps 1 and 2 of a save and a load: the file open, the seek to the
+  // slot, then the read of the slot into a cleared buffer.
+  bool ReadSlotSteps();
   // Ends the operation with `result`, closing the card file first (dropping what
   // it wrote) when one is open, so that the next operation can open it.
-  bool Fail(RESULT result);
+  // `why` says what went wrong when the card itself did not (a short read,
+  // a refused pack); otherwise the card's own failure is reported.
+  bool Fail(RESULT result, const char* why = nullptr);
   bool CloseAfterFailure();
+  // Keeps the damaged save file aside (renamed in its folder), then the
+  // save goes on as a create: a new file, every slot up to the one in use
+  // holding the game. Keeping it aside failing fails the save: the damaged
+  // file is then left where it is, untouched.
+  bool KeepDamaged();
+  // The line for stderr when an operation ends.
+  void ReportEnd();
   std::uint32_t SlotOffset() const { return static_cast<std::uint32_t>(m_ushIndex) * kSlotSize; }
 
   static constexpr std::int32_t kSubStepCloseOnFailure = 100;
+  static constexpr std::int32_t kSubStepKeepDamaged = 50;
   RESULT m_nPendingResult = RESULT_FAILURE;
   std::int32_t m_nRetry = 0;
+  // Why the operation failed (card path and reason); whether to report it.
+  std::string m_failure;
+  bool m_bReportFailure = true;
+  std::string m_report;
+  // The damaged slot found, the name it is being kept as, the tries.
+  SlotReport m_damage;
+  char m_szKeptName[64] = {};
+  int m_nKeepTry = 0;
+  bool m_bKeptAside = false;
 };
 static_assert(sizeof(SaveData::GameSaveData) == SaveData::kSlotSize);
 static_assert(offsetof(SaveData::GameSaveData, m_abyDummyData) == 1546);

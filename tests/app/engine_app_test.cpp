@@ -184,6 +184,41 @@ TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {
   EXPECT_EQ(unwritable.status, 0);
 }
 
+// A fatal stop ends the program with the engine's objects alive in its
+// arena (here the opening demo's loading screen and its water, when the
+// angler's file is missing): under the sanitizers the leak checker must not
+// report what they own, and the status stays 3.
+TEST_F(EngineAppTest, AFatalStopKeepsItsStatusAndReportsNoLeak) {
+  std::vector<tools::BinderFile> archived = tools::SampleArchiveFiles();
+  std::erase_if(archived, [](const tools::BinderFile& f) { return f.name == "JUMAN.CHK"; });
+  std::string error;
+  ASSERT_TRUE(tools::WriteHostDir(m_dir.Path("disc-noangler"), tools::SampleDiscFilesWithArchive(archived), &error))
+      << error;
+  const std::string err = m_dir.Path("fatal.txt");
+  const Result r = RunEngine("--disc " + m_dir.Path("disc-noangler") + " --card " + m_dir.Path("own-card") +
+                                 " --frames 1500 --quiet",
+                             "ASAN_OPTIONS=detect_leaks=1", err);
+  std::ifstream in(err);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(r.status, 3) << text;
+  EXPECT_NE(text.find("engine: fatal: "), std::string::npos) << text;
+  EXPECT_NE(text.find("JUMAN.CHK"), std::string::npos) << text;
+  EXPECT_EQ(text.find("LeakSanitizer"), std::string::npos) << text;
+}
+
+// A normal run says nothing on stderr that is not a warning or an error
+// (a skipped movie, for one, is no fault).
+TEST_F(EngineAppTest, ANormalRunPrintsOnlyWarningsAndErrors) {
+  const std::string err = m_dir.Path("normal.txt");
+  const Result r = RunEngine(Disc() + " --frames 400 --progress-every 0 --quiet", "", err);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(err);
+  std::string line;
+  while (std::getline(in, line)) {
+    EXPECT_TRUE(line.find("warning") != std::string::npos || line.find("error") != std::string::npos) << line;
+  }
+}
+
 TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(RunEngine("--disc " + m_dir.Path("nothing-here.iso") + " --quiet").status, 2);
   EXPECT_NE(RunEngine(Disc() + " --frames 0").status, 0);

@@ -7,9 +7,14 @@
 // <build>/golden-out/replay-NAME/. The run's sound record names no request
 // the sound driver does not know.
 //
-// A script's header may say "# replay-card: none" (no card inserted) or
+// A script's header may say "# replay-card: none" (no card inserted),
 // "# replay-card: fresh" (an empty card directory of its own, the default),
-// and "# replay-args: ..." for further engine options. Under the sanitizer
+// "# replay-card: save FILE" (a card holding FILE, a source-tree path, as
+// its save) or "# replay-card: damaged FILE" (the same with one bit of the
+// save's first slot flipped), and "# replay-args: ..." for further engine
+// options. A card that held a save is inspected with saveinfo after the run
+// and must give the text stored as NAME.saveinfo (the card's path written
+// "CARD", here and in the engine's output). Under the sanitizer
 // build, where a picture costs many times more, "# replay-sanitized: skip"
 // leaves out a replay whose run another one already covers, and
 // "# replay-sanitized: N" plays only its first N blanks and checks only that
@@ -23,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,6 +94,14 @@ long FirstDifferentIndex(const std::string& golden, const std::string& actual) {
   return -1;
 }
 
+// The text with every mention of the card's directory written "CARD".
+std::string Anonymous(std::string text, const std::string& card) {
+  for (std::size_t at = text.find(card); at != std::string::npos; at = text.find(card, at + 4)) {
+    text.replace(at, card.size(), "CARD");
+  }
+  return text;
+}
+
 // Runs a command; its output (stdout and stderr) and whether it exited 0.
 bool RunCommand(const std::string& cmd, std::string* out) { return testing_support::RunShell(cmd, out) == 0; }
 
@@ -114,9 +128,28 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   const std::string trail = s_dir->Path(name + ".trail");
   const std::string soundLog = s_dir->Path(name + ".sound");
   std::string card = s_dir->Path("card-" + name);
-  const std::string cardMode = Header(text, "replay-card");
-  ASSERT_TRUE(cardMode.empty() || cardMode == "none" || cardMode == "fresh") << cardMode;
-  if (cardMode != "none") fs::create_directories(card);
+  std::string cardMode = Header(text, "replay-card");
+  std::string cardSave;
+  for (const char* kind : {"save ", "damaged "}) {
+    if (cardMode.rfind(kind, 0) == 0) {
+      cardSave = cardMode.substr(std::strlen(kind));
+      cardMode = std::string(kind, std::strlen(kind) - 1);
+    }
+  }
+  ASSERT_TRUE(cardMode.empty() || cardMode == "none" || cardMode == "fresh" || !cardSave.empty()) << cardMode;
+  const auto prepareCard = [&] {
+    std::error_code ec;
+    fs::remove_all(card, ec);
+    if (cardMode == "none") return;
+    fs::create_directories(card);
+    if (cardSave.empty()) return;
+    std::string bytes = ReadFile(fs::path(ENGINE_SOURCE_DIR) / cardSave);
+    ASSERT_FALSE(bytes.empty()) << cardSave;
+    if (cardMode == "damaged") bytes[100] = static_cast<char>(bytes[100] ^ 0x40);
+    fs::create_directories(card + "/BIKVDN-40917");
+    std::ofstream(card + "/BIKVDN-40917/BIKVDN-40917", std::ios::binary) << bytes;
+  };
+  prepareCard();
 
   const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
                           " --pads " + script.string() + " --seed " + std::to_string(kSeed) +
@@ -133,6 +166,14 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   }
 #endif
   ASSERT_TRUE(RunCommand(cmd + " 2>&1", &out)) << cmd << "\n" << out;
+  out = Anonymous(out, card);
+  // What the tour left on a card that held a save: the career it continued
+  // (or the damaged save it kept aside) and the new save.
+  if (!cardSave.empty()) {
+    std::string info;
+    RunCommand(std::string(ENGINE_BINARY_DIR) + "/saveinfo --card " + card + " 2>&1", &info);
+    EXPECT_TRUE(golden::MatchesText(Anonymous(info, card), (kReplayDir / (name + ".saveinfo")).string()));
+  }
 
   const std::string actualTrail = ReadFile(trail);
   const fs::path goldenTrailPath = kReplayDir / (name + ".trail");
@@ -145,11 +186,7 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   const long first = FirstDifferentIndex(goldenTrail, actualTrail);
   if (first >= 0) {
     const std::string dir = golden::OutputDir() + "/replay-" + name;
-    std::error_code ec;
-    if (cardMode != "none") {
-      fs::remove_all(card, ec);
-      fs::create_directories(card);
-    }
+    prepareCard();
     std::string again;
     RunCommand(cmd + " --out " + dir + " --png-every " + std::to_string(first == 0 ? 100000000 : first) +
                    " 2>&1",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "card_helpers.h"
 #include "platform/card/card.h"
@@ -268,4 +269,41 @@ TEST(HostCard, OneCardOneUser) {
   // Once its user has gone, the card is free.
   HostCard later(dir, HostCard::Sharing::Exclusive);
   EXPECT_EQ(later.Type(), Card::kTypeCard);
+}
+
+TEST(HostCard, ACardTakenOverAfterWaitingSaysSo) {
+  const std::string dir = FreshCardDir("takeover");
+  auto first = std::make_unique<HostCard>(dir, HostCard::Sharing::Exclusive);
+  HostCard second(dir, HostCard::Sharing::Exclusive);
+  ASSERT_EQ(first->Type(), Card::kTypeCard);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(second.Type(), Card::kTypeNone);
+  EXPECT_EQ(second.Type(), Card::kTypeNone);
+  first.reset();  // the holder ends
+  EXPECT_EQ(second.Type(), Card::kTypeCard);
+  EXPECT_EQ(second.Type(), Card::kTypeCard);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "card: warning: " + dir + ": taken over after waiting for the engine that held it\n")
+      << "said once, when taken";
+  // A card found free at once is taken without a word.
+  testing::internal::CaptureStderr();
+  HostCard later(FreshCardDir("takeover-free"), HostCard::Sharing::Exclusive);
+  EXPECT_EQ(later.Type(), Card::kTypeCard);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(HostCard, RenameKeepsAFileAsideWithinItsFolderNeverOverAnother) {
+  const std::string dir = FreshCardDir("rename");
+  HostCard card(dir);
+  ASSERT_EQ(card.MakeDir("/D"), 0);
+  ASSERT_EQ(card.WriteFile("/D/F", "abc", 3), 0);
+  ASSERT_EQ(card.WriteFile("/D/G", "g", 1), 0);
+  EXPECT_EQ(card.Rename("/D/F", "/D/G"), CardError(CardStatus::Exists));
+  EXPECT_EQ(card.Rename("/D/F", "/E"), CardError(CardStatus::BadName)) << "within its folder only";
+  EXPECT_EQ(card.Rename("/D/H", "/D/I"), CardError(CardStatus::NotFound));
+  EXPECT_EQ(card.Rename("/D/F", "/D/F.kept"), 0);
+  EXPECT_EQ(ReadHostFile(dir + "/D/F.kept"), std::vector<std::uint8_t>({'a', 'b', 'c'}));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/D/F"));
+  EXPECT_EQ(ReadHostFile(dir + "/D/G"), std::vector<std::uint8_t>({'g'}));
+  EXPECT_EQ(card.Where("/D/F"), dir + "/D/F");
 }

@@ -109,7 +109,18 @@ TEST(Chunk, BrokenImagesGiveNoBlocksAndNameTheFault) {
       {"end tag renamed", [](Bytes& b) { b[128] = 'X'; }, CE_NO_END, "(144 bytes, after 3 blocks)"},
       {"total 0", [](Bytes& b) { PutU32(b, 64 + 8, 0); }, CE_TOTAL_TOO_SMALL, "block 1 (\"MESH\") at offset 0x40: total 0 is smaller than its 16-byte tag"},
       {"total 8", [](Bytes& b) { PutU32(b, 16 + 8, 8); }, CE_TOTAL_TOO_SMALL, "block 0 (\"A\")"},
-      {"total misaligned", [](Bytes& b) { PutU32(b, 16 + 8, 40); }, CE_TOTAL_MISALIGNED, "total 40 is not a multiple of 16"},
+      {"total misaligned", [](Bytes& b) { PutU32(b, 16 + 8, 40); }, CE_TOTAL_MISALIGNED, "total 40 is not a multiple of the alignment 16"},
+      // Only powers of two from 16 to the 2,048-byte sector keep the data
+      // the fixed 16-byte tags place aligned.
+      {"alignment 185", [](Bytes& b) { PutU32(b, 4, 185); }, CE_BAD_ALIGN, "block alignment 185 in the file tag"},
+      {"alignment 0", [](Bytes& b) { PutU32(b, 4, 0); }, CE_BAD_ALIGN, "alignment 0"},
+      {"alignment 8", [](Bytes& b) { PutU32(b, 4, 8); }, CE_BAD_ALIGN, "alignment 8"},
+      {"alignment 48", [](Bytes& b) { PutU32(b, 4, 48); }, CE_BAD_ALIGN, "alignment 48"},
+      {"alignment 4096", [](Bytes& b) { PutU32(b, 4, 4096); }, CE_BAD_ALIGN, "alignment 4096"},
+      // A larger alignment holds every block to it: block A's 48 is no
+      // multiple of 32.
+      {"total off a wider alignment", [](Bytes& b) { PutU32(b, 4, 32); }, CE_TOTAL_MISALIGNED,
+       "block 0 (\"A\") at offset 0x10: total 48 is not a multiple of the alignment 32"},
       {"total past the end", [](Bytes& b) { PutU32(b, 64 + 8, 0x100); }, CE_TOTAL_PAST_END, "total 256 runs past the end of the image (144 bytes)"},
       {"total wraps", [](Bytes& b) { PutU32(b, 64 + 8, 0xFFFFFFF0); }, CE_TOTAL_PAST_END, "runs past the end"},
       {"size past its block", [](Bytes& b) { PutU32(b, 16 + 12, 33); }, CE_SIZE_PAST_BLOCK, "data size 33 does not fit in its block of 48 bytes"},
@@ -134,6 +145,17 @@ TEST(Chunk, BrokenImagesGiveNoBlocksAndNameTheFault) {
   EXPECT_EQ(Chunk::Walk(img.data, 130, nullptr, nullptr).error, CE_NO_END);
   EXPECT_EQ(Chunk::Walk(img.data, img.size, nullptr, nullptr).error, CE_NONE);
   EXPECT_EQ(Chunk::Walk(nullptr, 100, nullptr, nullptr).error, CE_NO_IMAGE);
+}
+
+TEST(Chunk, AcceptsEveryAlignmentItsTagsCanKeep) {
+  for (uint32_t align : {16u, 32u, 64u, 2048u}) {
+    const Bytes b = tools::ChunkWriter(align).Add("A", Bytes(20, 1)).Add("MESH", Bytes(40, 2)).Build();
+    Image img(b);
+    Chunk chunk(img.data, img.size);
+    EXPECT_TRUE(chunk.IsValid()) << align;
+    EXPECT_EQ(chunk.GetNumBlocks(), 2u) << align;
+    EXPECT_EQ(chunk.GetAlignSize(), align);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <sys/wait.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -64,6 +68,17 @@ class SaveSlotTest : public GameStateTest {
     return sd->GetResult();
   }
   std::string SaveFile(const std::string& dir) const { return dir + SaveData::kSaveFile; }
+  // Saves slot 0 as the fishing scene does: is there a save file? Then save
+  // into it, else create it and save.
+  SaveData::RESULT SaveLikeTheGame(MemoryCard* mc) {
+    SaveData::RESULT r = Run(mc, SaveData::STEP_ISEXIST, 0);
+    if (r == SaveData::RESULT_NOMEMORYCARD) return r;
+    if (r != SaveData::RESULT_SUCCESS) {
+      r = Run(mc, SaveData::STEP_CREATE, 0);
+      if (r != SaveData::RESULT_SUCCESS) return r;
+    }
+    return Run(mc, SaveData::STEP_SAVE, 0);
+  }
 
   SaveData* sd = nullptr;
 };
@@ -245,6 +260,182 @@ TEST_F(SaveSlotTest, DamagedSlotsAreRefusedAndOthersStayReadable) {
   std::ofstream(SaveFile(dir), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 2), SaveData::RESULT_FAILURE);
+}
+
+// Every save that fails says so in one line naming the card path and the
+// reason, and ends as a failure; an empty slot is no card, and silent.
+TEST_F(SaveSlotTest, EveryFailedSaveSaysWhereAndWhy) {
+  const std::string base = FreshCardDir("causes");
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // the card path to use
+    SaveData::RESULT result;
+    std::string where;  // the line names this path (after the card's own)
+    std::string why;
+  } cases[] = {
+      {"full card",
+       [&] {
+         const std::string d = base + "/full";
+         std::filesystem::create_directories(d);
+         { std::ofstream(d + "/OTHER") << "x"; }
+         std::filesystem::resize_file(d + "/OTHER", platform::Card::kCapacity - 1000);
+         return d;
+       },
+       SaveData::RESULT_FAILURE, "/BIKVDN-40917/icon_n.ico", ": the card is full: 63912 bytes do not fit"},
+      {"a file in the folder's place",
+       [&] {
+         const std::string d = base + "/blocked";
+         std::filesystem::create_directories(d);
+         std::ofstream(d + "/BIKVDN-40917") << "not a folder";
+         return d;
+       },
+       SaveData::RESULT_FAILURE, "/BIKVDN-40917", ": a file stands where the folder should be"},
+      {"a FIFO as the card",
+       [&] {
+         const std::string f = base + "/fifo";
+         EXPECT_EQ(::mkfifo(f.c_str(), 0644), 0);
+         return f;
+       },
+       SaveData::RESULT_FAILURE, "", ": a FIFO, not a card directory"},
+      {"a device as the card", [] { return std::string("/dev/null"); }, SaveData::RESULT_FAILURE, "",
+       ": a character device, not a card directory"},
+      {"a file as the card",
+       [&] {
+         std::ofstream(base + "/plain") << "card?";
+         return base + "/plain";
+       },
+       SaveData::RESULT_FAILURE, "", ": a file, not a card directory"},
+      {"no card", [&] { return base + "/absent"; }, SaveData::RESULT_NOMEMORYCARD, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.make();
+    platform::HostCard card(path);
+    MemoryCard mc(&card);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveLikeTheGame(&mc), c.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.result == SaveData::RESULT_NOMEMORYCARD) {
+      EXPECT_EQ(err, "") << "an empty slot is no failure";
+      continue;
+    }
+    const std::string line = "save: error: the save failed: " + path + c.where + c.why;
+    EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+    EXPECT_EQ(sd->GetReport(), err.substr(std::strlen("save: error: "), err.size() - 14));
+    EXPECT_FALSE(mc.IsOpen());
+  }
+}
+
+// A read-only card directory (and save folder): the save fails and says so.
+// The directory's mode stops only an unprivileged user, so a test run as
+// root saves as "nobody" in a child process.
+TEST_F(SaveSlotTest, ASaveOnAReadOnlyCardSaysWhereAndWhy) {
+  const std::string fresh = FreshCardDir("readonly-fresh");
+  const std::string saved = FreshCardDir("readonly-saved");
+  {
+    platform::HostCard card(saved);
+    MemoryCard mc(&card);
+    ASSERT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+  }
+  const std::vector<std::uint8_t> before = ReadHostFile(SaveFile(saved));
+  ASSERT_EQ(::chmod(fresh.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod((saved + "/BIKVDN-40917").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(saved.c_str(), 0555), 0);
+  const auto run = [&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    platform::HostCard a(fresh), b(saved);
+    MemoryCard ma(&a), mb(&b);
+    gw->m_homeCache.m_wMoney = 5;
+    const bool failed = SaveLikeTheGame(&ma) == SaveData::RESULT_FAILURE && SaveLikeTheGame(&mb) == SaveData::RESULT_FAILURE;
+    std::_Exit(failed ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "^save: error: the save failed: " + fresh + "/BIKVDN-40917: cannot make the folder: Permission denied\n"
+              "save: error: the save failed: " + saved + "/BIKVDN-40917/BIKVDN-40917: cannot write in " + saved +
+              "/BIKVDN-40917: Permission denied\n$");
+  EXPECT_EQ(ReadHostFile(SaveFile(saved)), before) << "the old save stays";
+  ::chmod(fresh.c_str(), 0755);
+  ::chmod((saved + "/BIKVDN-40917").c_str(), 0755);
+  ::chmod(saved.c_str(), 0755);
+}
+
+// A damaged save is never written over: the load reports it and takes
+// nothing; the save keeps the damaged file aside under a name that says so,
+// reports it, and only then writes a new one.
+TEST_F(SaveSlotTest, ADamagedSaveIsReportedKeptAsideAndANewOneWritten) {
+  const std::string dir = FreshCardDir("keepaside");
+  platform::HostCard card(dir);
+  MemoryCard mc(&card);
+  ASSERT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+  const std::vector<std::uint8_t> good = ReadHostFile(SaveFile(dir));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    std::string why;
+    const char* kept;
+  } cases[] = {
+      {"a flipped bit", [](std::vector<std::uint8_t>& f) { f[100] ^= 0x40; }, "slot 0: checksum mismatch",
+       "BIKVDN-40917.damaged"},
+      {"cut short", [](std::vector<std::uint8_t>& f) { f.resize(5000); }, "slot 0: cut short, 5000 of 16132 bytes",
+       "BIKVDN-40917.damaged2"},
+      {"a month out of range",
+       [](std::vector<std::uint8_t>& f) {
+         f[9] = static_cast<std::uint8_t>((12 << 4) | (f[9] & 0x0F));
+         std::uint32_t sum = 0;
+         for (std::uint32_t i = 0; i < SaveData::kCheckSumOffset; ++i) sum += i + f[i];
+         std::memcpy(f.data() + SaveData::kCheckSumOffset, &sum, 4);
+       },
+       "slot 0: checksum correct, but", "BIKVDN-40917.damaged3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bad = good;
+    c.damage(bad);
+    std::ofstream(SaveFile(dir), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
+    gw->m_homeSave.m_wMoney = 4444;
+    gw->m_homeCache.m_wMoney = 4444;
+    const std::vector<std::uint8_t> state = PackCommitted();
+    testing::internal::CaptureStderr();
+    const SaveData::RESULT load = Run(&mc, SaveData::STEP_LOAD, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (bad.size() < SaveData::kSlotSize) {
+      // A slot cut short cannot be read whole: a failed load, reported.
+      EXPECT_EQ(load, SaveData::RESULT_FAILURE);
+      EXPECT_NE(err.find("save: error: the load failed: " + SaveFile(dir) + ": slot 0 is cut short"),
+                std::string::npos)
+          << err;
+    } else {
+      EXPECT_EQ(load, SaveData::RESULT_SUMERROR);
+      EXPECT_EQ(err.rfind("save: warning: " + SaveFile(dir) + ": the save is damaged (" + c.why, 0), 0u) << err;
+    }
+    EXPECT_EQ(PackCommitted(), state) << "nothing taken over";
+    EXPECT_EQ(ReadHostFile(SaveFile(dir)), bad) << "a load leaves the file as it is";
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+    err = testing::internal::GetCapturedStderr();
+    const std::string kept = dir + "/BIKVDN-40917/" + c.kept;
+    EXPECT_EQ(err, "save: warning: " + SaveFile(dir) + ": the save is damaged (" +
+                       err.substr(err.find('(') + 1, err.find(");") - err.find('(') - 1) + "); kept as " + kept +
+                       "; a new save is written\n");
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_EQ(ReadHostFile(kept), bad) << "kept byte for byte";
+    EXPECT_EQ(std::string(sd->GetKeptName()), "/BIKVDN-40917/" + std::string(c.kept));
+    // The new save is whole and holds the game.
+    const std::vector<std::uint8_t> now = ReadHostFile(SaveFile(dir));
+    ASSERT_EQ(now.size(), SaveData::kSlotSize);
+    static GameSaveTables tables;
+    SaveData::GameOptionData options{};
+    EXPECT_EQ(SaveData::InspectSlot(now.data(), now.size(), &tables, &options, nullptr), SaveData::SLOT_OK);
+    EXPECT_EQ(tables.m_home.m_wMoney, 4444u);
+  }
+  // A sound save is written over in place, without a word.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(sd->GetReport(), "");
 }
 
 TEST_F(SaveSlotTest, InspectionNamesWhatIsWrong) {

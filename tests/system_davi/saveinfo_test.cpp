@@ -100,3 +100,34 @@ TEST(SaveInfoTool, OddFilesAreRefusedWithStatus2AndNeverWaitedOn) {
   EXPECT_EQ(std::filesystem::status(dir + "/fifo").type(), std::filesystem::file_type::fifo);
   EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder"));
 }
+
+// On a card, the damaged saves the game kept aside beside the save are
+// named and inspected after it; the status is the save's own.
+TEST(SaveInfoTool, NamesTheDamagedSavesKeptAsideBesideTheSave) {
+  const std::string card = FreshCardDir("saveinfo-kept");
+  const std::string folder = card + "/BIKVDN-40917";
+  std::filesystem::create_directories(folder);
+  int status = -1;
+  RunTool("--write-sample " + folder + "/BIKVDN-40917 --slots 1", &status);
+  ASSERT_EQ(status, 0);
+  std::vector<std::uint8_t> d = ReadHostFile(folder + "/BIKVDN-40917");
+  d[100] ^= 1;
+  std::ofstream(folder + "/BIKVDN-40917.damaged", std::ios::binary)
+      .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+  d.resize(5000);
+  std::ofstream(folder + "/BIKVDN-40917.damaged2", std::ios::binary)
+      .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+
+  const std::string out = RunTool("--card " + card, &status);
+  EXPECT_EQ(status, 0) << "the save in use is sound: " << out;
+  const std::size_t save = out.find("save file " + folder + "/BIKVDN-40917: 16132 bytes, 1 slot\nslot 0 at byte 0: ok");
+  const std::size_t kept = out.find("kept aside by the game as damaged: " + folder + "/BIKVDN-40917.damaged\n");
+  const std::size_t kept2 = out.find("kept aside by the game as damaged: " + folder + "/BIKVDN-40917.damaged2\n");
+  ASSERT_NE(save, std::string::npos) << out;
+  ASSERT_NE(kept, std::string::npos) << out;
+  ASSERT_NE(kept2, std::string::npos) << out;
+  EXPECT_LT(save, kept);
+  EXPECT_LT(kept, kept2);
+  EXPECT_NE(out.find("DAMAGED: checksum mismatch", kept), std::string::npos) << out;
+  EXPECT_NE(out.find("DAMAGED: cut short, 5000 of 16132 bytes", kept2), std::string::npos) << out;
+}

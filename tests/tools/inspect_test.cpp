@@ -14,6 +14,7 @@
 #include "lib/chunkwriter.h"
 #include "lib/isobuilder.h"
 #include "lib/sampledisc.h"
+#include "platform/disc/discimage.h"
 #include "platform/disc/tempdir.h"
 
 namespace {
@@ -101,6 +102,34 @@ TEST(Inspect, NamesWhatIsWrongWithABadArchiveOrChunk) {
   Capture([&](FILE* f) { return tools::InspectList(tmp.Path("junk.iso"), f); }, &r);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.message.find("not an ISO 9660 image"), std::string::npos) << r.message;
+}
+
+TEST(Inspect, AZeroedDirectoryIsDamagedNotEmpty) {
+  TempDir tmp;
+  std::string iso = WriteIso(tmp, {{"\\PIKRA\\SOUND\\MAIN.IRX", Bytes(10, 1)}, {"\\PIKRA\\A.BIN", Bytes(4)}});
+  std::string error;
+  auto disc = platform::OpenDiscImage(iso, &error);
+  ASSERT_TRUE(disc) << error;
+  uint32_t lsn = 0;
+  for (const auto& e : disc->Entries()) {
+    if (e.path == "\\PIKRA\\SOUND") lsn = e.lsn;
+  }
+  ASSERT_NE(lsn, 0u);
+  disc.reset();
+  {
+    std::fstream f(iso, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff{lsn} * 2048);
+    const std::string zeros(2048, '\0');
+    f.write(zeros.data(), 2048);
+  }
+  tools::InspectResult r;
+  std::string out = Capture([&](FILE* f) { return tools::InspectList(iso, f); }, &r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.message.find("directory \\PIKRA\\SOUND is damaged at sector " + std::to_string(lsn) +
+                           ": the sector is zeroed"),
+            std::string::npos)
+      << r.message;
+  EXPECT_EQ(out, "");
 }
 
 TEST(Inspect, TheCommandExitsNonZeroOnBadInput) {

@@ -56,6 +56,8 @@ TEST(ChunkWriter, LaysOutTagsBlocksAndTheEnd) {
   EXPECT_THROW(w.Add("NINECHARS", {}), std::invalid_argument);
   EXPECT_THROW(w.Add("CHUNKEND", {}), std::invalid_argument);
   EXPECT_THROW(tools::ChunkWriter(8), std::invalid_argument);
+  EXPECT_THROW(tools::ChunkWriter(48), std::invalid_argument);
+  EXPECT_THROW(tools::ChunkWriter(4096), std::invalid_argument);
 }
 
 TEST(BinderWriter, PutsTheDirectoryAndFilesOnSectors) {

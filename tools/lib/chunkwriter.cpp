@@ -9,7 +9,9 @@ std::size_t RoundUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; 
 }  // namespace
 
 ChunkWriter::ChunkWriter(uint32_t align) : m_align(align) {
-  if (align == 0 || align % 16 != 0) throw std::invalid_argument("chunk alignment must be a multiple of 16");
+  if (align < 16 || align > 2048 || (align & (align - 1)) != 0) {
+    throw std::invalid_argument("chunk alignment must be a power of two from 16 to 2048");
+  }
 }
 
 ChunkWriter& ChunkWriter::Add(const std::string& name, Bytes data) {

@@ -20,7 +20,8 @@ constexpr std::size_t kChunkBlockTagSize = 16;
 
 class ChunkWriter {
  public:
-  // `align` is the block alignment (a multiple of 16).
+  // `align` is the block alignment (a power of two from 16 to 2048, the
+  // only ones a chunk file may have).
   explicit ChunkWriter(uint32_t align = 16);
   // Throws std::invalid_argument for an empty name, one longer than 8
   // characters, or the reserved "CHUNKEND".

@@ -13,4 +13,8 @@ bool WritePadScriptSeeds(const std::string& dir);
 // dir/moviedata/: generated movies of one and three pictures.
 bool WriteMovieDataSeeds(const std::string& dir);
 
+// Seeds of the game camera, graphics chip register and weather targets,
+// under dir/gamecamera, dir/gs_registers and dir/weather.
+bool WriteSmallTargetSeeds(const std::string& dir);
+
 }  // namespace tools

@@ -26,7 +26,8 @@
 namespace tools {
 
 FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig) {
-  const Bytes chunk = FishChunkFile();
+  // Generated once a process: the fuzz target builds a pond per input.
+  static const Bytes chunk = FishChunkFile();
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();
   uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(chunk.size()));
@@ -39,7 +40,9 @@ FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig) {
   m_spr = std::make_unique<ScratchPad>();
   lpDL = m_list.get();
   SetSPR(m_spr.get());
-  GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+  // InitGame sets the screen up when the mode differs; a pond built again
+  // (the fuzz target builds one per input) does not clear it again.
+  if (GraphSetting::GetScreenMode() != SM_640x448_RGB32_Z24) GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
   InitGame(false, SM_640x448_RGB32_Z24);
   m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
   m_cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
@@ -142,14 +145,16 @@ bool WriteFishBiteSeeds(const std::string& dir) {
                        uint8_t call) {
     std::vector<uint8_t> b = {lure, rig, world};
     for (int i = 0; i < frames; ++i) {
-      b.insert(b.end(), {x, y, z, static_cast<uint8_t>(i % 17 == 16 ? call : 0)});
+      b.insert(b.end(), {x, y, z, static_cast<uint8_t>(i % 6 == 5 ? call : 0)});
     }
     return b;
   };
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {
-      {"reeled", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x11, 300, 64, 64, 48, 0)},
-      {"stopped", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x52, 300, 64, 62, 64, 1)},
-      {"jerked", seed(LK_POPPER_N, RK_UNWEIGHTED_RIG, 0x93, 300, 90, 40, 30, 0x2F)},
+      {"reeled", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x11, 48, 64, 64, 48, 0)},
+      {"stopped", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x52, 48, 64, 62, 64, 1)},
+      {"jerked", seed(LK_POPPER_N, RK_UNWEIGHTED_RIG, 0x93, 48, 90, 40, 30, 0x2F)},
+      {"bitten", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x24, 48, 64, 64, 60, 0x99)},
+      {"hooked", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x35, 48, 60, 64, 64, 0xE1)},
   };
   for (const auto& [name, bytes] : seeds) {
     std::ofstream f(base / name, std::ios::binary);

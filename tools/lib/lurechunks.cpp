@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -431,7 +432,14 @@ Bytes Build(int model, int skip, int patched, const Bytes* patch) {
 
 }  // namespace
 
-Bytes LureChunkFile(int model) { return Build(model, -1, -1, nullptr); }
+Bytes LureChunkFile(int model) {
+  // Each model's file is built once a process: the fuzz targets ask for one
+  // per input.
+  static std::map<int, Bytes> s_built;
+  auto it = s_built.find(model);
+  if (it == s_built.end()) it = s_built.emplace(model, Build(model, -1, -1, nullptr)).first;
+  return it->second;
+}
 
 void AddLureChunkFiles(std::vector<BinderFile>& files) {
   for (unsigned int m = 0; m < lurechunk::kModelNum; ++m) {

@@ -159,10 +159,6 @@ void RemoveTemporaries(const std::string& dir, int depth) {
   for (const std::string& sub : dirs) RemoveTemporaries(sub, depth + 1);
 }
 
-void Warn(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "card: %s: %s\n", path.c_str(), why.c_str());
-}
-
 }  // namespace
 
 int ReadCardFile(const std::string& path, std::vector<std::uint8_t>* out, std::string* why) {
@@ -269,6 +265,25 @@ int HostCard::Type() {
   return Claim() ? kTypeCard : kTypeNone;
 }
 
+std::string HostCard::Unusable() {
+  struct stat st {};
+  if (::stat(m_directory.c_str(), &st) != 0) {
+    // A missing directory is an empty slot; anything else the host refuses
+    // to show is a slot that cannot be used.
+    return errno == ENOENT ? "" : std::string("cannot be looked at: ") + std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "";
+  return std::string(S_ISREG(st.st_mode) ? "a file" : KindOf(st.st_mode)) + ", not a card directory";
+}
+
+std::string HostCard::Where(const char* path) const {
+  std::string where = m_directory;
+  if (path == nullptr) return where;
+  while (*path == '/') ++path;
+  if (*path != '\0') where += std::string("/") + path;
+  return where;
+}
+
 bool HostCard::Claim() {
   struct stat st {};
   if (::stat(m_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -286,10 +301,18 @@ bool HostCard::Claim() {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     m_inUse = true;
+    m_waited = true;
     return false;
   }
   m_lockFd = fd;
   m_inUse = false;
+  if (m_waited) {
+    // The run went on without its card while another engine held it; from
+    // here on saves go to the card again, which the player should know.
+    std::fprintf(stderr, "card: warning: %s: taken over after waiting for the engine that held it\n",
+                 m_directory.c_str());
+    m_waited = false;
+  }
   RemoveTemporaries(m_directory, 0);
   return true;
 }
@@ -374,10 +397,14 @@ int HostCard::MakeDir(const char* path) {
     SyncDir(host.substr(0, host.rfind('/')));
     return 0;
   }
-  if (errno == EEXIST) return IsDir(host) ? CardError(CardStatus::Exists) : CardError(CardStatus::NotDir);
-  if (errno == ENOENT) return CardError(CardStatus::NotFound);
-  if (errno == ENOTDIR) return CardError(CardStatus::NotDir);
-  return CardError(CardStatus::Io);
+  const int err = errno;
+  if (err == EEXIST) {
+    if (IsDir(host)) return CardError(CardStatus::Exists);
+    return Failed(CardError(CardStatus::NotDir), "a file stands where the folder should be");
+  }
+  if (err == ENOENT) return Failed(CardError(CardStatus::NotFound), "its parent folder is missing");
+  if (err == ENOTDIR) return Failed(CardError(CardStatus::NotDir), "a file stands where a folder should be");
+  return Failed(CardError(CardStatus::Io), std::string("cannot make the folder: ") + std::strerror(err));
 }
 
 int HostCard::Open(const char* path, int mode) {
@@ -403,9 +430,11 @@ int HostCard::Open(const char* path, int mode) {
     f->data.clear();
     f->dirty = true;  // the file comes into being at close even if nothing is written
   } else if (r < 0) {
-    if (r == CardError(CardStatus::NotFile)) Warn(host, why);
     delete f;
-    return r;
+    if (r == CardError(CardStatus::NotFound) && (mode & kModeCreate) != 0) {
+      return Failed(CardError(CardStatus::NotDir), "its folder is missing or not a folder");
+    }
+    return Failed(r, why);
   }
   m_files[slot] = f;
   return slot;
@@ -445,7 +474,9 @@ int HostCard::Write(int handle, const void* buffer, int size) {
   if (f == nullptr) return CardError(CardStatus::NotOpen);
   if ((f->mode & kModeWrite) == 0) return CardError(CardStatus::BadMode);
   if (size < 0 || (buffer == nullptr && size > 0)) return CardError(CardStatus::BadMode);
-  if (f->position + static_cast<std::size_t>(size) > kCapacity) return CardError(CardStatus::NoSpace);
+  if (f->position + static_cast<std::size_t>(size) > kCapacity) {
+    return Failed(CardError(CardStatus::NoSpace), "the file would be larger than the card");
+  }
   if (f->data.size() < f->position + static_cast<std::size_t>(size)) {
     f->data.resize(f->position + static_cast<std::size_t>(size), 0);
   }
@@ -461,7 +492,8 @@ int HostCard::Close(int handle) {
   m_files[handle] = nullptr;
   int r = 0;
   if (f->dirty) {
-    r = Type() == kTypeCard ? Commit(f->hostPath, f->data.data(), f->data.size()) : CardError(CardStatus::NoCard);
+    r = Type() == kTypeCard ? Commit(f->hostPath, f->data.data(), f->data.size())
+                            : Failed(CardError(CardStatus::NoCard), "the card was taken out before the file was closed");
   }
   delete f;
   return r;
@@ -490,8 +522,10 @@ int HostCard::WriteFile(const char* path, const void* data, std::uint32_t size) 
   if (size > kCapacity) return CardError(CardStatus::NoSpace);
   std::string host;
   if (const int r = HostPath(path, &host); r < 0) return r;
-  if (!IsDir(host.substr(0, host.rfind('/')))) return CardError(CardStatus::NotFound);
-  if (IsDir(host)) return CardError(CardStatus::Exists);
+  if (!IsDir(host.substr(0, host.rfind('/')))) {
+    return Failed(CardError(CardStatus::NotFound), "its folder is missing or not a folder");
+  }
+  if (IsDir(host)) return Failed(CardError(CardStatus::Exists), "a folder stands where the file should be");
   return Commit(host, static_cast<const std::uint8_t*>(data), size);
 }
 
@@ -500,19 +534,25 @@ int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std:
   const std::string dir = hostPath.substr(0, slash);
   // Only a regular file is ever replaced; whatever else stands there stays.
   std::string why;
-  if (const int r = CheckReplaceable(hostPath, &why); r < 0) {
-    if (r == CardError(CardStatus::NotFile)) Warn(hostPath, why);
-    return r;
-  }
+  if (const int r = CheckReplaceable(hostPath, &why); r < 0) return Failed(r, why);
   // Every file on the card counts, the one being replaced excepted.
   struct stat old {};
   const std::uint64_t oldSize = ::stat(hostPath.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
   const std::uint64_t used = Used();
-  if (used - std::min(used, oldSize) + size > kCapacity) return CardError(CardStatus::NoSpace);
+  if (used - std::min(used, oldSize) + size > kCapacity) {
+    return Failed(CardError(CardStatus::NoSpace),
+                  "the card is full: " + std::to_string(size) + " bytes do not fit beside the " +
+                      std::to_string(used - std::min(used, oldSize)) + " in use (" + std::to_string(kCapacity) +
+                      " in all)");
+  }
   // A temporary of this writer's own: two writers never share one.
   std::string pattern = dir + "/." + hostPath.substr(slash + 1) + ".XXXXXX.tmp";
   const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-  if (fd < 0) return CardError(CardStatus::Io);
+  if (fd < 0) {
+    const int err = errno;
+    return Failed(CardError(err == ENOSPC || err == EDQUOT ? CardStatus::NoSpace : CardStatus::Io),
+                  "cannot write in " + dir + ": " + std::strerror(err));
+  }
   const std::string tmp = pattern;
   if (::fchmod(fd, 0644) != 0) {
     ::close(fd);
@@ -520,9 +560,11 @@ int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std:
     return CardError(CardStatus::Io);
   }
   if (!WriteAll(fd, data, size)) {
+    const int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    return CardError(CardStatus::Io);
+    return Failed(CardError(err == ENOSPC || err == EDQUOT ? CardStatus::NoSpace : CardStatus::Io),
+                  std::string("cannot write the file: ") + std::strerror(err));
   }
   if (m_crash == CrashPoint::AfterTempWrite) {
     ::close(fd);
@@ -530,9 +572,10 @@ int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std:
     return CardError(CardStatus::Io);
   }
   if (::fsync(fd) != 0) {
+    const int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    return CardError(CardStatus::Io);
+    return Failed(CardError(CardStatus::Io), std::string("cannot sync the file: ") + std::strerror(err));
   }
   ::close(fd);
   if (m_crash == CrashPoint::AfterTempSync) {
@@ -540,14 +583,36 @@ int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std:
     return CardError(CardStatus::Io);
   }
   if (::rename(tmp.c_str(), hostPath.c_str()) != 0) {
+    const int err = errno;
     ::unlink(tmp.c_str());
-    return CardError(CardStatus::Io);
+    return Failed(CardError(CardStatus::Io), std::string("cannot put the file in place: ") + std::strerror(err));
   }
   if (m_crash == CrashPoint::AfterRename) {
     m_crash = CrashPoint::None;
     return CardError(CardStatus::Io);
   }
-  if (!SyncDir(dir)) return CardError(CardStatus::Io);
+  if (!SyncDir(dir)) return Failed(CardError(CardStatus::Io), "cannot sync the folder " + dir);
+  return 0;
+}
+
+int HostCard::Rename(const char* from, const char* to) {
+  if (Type() != kTypeCard) return CardError(CardStatus::NoCard);
+  std::string a, b;
+  if (const int r = HostPath(from, &a); r < 0) return r;
+  if (const int r = HostPath(to, &b); r < 0) return r;
+  if (a.substr(0, a.rfind('/')) != b.substr(0, b.rfind('/'))) {
+    return Failed(CardError(CardStatus::BadName), "a file is renamed within its own folder only");
+  }
+  struct stat st {};
+  std::string why;
+  if (const int r = Look(a, &st, &why); r < 0) return Failed(r, why);
+  // Never over another file: what stands at the new name stays.
+  if (::lstat(b.c_str(), &st) == 0) return Failed(CardError(CardStatus::Exists), b + " already exists");
+  if (::rename(a.c_str(), b.c_str()) != 0) {
+    const int err = errno;
+    return Failed(CardError(CardStatus::Io), std::string("cannot rename the file: ") + std::strerror(err));
+  }
+  if (!SyncDir(a.substr(0, a.rfind('/')))) return Failed(CardError(CardStatus::Io), "cannot sync its folder");
   return 0;
 }
 

@@ -84,6 +84,28 @@ class Card {
   virtual int WriteFile(const char* path, const void* data, std::uint32_t size) = 0;
   // Bytes still free on the card: the capacity less every file on it.
   virtual int FreeSpace() = 0;
+  // Gives the file `from` the name `to` in the same folder, at once; `to`
+  // must not exist (Exists). The save keeps a damaged file aside this way.
+  virtual int Rename(const char* from, const char* to) = 0;
+
+  // Where a card path is, for messages (the host path for a host card).
+  virtual std::string Where(const char* path) const { return path != nullptr ? path : ""; }
+  // Why the last call that failed did, in words (the host's reason when it
+  // gave one); empty when it said nothing beyond its status.
+  virtual const std::string& LastFailure() const { return m_lastFailure; }
+  virtual void ClearLastFailure() { m_lastFailure.clear(); }
+  // What stands in the slot when it is not a card but not empty either
+  // (a file, a FIFO or a device where the card's directory should be);
+  // empty otherwise.
+  virtual std::string Unusable() { return ""; }
+
+ protected:
+  // Records the reason of a failure and passes its status through.
+  int Failed(int status, std::string why) {
+    m_lastFailure = std::move(why);
+    return status;
+  }
+  std::string m_lastFailure;
 };
 
 // Reads a whole host file that is to be a card file, looking before it
@@ -123,10 +145,15 @@ class HostCard final : public Card {
   int Delete(const char* path) override;
   int WriteFile(const char* path, const void* data, std::uint32_t size) override;
   int FreeSpace() override;
+  int Rename(const char* from, const char* to) override;
+  std::string Where(const char* path) const override;
+  std::string Unusable() override;
 
   const std::string& Directory() const { return m_directory; }
   // True when an exclusive card found its directory locked by another user
-  // at the last look (Type, or any call that needs the card).
+  // at the last look (Type, or any call that needs the card). A card this
+  // one then takes over once it is free says so on stderr ("card: warning:
+  // DIR: taken over after waiting for the engine that held it").
   bool InUse() const { return m_inUse; }
 
   // For tests of the commit: stop the next commit at a stage as a crash
@@ -147,6 +174,7 @@ class HostCard final : public Card {
   Sharing m_sharing;
   int m_lockFd = -1;
   bool m_inUse = false;
+  bool m_waited = false;  // found in use since it was last held
   OpenFile* m_files[kMaxOpen];
   CrashPoint m_crash = CrashPoint::None;
 };

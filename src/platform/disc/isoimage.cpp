@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/disc/discimage.h"
 
@@ -39,6 +40,10 @@ struct QuietLibrary {
   std::string Detail() const { return LibraryMessage().empty() ? "" : " [" + LibraryMessage() + "]"; }
 };
 constexpr std::size_t kMaxEntries = 65536;
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 class IsoImage : public DiscImage {
  public:
@@ -72,12 +77,94 @@ class IsoImage : public DiscImage {
     return true;
   }
 
-  // Walks the tree below `dir` (an ISO path with '/' separators).
-  bool Walk(const std::string& isoDir, const std::string& discDir, int depth, std::string* error) {
+  // The root directory's extent, from the primary volume descriptor's own
+  // record (sector 16, offset 156).
+  bool RootExtent(uint32_t* lsn, uint32_t* size, std::string* error) {
+    uint8_t pvd[kSectorSize];
+    if (!ReadSectors(16, 1, pvd)) {
+      *error = "cannot read the primary volume descriptor";
+      return false;
+    }
+    *lsn = Le32(pvd + 156 + 2);
+    *size = Le32(pvd + 156 + 10);
+    return true;
+  }
+
+  // Checks the records of the directory at `lsn` (`size` bytes) as they
+  // stand on the image, before the library reads them: the library takes a
+  // zeroed or garbled sector for an empty directory, which would make a
+  // damaged disc look whole. Every record must be whole within its sector
+  // (records never span sectors; a zero length ends a sector), the first two
+  // must be "." (this very extent) and ".." (the parent's), and every
+  // extent must lie inside the volume.
+  bool CheckDirectory(uint32_t lsn, uint32_t size, uint32_t parentLsn, const std::string& discDir,
+                      std::string* error) {
+    const std::string name = discDir.empty() ? std::string("\\") : discDir;
+    const auto damaged = [&](uint32_t sector, const std::string& why) {
+      *error = "directory " + name + " is damaged at sector " + std::to_string(sector) + ": " + why;
+      return false;
+    };
+    const uint32_t sectors = static_cast<uint32_t>((uint64_t{size} + kSectorSize - 1) / kSectorSize);
+    if (sectors == 0) return damaged(lsn, "its record gives it no bytes");
+    if (lsn >= m_sectors || sectors > m_sectors - lsn) {
+      return damaged(lsn, std::to_string(sectors) + " sectors run past the end of the volume (" +
+                              std::to_string(m_sectors) + " sectors)");
+    }
+    std::vector<uint8_t> bytes(std::size_t{sectors} * kSectorSize);
+    if (!ReadSectors(lsn, sectors, bytes.data())) return damaged(lsn, "cannot be read");
+    int index = 0;
+    for (uint32_t s = 0; s < sectors; ++s) {
+      const uint8_t* sec = bytes.data() + std::size_t{s} * kSectorSize;
+      const uint32_t at = lsn + s;
+      const uint32_t limit = s + 1 < sectors ? kSectorSize : size - s * kSectorSize;
+      uint32_t pos = 0;
+      while (pos < limit) {
+        const uint32_t len = sec[pos];
+        if (len == 0) break;  // the rest of the sector is padding
+        if (len < 34 || pos + len > kSectorSize) {
+          return damaged(at, "a record of " + std::to_string(len) + " bytes at offset " + std::to_string(pos) +
+                                 (len < 34 ? ", shorter than a record" : ", past the end of the sector"));
+        }
+        const uint32_t nameLen = sec[pos + 32];
+        if (nameLen == 0 || 33 + nameLen > len) {
+          return damaged(at, "the record at offset " + std::to_string(pos) + " has a name of " +
+                                 std::to_string(nameLen) + " bytes in " + std::to_string(len));
+        }
+        const uint32_t extent = Le32(sec + pos + 2);
+        const uint32_t dataLen = Le32(sec + pos + 10);
+        const uint64_t extentSectors = (uint64_t{dataLen} + kSectorSize - 1) / kSectorSize;
+        if (extent > m_sectors || extentSectors > m_sectors - extent) {
+          return damaged(at, "the record at offset " + std::to_string(pos) + " points past the end of the volume");
+        }
+        if (index == 0 && (nameLen != 1 || sec[pos + 33] != 0 || extent != lsn)) {
+          return damaged(at, "its first record is not \".\" pointing at the directory itself");
+        }
+        if (index == 1 && (nameLen != 1 || sec[pos + 33] != 1 || extent != parentLsn)) {
+          return damaged(at, "its second record is not \"..\" pointing at its parent (sector " +
+                                 std::to_string(parentLsn) + ")");
+        }
+        ++index;
+        pos += len;
+      }
+      if (s == 0 && index == 0) {
+        bool zero = true;
+        for (uint32_t k = 0; k < kSectorSize && zero; ++k) zero = sec[k] == 0;
+        return damaged(at, zero ? "the sector is zeroed (no \".\" record)" : "no \".\" record");
+      }
+    }
+    if (index < 2) return damaged(lsn, "no \"..\" record");
+    return true;
+  }
+
+  // Walks the tree below `dir` (an ISO path with '/' separators), whose
+  // records are at `lsn` (`size` bytes) under the parent at `parentLsn`.
+  bool Walk(const std::string& isoDir, const std::string& discDir, int depth, uint32_t lsn, uint32_t size,
+            uint32_t parentLsn, std::string* error) {
     if (depth > kMaxDirDepth) {
       *error = "directory tree deeper than " + std::to_string(kMaxDirDepth) + " levels at " + discDir;
       return false;
     }
+    if (!CheckDirectory(lsn, size, parentLsn, discDir, error)) return false;
     CdioList_t* list = iso9660_ifs_readdir(m_iso, isoDir.c_str());
     if (list == nullptr) {
       *error = "cannot read directory " + (discDir.empty() ? std::string("\\") : discDir);
@@ -126,7 +213,7 @@ class IsoImage : public DiscImage {
           }
         }
         m_dirStack.push_back(c.lsn);
-        bool ok = Walk(isoDir + c.name + "/", e.path, depth + 1, error);
+        bool ok = Walk(isoDir + c.name + "/", e.path, depth + 1, c.lsn, c.size, lsn, error);
         m_dirStack.pop_back();
         if (!ok) return false;
       }
@@ -189,7 +276,8 @@ std::unique_ptr<DiscImage> OpenIsoImage(const std::string& path, std::string* er
   }
   auto image = std::make_unique<IsoImage>(iso, fd, static_cast<uint32_t>(space), path);
   std::string why;
-  if (!image->Walk("/", "", 0, &why)) {
+  uint32_t rootLsn = 0, rootSize = 0;
+  if (!image->RootExtent(&rootLsn, &rootSize, &why) || !image->Walk("/", "", 0, rootLsn, rootSize, rootLsn, &why)) {
     *error = path + ": " + why + quiet.Detail();
     return nullptr;
   }

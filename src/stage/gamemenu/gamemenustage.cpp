@@ -1,5 +1,6 @@
 #include "stage/gamemenu/gamemenustage.h"
 
+#include "stage/gamemenu/gamemenuload.h"
 #include "stage/movie/ipumovieproc.h"
 #include "stage/stage/standinsceneproc.h"
 #include "stage/union/process/standin2dproc.h"
@@ -12,6 +13,8 @@ const char kMenuMovie[] = "\\PIKRA\\MOVIE\\MENU.IPU;1";
 // Until the scene is built, its stand-in shows the ticker, as the
 // scene does once it has loaded.
 void Exercise(Process* lpRoot) {
+  // The career on the card is loaded here, once a run (gamemenuload.h).
+  GameMenuLoadProc::CreateUnder(lpRoot);
   StandIn2DProc::CreateUnder(lpRoot, StandIn2DProc::TICKER);
   // (Further screens of the menu join here.)
 }

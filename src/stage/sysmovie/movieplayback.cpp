@@ -208,10 +208,7 @@ class Playback {
     if (state_ == kEnd) return false;
     bool work = false;
     if (state_ == kAbort) {
-      if (!abortPrinted_) {
-        std::fprintf(stderr, "decode thread: aborted\n");
-        abortPrinted_ = true;
-      }
+      // A skipped movie is an ordinary end, not a fault: nothing to report.
       drained_ = true;
     } else if (count_ < kMovieOutputSlots) {
       // Bytes go to the decoder only when it has no picture ready, so the
@@ -303,7 +300,6 @@ class Playback {
   bool finished_ = false;
   bool drained_ = false;
   bool abortRequested_ = false;
-  bool abortPrinted_ = false;
 
   AudioDec audio_;
   std::vector<uint8_t> audioBuff_;  // the sound ring

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdio>
 #include <fstream>
 
@@ -218,6 +220,42 @@ TEST_F(IsoImageTest, RefusesBrokenImages) {
 
   EXPECT_FALSE(platform::OpenIsoImage(m_tmp.Path("absent.iso"), &error));
   EXPECT_NE(error.find("no such image"), std::string::npos) << error;
+}
+
+TEST_F(IsoImageTest, RefusesDamagedDirectoryRecordsNamingTheSector) {
+  std::string error;
+  auto good = platform::OpenIsoImage(WriteIso(m_iso), &error);
+  ASSERT_TRUE(good) << error;
+  uint32_t modules = 0, pikra = 0;
+  for (const auto& e : good->Entries()) {
+    if (e.path == "\\PIKRA\\MODULES") modules = e.lsn;
+    if (e.path == "\\PIKRA") pikra = e.lsn;
+  }
+  ASSERT_NE(modules, 0u);
+  ASSERT_NE(pikra, 0u);
+  const std::size_t at = std::size_t{modules} * 2048;
+  const std::string sector = std::to_string(modules);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> patch;
+    std::string message;
+  } cases[] = {
+      // The library would list a zeroed directory as an empty folder.
+      {"zeroed", [&](Bytes& b) { std::fill(b.begin() + at, b.begin() + at + 2048, 0); },
+       "directory \\PIKRA\\MODULES is damaged at sector " + sector + ": the sector is zeroed"},
+      {"\".\" elsewhere", [&](Bytes& b) { b[at + 2] ^= 1; }, "its first record is not \".\""},
+      {"\"..\" elsewhere", [&](Bytes& b) { b[at + b[at] + 2] ^= 1; },
+       "its second record is not \"..\" pointing at its parent (sector " + std::to_string(pikra) + ")"},
+      {"record too short", [&](Bytes& b) { b[at + b[at]] = 20; }, "a record of 20 bytes"},
+      {"name past its record", [&](Bytes& b) { b[at + 32] = 40; }, "has a name of 40 bytes"},
+  };
+  for (const Case& c : cases) {
+    Bytes bad = m_iso;
+    c.patch(bad);
+    EXPECT_FALSE(platform::OpenIsoImage(WriteIso(bad), &error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find("damaged"), std::string::npos) << c.what << ": " << error;
+  }
 }
 
 TEST_F(IsoImageTest, SameFilesGiveTheSameBytes) {

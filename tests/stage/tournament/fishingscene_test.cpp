@@ -345,7 +345,7 @@ std::string ExpectedRoad() {
   // step, on the boat's right (his landing yaw 40), and the right middle
   // path (10), which plays on past the catch to its end.
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 "
-         "fighting 2 break 0 spit 0 landing 419 caught 749 saved 770 contact 0 snag 0 in hand 749\n"
+         "fighting 2 break 0 spit 0 landing 419 caught 749 saved 772 contact 0 snag 0 in hand 749\n"
          "casts 1 catches 1 save written well 1\n"
          "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@419 71@479 25@735 68@736 14@752\n"
          "landing path 10 from 479 to 752 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"

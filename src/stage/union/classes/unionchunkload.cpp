@@ -1,5 +1,10 @@
 #include "stage/union/classes/unionchunkload.h"
 
+#include <string>
+#include <unordered_map>
+
+#include "system/chunk.h"
+
 #include "system/unionresource.h"
 
 UnionChunkLoad* UnionChunkLoad::Instance() {
@@ -23,10 +28,28 @@ bool UnionChunkLoad::SetChunkLoadInfo(UNIONCHUNKKIND nResourceIndex, int nNumChu
   if (nNumChunkData > kMaxChunkData - m_nChunkDataBufferIndex) return false;
   m_apChunkData[nResourceIndex] = &m_pChunkDataBuffer[m_nChunkDataBufferIndex];
   m_anNumChunkData[nResourceIndex] = nNumChunkData;
+  // One walk of the block indexes every name (the first block of a name
+  // wins, as a lookup finds it); each label is then looked up there, not by
+  // a walk of its own: the shared files hold hundreds of labels. A broken
+  // block gives every label null, as a lookup would.
   UnionResource* resource = UnionResource::Instance();
+  uint8_t* block = resource->GetResourceBlock(nResourceIndex);
+  const uint32_t bytes = resource->GetResourceBlockSize(nResourceIndex);
+  std::unordered_map<std::string, Chunk::ChunkBlock> index;
+  if (block != nullptr && Chunk::Walk(block, bytes, nullptr, nullptr).error == CE_NONE) {
+    Chunk::Walk(
+        block, bytes,
+        [](void* context, const Chunk::ChunkBlock& b, uint32_t) {
+          static_cast<std::unordered_map<std::string, Chunk::ChunkBlock>*>(context)->emplace(b.m_sz8Cc, b);
+          return true;
+        },
+        &index);
+  }
   for (int i = 0; i < nNumChunkData; ++i) {
-    m_pChunkDataBuffer[m_nChunkDataBufferIndex] =
-        resource->Query(pChunkLabel[i].m_lpszLabelName, nResourceIndex, &m_anChunkDataSize[m_nChunkDataBufferIndex]);
+    const char* name = pChunkLabel[i].m_lpszLabelName;
+    const auto it = name != nullptr ? index.find(name) : index.end();
+    m_pChunkDataBuffer[m_nChunkDataBufferIndex] = it != index.end() ? it->second.m_lpbyData : nullptr;
+    m_anChunkDataSize[m_nChunkDataBufferIndex] = it != index.end() ? it->second.m_nSize : 0;
     ++m_nChunkDataBufferIndex;
   }
   return true;
