@@ -136,6 +136,8 @@ TEST_F(FishHearing, TheJudgementWeighsTheLuresSoundAndIrritation) {
     const float D = (150.0f - d) / 150.0f;
     EXPECT_FLOAT_EQ(j.m_fDistance, D) << c.what;
     EXPECT_NEAR(j.m_fPhone, c.voice * D, 1e-5f) << c.what;
+    EXPECT_EQ(j.m_fCharm, m_lure->GetLureAppealValue()) << c.what;  // no bonus by the fish's weight
+    EXPECT_EQ(j.m_fIrritBonus, 0.0f) << c.what;
     // Seen from below, a natural colour stands out: 0.1 for the first frame,
     // then what the distance adds.
     EXPECT_NEAR(j.m_fColor, 0.1f + 1.0f - 0.014666665f * d + 0.000053333333f * d * d, 1e-5f) << c.what;
