@@ -27,8 +27,11 @@ bool IsLargeLureModel(LURE_KIND k) {
 bool FishJudgeInputValid(const FishJudgeInput& in) {
   // Every enum indexes a table or a switch; one out of range would read past
   // a table or silently score as some other lure, so the frame is refused.
+  // A sound or irritation that is not a number would carry NaN into the
+  // moods for good.
   return in.weather < WEATHER_KIND_MAX && in.month < MONTH_KIND_MAX && in.reel < 10 && in.lureKind < LK_MAXNUM &&
-         in.rigKind < RK_MAXNUM && in.hour < 24 && in.minute < 60;
+         in.rigKind < RK_MAXNUM && in.hour < 24 && in.minute < 60 && std::isfinite(in.voiceAppeal) &&
+         std::isfinite(in.irritate);
 }
 
 void FishJudge::Store3Parameter() {

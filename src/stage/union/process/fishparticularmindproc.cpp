@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "stage/stage/stage.h"
+#include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/process/boatoperatorproc.h"
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/lureoperatorproc.h"
@@ -146,10 +147,11 @@ bool FishParticularMindProc::SearchLure() const {
   LureOperatorProc* lure = Lure();
   if (lure == nullptr) return false;
   const FishOperatorProc* body = m_lpFishOperatorProc;
-  // The lure keeps no sound appeal yet, so it is only ever seen.
+  // A lure out of sight is still heard as far as its sound carries: a
+  // vibration lure on the move reaches the whole hearing range.
   return SeesOrHearsLure(body->GetFishPosition(), body->GetFishDirection(), body->GetFishNormal(),
-                         lure->GetLureTargetPos(), m_fLureSearchRangeEye, m_fLureSearchRangeEar, 0.0f,
-                         m_Judge.m_bGuardianFlg != 0);
+                         lure->GetLureTargetPos(), m_fLureSearchRangeEye, m_fLureSearchRangeEar,
+                         lure->GetLureVoiceAppeal(), m_Judge.m_bGuardianFlg != 0);
 }
 
 void FishParticularMindProc::DistanceFishToLure() {
@@ -176,6 +178,9 @@ FishJudgeInput FishParticularMindProc::ReadInput() const {
     in.lureKind = lure->GetLureKind();
     in.rigKind = lure->GetRigKind();
     in.appealRate = lure->GetLureAppealValue();
+    in.voiceAppeal = lure->GetLureVoiceAppeal();
+    // The judgement copies it only when a cycle starts, with the kind and rig.
+    in.irritate = lure->GetLureInfo().m_fIrritateValue;
     in.lureY = lure->GetLureTargetPos().y;
     in.lureFalling = lure->IsFalling();
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "stage/union/process/fishmindjudge.h"
 
@@ -276,6 +277,8 @@ TEST(FishMindJudge, OutOfRangeInputIsRefusedAndChangesNothing) {
       {"weather 3", [](FishJudgeInput& in) { in.weather = WEATHER_KIND(3); }},
       {"month 9", [](FishJudgeInput& in) { in.month = MONTH_KIND(9); }},
       {"hour 24", [](FishJudgeInput& in) { in.hour = 24; }},
+      {"sound NaN", [](FishJudgeInput& in) { in.voiceAppeal = std::numeric_limits<float>::quiet_NaN(); }},
+      {"irritation infinite", [](FishJudgeInput& in) { in.irritate = std::numeric_limits<float>::infinity(); }},
   };
   for (const auto& c : cases) {
     Base b;
