@@ -219,6 +219,9 @@ void StandIn2DProc::BuildPlate() {
     // Centred on the screen's 640-pixel layout.
     const POINT3D at(320.0f - line->GetWidth() / 2.0f, kPlateY + kPlateLineStep * static_cast<float>(i), 0);
     line->SetPosition(&at);
+    // Added onto the screen: the glyph cells' black adds nothing, so the
+    // caption stands on the stage's own clear colour.
+    line->GetMSF()->SetAlphaModeAll(ALPHA_ADD);
     line->GetMSF()->SetAlphaAll(0);
     line->EnableAll(true);
     m_apPlate[i] = line;
