@@ -19,7 +19,7 @@ namespace {
 
 using tools::CameraSceneKey;
 
-void ExpectPoint(const POINT3D& p, float x, float y, float z, float w) {
+void ExpectOperatorPoint(const POINT3D& p, float x, float y, float z, float w) {
   EXPECT_EQ(p.x, x);
   EXPECT_EQ(p.y, y);
   EXPECT_EQ(p.z, z);
@@ -79,7 +79,7 @@ TEST_F(CameraOperatorTest, AMoveOfThirtyUnitsInThirtyFramesArrivesAtTheThirtyFir
   EXPECT_FALSE(op->CheckBusy());
   EXPECT_EQ(op->m_fPx, 30.0f) << "the target stays";
   // The others also took the head's look-at point and field of view.
-  ExpectPoint(other->m_look, 0, 0, -100, 1);
+  ExpectOperatorPoint(other->m_look, 0, 0, -100, 1);
   EXPECT_EQ(m_half->m_fRadFovy, m_full->m_fRadFovy);
 }
 
@@ -91,7 +91,7 @@ TEST_F(CameraOperatorTest, AMoveToTheCurrentPositionIsIdle) {
   op.DrawFovy(op.GetFovy());
   EXPECT_FALSE(op.CheckBusy());
   op.Entry();
-  ExpectPoint(op.GetPosition(), 4, 5, 6, 1);
+  ExpectOperatorPoint(op.GetPosition(), 4, 5, 6, 1);
 }
 
 TEST_F(CameraOperatorTest, ALookAtPointBelowThePositionIsPushedAlongZ) {
@@ -99,9 +99,9 @@ TEST_F(CameraOperatorTest, ALookAtPointBelowThePositionIsPushedAlongZ) {
   CameraEx* c = NewCamera(m_full, POINT3D(0, 10, 0, 1), POINT3D(0.5f, 0, 0.5f, 1));
   op.PushCamera(c);
   op.Entry();
-  ExpectPoint(c->m_look, 0.5f, 0, 1.5f, 1);
+  ExpectOperatorPoint(c->m_look, 0.5f, 0, 1.5f, 1);
   op.Entry();
-  ExpectPoint(c->m_look, 0.5f, 0, 1.5f, 1);
+  ExpectOperatorPoint(c->m_look, 0.5f, 0, 1.5f, 1);
   float x, y, z;
   op.GetLookPos(&x, &y, &z);
   EXPECT_EQ(z, 1.5f);
@@ -137,11 +137,11 @@ TEST_F(CameraOperatorTest, SettersGettersLightsAndGoTarget) {
   op.PushCamera(b);
   const POINT3D p(1, 2, 3, 7);
   op.SetPosition(&p);
-  ExpectPoint(b->t, 1, 2, 3, 7);
+  ExpectOperatorPoint(b->t, 1, 2, 3, 7);
   op.SetPosition(4, 5, 6);
-  ExpectPoint(b->t, 4, 5, 6, 1);
+  ExpectOperatorPoint(b->t, 4, 5, 6, 1);
   op.SetLookPos(7, 8, 9);
-  ExpectPoint(a->m_look, 7, 8, 9, 1);
+  ExpectOperatorPoint(a->m_look, 7, 8, 9, 1);
   float x, y, z;
   op.GetPosition(&x, &y, &z);
   EXPECT_EQ(y, 5.0f);
@@ -170,8 +170,8 @@ TEST_F(CameraOperatorTest, SettersGettersLightsAndGoTarget) {
   op.DrawPosition(40, 5, 6);
   op.DrawLookPos(0, 0, 0);
   op.GoTarget();
-  ExpectPoint(b->t, 40, 5, 6, 1);
-  ExpectPoint(b->m_look, 0, 0, 0, 1);
+  ExpectOperatorPoint(b->t, 40, 5, 6, 1);
+  ExpectOperatorPoint(b->m_look, 0, 0, 0, 1);
   EXPECT_TRUE(op.CheckBusy()) << "the steps stay until the next Entry";
   op.Entry();
   EXPECT_FALSE(op.CheckBusy());
@@ -204,8 +204,8 @@ TEST_F(CameraOperatorTest, SceneBinKeepsEveryCameraOnTheHeadsPoseAndArraysPlayOu
   for (int frame = 0; frame < 3; ++frame) {
     EXPECT_FALSE(op.PlaySceneBin(scene.data(), 0.3f, nullptr));
     for (CameraEx* c : {cams[1], cams[2]}) {
-      ExpectPoint(c->t, cams[0]->t.x, cams[0]->t.y, cams[0]->t.z, cams[0]->t.w);
-      ExpectPoint(c->m_look, cams[0]->m_look.x, cams[0]->m_look.y, cams[0]->m_look.z, 1);
+      ExpectOperatorPoint(c->t, cams[0]->t.x, cams[0]->t.y, cams[0]->t.z, cams[0]->t.w);
+      ExpectOperatorPoint(c->m_look, cams[0]->m_look.x, cams[0]->m_look.y, cams[0]->m_look.z, 1);
       EXPECT_EQ(c->m_lpViewPort->m_fRadFovy, m_full->m_fRadFovy);
     }
     EXPECT_EQ(cams[1]->m_fFrameCtr, 0.0f) << "only the head's counter runs";
@@ -243,7 +243,7 @@ TEST_F(CameraOperatorTest, AFrameCountOfZeroOrLessMakesMovesArriveAtOnce) {
     EXPECT_EQ(op.m_fDy, 0.0f);
     EXPECT_TRUE(op.CheckBusy());
     op.Entry();
-    ExpectPoint(c->t, 9, 2, 3, 1);
+    ExpectOperatorPoint(c->t, 9, 2, 3, 1);
     EXPECT_FALSE(op.CheckBusy());
     Camera::Destroy(c);
   }
@@ -269,8 +269,8 @@ TEST_F(CameraOperatorTest, AnOperatorWithoutCamerasDoesNothingAndReadsZeros) {
     op.DrawFovy(1.0f);
     EXPECT_FALSE(op.CheckBusy());
     op.GoTarget();
-    ExpectPoint(op.GetPosition(), 0, 0, 0, 0);
-    ExpectPoint(op.GetLookPos(), 0, 0, 0, 0);
+    ExpectOperatorPoint(op.GetPosition(), 0, 0, 0, 0);
+    ExpectOperatorPoint(op.GetLookPos(), 0, 0, 0, 0);
     float x = 1, y = 1, z = 1;
     op.GetPosition(&x, &y, &z);
     EXPECT_EQ(x + y + z, 0.0f);
@@ -301,16 +301,16 @@ TEST_F(CameraOperatorTest, EachBankCameraGetsItsOwnMirror) {
   op.SetLookPos(&p);
   for (unsigned int i = 0; i < op.m_BankCamVector.size(); ++i) {
     SCOPED_TRACE(static_cast<int>(cases[i].attr));
-    ExpectPoint(op.m_BankCamVector[i]->t, cases[i].x, cases[i].y, cases[i].z, cases[i].w);
-    ExpectPoint(op.m_BankCamVector[i]->m_look, cases[i].x, cases[i].y, cases[i].z, cases[i].w);
+    ExpectOperatorPoint(op.m_BankCamVector[i]->t, cases[i].x, cases[i].y, cases[i].z, cases[i].w);
+    ExpectOperatorPoint(op.m_BankCamVector[i]->m_look, cases[i].x, cases[i].y, cases[i].z, cases[i].w);
     // Every mirror is its own inverse.
     const POINT3D back = BankCameraOperatorProc::Mirror(op.m_BankCamVector[i]->t, cases[i].attr);
     EXPECT_EQ(back.x, 3.0f);
     EXPECT_EQ(back.z, 5.0f);
   }
   op.SetPosition(3, 4, 5);
-  ExpectPoint(op.m_BankCamVector[0]->t, 3, 4, 5, 1);
-  ExpectPoint(op.m_BankCamVector[1]->t, -3, 4, 5, 1);
+  ExpectOperatorPoint(op.m_BankCamVector[0]->t, 3, 4, 5, 1);
+  ExpectOperatorPoint(op.m_BankCamVector[1]->t, -3, 4, 5, 1);
 }
 
 TEST_F(CameraOperatorTest, TheBankHeadIsReadAndMovedInUnmirroredCoordinates) {
@@ -319,11 +319,11 @@ TEST_F(CameraOperatorTest, TheBankHeadIsReadAndMovedInUnmirroredCoordinates) {
   BankCamera* plain = NewBank(m_full);
   op.PushCamera(head, 8);
   op.PushCamera(plain, 1);
-  ExpectPoint(op.GetPosition(), 1, 2, -3, 1);
+  ExpectOperatorPoint(op.GetPosition(), 1, 2, -3, 1);
   float x, y, z;
   op.GetPosition(&x, &y, &z);
   EXPECT_EQ(z, -3.0f);
-  ExpectPoint(op.GetLookPos(), 0, 0, 100, 1);
+  ExpectOperatorPoint(op.GetLookPos(), 0, 0, 100, 1);
   op.DrawPosition(1, 2, -3);
   EXPECT_FALSE(op.CheckBusy());
   op.SetFrame(2.0f);
@@ -334,8 +334,8 @@ TEST_F(CameraOperatorTest, TheBankHeadIsReadAndMovedInUnmirroredCoordinates) {
   // the attribute-1 camera's -5.
   EXPECT_EQ(head->t.z, 5.0f);
   EXPECT_EQ(plain->t.z, -5.0f);
-  ExpectPoint(plain->m_look, 0, 0, 100, 1);
-  ExpectPoint(head->m_look, 0, 0, -100, 1);
+  ExpectOperatorPoint(plain->m_look, 0, 0, 100, 1);
+  ExpectOperatorPoint(head->m_look, 0, 0, -100, 1);
   op.Entry();
   EXPECT_EQ(head->t.z, 7.0f);
   EXPECT_EQ(op.GetPosition().z, -7.0f);
@@ -352,10 +352,10 @@ TEST_F(CameraOperatorTest, BankScenesLeaveTheHeadMirroredLast) {
   const std::vector<CameraSceneKey> keys = tools::SampleCameraSceneKeys();
   tools::Bytes scene = tools::WriteCameraScene(keys, false);
   EXPECT_FALSE(op.PlaySceneBin(scene.data(), 0.0f, nullptr));
-  ExpectPoint(a->t, keys[0].trans[0], keys[0].trans[1], keys[0].trans[2], 1);
-  ExpectPoint(a->m_look, keys[0].look[0], keys[0].look[1], keys[0].look[2], 1);
-  ExpectPoint(head->t, -keys[0].trans[0], keys[0].trans[1], keys[0].trans[2], 1);
-  ExpectPoint(b->t, keys[0].trans[0], -keys[0].trans[1], keys[0].trans[2], 1);
+  ExpectOperatorPoint(a->t, keys[0].trans[0], keys[0].trans[1], keys[0].trans[2], 1);
+  ExpectOperatorPoint(a->m_look, keys[0].look[0], keys[0].look[1], keys[0].look[2], 1);
+  ExpectOperatorPoint(head->t, -keys[0].trans[0], keys[0].trans[1], keys[0].trans[2], 1);
+  ExpectOperatorPoint(b->t, keys[0].trans[0], -keys[0].trans[1], keys[0].trans[2], 1);
   EXPECT_FLOAT_EQ(m_half->m_fRadFovy, keys[0].fovy * 3.1415927f / 180.0f);
 
   // The array form: each plays itself, then mirrors in place.
@@ -364,9 +364,9 @@ TEST_F(CameraOperatorTest, BankScenesLeaveTheHeadMirroredLast) {
   float fovy[2][3] = {{44, 0, 0}, {44, 0, 0}};
   op.Rewind();
   EXPECT_FALSE(op.PlayScene(trans, look, fovy, 2, 0.0f, nullptr));
-  ExpectPoint(head->t, -5, 6, 7, 1);
-  ExpectPoint(a->t, 5, 6, 7, 1);
-  ExpectPoint(b->m_look, 1, -1, 1, 1);
+  ExpectOperatorPoint(head->t, -5, 6, 7, 1);
+  ExpectOperatorPoint(a->t, 5, 6, 7, 1);
+  ExpectOperatorPoint(b->m_look, 1, -1, 1, 1);
 }
 
 TEST_F(CameraOperatorTest, ACameraWithoutAnAttributeCountsAsOne) {
@@ -382,7 +382,7 @@ TEST_F(CameraOperatorTest, ACameraWithoutAnAttributeCountsAsOne) {
   EXPECT_EQ(extra->t.x, -head->t.x) << "unmirrored, while the head mirrors itself";
   float tr[2][3] = {{1, 2, 3}, {1, 2, 3}}, lk[2][3] = {}, fv[2][3] = {{44}, {44}};
   op.PlayScene(tr, lk, fv, 2, 0.0f, nullptr);
-  ExpectPoint(extra->t, 1, 2, 3, 1);
+  ExpectOperatorPoint(extra->t, 1, 2, 3, 1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 using gfxtest::Qword;
 using meshtest::ArenaBlock;
 
-std::vector<uint8_t> Sample(const std::string& label) {
+std::vector<uint8_t> TextureSample(const std::string& label) {
   for (const tools::GfxBlock& b : tools::SampleTextureBlocks()) {
     if (b.label == label) return b.data;
   }
@@ -57,7 +57,7 @@ TEST_F(MeshTextureTest, BrokenImagesAreRefusedWithTheirFault) {
       {tools::TexFault::kZeroTagSize, TexCheck::kBadTagSizes, TexCheck::kBadTagSizes},
       {tools::TexFault::kHeaderOnly, TexCheck::kTagPastBlock, TexCheck::kOk},
   };
-  const std::vector<uint8_t> valid = Sample("TXCT32");
+  const std::vector<uint8_t> valid = TextureSample("TXCT32");
   for (const Case& c : cases) {
     ArenaBlock block(tools::BreakTexImage(valid, c.fault));
     EXPECT_EQ(TextureImage::CheckHeader(block.tex(), block.size()), c.sized)
@@ -79,7 +79,7 @@ TEST_F(MeshTextureTest, BrokenImagesAreRefusedWithTheirFault) {
 TEST_F(MeshTextureTest, MipBasePointersFollowTheLevels) {
   // 64x64 PSMCT32 with three levels: 4096, 1024 and 256 words one after
   // the other; every level is 64 pixels wide in GS pages (TBW 1).
-  ArenaBlock block(Sample("TXCT32"));
+  ArenaBlock block(TextureSample("TXCT32"));
   TextureImage* resident = TextureImage::Create(block.tex(), block.size(), false, -1);
   ASSERT_NE(resident, nullptr);
   const uint32_t a = resident->GetTexAddress();
@@ -108,7 +108,7 @@ TEST_F(MeshTextureTest, MipBasePointersFollowTheLevels) {
   TextureImage::Destroy(cached);
 
   // No mip level: no packet.
-  ArenaBlock flat(Sample("TXCT24"));
+  ArenaBlock flat(TextureSample("TXCT24"));
   TextureImage* one = TextureImage::Create(flat.tex(), flat.size(), true, -1);
   EXPECT_EQ(one->FillMipTbpDL(buf, 0), buf);
   TextureImage::Destroy(one);
@@ -132,7 +132,7 @@ TEST_F(MeshTextureTest, SizeBuiltImageHasOneLevelAndItsOwnBuffer) {
 }
 
 TEST_F(MeshTextureTest, MultiTexturePacksCachedImagesIntoConsecutivePages) {
-  ArenaBlock a(Sample("TXCT32")), b(Sample("TXT8")), c(Sample("TXCT16")), pal(Sample("PLT8"));
+  ArenaBlock a(TextureSample("TXCT32")), b(TextureSample("TXT8")), c(TextureSample("TXCT16")), pal(TextureSample("PLT8"));
   TextureImage* ia = TextureImage::Create(a.tex(), a.size(), true, -1);
   TextureImage* ib = TextureImage::Create(b.tex(), b.size(), true, -1);
   TextureImage* ic = TextureImage::Create(c.tex(), c.size(), true, -1);

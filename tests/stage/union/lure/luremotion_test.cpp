@@ -27,8 +27,8 @@ namespace {
 using K = LureMotion;
 
 // A model's lure and rig kinds (the natural colour of the pair).
-LURE_KIND LureOf(unsigned int m) { return static_cast<LURE_KIND>(m < 19 ? m * 2 : 38 + (m - 19) % 5 * 2); }
-RIG_KIND RigOf(unsigned int m) { return static_cast<RIG_KIND>(m < 19 ? 0 : (m - 19) / 5); }
+LURE_KIND MotionLureOf(unsigned int m) { return static_cast<LURE_KIND>(m < 19 ? m * 2 : 38 + (m - 19) % 5 * 2); }
+RIG_KIND MotionRigOf(unsigned int m) { return static_cast<RIG_KIND>(m < 19 ? 0 : (m - 19) / 5); }
 
 class LureMotionTest : public testing_support::DiscFixture {
  protected:
@@ -43,7 +43,7 @@ class LureMotionTest : public testing_support::DiscFixture {
     m_cam = Camera::CreateHandle(POINT3D(0, 0, 0, 1), FANGLE(0, 0, 0), m_view, nullptr);
     std::vector<tools::BinderFile> files;
     for (unsigned int m : {2u, 5u, 15u, 19u}) {
-      files.push_back({LureModelCreator::GetLureChunkFileName(LureOf(m), RigOf(m)), tools::LureChunkFile(static_cast<int>(m))});
+      files.push_back({LureModelCreator::GetLureChunkFileName(MotionLureOf(m), MotionRigOf(m)), tools::LureChunkFile(static_cast<int>(m))});
     }
     // Model 5's file with its joint info cut short.
     files.push_back({"BROKEN.CHK", tools::LureChunkFileWithBlock(5, 5, tools::Bytes(20, 0))});
@@ -64,9 +64,9 @@ class LureMotionTest : public testing_support::DiscFixture {
   ChunkLoad* Load(unsigned int m, const char* name = nullptr) {
     auto* load = new ChunkLoad();
     m_loads.push_back(load);
-    load->SetChunkLoadInfo(name != nullptr ? name : LureModelCreator::GetLureChunkFileName(LureOf(m), RigOf(m)),
-                           static_cast<int>(LureModelCreator::GetLureChunkLabelNum(LureOf(m), RigOf(m))),
-                           LureModelCreator::GetLureChunkLabel(LureOf(m), RigOf(m)));
+    load->SetChunkLoadInfo(name != nullptr ? name : LureModelCreator::GetLureChunkFileName(MotionLureOf(m), MotionRigOf(m)),
+                           static_cast<int>(LureModelCreator::GetLureChunkLabelNum(MotionLureOf(m), MotionRigOf(m))),
+                           LureModelCreator::GetLureChunkLabel(MotionLureOf(m), MotionRigOf(m)));
     EXPECT_GE(DriveUntil([&] { return load->LoadChunkData(); }), 0);
     return load;
   }
@@ -75,7 +75,7 @@ class LureMotionTest : public testing_support::DiscFixture {
   LureMotion* Bind(unsigned int m, LureOperatorProc* op = nullptr) {
     if (m_motion != nullptr) LureMotion::Destroy(m_motion);
     m_motion = LureMotion::Create(Load(m), op);
-    EXPECT_TRUE(m_motion->AttachLureMotion(Frame(), LureOf(m), RigOf(m)));
+    EXPECT_TRUE(m_motion->AttachLureMotion(Frame(), MotionLureOf(m), MotionRigOf(m)));
     return m_motion;
   }
   // One frame of the lure moving by `move` (still for 0).
