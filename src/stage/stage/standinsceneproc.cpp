@@ -11,6 +11,7 @@
 #include "system/sysfile.h"
 #include "system/unionresource.h"
 #include "system_davi/gamework.h"
+#include "system_davi/rankingcalculation.h"
 #include "system_davi/systemwork.h"
 
 namespace {
@@ -184,10 +185,21 @@ void StandInSceneProc::LeaveScene() {
       GameWork::Instance()->SetEvent(EVENT_DEMOPLAY_WARNING);
     } else if (m_nStageNo == GAMEMENU_STAGE && next == ITEMGET_STAGE) {
       GameWork::Instance()->SetGameMode(VARIETY_MODE);
+    } else if (m_nStageNo == HOME_STAGE && next != TNMINTRO_STAGE && next != TOURNAMENT_STAGE) {
+      BookMonthWithoutEntry();
     }
     Stage::SetStageNo(next);
   }
   StageManager::Instance()->LeaveStage();
+}
+
+void StandInSceneProc::BookMonthWithoutEntry() {
+  // The month's tournament is played by the computer anglers alone (it
+  // draws the month's weather too); the player's entry shows nothing.
+  RankingCalculation* rc = RankingCalculation::CreateRankingCalculation();
+  rc->CalculateRankingThisMonth();
+  rc->CalculateRankingPlayerNoEntry();
+  RankingCalculation::Destroy(rc);
 }
 
 bool StandInSceneProc::StepUnionLoad() {

@@ -23,8 +23,10 @@
 //   the next stage only leave; the others pick the tour's next stage
 //   (tour.h), with what the real scene sets on that road: the title going to
 //   the movie asks for the sound-system logo movie, the title going to the
-//   coming-soon screen sets the warning-demo event, and the game menu going
-//   to the item screen sets the versus mode.
+//   coming-soon screen sets the warning-demo event, the game menu going
+//   to the item screen sets the versus mode, and the home going anywhere
+//   but to the tournament books a month without the player's entry (the
+//   month's ranking calculation, which also draws its weather).
 //
 // Each stand-in has an exercise hook for what its real scene creates; a
 // hook runs once, when the root is first walked.
@@ -88,6 +90,10 @@ class StandInSceneProc : public Process {
   void StepOwnLoadingScreen();
   // The scene ends: picks or only leaves, by role.
   void LeaveScene();
+  // The home's month in which the player does not fish: the computer
+  // anglers' tournament and the month's weather, then the player's empty
+  // result and the year's booking.
+  static void BookMonthWithoutEntry();
 
   STAGE_NO m_nStageNo;
   ROLE m_nRole;

@@ -2,7 +2,7 @@
 // it builds, the 32 demo paths in table order under its picture count, a
 // path played to its own end, two of its pictures against golden files
 // (the first picture of a tournament start over the lake at dawn, the end
-// of the small landing), the clock run from dawn into the morning, the
+// of the small landing), the clock set to dawn and given back, the
 // second pad's camera switches, that nothing it shared outlives its stage,
 // and how it fails on a broken lake.
 #include "stage/openingdemo/process/openingdemoproc.h"
@@ -150,8 +150,9 @@ void OnFrame(uint32_t, void*) {
 void OnEnd(STAGE_NO no, void*) {
   if (no != OPENINGDEMO_STAGE) return;
   char line[160];
-  std::snprintf(line, sizeof line, "after angler loader %d clock speed %.0f",
-                GetHumanChunkLoader() != nullptr, GameWork::Instance()->m_gametime.m_fTimeSpeed);
+  const GameTime& t = GameWork::Instance()->m_gametime;
+  std::snprintf(line, sizeof line, "after angler loader %d clock speed %.0f at %02d:%02d",
+                GetHumanChunkLoader() != nullptr, t.m_fTimeSpeed, t.m_byHour, t.m_byMin);
   Line(line);
 }
 
@@ -173,18 +174,17 @@ void OnEnd(STAGE_NO no, void*) {
 // stand-ins' 30; 2 in the sanitizer build, which shortens long runs):
 // every path in table order for its count, none of them short enough to
 // end first; the first of tournament start B over the lake at dawn; the
-// clock at 1,200 times speed past 07:00 (past 06:00 with 2 a path, where
-// the golden picture, taken at another hour of the sky, is not compared);
-// the stage's loading screen ended, the next stage taken, and the fast
-// clock not left behind.
-TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderFromDawnIntoTheMorning) {
+// clock set to 05:00 and running at the game clock's pace (15), still
+// within the hour at the end; the stage's loading screen ended, the next
+// stage taken, and the clock it found (a new game's 06:00) given back.
+TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderAtDawn) {
 #if defined(ENGINE_ASAN)
   const int perPath = 2;
-  const char* clock = "clock 06:[0-9][0-9]\n";
+  const char* clock = "clock 05:0[0-9]\n";
   const char* shot = "";
 #else
   const int perPath = 0;
-  const char* clock = "clock 07:[0-9][0-9]\n";
+  const char* clock = "clock 05:[0-5][0-9]\n";
   const char* shot = "stage/openingdemo_start_b.png matches\n";
   g_shots = {{GameCameraProc::DEMO_CAMERA_TOURNAMENT_START_B, false, "stage/openingdemo_start_b.png"}};
 #endif
@@ -195,7 +195,7 @@ TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderFromDawnIntoTheMorning) 
                           "logic 6 base yaw 180 mode 4\n") +
                   shot + paths + "\n" + clock +
                   "camera 0/6 at 1\n"
-                  "after angler loader 0 clock speed 15\n"
+                  "after angler loader 0 clock speed 15 at 06:00\n"
                   "next EXITAPP\n<end>");
 }
 

@@ -34,6 +34,7 @@
 #include "platform/sound/sounddriver.h"
 #include "platform/sound/sounddata.h"
 #include "platform/sound/wavsink.h"
+#include "platform/timer.h"
 #include "stage/stage/tour.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/water2.h"
@@ -44,6 +45,7 @@
 #include "stage/union/process/gamecameraproc.h"
 #include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/process/lureoperatorproc.h"
+#include "stage/union/process/rainproc.h"
 #include "stage/union/process/weatherproc.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
@@ -76,6 +78,8 @@ struct RunSetup {
   bool boat = false;  // fish from a boat at (boatX, boatZ) instead of the scene's
   float boatX = 0.0f, boatZ = 0.0f;
   std::string sound;  // a folder for the run's sound (run.wav) and record (run.log), or empty
+  int timer = -1;     // the hardware timer at power-on (seeds the month's draw), or the default
+  bool weather = false;  // report the day's weather as the lake wears it
 };
 RunSetup g_run;
 std::string g_report;
@@ -130,6 +134,23 @@ void ReportBuilt(FishingSceneProc* s) {
   Line(line);
 }
 
+// The day's weather as the month's calculation drew it (morning, then
+// afternoon), as the game state holds it, and as the lake wears it: the
+// rain process made and shown, and key 1 (06:00) of the look table in use
+// (its sky and its ground fog's start tell the three tables apart).
+void ReportWeather(FishingSceneProc* s) {
+  const GameWork* gw = GameWork::Instance();
+  const WeatherProc* w = s->GetWeather();
+  const WeatherColor& key = w->m_WeatherColor[1];
+  char line[200];
+  std::snprintf(line, sizeof line, "weather drawn %d then %d game %d rain %d shown %d sky %d %d %d ground fog %.0f",
+                gw->m_anglerTournamentTable.GetWeather(RT_MORNING),
+                gw->m_anglerTournamentTable.GetWeather(RT_AFTERNOON), gw->m_nWeather, w->m_lpRainProc != nullptr,
+                w->m_lpRainProc != nullptr && w->m_lpRainProc->m_bEnable, key.m_SoraColor.r, key.m_SoraColor.g,
+                key.m_SoraColor.b, key.m_Ground.m_fMin);
+  Line(line);
+}
+
 void Picture(const char* golden) {
   const ::testing::AssertionResult r = golden::MatchesPicture(platform::gs::TheGs().Display(), golden);
   Line(std::string(golden) + (r ? " matches" : std::string(" differs: ") + r.message()));
@@ -147,6 +168,7 @@ void OnFrame(uint32_t, void*) {
   if (s == nullptr || s->GetStep() != FishingSceneProc::STEP_PLAY) return;
   if (!g_built) {
     ReportBuilt(s);
+    if (g_run.weather) ReportWeather(s);
     g_built = true;
   }
   // The picture that has just been handed over.
@@ -260,6 +282,7 @@ std::vector<char> ReadFile(const std::string& path) {
 
 [[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
+  if (g_run.timer >= 0) platform::SetHardwareTimer(static_cast<uint32_t>(g_run.timer));
   // The shared common chunk where the shared-data stage would leave it: the
   // water effects take their models from it.
   static std::vector<std::string> commonNames;
@@ -335,7 +358,8 @@ std::string ExpectedRoad() {
          "angler 79@0 19@5 20@56 26@57\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
-  // lure (22) and rig (0), at lake 0 in May (5), clear weather (0).
+  // lure (22) and rig (0), at lake 0 in September (0), in the clear weather
+  // (0) the month's calculation draws for this run.
   // The angler: standing ready (79) as he comes, the cast (19) at the
   // press, its end (20), reeling poses (26) once it is over, the hook set
   // (22) and its loop (25), fighting poses (26), reaching over the side as
@@ -349,7 +373,7 @@ std::string ExpectedRoad() {
          "casts 1 catches 1 save written well 1\n"
          "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@419 71@479 25@735 68@736 14@752\n"
          "landing path 10 from 479 to 752 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
-         "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 5 weather 0\n";
+         "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 0 weather 0\n";
 #endif
 }
 
@@ -388,7 +412,7 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
 #endif
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kRoadPictures), ::testing::ExitedWithCode(0),
                 "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 2 "
-                "mode 1 lake 0 weather 0 month 5\n" +
+                "mode 1 lake 0 weather 0 month 0\n" +
                     pictures + ExpectedRoad() +
                     "after fish creator 0 body copy 0 angler loader 0 lake lookup 0\n"
                     "tables packed 1\n"
@@ -636,6 +660,42 @@ TEST(FishingSceneLandingPath, ByKindSexAndSide) {
   for (const auto& c : cases) {
     EXPECT_EQ(FishingSceneProc::LandingPathFor(c.kind, c.woman, c.left), c.path)
         << "kind " << c.kind << " woman " << c.woman << " left " << c.left;
+  }
+}
+
+// The month's tournament is calculated as the scene starts: the draw
+// (seeded from the hardware timer) gives the day's weather, and the lake
+// wears it. September's odds are 60 / 20 / 20; the timers below give a
+// clear, a cloudy and a rainy morning. Only rain makes the rain process,
+// shown with the rest of the weather; each weather brings its own look
+// table. The rainy lake's picture shows the streaks and their splashes.
+constexpr int kWeatherPictures = 30;
+constexpr int kRainPicture = 20;
+constexpr int kTimerClear = 0, kTimerCloudy = 1, kTimerRain = 7;
+
+TEST(FishingSceneDeathTest, TheMonthsWeatherReachesTheLake) {
+  struct Case {
+    int timer;
+    const char* expect;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {kTimerClear, "weather drawn 0 then 1 game 0 rain 0 shown 0 sky 100 100 140 ground fog 30\n", nullptr},
+      {kTimerCloudy, "weather drawn 1 then 0 game 1 rain 0 shown 0 sky 120 120 120 ground fog 45\n", nullptr},
+      {kTimerRain, "weather drawn 2 then 0 game 2 rain 1 shown 1 sky 100 100 100 ground fog 60\n",
+       "stage/fishing_rain.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timer);
+    g_run = RunSetup{};
+    g_run.timer = c.timer;
+    g_run.weather = true;
+    std::string expect = std::string("mode 1 lake 0 weather (0|1|2) month 0\n") + c.expect;
+    if (c.golden != nullptr) {
+      g_run.pictures = {{kRainPicture, c.golden}};
+      expect += std::string(c.golden) + " matches\n";
+    }
+    EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kWeatherPictures), ::testing::ExitedWithCode(0), expect);
   }
 }
 

@@ -48,8 +48,9 @@ OpeningDemoProc::~OpeningDemoProc() {
   while (Process* child = GetChild()) delete child;
   m_world.Release();
   HumanChunkLoader::Destroy();
-  // The demo's fast clock is its own: the next scene's runs as it did.
-  TimeManagerProc::SetTimeSpeed(m_fKeptTimeSpeed);
+  // The demo's hour is its own: the next scene's day starts where the game
+  // state's clock stood before the demo.
+  GameWork::Instance()->m_gametime = m_KeptTime;
 }
 
 bool OpeningDemoProc::OnCreate() {
@@ -61,9 +62,10 @@ bool OpeningDemoProc::OnCreate() {
 
 void OpeningDemoProc::SetOuting() {
   LakeWorld::SetOuting(OPENINGDEMO_MODE);
-  m_fKeptTimeSpeed = GameWork::Instance()->m_gametime.m_fTimeSpeed;
+  // The month and the weather are the game state's; the demo sets only the
+  // hour, and its clock runs at the game clock's pace.
+  m_KeptTime = GameWork::Instance()->m_gametime;
   TimeManagerProc::SetTime(static_cast<unsigned char>(kDawnHour), 0, 0);
-  TimeManagerProc::SetTimeSpeed(kClockSpeed);
 }
 
 bool OpeningDemoProc::OnIdle() {

@@ -31,6 +31,7 @@
 #include "stage/union/classes/lakeworld.h"
 #include "system/process.h"
 #include "system/type.h"
+#include "system_davi/gametime.h"
 
 class GameCameraProc;
 class HumanCreatorProc;
@@ -47,10 +48,9 @@ class OpeningDemoProc : public Process {
   static constexpr float kBoatHeading = 180.0f;
   // The clouds' height over the lake (they are made at 500).
   static constexpr float kCloudHeight = 300.0f;
-  // The clock: from 05:00, before sunrise, at 1,200 game seconds a real
-  // second (40 a picture): the main job's demo ends in the morning.
+  // The clock starts at 05:00, before sunrise, and runs at the game
+  // clock's own pace.
   static constexpr int kDawnHour = 5;
-  static constexpr float kClockSpeed = 1200.0f;
   // The height of the boat's deck over its base point, where the angler
   // stands: his model is made in the lake's units, the size the paths frame
   // (their look-at point 8.5 to 12 over the boat, radii from 4.5).
@@ -104,6 +104,6 @@ class OpeningDemoProc : public Process {
   int m_nPathPictures = 0;
   int m_nPlayed[kPaths] = {};
   bool m_bEnded[kPaths] = {};
-  // The clock speed the demo found, given back when it ends.
-  float m_fKeptTimeSpeed = 0.0f;
+  // The clock the demo found, given back when it ends.
+  GameTime m_KeptTime;
 };

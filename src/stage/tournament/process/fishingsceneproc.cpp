@@ -36,6 +36,7 @@
 #include "system/stagemanager.h"
 #include "system_davi/controllerex.h"
 #include "system_davi/gamework.h"
+#include "system_davi/rankingcalculation.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ FishingSceneProc::~FishingSceneProc() {
   LakeScenery::Destroy(m_lpScenery);
   delete m_lpLineUpdate;
   FishCreator::Destroy(m_lpFishCreator);
+  if (m_lpRankingCalculation != nullptr) RankingCalculation::Destroy(m_lpRankingCalculation);
   FishOperatorProc::s_lpTopographies = nullptr;
   FishOperatorProc::ResetMoveCounts();
   GameCameraProc::s_pfnLakeBedLookup = nullptr;
@@ -199,11 +201,6 @@ bool FishingSceneProc::OnIdle() {
 }
 
 // ---- start -----------------------------------------------------------------------------------
-
-void FishingSceneProc::SetOuting() {
-  LakeWorld::SetOuting(TOURNAMENT_MODE);
-  TimeManagerProc::SetTime(9, 0, 0);
-}
 
 void FishingSceneProc::StartLoads() {
   const auto make = [](const char* file, int n, const CHUNKLABEL* labels) {

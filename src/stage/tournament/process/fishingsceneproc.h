@@ -5,8 +5,11 @@
 // fixed number of pictures, then hands over to the tour's next stage.
 //
 // Start, one step per picture (nothing blocks a frame):
-//   LOAD   sets the outing in GameWork (tournament mode, lake, weather,
-//          month, clock), makes the cameras and starts the chunk files:
+//   LOAD   sets the outing in GameWork (tournament mode, lake, the
+//          clock's pace), runs the month's ranking calculation (the
+//          computer anglers' results and the day's weather, which the lake
+//          then wears; the month and the hour are the game state's), makes
+//          the cameras and starts the chunk files:
 //          the lake's collision set and drawn model, the fish, the weather
 //          and the shore; then polls them until all are in;
 //   BUILD  the lake set, the drawn bed and the water surface, the clock and
@@ -56,6 +59,7 @@ class LineUpdateProc;
 class LureOperatorProc;
 class Matrix;
 class Mesh;
+class RankingCalculation;
 class MeshFrame;
 class Topographies;
 class Water2;
@@ -243,10 +247,18 @@ class FishingSceneProc : public Process {
   // The fish that holds the lure or is hooked, or -1.
   int GetTaker() const { return m_nTaker; }
   SAVE GetSaveResult() const { return m_nSave; }
+  // The month's tournament, calculated as the scene starts; lives with it.
+  RankingCalculation* GetRankingCalculation() const { return m_lpRankingCalculation; }
+  // The pace of the tournament's clock: a new game clock's own (15 game
+  // seconds a real second), so the morning's 230 minutes last some 15
+  // real minutes.
+  static constexpr float kClockSpeed = 15.0f;
   int GetCatchesHere() const { return m_nCatches; }
 
  private:
+  // fishingsceneouting.cpp: the outing in the game state.
   void SetOuting();
+  void OnCreateRankingCalculation();
   void StartLoads();
   bool LoadsDone();
   bool Build();
@@ -321,6 +333,7 @@ class FishingSceneProc : public Process {
 
   // The cameras, the lake set, bed and water, the clock and the weather.
   LakeWorld m_world;
+  RankingCalculation* m_lpRankingCalculation = nullptr;
   GameCameraProc* m_lpGameCamera = nullptr;
 
   ChunkLoad* m_lpFishLoad = nullptr;

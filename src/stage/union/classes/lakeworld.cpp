@@ -36,8 +36,6 @@ void LakeWorld::SetOuting(GAMEMODE nMode) {
   GameWork* gw = GameWork::Instance();
   gw->SetGameMode(nMode);
   gw->m_nLake = LAKE_BLOOM;
-  gw->m_nWeather = WEATHER_CLEAR;
-  gw->m_nMonth = MONTH_MAY;
   gw->m_nTimeType = TIME_NORMAL;
 }
 

@@ -57,8 +57,9 @@ class LakeWorld {
   LakeWorld& operator=(const LakeWorld&) = delete;
 
   // The outing the lake scenes play in GameWork: nMode on the first lake,
-  // clear weather, May, the normal clock. The hour and the clock's speed
-  // are each scene's own.
+  // the normal clock. The month and the weather stay as the game state
+  // holds them (the month's calculation draws the weather); the hour and
+  // the clock's speed are each scene's own.
   static void SetOuting(GAMEMODE nMode);
   // The cameras over the whole 640 x 448 authoring screen, looking from
   // eye to look; the operator is entered under lpParent. A plain daylight
