@@ -23,12 +23,10 @@
 
 namespace {
 
-constexpr unsigned int Code(O3D_CODE c) { return static_cast<unsigned int>(c); }
 constexpr float kDeg = 3.14159265358979f / 180.0f;
 const unsigned char s_HumanBlendBlk[8] = {26, 27, 28, 29, 30, 31, 32, 33};
 
 bool IsBlendStep(int s) { return s == HUMAN_BLENDSTOP || (s >= HUMAN_BLEND_BLOCK1 && s <= HUMAN_BLEND_BLOCK8); }
-bool IsBlendBlock(int s) { return s >= HUMAN_BLEND_BLOCK1 && s <= HUMAN_BLEND_BLOCK8; }
 template <class T>
 T Clamp(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
@@ -55,7 +53,7 @@ ScriptKind KindOf(int s) {
     case HUMAN_FIGHTING: case HUMAN_CROUCHFIGHTING:
       return kKeep;
     default:
-      return IsBlendBlock(s) ? kBlendBlock : kOnce;
+      return IsHumanBlendBlock(s) ? kBlendBlock : kOnce;
   }
 }
 
@@ -341,7 +339,7 @@ void HumanProc::Hooking(bool bJudge) {
   m_bActionEndFlg = 0;
   m_bHookingFlg = bJudge ? 1 : 0;
   if (m_pRod != nullptr) m_pRod->m_bHookingFlg = m_bHookingFlg;
-  if (!IsBlendBlock(m_nHumanStep)) {
+  if (!IsHumanBlendBlock(m_nHumanStep)) {
     m_cLCRFlg = 0;
     Push(HUMAN_HOOKING, 31);
     return;
@@ -746,7 +744,7 @@ bool HumanProc::SetMotion(HUMAN_STEP nKind, int nMotionNo, int nSubMotionNo) {
 
   const uint16_t(*tbl)[4] = woman ? g_aWomanMotionTbl : g_aManMotionTbl;
   const uint16_t* labels = tbl[row];
-  const unsigned int stop = Code(O3D_STOP_MOTION);
+  const unsigned int stop = O3dCode(O3D_STOP_MOTION);
   auto twoPackets = [&](float start, float rate, float blend, unsigned int code) {
     for (int i = 0; i < kChannels; ++i) {
       SetMotionPacket(&m_Packet[4 * i], labels[i], start, rate, blend);
@@ -766,7 +764,7 @@ bool HumanProc::SetMotion(HUMAN_STEP nKind, int nMotionNo, int nSubMotionNo) {
   switch (KindOf(nKind)) {
     case kLoop:
       twoPackets(0.0f, nKind == HUMAN_BACKWALK ? -1.0f : set.m_fRate, nKind == HUMAN_WINLOSEDEMO ? 1.0f : set.m_fBlendSpeed,
-                 Code(O3D_REPEAT_MOTION));
+                 O3dCode(O3D_REPEAT_MOTION));
       break;
     case kHold:
       if (nKind == HUMAN_STR001 || nKind == HUMAN_ELE001 || nKind == HUMAN_STANDINIT) m_nCounter = 0;
@@ -777,7 +775,7 @@ bool HumanProc::SetMotion(HUMAN_STEP nKind, int nMotionNo, int nSubMotionNo) {
       break;
     case kOnce: {
       float start = 0.0f, rate = set.m_fRate, blend = set.m_fBlendSpeed;
-      unsigned int code = Code(O3D_PLAY_MOTION);
+      unsigned int code = O3dCode(O3D_PLAY_MOTION);
       switch (nKind) {
         case HUMAN_BOA002: start = m_fTurnFrame; break;
         case HUMAN_STR003: start = 31.0f; rate = -rate; break;
@@ -796,7 +794,7 @@ bool HumanProc::SetMotion(HUMAN_STEP nKind, int nMotionNo, int nSubMotionNo) {
       break;
     }
     case kLabel:
-      twoPackets(0.0f, set.m_fRate, 1.0f, Code(O3D_PLAY_MOTION));
+      twoPackets(0.0f, set.m_fRate, 1.0f, O3dCode(O3D_PLAY_MOTION));
       break;
     case kBlendStop: {
       switchTo(row);
@@ -994,7 +992,7 @@ bool HumanProc::SetFaceMotion(int n) {
     blend = 1.0f;
   }
   SetMotionPacket(&m_Packet[16], HumanFaceLabel(n, IsWoman()), 0.0f, rate, blend);
-  SetMotionPacket(&m_Packet[17], Code(HumanFaceCode(n)), 0.0f, 1.0f, 0.2f);
+  SetMotionPacket(&m_Packet[17], O3dCode(HumanFaceCode(n)), 0.0f, 1.0f, 0.2f);
   ChangeMotionPacket(m_aBodyMotionW[kFaceChannel], &m_Packet[16]);
   return true;
 }

@@ -119,6 +119,10 @@ enum HUMAN_STEP : unsigned char {
   HUMAN_STEP_MAX = 81,
 };
 
+// Whether a step is one of the blend blocks.
+inline bool IsHumanBlendBlock(int step) { return step >= HUMAN_BLEND_BLOCK1 && step <= HUMAN_BLEND_BLOCK8; }
+
+
 struct CommandBuffer {
   int m_nMain = -1;  // a HUMAN_STEP, or a face number on the face queue
   int m_nSub = -1;   // a motion-table row

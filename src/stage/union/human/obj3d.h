@@ -43,6 +43,9 @@ enum O3D_CODE : int {
   O3D_CHANGE_MOTION = -6,
   O3D_STOP_MOTION = -7,
 };
+// A code as the motion-label field holds it.
+constexpr unsigned int O3dCode(O3D_CODE c) { return static_cast<unsigned int>(c); }
+
 
 struct MotionPacket {
   unsigned int m_wMotionLabel;  // a motion label, or an O3D_CODE read as int

@@ -38,10 +38,8 @@ constexpr Obj3dData Handle(int kind) {
 // The handle's place on the reel: spinning reels 0..4, bait-casting 5..9.
 constexpr float kHandleOffset[2][3] = {{-0.89f, 0.0f, 2.29f}, {0.38f, 0.5f, 2.55f}};
 
-bool IsBlendBlock(int step) { return step >= HUMAN_BLEND_BLOCK1 && step <= HUMAN_BLEND_BLOCK8; }
 bool IsLanding(int step) { return step >= HUMAN_LANDING1 && step <= HUMAN_LANDING5; }
 
-unsigned int Code(O3D_CODE c) { return static_cast<unsigned int>(c); }
 
 }  // namespace
 
@@ -440,7 +438,7 @@ void RodReelProc::SetMotion(int nKind, int nMotionNo, int) {
     case HUMAN_AFTERLANDING2:
       ChangeRodParent(0);
       SetMotionPacket(&p[0], label, 0.0f, rate, blend);
-      SetMotionPacket(&p[1], Code(O3D_REPEAT_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_REPEAT_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     case HUMAN_HOOKING: {
       ChangeRodParent(1);
@@ -448,7 +446,7 @@ void RodReelProc::SetMotion(int nKind, int nMotionNo, int) {
       SetMotionPacket(&p[0], label, 0.0f, rate, 1.0f);
       SetMotionPacket(&p[1], label, 33.0f, -g_aMotionSettingTbl[back].m_fRate, 1.0f);
       SetMotionPacket(&p[2], 38, 25.0f, rate, 1.0f);
-      SetMotionPacket(&p[3], Code(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[3], O3dCode(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     }
     case HUMAN_LABEL: {
@@ -456,7 +454,7 @@ void RodReelProc::SetMotion(int nKind, int nMotionNo, int) {
       static const unsigned int kLabel[6] = {43, 0, 38, 9, 10, 11};
       const unsigned int l = r == 0 ? label : kLabel[r + 1];
       SetMotionPacket(&p[0], l, r == 1 ? 25.0f : 0.0f, rate, 1.0f);
-      SetMotionPacket(&p[1], Code(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     }
     case HUMAN_CASTING: case HUMAN_CHARASEL_OK: case HUMAN_DEMO_D: case HUMAN_DEMO_F: case HUMAN_DEMO_G:
@@ -473,7 +471,7 @@ void RodReelProc::SetMotion(int nKind, int nMotionNo, int) {
         }
       }
       SetMotionPacket(&p[0], label, 0.0f, rate, blend);
-      SetMotionPacket(&p[1], Code(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     case HUMAN_BLEND_BLOCK1: case HUMAN_BLEND_BLOCK2: case HUMAN_BLEND_BLOCK3: case HUMAN_BLEND_BLOCK4:
     case HUMAN_BLEND_BLOCK5: case HUMAN_BLEND_BLOCK6: case HUMAN_BLEND_BLOCK7: case HUMAN_BLEND_BLOCK8: {
@@ -492,30 +490,30 @@ void RodReelProc::SetMotion(int nKind, int nMotionNo, int) {
         m_fBlendRate = 0.0f;
         BlendMotion(m_pMotionEx, m_pBlendMEx, 0.0f, true, true);
       }
-      m_MotionW.m_wStep = Code(O3D_STOP_MOTION);
+      m_MotionW.m_wStep = O3dCode(O3D_STOP_MOTION);
       break;
     }
     case HUMAN_ROL001:
       ChangeRodParent(0);
       SetMotionPacket(&p[0], 8, 0.0f, rate, 1.0f);
-      SetMotionPacket(&p[1], Code(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     case HUMAN_DEMO_A: case HUMAN_DEMO_H:
       ChangeRodParent(1);
       SetMotionPacket(&p[0], 9, 0.0f, rate, 1.0f);
-      SetMotionPacket(&p[1], Code(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     case HUMAN_DEMO_B:
       ChangeRodParent(1);
       SetMotionPacket(&p[0], 45, 0.0f, rate, blend);
-      SetMotionPacket(&p[1], Code(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     case HUMAN_DEMO_E: case HUMAN_MISSFIGHT1: case HUMAN_MISSFIGHT2:
       ChangeRodParent(1);
       if (nKind == HUMAN_MISSFIGHT2 && m_bMissHook) label = 17;
       if (nKind == HUMAN_MISSFIGHT2) m_bMissHook = 0;
       SetMotionPacket(&p[0], label, 0.0f, rate, blend);
-      SetMotionPacket(&p[1], Code(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_PLAY_MOTION), 0.0f, 1.0f, 0.2f);
       break;
     case HUMAN_STAND: case HUMAN_CROUCH:
       script = false;
@@ -526,7 +524,7 @@ void RodReelProc::SetMotion(int nKind, int nMotionNo, int) {
         blend = 1.0f;
       }
       SetMotionPacket(&p[0], 43, 0.0f, rate, blend);
-      SetMotionPacket(&p[1], Code(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
+      SetMotionPacket(&p[1], O3dCode(O3D_STOP_MOTION), 0.0f, 1.0f, 0.2f);
       break;
   }
   if (script && m_pMotionEx != nullptr) ChangeMotionPacket(m_MotionW, m_Packet);
@@ -641,7 +639,7 @@ void RodReelProc::RodAction(float fX, float fY) {
   if (!std::isfinite(fY)) fY = 0.0f;
   fX = fX < -1.0f ? -1.0f : (fX > 1.0f ? 1.0f : fX);
   fY = fY < -1.0f ? -1.0f : (fY > 1.0f ? 1.0f : fY);
-  if (!IsBlendBlock(m_nMotionStep)) return;
+  if (!IsHumanBlendBlock(m_nMotionStep)) return;
   m_fX = m_fPrevX = fX;
   m_fY = m_fPrevY = fY;
   m_fAFrame = 25.0f - 25.0f * fX;
