@@ -52,16 +52,22 @@ struct BenchRun {
 };
 BenchRun g_bench;
 
+// Reads the displayed picture out of the chip and folds it into the sink,
+// as the executable hashes every presented picture.
+void HashDisplayedPicture() {
+  const platform::gs::Picture picture = platform::gs::TheGs().Display();
+  uint64_t h = g_bench.sink;
+  for (std::size_t i = 0; i + 8 <= picture.rgba.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, &picture.rgba[i], 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  }
+  g_bench.sink = h;
+}
+
 void OnFrame(uint32_t, void*) {
   if (g_bench.readPictures) {
-    const platform::gs::Picture picture = platform::gs::TheGs().Display();
-    uint64_t h = g_bench.sink;
-    for (std::size_t i = 0; i + 8 <= picture.rgba.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, &picture.rgba[i], 8);
-      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    }
-    g_bench.sink = h;
+    HashDisplayedPicture();
   }
   // The first call starts the clock; the last ends the run after its stage.
   if (!g_bench.state->KeepRunning()) {
@@ -134,14 +140,7 @@ constexpr uint32_t kTourFrameCap = 6000;  // a tour that lost its way ends here
 uint32_t g_tourFrames = 0;
 
 void OnTourFrame(uint32_t, void*) {
-  const platform::gs::Picture picture = platform::gs::TheGs().Display();
-  uint64_t h = g_bench.sink;
-  for (std::size_t i = 0; i + 8 <= picture.rgba.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, &picture.rgba[i], 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-  }
-  g_bench.sink = h;
+  HashDisplayedPicture();
   if (++g_tourFrames >= kTourFrameCap) StageManager::Instance()->RequestExit();
 }
 
