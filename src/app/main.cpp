@@ -10,12 +10,14 @@
 // window (--window); the mixed sound to the sound card (--window) or a WAV
 // file (--sound-wav), or nowhere.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/outputhash.h"
@@ -198,8 +200,16 @@ int main(int argc, char** argv) {
   app.add_option("--stage-log", stageLogPath,
                  "write one line per stage visit: number, screen mode, overlays, clear colour, "
                  "root process, next stage, movies (docs/startup.md)");
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  app.add_option("--threads", threads,
+                 "threads that draw the pictures (default: the machine's cores); the pictures are "
+                 "the same, bit for bit, for any number")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 256u));
   app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
+
+  platform::gs::TheGs().SetThreads(static_cast<int>(threads));
 
   std::string error;
   std::unique_ptr<platform::DiscImage> image = platform::OpenDiscImage(disc, &error);

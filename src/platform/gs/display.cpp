@@ -215,6 +215,7 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std
 }  // namespace
 
 Picture Gs::Display() const {
+  m_impl->FlushDraws();
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
   bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;

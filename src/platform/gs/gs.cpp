@@ -114,6 +114,7 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
       Fault("TEX0 CLD 6 or 7 is reserved: no CLUT load");
       return;
   }
+  FlushDraws();  // the table is read from memory as drawn so far
   uint32_t cpsm = field::tex0::CPSM.Get(tex0);
   const PsmInfo* cf = FindPsm(cpsm);
   if (cf == nullptr || !(cpsm == PSMCT32 || cpsm == PSMCT16 || cpsm == PSMCT16S)) {
@@ -157,6 +158,7 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
 }
 
 void Gs::Impl::StartTransfer() {
+  FlushDraws();
   xfer = Transfer{};
   uint32_t dir = field::trxdir::XDIR.Get(trxdir);
   if (dir == 3) return;
@@ -270,7 +272,10 @@ void Gs::Impl::Kick(bool draw) {
 Gs::Gs() : m_impl(std::make_unique<Impl>()) {}
 Gs::~Gs() = default;
 
-void Gs::Reset() { m_impl->ResetState(); }
+void Gs::Reset() {
+  m_impl->FlushDraws();
+  m_impl->ResetState();
+}
 
 void Gs::WriteRegister(uint8_t reg, uint64_t value) {
   Impl& s = *m_impl;
@@ -386,6 +391,7 @@ uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }
 
 void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
   Impl& s = *m_impl;
+  s.FlushDraws();
   Impl::Transfer& t = s.xfer;
   if (t.dir != 0 || t.Done()) {
     if (count64 != 0) s.Fault("image data without an open host-to-local transfer ignored");
@@ -458,6 +464,7 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
 
 std::size_t Gs::ReadImageData(uint64_t* out, std::size_t count64) {
   Impl& s = *m_impl;
+  s.FlushDraws();
   Impl::Transfer& t = s.xfer;
   if (t.dir != 1) return 0;
   const PsmInfo& f = *t.psm;
@@ -556,16 +563,30 @@ void Gs::VerticalBlank() {
   m_impl->csr |= 8;  // VSINT
 }
 
-uint64_t Gs::FaultCount() const { return m_impl->faults; }
-void Gs::SetReferencePath(bool on) { m_impl->referencePath = on; }
-const std::string& Gs::LastFault() const { return m_impl->lastFault; }
+// Faults of queued primitives are counted as they are drawn.
+uint64_t Gs::FaultCount() const {
+  m_impl->FlushDraws();
+  return m_impl->faults;
+}
+void Gs::SetReferencePath(bool on) {
+  m_impl->FlushDraws();
+  m_impl->referencePath = on;
+}
+const std::string& Gs::LastFault() const {
+  m_impl->FlushDraws();
+  return m_impl->lastFault;
+}
 
 // Whoever takes the writable pointer may change anything.
 uint8_t* Gs::LocalMemory() {
+  m_impl->FlushDraws();
   m_impl->MarkAll();
   return reinterpret_cast<uint8_t*>(m_impl->mem.get());
 }
-const uint8_t* Gs::LocalMemory() const { return reinterpret_cast<const uint8_t*>(m_impl->mem.get()); }
+const uint8_t* Gs::LocalMemory() const {
+  m_impl->FlushDraws();
+  return reinterpret_cast<const uint8_t*>(m_impl->mem.get());
+}
 
 Gs& TheGs() {
   static Gs gs;

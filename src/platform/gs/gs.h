@@ -80,6 +80,12 @@ class Gs final : public GsPort {
   // memory, bit for bit.
   void SetReferencePath(bool on);
 
+  // Threads that draw (1 or more; 0 is taken as 1). Each thread owns
+  // bands of rows, so each pixel is written by one thread in the order the
+  // primitives came: memory is the same, bit for bit, for any count.
+  void SetThreads(int threads);
+  int Threads() const;
+
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();
 

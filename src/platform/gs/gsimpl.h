@@ -27,6 +27,7 @@ struct Context {
 };
 
 struct RasterCache;
+struct DrawBatch;
 
 struct Gs::Impl {
   Impl();
@@ -61,6 +62,14 @@ struct Gs::Impl {
   uint32_t clutVersion = 0;  // counts loads, so drawing set-ups know when to rebuild
 
   std::unique_ptr<RasterCache> raster;  // drawing set-up kept between primitives
+
+  // Drawing over threads (raster_batch.cpp). With more than one thread,
+  // primitives are queued and drawn band by band when something needs local
+  // memory as it stands: a transfer, a CLUT load, a texture decoded again,
+  // the display, the memory itself. Every such path calls FlushDraws first.
+  int threads = 1;
+  std::unique_ptr<DrawBatch> batch;
+  void FlushDraws();
 
   // The open transfer.
   struct Transfer {

@@ -219,7 +219,7 @@ void DrawTriangle(const Span& base, const Vertex* vin) {
         ++e.q;
       }
     }
-    if (xs > xe) continue;
+    if (xs > xe || !sp.Mine(y)) continue;
     int64_t ddx = xs - rx, ddy = y - ry;
     Attr at;
     if (st.iip) {
@@ -273,27 +273,37 @@ void DrawSprite(const Span& base, const Vertex* v) {
   sp.flatZ = true;
   sp.flatF = true;
 
+  // The rows of this pass's bands inside [py0, py1], as runs.
+  auto eachRun = [&](auto&& fill) {
+    if (sp.bandCount == 1) {
+      fill(static_cast<int32_t>(py0), static_cast<int32_t>(py1));
+      return;
+    }
+    for (int64_t b = py0 >> kBandShift; b <= py1 >> kBandShift; ++b) {
+      if (static_cast<uint64_t>(b) % sp.bandCount != sp.bandIndex) continue;
+      fill(static_cast<int32_t>(std::max<int64_t>(py0, b << kBandShift)),
+           static_cast<int32_t>(std::min<int64_t>(py1, ((b + 1) << kBandShift) - 1)));
+    }
+  };
   // A flat rectangle (a clear) is filled whole, pages at memory speed, when
   // every row is drawn.
   if (!sp.gs->referencePath && FlatFillable(sp) && st.scanmsk < 2) {
-    const auto w = static_cast<uint32_t>(px1 - px0 + 1), h = static_cast<uint32_t>(py1 - py0 + 1);
-    const auto x = static_cast<uint32_t>(px0), y = static_cast<uint32_t>(py0);
-    sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, x, y, w, h);
-    if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, x, y, w, h);
-    FlatFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
-             static_cast<int32_t>(py1), true);
+    eachRun([&](int32_t ry0, int32_t ry1) {
+      FlatFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), ry0, ry1, true);
+    });
     return;
   }
 
-  // A depth-only pass over a rectangle: the depth buffer filled.
-  if (!sp.gs->referencePath && st.scanmsk < 2 &&
-      DepthOnlyFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), static_cast<int32_t>(py0),
-                    static_cast<int32_t>(py1))) {
-    const auto w = static_cast<uint32_t>(px1 - px0 + 1), h = static_cast<uint32_t>(py1 - py0 + 1);
-    const auto x = static_cast<uint32_t>(px0), y = static_cast<uint32_t>(py0);
-    sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, x, y, w, h);
-    if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, x, y, w, h);
-    return;
+  // A depth-only pass over a rectangle: the depth buffer filled. Whether it
+  // can be is the same for every run.
+  if (!sp.gs->referencePath && st.scanmsk < 2) {
+    bool filled = true, tried = false;
+    eachRun([&](int32_t ry0, int32_t ry1) {
+      if (!filled) return;
+      tried = true;
+      filled = DepthOnlyFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), ry0, ry1);
+    });
+    if (filled || !tried) return;  // filled, or none of this pass's rows
   }
 
   Attr dxs, at;
@@ -308,6 +318,7 @@ void DrawSprite(const Span& base, const Vertex* v) {
     }
   }
   for (int64_t y = py0; y <= py1; ++y) {
+    if (!sp.Mine(y)) continue;
     int64_t ox = px0 * 16 - x0, oy = y * 16 - y0;
     if (st.tme) {
       if (st.fst) {
@@ -390,26 +401,9 @@ void DrawPoint(const Span& base, const Vertex& v) {
 }
 
 }  // namespace
-}  // namespace raster
 
-using namespace raster;
-
-Gs::Impl::Impl() : mem(new uint32_t[kMemoryWords]) { ResetState(); }
-Gs::Impl::~Impl() = default;
-
-void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
-  if (!raster) raster = std::make_unique<RasterCache>();
-  raster->clutVersion = clutVersion;
-  Setup& st = GetSetup(*this, *raster);
-  if (!st.drawable) return;
-  if (st.tme) {
-    TexState& t = st.tex;
-    int levels = t.mmin >= 2 ? t.mxl : 0;
-    for (int i = 0; i <= levels; ++i) t.data[i] = DecodeLevel(*this, *raster, t, i);
-  }
-  bool cut = false;
-  Span sp{&st, this, false, Frag{}, true, true, &cut};
-  switch (field::prim::PRIM.Get(prim)) {
+void DrawShape(const Span& sp, uint32_t type, const Vertex* v) {
+  switch (type) {
     case 0: DrawPoint(sp, v[0]); break;
     case 1:
     case 2: DrawLine(sp, v); break;
@@ -419,8 +413,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     case 6: DrawSprite(sp, v); break;
     default: break;
   }
-  (void)count;
-  if (cut) Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
+}  // namespace raster
 }  // namespace platform::gs

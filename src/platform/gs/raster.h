@@ -185,6 +185,14 @@ struct Attr {
   double s = 0, t = 0, q = 1;
 };
 
+// Rows are split over threads in bands of kBandRows: every pixel of a row
+// belongs to one band, so it is written by one thread, in primitive order.
+// 32 rows, the height of a 32-bit page, keeps whole-page fills of 32-bit
+// buffers inside one band; a multiple of 8 keeps the two 16-bit units of a
+// word (same block) in one band.
+constexpr uint32_t kBandShift = 5;
+constexpr uint32_t kBandRows = 1u << kBandShift;
+
 struct Span {
   const Setup* st;
   Gs::Impl* gs;
@@ -193,6 +201,12 @@ struct Span {
   bool flatZ;
   bool flatF;
   bool* cut;
+  // The rows this pass draws: the bands whose index modulo bandCount is
+  // bandIndex (every row when bandCount is 1).
+  uint32_t bandCount = 1, bandIndex = 0;
+  bool Mine(int64_t y) const {
+    return bandCount == 1 || (static_cast<uint64_t>(y) >> kBandShift) % bandCount == bandIndex;
+  }
 };
 
 inline int32_t Chan(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, 255)); }
@@ -200,6 +214,10 @@ inline int32_t Chan(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>
 inline uint32_t ZOf(int64_t v) {
   return static_cast<uint32_t>(std::clamp<int64_t>(v >> 16, 0, 0xFFFFFFFFll));
 }
+
+// raster.cpp: one primitive (PRIM's type 0-6 and its vertices) drawn
+// through the walkers, only the rows of sp's bands.
+void DrawShape(const Span& sp, uint32_t type, const Vertex* v);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when
 // one of them changed.

@@ -1092,13 +1092,10 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
 
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
   const Setup& st = *sp.st;
-  if (y < st.scy0 || y > st.scy1) return;
+  if (y < st.scy0 || y > st.scy1 || !sp.Mine(y)) return;
   if ((st.scanmsk == 2 && (y & 1) == 0) || (st.scanmsk == 3 && (y & 1) == 1)) return;
   int32_t cx0 = std::max(x0, st.scx0), cx1 = std::min(x1, st.scx1);
   if (cx0 > cx1) return;
-  uint32_t w = static_cast<uint32_t>(cx1 - cx0 + 1);
-  sp.gs->MarkRect(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
-  if (st.zwrite) sp.gs->MarkRect(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(cx0), static_cast<uint32_t>(y), w, 1);
   if (!sp.gs->referencePath && FlatFillable(sp) && FlatFill(sp, cx0, cx1, y, y, false)) return;
   Attr at = start;
   int64_t skip = cx0 - x0;

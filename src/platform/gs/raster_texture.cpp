@@ -72,6 +72,9 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     }
     if (d.lastUse < victim->lastUse) victim = &d;
   }
+  // Queued primitives may still sample the victim, and the pages may hold
+  // what they draw: they are drawn first.
+  s.FlushDraws();
   Decoded& d = *victim;
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);

@@ -1,0 +1,305 @@
+// The entry from the chip to the rasteriser, and drawing over threads.
+//
+// With one thread a primitive is drawn as it comes. With more, primitives
+// are queued and drawn later, each thread walking the whole queue in order
+// and drawing only the rows of its own bands (raster.h, kBandRows): every
+// pixel is then written by one thread, primitive after primitive, as one
+// thread would write it, and the memory comes out the same bit for bit.
+//
+// That holds only while no queued primitive reads memory another band
+// writes. So a primitive is drawn at once, after the queue, when:
+//   - its frame or depth buffer may reach past the end of memory (writes
+//     there are cut and reported per primitive);
+//   - its frame and depth buffer share memory, or the scissor reaches past
+//     the buffer's width (those columns are the next row of pages, another
+//     band's rows);
+//   - its texels may come straight from memory it writes itself.
+// and the queue is drawn first when a primitive's buffers overlap a queued
+// one's under another layout (base, width or format), when its texels may
+// come from memory a queued primitive writes, or when its buffers overlap
+// memory a queued primitive reads texels from. Decoded textures are copies:
+// pages are marked written as a primitive is queued, so a texture on them is
+// decoded again, and a decode draws the queue first (raster_texture.cpp).
+// Everything else that reads or writes local memory (transfers, CLUT loads,
+// the display, LocalMemory, Reset) draws the queue first too.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/gs/raster.h"
+
+namespace platform::gs {
+
+namespace raster {
+
+// A fixed set of threads that run one job at a time: job(i) for every i in
+// [0, Count()), job(0) on the caller's thread; Run returns when all are done.
+class BandWorkers {
+ public:
+  explicit BandWorkers(int count) {
+    for (int i = 1; i < count; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+  }
+  ~BandWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_start.notify_all();
+    for (std::thread& t : m_threads) t.join();
+  }
+  BandWorkers(const BandWorkers&) = delete;
+  BandWorkers& operator=(const BandWorkers&) = delete;
+
+  int Count() const { return static_cast<int>(m_threads.size()) + 1; }
+
+  void Run(const std::function<void(int)>& job) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_job = &job;
+      m_pending = m_threads.size();
+      ++m_generation;
+    }
+    m_start.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_pending == 0; });
+    m_job = nullptr;
+  }
+
+ private:
+  void Loop(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
+        if (m_stop) return;
+        seen = m_generation;
+        job = m_job;
+      }
+      (*job)(index);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (--m_pending == 0) m_done.notify_one();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_start, m_done;
+  const std::function<void(int)>* m_job = nullptr;
+  std::size_t m_pending = 0;
+  uint64_t m_generation = 0;
+  bool m_stop = false;
+  std::vector<std::thread> m_threads;
+};
+
+// Words of local memory, half open, and for a buffer the layout that maps
+// its pixels onto them (base, width, format): two buffers of one layout put
+// a pixel on the same word, so bands stay apart between them.
+struct BatchRegion {
+  uint64_t from = 0, to = 0;
+  uint64_t layout = 0;
+  bool Overlaps(const BatchRegion& o) const { return from < o.to && o.from < to; }
+};
+
+constexpr uint64_t kNoLayout = ~uint64_t{0};
+
+uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
+  return uint64_t{bp & 0x3FFF} | uint64_t{bw & 63} << 14 | uint64_t{psm} << 20;
+}
+
+// Queued primitives drawn in one go: this many at most.
+constexpr std::size_t kMaxQueued = 16384;
+
+}  // namespace raster
+
+struct DrawBatch {
+  struct Command {
+    const raster::Setup* st;
+    uint32_t type;
+    Vertex v[3];
+  };
+  std::deque<raster::Setup> setups;  // stable addresses while queued
+  std::vector<Command> commands;
+  std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
+  std::vector<raster::BatchRegion> reads;   // memory read for texels
+  std::unique_ptr<raster::BandWorkers> workers;
+};
+
+using raster::BatchRegion;
+
+namespace {
+
+bool AnyOverlap(const std::vector<BatchRegion>& list, const BatchRegion& r, bool sameLayoutIsFine) {
+  for (const BatchRegion& o : list)
+    if (o.Overlaps(r) && !(sameLayoutIsFine && o.layout == r.layout)) return true;
+  return false;
+}
+
+void AddRegion(std::vector<BatchRegion>& list, const BatchRegion& r) {
+  for (const BatchRegion& o : list)
+    if (o.from == r.from && o.to == r.to && o.layout == r.layout) return;
+  list.push_back(r);
+}
+
+// The memory a primitive's buffers and texels use, or false when it must be
+// drawn on its own (see the top of the file).
+bool BatchRegionsOf(const raster::Setup& st, std::vector<BatchRegion>* pixels, std::vector<BatchRegion>* reads) {
+  using raster::BufferWords;
+  BatchRegion f;
+  if (!BufferWords(*st.fpsm, st.fbp, st.fbw, st.scx1, st.scy1, &f.from, &f.to)) return false;
+  // The frame formats' pages are 64 pixels wide.
+  if (static_cast<uint32_t>(st.scx1) >= st.fbw * st.fpsm->pageWidth) return false;
+  f.layout = raster::LayoutOf(st.fbp, st.fbw, st.fpsm->psm);
+  pixels->push_back(f);
+  if (st.zpsm != nullptr && (st.zwrite || st.ztest)) {
+    if (!st.depthApart) return false;
+    BatchRegion z;
+    if (!BufferWords(*st.zpsm, st.zbp, st.fbw, st.scx1, st.scy1, &z.from, &z.to)) return false;
+    if (static_cast<uint32_t>(st.scx1) >= st.fbw * st.zpsm->pageWidth) return false;
+    z.layout = raster::LayoutOf(st.zbp, st.fbw, st.zpsm->psm);
+    pixels->push_back(z);
+  }
+  const raster::TexState& t = st.tex;
+  // Region modes may address texels outside the decoded picture: those are
+  // read from memory (coordinates up to 1023 after wrapping).
+  if (st.tme && (t.wms >= 2 || t.wmt >= 2)) {
+    const int levels = t.mmin >= 2 ? t.mxl : 0;
+    for (int i = 0; i <= levels; ++i) {
+      BatchRegion r;
+      r.layout = raster::kNoLayout;
+      if (!BufferWords(*t.f, t.lv[i].tbp, t.lv[i].tbw & 63, 1023, 1023, &r.from, &r.to)) {
+        r.from = 0;
+        r.to = kMemoryWords;
+      }
+      reads->push_back(r);
+    }
+  }
+  for (const BatchRegion& r : *reads)
+    if (AnyOverlap(*pixels, r, false)) return false;
+  return true;
+}
+
+// The pixels a primitive may touch lie inside its vertices' box widened by
+// a pixel each way (points and lines round to the nearest pixel, triangles
+// and sprites cover sample points inside), clipped to the scissor: false
+// when that is empty.
+bool DrawnBox(const raster::Setup& st, const Vertex* v, int count, uint32_t* x, uint32_t* y, uint32_t* w,
+              uint32_t* h) {
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (int i = 0; i < count; ++i) {
+    x0 = std::min<int64_t>(x0, int64_t{v[i].x} - st.ofx);
+    x1 = std::max<int64_t>(x1, int64_t{v[i].x} - st.ofx);
+    y0 = std::min<int64_t>(y0, int64_t{v[i].y} - st.ofy);
+    y1 = std::max<int64_t>(y1, int64_t{v[i].y} - st.ofy);
+  }
+  // Arithmetic shift: floor division by 16.
+  const int64_t px0 = std::max<int64_t>((x0 >> 4) - 1, st.scx0), px1 = std::min<int64_t>((x1 >> 4) + 1, st.scx1);
+  const int64_t py0 = std::max<int64_t>((y0 >> 4) - 1, st.scy0), py1 = std::min<int64_t>((y1 >> 4) + 1, st.scy1);
+  if (px0 > px1 || py0 > py1) return false;
+  *x = static_cast<uint32_t>(px0);
+  *y = static_cast<uint32_t>(py0);
+  *w = static_cast<uint32_t>(px1 - px0 + 1);
+  *h = static_cast<uint32_t>(py1 - py0 + 1);
+  return true;
+}
+
+}  // namespace
+
+Gs::Impl::Impl() : mem(new uint32_t[kMemoryWords]) { ResetState(); }
+Gs::Impl::~Impl() = default;
+
+void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
+  if (!raster) raster = std::make_unique<RasterCache>();
+  raster->clutVersion = clutVersion;
+  raster::Setup& st = raster::GetSetup(*this, *raster);
+  if (!st.drawable) return;
+  if (st.tme) {
+    raster::TexState& t = st.tex;
+    int levels = t.mmin >= 2 ? t.mxl : 0;
+    for (int i = 0; i <= levels; ++i) t.data[i] = raster::DecodeLevel(*this, *raster, t, i);
+  }
+  const uint32_t type = static_cast<uint32_t>(field::prim::PRIM.Get(prim));
+  const int vertices = type == 0 ? 1 : (type == 1 || type == 2 || type == 6) ? 2 : 3;
+  (void)count;
+  // The pages it may write are marked now, whenever it is drawn: a texture
+  // on them is decoded again after it.
+  uint32_t bx, by, bw, bh;
+  if (!DrawnBox(st, v, vertices, &bx, &by, &bw, &bh)) return;
+  MarkRect(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
+  if (st.zwrite && st.zpsm != nullptr) MarkRect(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
+
+  if (threads > 1 && !referencePath) {
+    if (!batch) batch = std::make_unique<DrawBatch>();
+    DrawBatch& b = *batch;
+    std::vector<BatchRegion> pixels, reads;
+    if (BatchRegionsOf(st, &pixels, &reads)) {
+      bool conflict = false;
+      for (const BatchRegion& r : pixels)
+        conflict = conflict || AnyOverlap(b.pixels, r, true) || AnyOverlap(b.reads, r, false);
+      for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.pixels, r, false);
+      if (conflict) FlushDraws();
+      for (const BatchRegion& r : pixels) AddRegion(b.pixels, r);
+      for (const BatchRegion& r : reads) AddRegion(b.reads, r);
+      if (b.setups.empty() || std::memcmp(b.setups.back().key, st.key, sizeof st.key) != 0 ||
+          std::memcmp(b.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
+        b.setups.push_back(st);
+      DrawBatch::Command c{&b.setups.back(), type, {}};
+      std::copy(v, v + vertices, c.v);
+      b.commands.push_back(c);
+      if (b.commands.size() >= raster::kMaxQueued) FlushDraws();
+      return;
+    }
+  }
+  // Drawn now, after everything queued before it.
+  FlushDraws();
+  bool cut = false;
+  raster::Span sp{&st, this, false, raster::Frag{}, true, true, &cut};
+  raster::DrawShape(sp, type, v);
+  if (cut) Fault("drawing leaves local memory: pixels past its end dropped");
+}
+
+void Gs::Impl::FlushDraws() {
+  if (!batch || batch->commands.empty()) return;
+  DrawBatch& b = *batch;
+  if (!b.workers || b.workers->Count() != threads) {
+    b.workers.reset();
+    b.workers = std::make_unique<raster::BandWorkers>(threads);
+  }
+  const auto count = static_cast<uint32_t>(threads);
+  std::vector<char> cuts(count, 0);
+  const std::function<void(int)> job = [&](int index) {
+    bool cut = false;
+    for (const DrawBatch::Command& c : b.commands) {
+      raster::Span sp{c.st, this, false, raster::Frag{}, true, true, &cut};
+      sp.bandCount = count;
+      sp.bandIndex = static_cast<uint32_t>(index);
+      raster::DrawShape(sp, c.type, c.v);
+    }
+    cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
+  };
+  b.workers->Run(job);
+  b.commands.clear();
+  b.setups.clear();
+  b.pixels.clear();
+  b.reads.clear();
+  // Queued primitives stay inside memory (BatchRegionsOf), so this is a
+  // safeguard, reported once for the batch.
+  if (std::find(cuts.begin(), cuts.end(), 1) != cuts.end())
+    Fault("drawing leaves local memory: pixels past its end dropped");
+}
+
+void Gs::SetThreads(int threads) {
+  m_impl->FlushDraws();
+  m_impl->threads = std::max(threads, 1);
+}
+
+int Gs::Threads() const { return m_impl->threads; }
+
+}  // namespace platform::gs
