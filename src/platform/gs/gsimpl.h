@@ -70,6 +70,9 @@ struct Gs::Impl {
   int threads = 1;
   std::unique_ptr<DrawBatch> batch;
   void FlushDraws();
+  // The same, only when a queued primitive may draw on or read texels from
+  // the words under a rectangle of a buffer (a transfer's, a CLUT's).
+  void FlushDrawsOver(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
   // The open transfer.
   struct Transfer {

@@ -44,12 +44,6 @@ struct Pos {
 constexpr int64_t kMaxStep = int64_t{1} << 49;
 constexpr int64_t kMaxValue = int64_t{1} << 58;
 
-// One attribute plane over a triangle, in 16.16 per pixel.
-struct Plane {
-  int64_t ref = 0;  // value at the reference pixel
-  int64_t dx = 0, dy = 0;
-};
-
 Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t ry) {
   i128 a0 = a[0], a1 = a[1], a2 = a[2];
   i128 nx = (a1 - a0) * (p[2].y - p[0].y) - (a2 - a0) * (p[1].y - p[0].y);
@@ -66,10 +60,6 @@ int64_t PlaneAt(const Plane& pl, int64_t dx, int64_t dy) {
   i128 v = i128{pl.ref} + i128{pl.dx} * dx + i128{pl.dy} * dy;
   return Clamp64(v, -kMaxValue, kMaxValue);
 }
-
-struct FPlane {
-  double ref = 0, dx = 0, dy = 0;
-};
 
 FPlane MakeFPlane(const Pos* p, const double* a, int64_t d, int64_t rx, int64_t ry) {
   double x10 = static_cast<double>(p[1].x - p[0].x), y10 = static_cast<double>(p[1].y - p[0].y);
@@ -88,13 +78,16 @@ Frag FlatOf(const Vertex& v) {
   return Frag{v.r, v.g, v.b, v.a, v.z, v.f};
 }
 
-void DrawTriangle(const Span& base, const Vertex* vin) {
+}  // namespace
+
+bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   const Setup& st = *base.st;
+  Triangle& tr = *out;
   Vertex v[3] = {vin[0], vin[1], vin[2]};
   Pos p[3];
   for (int i = 0; i < 3; ++i) p[i] = {int64_t{v[i].x} - st.ofx, int64_t{v[i].y} - st.ofy};
   int64_t d = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-  if (d == 0) return;
+  if (d == 0) return false;
   if (d < 0) {
     std::swap(v[1], v[2]);
     std::swap(p[1], p[2]);
@@ -102,7 +95,9 @@ void DrawTriangle(const Span& base, const Vertex* vin) {
   }
   // Edge functions E = A x + B y + C, positive inside. Pixels on an edge
   // count only for top edges (horizontal, inside below) and left edges.
-  int64_t ea[3], eb[3], ec[3];
+  int64_t* ea = tr.ea;
+  int64_t* eb = tr.eb;
+  int64_t* ec = tr.ec;
   for (int i = 0; i < 3; ++i) {
     const Pos& a = p[i];
     const Pos& b = p[(i + 1) % 3];
@@ -114,133 +109,162 @@ void DrawTriangle(const Span& base, const Vertex* vin) {
   }
   int64_t minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
   int64_t minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
-  int64_t y0 = std::max<int64_t>(FloorDiv(minY + 15, 16), st.scy0);
-  int64_t y1 = std::min<int64_t>(FloorDiv(maxY, 16), st.scy1);
-  int64_t bx0 = std::max<int64_t>(FloorDiv(minX + 15, 16), st.scx0);
-  int64_t bx1 = std::min<int64_t>(FloorDiv(maxX, 16), st.scx1);
-  if (y0 > y1 || bx0 > bx1) return;
+  tr.y0 = std::max<int64_t>(FloorDiv(minY + 15, 16), st.scy0);
+  tr.y1 = std::min<int64_t>(FloorDiv(maxY, 16), st.scy1);
+  tr.bx0 = std::max<int64_t>(FloorDiv(minX + 15, 16), st.scx0);
+  tr.bx1 = std::min<int64_t>(FloorDiv(maxX, 16), st.scx1);
+  if (tr.y0 > tr.y1 || tr.bx0 > tr.bx1) return false;
 
-  Span sp = base;
-  sp.gouraud = st.iip;
-  sp.flat = FlatOf(v[2]);
+  tr.gouraud = st.iip;
+  tr.flat = FlatOf(v[2]);
   // Flat shading takes the colour of the vertex that drew the triangle,
   // which may have moved to slot 1 when the winding was turned.
-  if (!st.iip) sp.flat = FlatOf(vin[2]);
-  sp.flatZ = v[0].z == v[1].z && v[1].z == v[2].z;
-  sp.flatF = v[0].f == v[1].f && v[1].f == v[2].f;
-  sp.flat.z = v[0].z;
-  sp.flat.f = v[0].f;
+  if (!st.iip) tr.flat = FlatOf(vin[2]);
+  tr.flatZ = v[0].z == v[1].z && v[1].z == v[2].z;
+  tr.flatF = v[0].f == v[1].f && v[1].f == v[2].f;
+  tr.flat.z = v[0].z;
+  tr.flat.f = v[0].f;
 
-  int64_t rx = FloorDiv(p[0].x, 16), ry = FloorDiv(p[0].y, 16);
-  Plane pr, pg, pb, pa, pz, pf, pu, pv;
+  const int64_t rx = FloorDiv(p[0].x, 16), ry = FloorDiv(p[0].y, 16);
+  tr.rx = rx;
+  tr.ry = ry;
   auto plane = [&](int64_t a0, int64_t a1, int64_t a2) {
     const int64_t a[3] = {a0, a1, a2};
     return MakePlane(p, a, d, rx, ry);
   };
+  tr.pr = tr.pg = tr.pb = tr.pa = tr.pz = tr.pf = tr.pu = tr.pv = Plane{};
+  tr.ps = tr.pt = tr.pq = FPlane{};
   if (st.iip) {
-    pr = plane(v[0].r, v[1].r, v[2].r);
-    pg = plane(v[0].g, v[1].g, v[2].g);
-    pb = plane(v[0].b, v[1].b, v[2].b);
-    pa = plane(v[0].a, v[1].a, v[2].a);
+    tr.pr = plane(v[0].r, v[1].r, v[2].r);
+    tr.pg = plane(v[0].g, v[1].g, v[2].g);
+    tr.pb = plane(v[0].b, v[1].b, v[2].b);
+    tr.pa = plane(v[0].a, v[1].a, v[2].a);
   }
-  if (!sp.flatZ) pz = plane(v[0].z, v[1].z, v[2].z);
-  if (!sp.flatF) pf = plane(v[0].f, v[1].f, v[2].f);
-  FPlane ps, pt, pq;
+  if (!tr.flatZ) tr.pz = plane(v[0].z, v[1].z, v[2].z);
+  if (!tr.flatF) tr.pf = plane(v[0].f, v[1].f, v[2].f);
   if (st.tme) {
     if (st.fst) {
-      pu = plane(v[0].u, v[1].u, v[2].u);
-      pv = plane(v[0].v, v[1].v, v[2].v);
+      tr.pu = plane(v[0].u, v[1].u, v[2].u);
+      tr.pv = plane(v[0].v, v[1].v, v[2].v);
     } else {
       const double s[3] = {v[0].s, v[1].s, v[2].s}, t[3] = {v[0].t, v[1].t, v[2].t};
       const double q[3] = {v[0].q, v[1].q, v[2].q};
-      ps = MakeFPlane(p, s, d, rx, ry);
-      pt = MakeFPlane(p, t, d, rx, ry);
-      pq = MakeFPlane(p, q, d, rx, ry);
+      tr.ps = MakeFPlane(p, s, d, rx, ry);
+      tr.pt = MakeFPlane(p, t, d, rx, ry);
+      tr.pq = MakeFPlane(p, q, d, rx, ry);
     }
   }
-  Attr dxs;
-  dxs.r = pr.dx;
-  dxs.g = pg.dx;
-  dxs.b = pb.dx;
-  dxs.a = pa.dx;
-  dxs.z = pz.dx;
-  dxs.f = pf.dx;
-  dxs.u = pu.dx;
-  dxs.v = pv.dx;
-  dxs.s = ps.dx;
-  dxs.t = pt.dx;
-  dxs.q = pq.dx;
+  Attr& dxs = tr.dxs;
+  dxs = Attr{};
+  dxs.r = tr.pr.dx;
+  dxs.g = tr.pg.dx;
+  dxs.b = tr.pb.dx;
+  dxs.a = tr.pa.dx;
+  dxs.z = tr.pz.dx;
+  dxs.f = tr.pf.dx;
+  dxs.u = tr.pu.dx;
+  dxs.v = tr.pv.dx;
+  dxs.s = tr.ps.dx;
+  dxs.t = tr.pt.dx;
+  dxs.q = tr.pq.dx;
+  return true;
+}
 
+void DrawTriangleRows(const Span& base, const Triangle& tr) {
+  const Setup& st = *base.st;
+  Span sp = base;
+  sp.gouraud = tr.gouraud;
+  sp.flat = tr.flat;
+  sp.flatZ = tr.flatZ;
+  sp.flatF = tr.flatF;
   // Row bounds of each edge: with k = B y + C at the row's sample line, a
   // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
-  // (A < 0). Quotient and remainder are stepped row by row, exactly.
+  // (A < 0). Quotient and remainder are set up exactly at the first row of a
+  // run and stepped row by row, exactly.
   struct EdgeRows {
     int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0, k = 0, kstep = 0;
     int kind = 0;  // 1 left bound, 2 right bound, 0 horizontal
-  } er[3];
-  for (int i = 0; i < 3; ++i) {
-    EdgeRows& e = er[i];
-    int64_t a16 = ea[i] * 16;
-    e.k = eb[i] * y0 * 16 + ec[i];
-    e.kstep = eb[i] * 16;
-    if (a16 > 0) {
-      e.kind = 1;
-      e.div = a16;
-      int64_t n = -e.k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
-      e.q = FloorDiv(n, a16);
-      e.r = n - e.q * a16;
-      e.sq = FloorDiv(-e.kstep, a16);
-      e.sr = -e.kstep - e.sq * a16;
-    } else if (a16 < 0) {
-      e.kind = 2;
-      e.div = -a16;
-      e.q = FloorDiv(e.k, e.div);
-      e.r = e.k - e.q * e.div;
-      e.sq = FloorDiv(e.kstep, e.div);
-      e.sr = e.kstep - e.sq * e.div;
-    }
-  }
-  for (int64_t y = y0; y <= y1; ++y) {
-    int64_t xs = bx0, xe = bx1;
-    for (EdgeRows& e : er) {
-      if (e.kind == 1) {
-        xs = std::max(xs, e.q);
-      } else if (e.kind == 2) {
-        xe = std::min(xe, e.q);
-      } else if (e.k < 0) {
-        xs = xe + 1;
-      }
-      // Next row.
-      e.k += e.kstep;
-      e.q += e.sq;
-      e.r += e.sr;
-      if (e.r >= e.div) {
-        e.r -= e.div;
-        ++e.q;
+  };
+  auto rows = [&](int64_t ya, int64_t yb) {
+    EdgeRows er[3];
+    for (int i = 0; i < 3; ++i) {
+      EdgeRows& e = er[i];
+      int64_t a16 = tr.ea[i] * 16;
+      e.k = tr.eb[i] * ya * 16 + tr.ec[i];
+      e.kstep = tr.eb[i] * 16;
+      if (a16 > 0) {
+        e.kind = 1;
+        e.div = a16;
+        int64_t n = -e.k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
+        e.q = FloorDiv(n, a16);
+        e.r = n - e.q * a16;
+        e.sq = FloorDiv(-e.kstep, a16);
+        e.sr = -e.kstep - e.sq * a16;
+      } else if (a16 < 0) {
+        e.kind = 2;
+        e.div = -a16;
+        e.q = FloorDiv(e.k, e.div);
+        e.r = e.k - e.q * e.div;
+        e.sq = FloorDiv(e.kstep, e.div);
+        e.sr = e.kstep - e.sq * e.div;
       }
     }
-    if (xs > xe || !sp.Mine(y)) continue;
-    int64_t ddx = xs - rx, ddy = y - ry;
-    Attr at;
-    if (st.iip) {
-      at.r = PlaneAt(pr, ddx, ddy);
-      at.g = PlaneAt(pg, ddx, ddy);
-      at.b = PlaneAt(pb, ddx, ddy);
-      at.a = PlaneAt(pa, ddx, ddy);
+    for (int64_t y = ya; y <= yb; ++y) {
+      int64_t xs = tr.bx0, xe = tr.bx1;
+      for (EdgeRows& e : er) {
+        if (e.kind == 1) {
+          xs = std::max(xs, e.q);
+        } else if (e.kind == 2) {
+          xe = std::min(xe, e.q);
+        } else if (e.k < 0) {
+          xs = xe + 1;
+        }
+        // Next row.
+        e.k += e.kstep;
+        e.q += e.sq;
+        e.r += e.sr;
+        if (e.r >= e.div) {
+          e.r -= e.div;
+          ++e.q;
+        }
+      }
+      if (xs > xe) continue;
+      int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
+      Attr at;
+      if (st.iip) {
+        at.r = PlaneAt(tr.pr, ddx, ddy);
+        at.g = PlaneAt(tr.pg, ddx, ddy);
+        at.b = PlaneAt(tr.pb, ddx, ddy);
+        at.a = PlaneAt(tr.pa, ddx, ddy);
+      }
+      if (!sp.flatZ) at.z = PlaneAt(tr.pz, ddx, ddy);
+      if (!sp.flatF) at.f = PlaneAt(tr.pf, ddx, ddy);
+      if (st.tme && st.fst) {
+        at.u = PlaneAt(tr.pu, ddx, ddy);
+        at.v = PlaneAt(tr.pv, ddx, ddy);
+      } else if (st.tme) {
+        double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
+        at.s = tr.ps.ref + tr.ps.dx * fx + tr.ps.dy * fy;
+        at.t = tr.pt.ref + tr.pt.dx * fx + tr.pt.dy * fy;
+        at.q = tr.pq.ref + tr.pq.dx * fx + tr.pq.dy * fy;
+      }
+      EmitSpan(sp, static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe), at, tr.dxs);
     }
-    if (!sp.flatZ) at.z = PlaneAt(pz, ddx, ddy);
-    if (!sp.flatF) at.f = PlaneAt(pf, ddx, ddy);
-    if (st.tme && st.fst) {
-      at.u = PlaneAt(pu, ddx, ddy);
-      at.v = PlaneAt(pv, ddx, ddy);
-    } else if (st.tme) {
-      double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
-      at.s = ps.ref + ps.dx * fx + ps.dy * fy;
-      at.t = pt.ref + pt.dx * fx + pt.dy * fy;
-      at.q = pq.ref + pq.dx * fx + pq.dy * fy;
-    }
-    EmitSpan(sp, static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe), at, dxs);
+  };
+  if (sp.bandCount == 1) {
+    rows(tr.y0, tr.y1);
+    return;
   }
+  for (int64_t b = tr.y0 >> kBandShift; b <= tr.y1 >> kBandShift; ++b)
+    if (static_cast<uint64_t>(b) % sp.bandCount == sp.bandIndex)
+      rows(std::max<int64_t>(tr.y0, b << kBandShift), std::min<int64_t>(tr.y1, ((b + 1) << kBandShift) - 1));
+}
+
+namespace {
+
+void DrawTriangle(const Span& base, const Vertex* vin) {
+  Triangle tr;
+  if (PrepareTriangle(base, vin, &tr)) DrawTriangleRows(base, tr);
 }
 
 // A sprite covers the pixels whose sample point (x, y) lies in

@@ -70,12 +70,15 @@ inline Row MakeRow(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t y) {
 }
 
 // The words a buffer's rows [0, y1] and columns [0, x1] may touch, as a
-// half-open range; false when it wraps past the end of memory.
+// half-open range; false when it wraps past the end of memory. Its pixels
+// lie in pages up to (y1 / page height) x (pages a row) + x1 / page width,
+// counted from its base: one page more when the base is inside a page.
 inline bool BufferWords(const PsmInfo& f, uint32_t bp, uint32_t bw, int64_t x1, int64_t y1, uint64_t* from, uint64_t* to) {
   uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
   *from = uint64_t{bp & 0x3FFF} * kBlockWords;
+  const uint64_t spill = (bp & 31) != 0 ? 2 : 1;
   *to = *from + ((static_cast<uint64_t>(y1) >> f.pageHeightShift) * perRow +
-                 (static_cast<uint64_t>(x1) >> f.pageWidthShift) + 2) * kPageWords;
+                 (static_cast<uint64_t>(x1) >> f.pageWidthShift) + spill) * kPageWords;
   return *to <= kMemoryWords;
 }
 
@@ -171,6 +174,8 @@ struct Decoded {
   uint64_t lastUse = 0;
   uint32_t palette[256] = {};  // the first key[3] entries count
   std::vector<uint32_t> rgba;
+  // The batch of queued primitives that samples it (RasterCache::batchSerial).
+  uint64_t queuedIn = 0;
 };
 
 struct Frag {
@@ -215,9 +220,34 @@ inline uint32_t ZOf(int64_t v) {
   return static_cast<uint32_t>(std::clamp<int64_t>(v >> 16, 0, 0xFFFFFFFFll));
 }
 
+// One attribute plane over a triangle, in 16.16 per pixel.
+struct Plane {
+  int64_t ref = 0;  // value at the reference pixel
+  int64_t dx = 0, dy = 0;
+};
+
+struct FPlane {
+  double ref = 0, dx = 0, dy = 0;
+};
+
+// A triangle set up for its rows: edges, bounds, shading and planes.
+struct Triangle {
+  int64_t ea[3], eb[3], ec[3];  // edge functions A x + B y + C in 12.4
+  int64_t y0, y1, bx0, bx1;     // rows and columns of its box, in the scissor
+  int64_t rx, ry;               // the planes' reference pixel
+  bool gouraud, flatZ, flatF;
+  Frag flat;
+  Plane pr, pg, pb, pa, pz, pf, pu, pv;
+  FPlane ps, pt, pq;
+  Attr dxs;
+};
+
 // raster.cpp: one primitive (PRIM's type 0-6 and its vertices) drawn
-// through the walkers, only the rows of sp's bands.
+// through the walkers, only the rows of sp's bands. A triangle may be set
+// up once (false: it covers no pixel) and its rows drawn by band.
 void DrawShape(const Span& sp, uint32_t type, const Vertex* v);
+bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out);
+void DrawTriangleRows(const Span& sp, const Triangle& tr);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when
 // one of them changed.
@@ -247,5 +277,7 @@ struct RasterCache {
   uint32_t clutVersion = 0;
   raster::Decoded decoded[32];
   uint64_t useClock = 0;
+  // Counts batches of queued primitives drawn (raster_batch.cpp).
+  uint64_t batchSerial = 1;
 };
 }  // namespace platform::gs

@@ -115,7 +115,7 @@ uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
 }
 
 // Queued primitives drawn in one go: this many at most.
-constexpr std::size_t kMaxQueued = 16384;
+constexpr std::size_t kMaxQueued = 4096;
 
 }  // namespace raster
 
@@ -123,10 +123,12 @@ struct DrawBatch {
   struct Command {
     const raster::Setup* st;
     uint32_t type;
+    int32_t triangle;  // index into triangles, or -1: drawn from v
     Vertex v[3];
   };
   std::deque<raster::Setup> setups;  // stable addresses while queued
   std::vector<Command> commands;
+  std::vector<raster::Triangle> triangles;  // set up once, drawn by every band
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
   std::vector<raster::BatchRegion> reads;   // memory read for texels
   std::unique_ptr<raster::BandWorkers> workers;
@@ -250,8 +252,23 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       if (b.setups.empty() || std::memcmp(b.setups.back().key, st.key, sizeof st.key) != 0 ||
           std::memcmp(b.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
         b.setups.push_back(st);
-      DrawBatch::Command c{&b.setups.back(), type, {}};
-      std::copy(v, v + vertices, c.v);
+      if (st.tme) {
+        const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
+        for (raster::Decoded& d : raster->decoded)
+          for (int i = 0; i <= levels; ++i)
+            if (d.rgba.data() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
+      }
+      DrawBatch::Command c{&b.setups.back(), type, -1, {}};
+      if (type >= 3 && type <= 5) {
+        bool cut = false;
+        const raster::Span sp{c.st, this, false, raster::Frag{}, true, true, &cut};
+        raster::Triangle tr;
+        if (!raster::PrepareTriangle(sp, v, &tr)) return;
+        c.triangle = static_cast<int32_t>(b.triangles.size());
+        b.triangles.push_back(tr);
+      } else {
+        std::copy(v, v + vertices, c.v);
+      }
       b.commands.push_back(c);
       if (b.commands.size() >= raster::kMaxQueued) FlushDraws();
       return;
@@ -280,12 +297,17 @@ void Gs::Impl::FlushDraws() {
       raster::Span sp{c.st, this, false, raster::Frag{}, true, true, &cut};
       sp.bandCount = count;
       sp.bandIndex = static_cast<uint32_t>(index);
-      raster::DrawShape(sp, c.type, c.v);
+      if (c.triangle >= 0)
+        raster::DrawTriangleRows(sp, b.triangles[static_cast<std::size_t>(c.triangle)]);
+      else
+        raster::DrawShape(sp, c.type, c.v);
     }
     cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
   };
   b.workers->Run(job);
+  ++raster->batchSerial;
   b.commands.clear();
+  b.triangles.clear();
   b.setups.clear();
   b.pixels.clear();
   b.reads.clear();
@@ -293,6 +315,17 @@ void Gs::Impl::FlushDraws() {
   // safeguard, reported once for the batch.
   if (std::find(cuts.begin(), cuts.end(), 1) != cuts.end())
     Fault("drawing leaves local memory: pixels past its end dropped");
+}
+
+void Gs::Impl::FlushDrawsOver(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                              uint32_t h) {
+  if (!batch || batch->commands.empty() || w == 0 || h == 0) return;
+  BatchRegion r;
+  r.layout = raster::kNoLayout;
+  // Coordinates wrap at 2048: then anything may be touched.
+  if (x + w > 2048 || y + h > 2048 || !raster::BufferWords(f, bp, bw & 63, x + w - 1, y + h - 1, &r.from, &r.to) ||
+      AnyOverlap(batch->pixels, r, false) || AnyOverlap(batch->reads, r, false))
+    FlushDraws();
 }
 
 void Gs::SetThreads(int threads) {

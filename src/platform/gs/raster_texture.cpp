@@ -56,7 +56,10 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
   uint32_t first = lv.tbp / 32;
   ++rc.useClock;
-  Decoded* victim = &rc.decoded[0];
+  // Pictures that queued primitives sample (raster_batch.cpp) are kept
+  // while they wait: the picture is decoded into another slot.
+  auto busy = [&](const Decoded& d) { return d.queuedIn == rc.batchSerial; };
+  Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
     if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0 &&
         std::memcmp(d.palette, t.palette, paletteBytes) == 0) {
@@ -67,14 +70,20 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
         d.lastUse = rc.useClock;
         return d.rgba.data();
       }
+      if (busy(d)) continue;
       victim = &d;  // written over since: decoded again in its place
       break;
     }
-    if (d.lastUse < victim->lastUse) victim = &d;
+    if (!busy(d) && (victim == nullptr || d.lastUse < victim->lastUse)) victim = &d;
   }
-  // Queued primitives may still sample the victim, and the pages may hold
-  // what they draw: they are drawn first.
-  s.FlushDraws();
+  if (victim == nullptr) {  // every slot waited on: the queue is drawn
+    s.FlushDraws();
+    victim = &rc.decoded[0];
+    for (Decoded& d : rc.decoded)
+      if (d.lastUse < victim->lastUse) victim = &d;
+  }
+  // Queued primitives that may draw on the texture's words are drawn first.
+  s.FlushDrawsOver(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
   Decoded& d = *victim;
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
