@@ -96,7 +96,7 @@ TEST_F(EngineAppTest, WritesEveryKthPictureAndDocumentsItsOptions) {
   for (const char* option :
        {"--disc", "--frames", "--seed", "--out", "--png-every", "--quiet", "--pads", "--card",
         "--window", "--pad-map", "--sound-wav", "--hash-trail", "--record-pads", "--tour",
-        "--stage-log"}) {
+        "--stage-log", "--threads"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -110,6 +110,34 @@ std::string StageLogOf(const std::string& path) {
     text += line.substr(0, b) + "\n";
   }
   return text;
+}
+
+// Drawing over threads changes no picture: runs with 1, 2 and 8 drawing
+// threads give the same hash trail, picture by picture, through the logo,
+// the movies, the title and the opening demo's lake (a shorter stretch
+// under the sanitizers).
+TEST_F(EngineAppTest, AnyNumberOfDrawingThreadsGivesTheSameHashTrail) {
+#if defined(ENGINE_ASAN)
+  const std::string frames = " --frames 150";
+#else
+  const std::string frames = " --frames 360";
+#endif
+  const std::string pads = std::string(ENGINE_SOURCE_DIR) + "/tests/data/replays/default_tour.pads";
+  std::string first;
+  for (const char* threads : {"1", "2", "8"}) {
+    const std::string trail = m_dir.Path(std::string("trail") + threads);
+    const Result r = RunEngine(Disc() + frames + " --quiet --pads " + pads + " --threads " + threads +
+                               " --hash-trail " + trail);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream in(trail);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    if (first.empty())
+      first = text;
+    else
+      EXPECT_TRUE(text == first) << threads << " threads give another hash trail";
+  }
+  EXPECT_NE(RunEngine(Disc() + " --frames 4 --quiet --threads 0").status, 0);
 }
 
 TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {

@@ -257,4 +257,45 @@ TEST(GsFastPath, ClearFillsWholePagesWithTheColour) {
   }
 }
 
+// Drawing over threads: a long stream of cases (every lean, without a
+// reset between them, so the queue meets set-ups that change, a depth
+// buffer over the frame, textures read from the frame just drawn, region
+// wraps reading memory, CLUT loads and transfers into the textures) on
+// chips drawing with 1, 2, 3 and 8 threads leaves the same memory, faults
+// included, at every check.
+TEST(GsThreads, AnyThreadCountLeavesTheSameMemory) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x7EAD);
+  constexpr int kCounts[] = {1, 2, 3, 8};
+  std::vector<std::unique_ptr<Gs>> chips;
+  for (int n : kCounts) {
+    chips.push_back(std::make_unique<Gs>());
+    std::memcpy(chips.back()->LocalMemory(), start.data(), start.size());
+    chips.back()->SetThreads(n);
+  }
+  std::vector<uint8_t> texels(64 * 64 * 4);
+  for (uint64_t seed = 1; seed <= 800; ++seed) {
+    Writes w = MakeCase(seed * 7 + 3, static_cast<Lean>(seed % 4));
+    if (seed % 5 == 0) {  // the texture is the frame, as drawn so far
+      for (auto& [reg, value] : w.list)
+        if (reg == TEX0_1) value = (value & ~u64{0xFFFFF}) | u64{10} << 14;
+    }
+    Noise(texels, seed);
+    for (auto& chip : chips) {
+      if (seed % 9 == 0) Upload(*chip, 320 * 32, 4, 0x00, 0, seed % 64, 64, 64, texels.data(), texels.size());
+      for (const auto& [reg, value] : w.list) chip->WriteRegister(reg, value);
+    }
+    if (seed % 100 != 0) continue;
+    const Gs& one = *chips[0];
+    for (std::size_t i = 1; i < chips.size(); ++i) {
+      const Gs& other = *chips[i];
+      ASSERT_EQ(std::memcmp(one.LocalMemory(), other.LocalMemory(), Gs::kLocalMemoryBytes), 0)
+          << kCounts[i] << " threads, after case " << seed;
+      ASSERT_EQ(one.FaultCount(), other.FaultCount()) << kCounts[i] << " threads";
+      ASSERT_EQ(one.LastFault(), other.LastFault()) << kCounts[i] << " threads";
+    }
+  }
+}
+
 }  // namespace
