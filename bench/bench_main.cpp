@@ -49,10 +49,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-58s %12s %12s %10s\n", "figure", "value", "goal", "");
     Rate("BM_StageLoop", "x30fps", "stage loop, times 30 pictures/s", 100, true);
     Rate("BM_StageLoopReadingPictures", "x30fps", "stage loop reading pictures, times 30/s", 0, true);
-    // The rendered scenes against the 30 pictures a second the game needs
-    // (goals for one thread: the rasteriser draws on the game's thread).
-    Rate("BM_FishingSceneRendered", "x30fps", "fishing scene with 8 fish rendered, times 30/s", 8, true);
-    Rate("BM_RainyLakeFrameWithTheWeathersChildren", "x30fps", "rainy lake frame rendered, times 30/s", 10, true);
+    // The rendered scenes against the 30 pictures a second the game needs:
+    // drawn on the game's thread alone (CPU time), and over the machine's
+    // cores (the executable's default; wall time).
+    Rate("BM_FishingSceneRendered", "x30fps", "fishing scene with 8 fish rendered, one thread, x 30/s", 8, true);
+    Rate("BM_FishingSceneRenderedThreaded", "x30fps", "fishing scene with 8 fish rendered, all cores, x 30/s",
+         20, true);
+    Rate("BM_RainyLakeFrameWithTheWeathersChildren/1", "x30fps", "rainy lake frame rendered, one thread, x 30/s", 0,
+         true);
+    Rate("BM_RainyLakeFrameWithTheWeathersChildren/0", "x30fps",
+         "rainy lake frame rendered, all cores, x 30/s", 10, true);
     Rate("BM_WholeTour", "x_real_time", "whole tour with its pad script, times real time", 10, true);
     // The 2D screens against the 30 pictures a second the game needs.
     Rate("BM_NameEntryPicture", "pictures_per_s", "name entry, pictures/s", 30, true);

@@ -7,9 +7,17 @@
 // (the lure's road, the fish bodies and minds, the angler, the cameras,
 // the weather and the water), repeated on the built scene. The game needs
 // 30 pictures per second; "x30fps" says how many times that each manages,
-// and "heap-peak-KiB" the engine heap's peak over the stage.
+// and "heap-peak-KiB" the engine heap's peak over the stage. "Rendered" draws
+// on the game's thread alone and is timed in CPU time; "RenderedThreaded"
+// draws over as many threads as the machine has cores (the executable's
+// default) and is timed in wall time, since the drawing threads' CPU time is
+// not the game's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <thread>
+
+#include "platform/gs/gs.h"
 #include "poweron_bench.h"
 #include "platform/pads/pads.h"
 #include "stage/stage/tour.h"
@@ -83,9 +91,16 @@ void RunScene(benchmark::State& state, bool logicOnly) {
 }
 
 void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); }
+void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
+  platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  RunScene(state, false);
+  state.counters["threads"] = platform::gs::TheGs().Threads();
+  platform::gs::TheGs().SetThreads(1);
+}
 void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
 
 BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneRenderedThreaded)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneLogic)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

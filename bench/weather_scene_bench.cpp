@@ -6,6 +6,9 @@
 // second fit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "lib/weatherchunk.h"
 #include "scene_bench.h"
 #include "stage/union/process/getzbufproc.h"
@@ -23,7 +26,12 @@ namespace gs = platform::gs;
 using benchscene::Block;
 using benchscene::Stage;
 
+// threads: 1 draws on the benchmark's thread (CPU time); 0 draws over as
+// many threads as the machine has cores (wall time, registered below).
 void BM_RainyLakeFrameWithTheWeathersChildren(benchmark::State& state) {
+  const int threads = state.range(0) == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+                                          : static_cast<int>(state.range(0));
+  gs::TheGs().SetThreads(threads);
   Stage stage;
   benchscene::ReserveSurfaceRoot();
   GSHeap* cache = TextureImage::GetTMemGSHeap();
@@ -68,8 +76,10 @@ void BM_RainyLakeFrameWithTheWeathersChildren(benchmark::State& state) {
   ChunkLoad::Destroy(load);
   ExitFade();
   benchscene::ReleaseSurfaceRoot();
+  gs::TheGs().SetThreads(1);
 }
-BENCHMARK(BM_RainyLakeFrameWithTheWeathersChildren)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RainyLakeFrameWithTheWeathersChildren)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RainyLakeFrameWithTheWeathersChildren)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The read-back alone: the store image of one 16 x 16 depth block.
 void BM_DepthBlockReadBack(benchmark::State& state) {

@@ -32,6 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
+#include <string>
+
 #include "platform/gs/raster.h"
 
 namespace platform::gs {
@@ -39,11 +43,17 @@ namespace platform::gs {
 namespace raster {
 
 // A fixed set of threads that run one job at a time: job(i) for every i in
-// [0, Count()), job(0) on the caller's thread; Run returns when all are done.
+// [0, Count()), the last on the caller's thread (bands go round the threads
+// from 0, so the last has no more bands than any other: the caller has the
+// game's own work besides); Run returns when all are done.
 class BandWorkers {
  public:
   explicit BandWorkers(int count) {
-    for (int i = 1; i < count; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+    for (int i = 0; i + 1 < count; ++i) {
+      m_threads.emplace_back([this, i] { Loop(i); });
+      // Named, so that profiles tell the drawing threads from the game's.
+      pthread_setname_np(m_threads.back().native_handle(), ("gs-bands-" + std::to_string(i)).c_str());
+    }
   }
   ~BandWorkers() {
     {
@@ -66,7 +76,7 @@ class BandWorkers {
       ++m_generation;
     }
     m_start.notify_all();
-    job(0);
+    job(Count() - 1);
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [this] { return m_pending == 0; });
     m_job = nullptr;
