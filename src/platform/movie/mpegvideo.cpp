@@ -122,7 +122,21 @@ void YuvToRgba(int y, int u, int v, uint8_t* rgba) {
 
 bool MpegVideoDecoder::Receive(DecodedPicture* out) {
   if (Failed() || ready_.empty()) return false;
-  *out = std::move(ready_.front());
+  const Planes& p = ready_.front();
+  const int w = p.width, h = p.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  const uint8_t* planeY = p.yuv.data();
+  const uint8_t* planeU = planeY + static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  const uint8_t* planeV = planeU + static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch);
+  out->width = w;
+  out->height = h;
+  out->rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  for (int yy = 0; yy < h; ++yy) {
+    const uint8_t* py = planeY + static_cast<std::ptrdiff_t>(yy) * w;
+    const uint8_t* pu = planeU + static_cast<std::ptrdiff_t>(yy / 2) * cw;
+    const uint8_t* pv = planeV + static_cast<std::ptrdiff_t>(yy / 2) * cw;
+    uint8_t* o = out->rgba.data() + static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) * 4;
+    for (int x = 0; x < w; ++x) YuvToRgba(py[x], pu[x / 2], pv[x / 2], o + 4 * x);
+  }
   ready_.pop_front();
   return true;
 }
@@ -149,17 +163,18 @@ bool MpegVideoDecoder::Pump() {
     }
     width_ = w;
     height_ = h;
-    DecodedPicture* out = &ready_.emplace_back();
+    Planes* out = &ready_.emplace_back();
     out->width = w;
     out->height = h;
-    out->rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    for (int yy = 0; yy < h; ++yy) {
-      const uint8_t* py = f->data[0] + static_cast<std::ptrdiff_t>(yy) * f->linesize[0];
-      const uint8_t* pu = f->data[1] + static_cast<std::ptrdiff_t>(yy / 2) * f->linesize[1];
-      const uint8_t* pv = f->data[2] + static_cast<std::ptrdiff_t>(yy / 2) * f->linesize[2];
-      uint8_t* o = out->rgba.data() + static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) * 4;
-      for (int x = 0; x < w; ++x) YuvToRgba(py[x], pu[x / 2], pv[x / 2], o + 4 * x);
-    }
+    const auto cw = static_cast<std::size_t>((w + 1) / 2), ch = static_cast<std::size_t>((h + 1) / 2);
+    const std::size_t lumaBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    out->yuv.resize(lumaBytes + 2 * cw * ch);
+    uint8_t* o = out->yuv.data();
+    for (int yy = 0; yy < h; ++yy, o += w)
+      std::memcpy(o, f->data[0] + static_cast<std::ptrdiff_t>(yy) * f->linesize[0], static_cast<std::size_t>(w));
+    for (int plane = 1; plane <= 2; ++plane)
+      for (std::size_t yy = 0; yy < ch; ++yy, o += cw)
+        std::memcpy(o, f->data[plane] + static_cast<std::ptrdiff_t>(yy) * f->linesize[plane], cw);
     av_frame_unref(f);
     ++pictures_;
   }

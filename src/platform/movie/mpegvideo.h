@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/movie/moviesource.h"
 
@@ -46,7 +47,15 @@ class MpegVideoDecoder {
   bool Pump();  // moves every picture the library has ready to ready_
   bool Fail(const std::string& what);
 
-  std::deque<DecodedPicture> ready_;
+  // A decoded picture waiting to be taken, kept as its 4:2:0 planes (Y, then
+  // U and V at half width and height) and turned into RGBA as it is taken:
+  // one piece of stream may hold ten pictures, and as RGBA they would be
+  // 2.7 times the size.
+  struct Planes {
+    int width = 0, height = 0;
+    std::vector<uint8_t> yuv;
+  };
+  std::deque<Planes> ready_;
 
   std::unique_ptr<Impl> impl_;
   std::string error_;
