@@ -14,6 +14,7 @@
 // debug select at the tour's end is chosen away by its pad (L1 and down,
 // then circle). One iteration is one whole tour; "stages/s" counts visits.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
@@ -135,7 +136,9 @@ void BM_StageChanges(benchmark::State& state) {
 // read out and hashed as the executable does, from power-on to the end.
 // "x_real_time" says how many times faster than the console (59.94 blanks a
 // second) the tour ran in CPU time; one thread. A run with no card: the
-// tour's card screens find none.
+// tour's card screens find none. "peak-rss-MiB" is the process's peak
+// resident memory: the main job's when the benchmark runs alone
+// (--benchmark_filter=BM_WholeTour).
 constexpr uint32_t kTourFrameCap = 6000;  // a tour that lost its way ends here
 uint32_t g_tourFrames = 0;
 
@@ -165,6 +168,9 @@ void BM_WholeTour(benchmark::State& state) {
   const double seconds = static_cast<double>(blanks) / 59.94;
   state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak-rss-MiB"] = benchmark::Counter(static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 // A fixed number of frames: the engine runs once per benchmark, from boot.
