@@ -197,7 +197,8 @@ std::string Draw(Gs& gs, const Writes& w, const std::vector<uint8_t>& start) {
   return std::to_string(gs.FaultCount()) + " " + gs.LastFault();
 }
 
-void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene) {
+// zbp: when not 0, every case's depth buffer is moved to that page.
+void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   auto fast = std::make_unique<Gs>(), ref = std::make_unique<Gs>();
@@ -205,6 +206,10 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene) {
   int differing = 0;
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
     Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
+    if (zbp != 0) {
+      for (auto& [reg, value] : w.list)
+        if (reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
+    }
     EXPECT_EQ(Draw(*fast, w, start), Draw(*ref, w, start)) << "case " << seed;
     const uint8_t* a = fast->LocalMemory();
     const uint8_t* b = ref->LocalMemory();
@@ -223,6 +228,13 @@ TEST(GsFastPath, EveryCaseMatchesTheScalarPipelineBitForBit) { ExpectCasesMatch(
 // The specialised spans (every texture filter, shading, depth format and
 // blend the scenes use, perspective included) and the depth-only passes.
 TEST(GsFastPath, SceneSpansMatchTheScalarPipelineBitForBit) { ExpectCasesMatch(1001, 1700, true); }
+
+// The scenes' own layout: the depth buffer on the page right after a
+// 640 x 448 frame's last (page 140), which counts as apart from it, so the
+// four-pixel groups that need the two apart run.
+TEST(GsFastPath, SceneSpansWithTheDepthRightAfterTheFrameMatchBitForBit) {
+  ExpectCasesMatch(2001, 2300, true, 140);
+}
 
 // The fast paths are taken at all: a full-screen clear over memory of
 // noise changes the same words either way, and the page fill writes whole
