@@ -227,6 +227,7 @@ bool FishingSceneProc::LoadsDone() {
 bool FishingSceneProc::Build() {
   if (!BuildLake()) return false;
   m_world.BuildWeather(this);
+  m_lakeSound.Create();
 
   if (!BuildLure()) return false;
   if (!BuildFish()) return false;
@@ -389,6 +390,7 @@ void FishingSceneProc::Play() {
     m_lpMind[i]->SetDistanceBoat(std::sqrt(dx * dx + dz * dz));
   }
   AimCameras();
+  if (m_sounds.Done()) m_lakeSound.Place(m_world.GetOperator()->GetPosition(), m_world.GetOperator()->GetLookPos());
   StepSave();
   if (m_lpScenery != nullptr) m_lpScenery->Update();
   m_world.StepWater();

@@ -8,22 +8,29 @@
 // adds (angler, lure, fish, the game camera, its own files) it makes itself
 // on the cameras this gives.
 //
-// Order of making (drawing order is creation order): the sky camera and the
-// weather camera (at the origin, turned with the view: the sky, clouds and
-// sun are infinitely far), the lake's camera (one bank camera on a
-// BankCameraOperatorProc, the last camera the weather's lights read), the
-// rain camera. The build: the lake set, the bed's mesh on the lake's
-// camera, the water (Water2, 32 x 32 cells over the whole lake at y 0),
-// then the clock process (running) and the weather (sky, clouds, sun, rain
-// and the light setting on the operator's camera). The weather's pieces
-// are made in its first walk and shown by ShowWeather after it.
+// Order of making (drawing order is creation order): the water camera (at
+// the origin, turned with the view mirrored in the water's plane: the sky
+// as the water reflects it), the sky camera and the weather camera (at the
+// origin, turned with the view: the sky, clouds and sun are infinitely
+// far), the lake's camera (one bank camera on a BankCameraOperatorProc, the
+// last camera the weather's lights read), the rain camera. The water
+// camera is drawn first so that what it leaves on the screen is painted
+// over by the sky; its finished picture is captured into a 64 x 64 image
+// that the water surface wears as its sphere map, so the water shows the
+// weather's sky (its colour through the day, cloud, rain and night) as a
+// reflection. The build: the lake set, the bed's mesh on the lake's camera,
+// the water (Water2, 32 x 32 cells over the whole lake at y 0), then the
+// clock process (running) and the weather (sky, clouds, sun, rain, the
+// light setting on the operator's camera, and the sky box, clouds and haze
+// on the water camera). The weather's pieces are made in its first walk
+// and shown by ShowWeather after it.
 //
 // A collision set that cannot be built fails the build (with a message
-// naming the scene); a bed or water that is missing or broken is left out
-// with a message and the lake is drawn without it.
+// naming the scene); a bed that is missing or broken is left out with a
+// message and the lake is drawn without it.
 //
-// Ownership: the lake set, the bed, the water, the chunk loads and the
-// viewport are this object's and end with it (Release, or the destructor).
+// Ownership: the lake set, the bed, the water and its reflection image, the
+// chunk loads and the viewport are this object's and end with it (Release, or the destructor).
 // It lives inside the scene's process, on the engine heap: a member added
 // here grows every scene that holds one and moves what they allocate after.
 // Processes it made are children of the scene's process and must be gone
@@ -37,12 +44,12 @@ class BankCamera;
 class BankCameraOperatorProc;
 class Camera;
 class ChunkLoad;
+class FBTextureImage;
 class Material;
 class Mesh;
 class MeshFrame;
 class Process;
 class Texture;
-class TextureImage;
 class TimeManagerProc;
 class Topographies;
 class ViewPort;
@@ -84,8 +91,8 @@ class LakeWorld {
   void BuildWeather(Process* lpParent);
   // The weather's pieces show (once; after its first walk).
   void ShowWeather();
-  // The sky and weather cameras turn with the view, the rain camera takes
-  // it.
+  // The sky and weather cameras turn with the view, the water camera with
+  // its mirror image, the rain camera takes it.
   void AimSky(const POINT3D& eye, const POINT3D& look);
   // One step of the water surface (once a picture).
   void StepWater();
@@ -97,6 +104,8 @@ class LakeWorld {
   Camera* GetWeatherCamera() const { return m_lpWeatherCamera; }
   BankCamera* GetMainCamera() const { return m_lpMainCamera; }
   Camera* GetRainCamera() const { return m_lpRainCamera; }
+  Camera* GetWaterCamera() const { return m_lpWaterCamera; }
+  FBTextureImage* GetReflection() const { return m_lpReflectionImage; }
   BankCameraOperatorProc* GetOperator() const { return m_lpCameraOperator; }
   ChunkLoad* GetWeatherLoad() const { return m_lpWeatherLoad; }
   Topographies* GetLake() const { return m_lpLake; }
@@ -108,6 +117,7 @@ class LakeWorld {
 
  private:
   ViewPort* m_lpView = nullptr;
+  Camera* m_lpWaterCamera = nullptr;
   Camera* m_lpSkyCamera = nullptr;
   Camera* m_lpWeatherCamera = nullptr;
   BankCamera* m_lpMainCamera = nullptr;
@@ -122,7 +132,7 @@ class LakeWorld {
   Material* m_lpBedMaterial = nullptr;
   Mesh* m_lpBedMesh = nullptr;
   MeshFrame* m_lpBedFrame = nullptr;
-  TextureImage* m_lpWaterImage = nullptr;
+  FBTextureImage* m_lpReflectionImage = nullptr;
   Texture* m_lpWaterTexture = nullptr;
   Material* m_lpWaterMaterial = nullptr;
   Water2* m_lpWater = nullptr;
