@@ -697,7 +697,8 @@ TEST(FishingSceneLandingPath, ByKindSexAndSide) {
 // wears it. September's odds are 60 / 20 / 20; the timers below give a
 // clear, a cloudy and a rainy morning. Only rain makes the rain process,
 // shown with the rest of the weather; each weather brings its own look
-// table. The rainy lake's picture shows the streaks and their splashes.
+// table. The cloudy lake's picture shows the grey light and the water
+// reflecting a grey sky; the rainy lake's the streaks and their splashes.
 constexpr int kWeatherPictures = 30;
 constexpr int kRainPicture = 20;
 constexpr int kTimerClear = 0, kTimerCloudy = 1, kTimerRain = 7;
@@ -710,7 +711,8 @@ TEST(FishingSceneDeathTest, TheMonthsWeatherReachesTheLake) {
   };
   const Case cases[] = {
       {kTimerClear, "weather drawn 0 then 1 game 0 rain 0 shown 0 sky 100 100 140 ground fog 30\n", nullptr},
-      {kTimerCloudy, "weather drawn 1 then 0 game 1 rain 0 shown 0 sky 120 120 120 ground fog 45\n", nullptr},
+      {kTimerCloudy, "weather drawn 1 then 0 game 1 rain 0 shown 0 sky 120 120 120 ground fog 45\n",
+       "stage/fishing_cloudy.png"},
       {kTimerRain, "weather drawn 2 then 0 game 2 rain 1 shown 1 sky 100 100 100 ground fog 60\n",
        "stage/fishing_rain.png"},
   };
