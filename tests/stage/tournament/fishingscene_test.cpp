@@ -84,6 +84,7 @@ struct RunSetup {
   int timer = -1;     // the hardware timer at power-on (seeds the month's draw), or the default
   bool weather = false;  // report the day's weather as the lake wears it
   bool lakeSound = true;  // the lake's ambience (off: the lure's sounds alone)
+  bool freeNight = false;  // free fishing under the special light, in clear weather
 };
 RunSetup g_run;
 std::string g_report;
@@ -184,6 +185,15 @@ void OnFrame(uint32_t, void*) {
   if (!g_built) {
     ReportBuilt(s);
     if (g_run.weather) ReportWeather(s);
+    if (g_run.freeNight) {
+      const WeatherProc* w = s->GetWeather();
+      int stars = 0;
+      for (const auto& star : w->m_smpStarMeshFrame) stars += star.get() != nullptr;
+      char line[120];
+      std::snprintf(line, sizeof line, "night %d stars %d moon %d", w->m_bSpecialLightFlg, stars,
+                    w->m_smpMoonBBF.get() != nullptr);
+      Line(line);
+    }
     g_built = true;
   }
   // The picture that has just been handed over.
@@ -310,6 +320,12 @@ std::vector<char> ReadFile(const std::string& path) {
 [[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
   if (g_run.timer >= 0) platform::SetHardwareTimer(static_cast<uint32_t>(g_run.timer));
+  if (g_run.freeNight) {
+    GameWork* gw = GameWork::Instance();
+    gw->SetGameMode(FREEFISHING_MODE);
+    gw->m_bSpecialLight = 1;
+    gw->m_nWeather = WEATHER_CLEAR;
+  }
   // The shared common chunk where the shared-data stage would leave it: the
   // water effects take their models from it.
   static std::vector<std::string> commonNames;
@@ -732,6 +748,23 @@ TEST(FishingSceneDeathTest, TheMonthsWeatherReachesTheLake) {
     expect += "(.|\n)*lake sound placed [1-9][0-9]* in range [1-9][0-9]* playing 1\n";
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kWeatherPictures), ::testing::ExitedWithCode(0), expect);
   }
+}
+
+// Free fishing under the special light in clear weather (the game state as
+// the game menu would leave it): no tournament is calculated, the weather
+// process wears the night table with fifty stars and the moon, and the
+// landing path's first picture, which looks up past the angler into the
+// sky, shows them over the dark shore.
+TEST(FishingSceneDeathTest, AFreeFishingNightShowsStarsAndMoon) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a whole hook set and landing; the weather's own tests cover the night model";
+#endif
+  g_run = RunSetup{};
+  g_run.pads = MainRoad();
+  g_run.freeNight = true;
+  g_run.landingPathPicture = "stage/fishing_night.png";
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 482), ::testing::ExitedWithCode(0),
+              "mode 2 lake 0 weather 0 month 0\nnight 1 stars 50 moon 1\n(.|\n)*stage/fishing_night.png matches\n");
 }
 
 // The sample disc with one archived file replaced.
