@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -49,6 +50,7 @@
 #include "stage/union/process/weatherproc.h"
 #include "stage/union/process/skyproc.h"
 #include "stage/tournament/process/fishinglakesound.h"
+#include "system/drawsortproc.h"
 #include "system/fbtextureimage.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
@@ -198,6 +200,21 @@ void OnFrame(uint32_t, void*) {
   }
   // The picture that has just been handed over.
   const int played = s->GetPicturesPlayed();
+  if (g_run.weather && played == 2) {
+    // The sort's first walk only arms it; by now it has sorted.
+    const DrawSortProc* sort = s->GetWorld().GetDepthSort();
+    int lo = 0x10000, hi = -1;
+    for (unsigned i = 0; sort != nullptr && i < sort->m_pSortMeshFrame.size(); ++i) {
+      const int p = sort->m_pSortMeshFrame[i]->m_priority;
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+    }
+    char line[120];
+    std::snprintf(line, sizeof line, "depth sort %u priorities %d..%d water rule %d",
+                  sort != nullptr ? sort->m_pSortMeshFrame.size() : 0u, lo, hi,
+                  sort != nullptr ? sort->m_bZeroWaterEnable : -1);
+    Line(line);
+  }
   if (g_run.weather) {
     const FishingLakeSound& lake = s->GetLakeSound();
     g_lakePlacements = lake.GetPlacements();
@@ -733,12 +750,15 @@ TEST(FishingSceneDeathTest, TheMonthsWeatherReachesTheLake) {
        "stage/fishing_rain.png"},
   };
   const std::string water = "water camera 1 sky box 1 reflection 1\n";
+  // The depth sort: the angler's boat frame and the four fish, renumbered
+  // from the normal priority each picture (farthest first).
+  const std::string sorted = "depth sort 5 priorities 16384..16388 water rule 1\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer);
     g_run = RunSetup{};
     g_run.timer = c.timer;
     g_run.weather = true;
-    std::string expect = std::string("mode 1 lake 0 weather (0|1|2) month 0\n") + c.expect + water;
+    std::string expect = std::string("mode 1 lake 0 weather (0|1|2) month 0\n") + c.expect + water + sorted;
     if (c.golden != nullptr) {
       g_run.pictures = {{kRainPicture, c.golden}};
       expect += std::string(c.golden) + " matches\n";

@@ -11,6 +11,7 @@
 #include "system/bankcameraoperatorproc.h"
 #include "system/camera.h"
 #include "system/collision/topographies.h"
+#include "system/drawsortproc.h"
 #include "system/collision/topographieshierarchicaldivide.h"
 #include "system/fbtextureimage.h"
 #include "system/material.h"
@@ -145,6 +146,15 @@ void LakeWorld::ShowWeather() {
   m_bWeatherShown = true;
 }
 
+void LakeWorld::MakeDepthSort(Process* lpParent) {
+  m_lpDepthSort = DrawSortProc::CreateDrawSortProc(lpParent, m_lpMainCamera);
+  m_lpDepthSort->m_bZeroWaterEnable = 1;
+}
+
+void LakeWorld::SortModel(MeshFrame* lpFrame) {
+  if (m_lpDepthSort != nullptr) m_lpDepthSort->PushBackMeshFrame(lpFrame, false);
+}
+
 void LakeWorld::AimSky(const POINT3D& eye, const POINT3D& look) {
   if (m_lpSkyCamera == nullptr) return;
   const POINT3D dir(look.x - eye.x, look.y - eye.y, look.z - eye.z, 1.0f);
@@ -187,5 +197,6 @@ void LakeWorld::Release() {
   m_lpView = nullptr;
   m_lpTime = nullptr;
   m_lpWeather = nullptr;
+  m_lpDepthSort = nullptr;
   m_lpCameraOperator = nullptr;
 }

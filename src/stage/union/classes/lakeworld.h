@@ -44,6 +44,7 @@ class BankCamera;
 class BankCameraOperatorProc;
 class Camera;
 class ChunkLoad;
+class DrawSortProc;
 class FBTextureImage;
 class Material;
 class Mesh;
@@ -91,6 +92,14 @@ class LakeWorld {
   void BuildWeather(Process* lpParent);
   // The weather's pieces show (once; after its first walk).
   void ShowWeather();
+  // The depth sort of the scene's models on the lake's camera, a child of
+  // lpParent: far models drawn first, and a model on the other side of the
+  // water from the camera before all others (a fish seen from above the
+  // water, the angler seen from below it). SortModel registers a model's
+  // root frame (null, or past the sort's 64, is left out); a registered
+  // frame must live as long as the sort, i.e. as long as the scene.
+  void MakeDepthSort(Process* lpParent);
+  void SortModel(MeshFrame* lpFrame);
   // The sky and weather cameras turn with the view, the water camera with
   // its mirror image, the rain camera takes it.
   void AimSky(const POINT3D& eye, const POINT3D& look);
@@ -113,6 +122,7 @@ class LakeWorld {
   Water2* GetWater() const { return m_lpWater; }
   TimeManagerProc* GetClock() const { return m_lpTime; }
   WeatherProc* GetWeather() const { return m_lpWeather; }
+  DrawSortProc* GetDepthSort() const { return m_lpDepthSort; }
   bool IsWeatherShown() const { return m_bWeatherShown; }
 
  private:
@@ -139,5 +149,6 @@ class LakeWorld {
 
   TimeManagerProc* m_lpTime = nullptr;
   WeatherProc* m_lpWeather = nullptr;
+  DrawSortProc* m_lpDepthSort = nullptr;
   bool m_bWeatherShown = false;
 };
