@@ -45,16 +45,19 @@ void LakeWorld::SetOuting(GAMEMODE nMode) {
 }
 
 void LakeWorld::MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look) {
-  m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
+  // A resizable viewport over the whole screen with its clip region (the
+  // near distance every camera clips at), shared by all the cameras.
+  m_lpClipRegion = ClipRegion::Create(-1.0f);
+  m_lpView = ViewPortEx::Create(m_lpClipRegion, 320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
   const POINT3D up(0.0f, 1.0f, 0.0f, 1.0f);
   const POINT3D mirrored(look.x - eye.x, eye.y - look.y, look.z - eye.z, 1.0f);
-  m_lpWaterCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), mirrored, up, m_lpView, nullptr);
-  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
-  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
+  m_lpWaterCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), mirrored, up, m_lpView, m_lpClipRegion);
+  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, m_lpClipRegion);
+  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, m_lpClipRegion);
   m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(lpParent, PRI_NORMAL, PP_TAIL);
-  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, m_lpClipRegion);
   m_lpCameraOperator->PushCamera(m_lpMainCamera, 1);
-  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, m_lpClipRegion);
   m_lpMainCamera->m_light.m_ambColor = COLOR(60, 60, 64, 0);
   m_lpMainCamera->m_light.m_diffuse[0].m_color = COLOR(120, 120, 110, 0);
   m_lpMainCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.3f, 1.0f, 0.2f);
@@ -184,7 +187,8 @@ void LakeWorld::Release() {
   for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad}) {
     if (load != nullptr) ChunkLoad::Destroy(load);
   }
-  if (m_lpView != nullptr) ViewPort::Destroy(m_lpView);
+  if (m_lpView != nullptr) ViewPortEx::Destroy(m_lpView);
+  if (m_lpClipRegion != nullptr) ClipRegion::Destroy(m_lpClipRegion);
   m_lpWater = nullptr;
   m_lpWaterMaterial = nullptr;
   m_lpWaterTexture = nullptr;
@@ -195,6 +199,7 @@ void LakeWorld::Release() {
   m_lpLake = nullptr;
   m_lpTopoLoad = m_lpModelLoad = m_lpWeatherLoad = nullptr;
   m_lpView = nullptr;
+  m_lpClipRegion = nullptr;
   m_lpTime = nullptr;
   m_lpWeather = nullptr;
   m_lpDepthSort = nullptr;

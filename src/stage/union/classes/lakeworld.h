@@ -30,8 +30,8 @@
 // message and the lake is drawn without it.
 //
 // Ownership: the lake set, the bed, the water and its reflection image, the
-// chunk loads and the viewport are this object's and end with it (Release, or the destructor).
-// It lives inside the scene's process, on the engine heap: a member added
+// chunk loads, the viewport and its clip region are this object's and end
+// with it (Release, or the destructor). It lives inside the scene's process, on the engine heap: a member added
 // here grows every scene that holds one and moves what they allocate after.
 // Processes it made are children of the scene's process and must be gone
 // before Release: the scene deletes its children first.
@@ -44,6 +44,7 @@ class BankCamera;
 class BankCameraOperatorProc;
 class Camera;
 class ChunkLoad;
+class ClipRegion;
 class DrawSortProc;
 class FBTextureImage;
 class Material;
@@ -53,7 +54,7 @@ class Process;
 class Texture;
 class TimeManagerProc;
 class Topographies;
-class ViewPort;
+class ViewPortEx;
 class Water2;
 class WeatherProc;
 
@@ -69,7 +70,8 @@ class LakeWorld {
   // holds them (the month's calculation draws the weather); the hour and
   // the clock's speed are each scene's own.
   static void SetOuting(GAMEMODE nMode);
-  // The cameras over the whole 640 x 448 authoring screen, looking from
+  // The cameras over the whole 640 x 448 authoring screen (one resizable
+  // viewport, ViewPortEx, and one clip region, near -1, shared), looking from
   // eye to look; the operator is entered under lpParent. A plain daylight
   // on the lake's camera until the light setting's first frame.
   void MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look);
@@ -108,7 +110,8 @@ class LakeWorld {
   // Everything this owns, ended; safe to call twice.
   void Release();
 
-  ViewPort* GetView() const { return m_lpView; }
+  ViewPortEx* GetView() const { return m_lpView; }
+  ClipRegion* GetClipRegion() const { return m_lpClipRegion; }
   Camera* GetSkyCamera() const { return m_lpSkyCamera; }
   Camera* GetWeatherCamera() const { return m_lpWeatherCamera; }
   BankCamera* GetMainCamera() const { return m_lpMainCamera; }
@@ -126,7 +129,8 @@ class LakeWorld {
   bool IsWeatherShown() const { return m_bWeatherShown; }
 
  private:
-  ViewPort* m_lpView = nullptr;
+  ViewPortEx* m_lpView = nullptr;
+  ClipRegion* m_lpClipRegion = nullptr;
   Camera* m_lpWaterCamera = nullptr;
   Camera* m_lpSkyCamera = nullptr;
   Camera* m_lpWeatherCamera = nullptr;
