@@ -11,7 +11,9 @@
 // "# replay-card: fresh" (an empty card directory of its own, the default),
 // "# replay-card: save FILE" (a card holding FILE, a source-tree path, as
 // its save) or "# replay-card: damaged FILE" (the same with one bit of the
-// save's first slot flipped), and "# replay-args: ..." for further engine
+// save's first slot flipped), "# replay-seed: N" (the hardware timer's
+// value at power-on, which seeds the random generator and so the month's
+// weather; the default 1), and "# replay-args: ..." for further engine
 // options. A card that held a save is inspected with saveinfo after the run
 // and must give the text stored as NAME.saveinfo (the card's path written
 // "CARD", here and in the engine's output). Under the sanitizer
@@ -151,8 +153,10 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   };
   prepareCard();
 
+  const std::string seed = Header(text, "replay-seed");
+  ASSERT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
   const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
-                          " --pads " + script.string() + " --seed " + std::to_string(kSeed) +
+                          " --pads " + script.string() + " --seed " + (seed.empty() ? std::to_string(kSeed) : seed) +
                           " --card " + card + " --hash-trail " + trail + " --sound-log " + soundLog + " --quiet " +
                           Header(text, "replay-args");
   std::string out;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -47,6 +48,10 @@
 #include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/rainproc.h"
 #include "stage/union/process/weatherproc.h"
+#include "stage/union/process/skyproc.h"
+#include "stage/tournament/process/fishinglakesound.h"
+#include "system/drawsortproc.h"
+#include "system/fbtextureimage.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
@@ -80,6 +85,8 @@ struct RunSetup {
   std::string sound;  // a folder for the run's sound (run.wav) and record (run.log), or empty
   int timer = -1;     // the hardware timer at power-on (seeds the month's draw), or the default
   bool weather = false;  // report the day's weather as the lake wears it
+  bool lakeSound = true;  // the lake's ambience (off: the lure's sounds alone)
+  bool freeNight = false;  // free fishing under the special light, in clear weather
 };
 RunSetup g_run;
 std::string g_report;
@@ -103,6 +110,9 @@ LandingPath g_path;
 // began in.
 std::string g_steps;
 int g_lastStep = -1;
+// The lake's ambience as the scene last placed it.
+int g_lakePlacements = 0, g_lakeInRange = 0;
+bool g_lakePlaying = false;
 
 FishingSceneProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -149,6 +159,14 @@ void ReportWeather(FishingSceneProc* s) {
                 w->m_lpRainProc != nullptr && w->m_lpRainProc->m_bEnable, key.m_SoraColor.r, key.m_SoraColor.g,
                 key.m_SoraColor.b, key.m_Ground.m_fMin);
   Line(line);
+  // The water camera: the weather's, with the sky box on it, and the water
+  // wearing its captured picture.
+  const FBTextureImage* reflection = s->GetWorld().GetReflection();
+  std::snprintf(line, sizeof line, "water camera %d sky box %d reflection %d",
+                w->m_lpWaterCamera != nullptr && w->m_lpWaterCamera == s->GetWorld().GetWaterCamera(),
+                w->m_lpSkyProc != nullptr && w->m_lpSkyProc->IsBoxShown(true),
+                reflection != nullptr && reflection->GetCamera() == w->m_lpWaterCamera);
+  Line(line);
 }
 
 void Picture(const char* golden) {
@@ -169,10 +187,40 @@ void OnFrame(uint32_t, void*) {
   if (!g_built) {
     ReportBuilt(s);
     if (g_run.weather) ReportWeather(s);
+    if (g_run.freeNight) {
+      const WeatherProc* w = s->GetWeather();
+      int stars = 0;
+      for (const auto& star : w->m_smpStarMeshFrame) stars += star.get() != nullptr;
+      char line[120];
+      std::snprintf(line, sizeof line, "night %d stars %d moon %d", w->m_bSpecialLightFlg, stars,
+                    w->m_smpMoonBBF.get() != nullptr);
+      Line(line);
+    }
     g_built = true;
   }
   // The picture that has just been handed over.
   const int played = s->GetPicturesPlayed();
+  if (g_run.weather && played == 2) {
+    // The sort's first walk only arms it; by now it has sorted.
+    const DrawSortProc* sort = s->GetWorld().GetDepthSort();
+    int lo = 0x10000, hi = -1;
+    for (unsigned i = 0; sort != nullptr && i < sort->m_pSortMeshFrame.size(); ++i) {
+      const int p = sort->m_pSortMeshFrame[i]->m_priority;
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+    }
+    char line[120];
+    std::snprintf(line, sizeof line, "depth sort %u priorities %d..%d water rule %d",
+                  sort != nullptr ? sort->m_pSortMeshFrame.size() : 0u, lo, hi,
+                  sort != nullptr ? sort->m_bZeroWaterEnable : -1);
+    Line(line);
+  }
+  if (g_run.weather) {
+    const FishingLakeSound& lake = s->GetLakeSound();
+    g_lakePlacements = lake.GetPlacements();
+    g_lakeInRange = lake.GetInRange();
+    g_lakePlaying = lake.Playing();
+  }
   if (s->GetRoad() == FishingSceneProc::ROAD_WATER && s->GetTaker() < 0) {
     const POINT3D l = s->GetLure()->m_smpMeshFrame->t;
     const float over = l.y - tools::SampleLakeBedHeight(l.x, l.z);
@@ -218,6 +266,12 @@ void OnFrame(uint32_t, void*) {
 
 void OnEnd(STAGE_NO no, void*) {
   if (no != TOURNAMENT_STAGE) return;
+  if (g_run.weather) {
+    char lake[120];
+    std::snprintf(lake, sizeof lake, "lake sound placed %d in range %d playing %d", g_lakePlacements, g_lakeInRange,
+                  g_lakePlaying);
+    Line(lake);
+  }
   // Nothing the scene shared outlives it.
   char line[160];
   std::snprintf(line, sizeof line, "after fish creator %d body copy %d angler loader %d lake lookup %d",
@@ -283,6 +337,12 @@ std::vector<char> ReadFile(const std::string& path) {
 [[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
   if (g_run.timer >= 0) platform::SetHardwareTimer(static_cast<uint32_t>(g_run.timer));
+  if (g_run.freeNight) {
+    GameWork* gw = GameWork::Instance();
+    gw->SetGameMode(FREEFISHING_MODE);
+    gw->m_bSpecialLight = 1;
+    gw->m_nWeather = WEATHER_CLEAR;
+  }
   // The shared common chunk where the shared-data stage would leave it: the
   // water effects take their models from it.
   static std::vector<std::string> commonNames;
@@ -296,6 +356,7 @@ std::vector<char> ReadFile(const std::string& path) {
   Stage::SetStageNo(TOURNAMENT_STAGE);
   FishingSceneProc::SetPictures(pictures);
   FishingSceneProc::SetLineStrength(g_run.line);
+  FishingLakeSound::SetEnabled(g_run.lakeSound);
   FishingSceneProc::SetCastPoint(g_run.cast, g_run.castX, g_run.castZ);
   FishingSceneProc::SetBoatPoint(g_run.boat, g_run.boatX, g_run.boatZ);
   std::unique_ptr<platform::HostCard> card;
@@ -561,6 +622,7 @@ TEST(FishingSceneDeathTest, TheWavHoldsTheLuresRetrieveSound) {
   g_run.pads.reelFrom = 60;
   g_run.pads.reelTo = 100000;
   g_run.sound = tmp.Path("sound");
+  g_run.lakeSound = false;  // the file holds the lure's sounds alone
   std::filesystem::create_directories(g_run.sound);
   EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 140), ::testing::ExitedWithCode(0), "casts 1 ");
 
@@ -668,7 +730,8 @@ TEST(FishingSceneLandingPath, ByKindSexAndSide) {
 // wears it. September's odds are 60 / 20 / 20; the timers below give a
 // clear, a cloudy and a rainy morning. Only rain makes the rain process,
 // shown with the rest of the weather; each weather brings its own look
-// table. The rainy lake's picture shows the streaks and their splashes.
+// table. The cloudy lake's picture shows the grey light and the water
+// reflecting a grey sky; the rainy lake's the streaks and their splashes.
 constexpr int kWeatherPictures = 30;
 constexpr int kRainPicture = 20;
 constexpr int kTimerClear = 0, kTimerCloudy = 1, kTimerRain = 7;
@@ -681,22 +744,47 @@ TEST(FishingSceneDeathTest, TheMonthsWeatherReachesTheLake) {
   };
   const Case cases[] = {
       {kTimerClear, "weather drawn 0 then 1 game 0 rain 0 shown 0 sky 100 100 140 ground fog 30\n", nullptr},
-      {kTimerCloudy, "weather drawn 1 then 0 game 1 rain 0 shown 0 sky 120 120 120 ground fog 45\n", nullptr},
+      {kTimerCloudy, "weather drawn 1 then 0 game 1 rain 0 shown 0 sky 120 120 120 ground fog 45\n",
+       "stage/fishing_cloudy.png"},
       {kTimerRain, "weather drawn 2 then 0 game 2 rain 1 shown 1 sky 100 100 100 ground fog 60\n",
        "stage/fishing_rain.png"},
   };
+  const std::string water = "water camera 1 sky box 1 reflection 1\n";
+  // The depth sort: the angler's boat frame and the four fish, renumbered
+  // from the normal priority each picture (farthest first).
+  const std::string sorted = "depth sort 5 priorities 16384..16388 water rule 1\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer);
     g_run = RunSetup{};
     g_run.timer = c.timer;
     g_run.weather = true;
-    std::string expect = std::string("mode 1 lake 0 weather (0|1|2) month 0\n") + c.expect;
+    std::string expect = std::string("mode 1 lake 0 weather (0|1|2) month 0\n") + c.expect + water + sorted;
     if (c.golden != nullptr) {
       g_run.pictures = {{kRainPicture, c.golden}};
       expect += std::string(c.golden) + " matches\n";
     }
+    // The ambience placed each picture from the sound banks' arrival on,
+    // in range from the boat (the south shore 324 away), and playing.
+    expect += "(.|\n)*lake sound placed [1-9][0-9]* in range [1-9][0-9]* playing 1\n";
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kWeatherPictures), ::testing::ExitedWithCode(0), expect);
   }
+}
+
+// Free fishing under the special light in clear weather (the game state as
+// the game menu would leave it): no tournament is calculated, the weather
+// process wears the night table with fifty stars and the moon, and the
+// landing path's first picture, which looks up past the angler into the
+// sky, shows them over the dark shore.
+TEST(FishingSceneDeathTest, AFreeFishingNightShowsStarsAndMoon) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a whole hook set and landing; the weather's own tests cover the night model";
+#endif
+  g_run = RunSetup{};
+  g_run.pads = MainRoad();
+  g_run.freeNight = true;
+  g_run.landingPathPicture = "stage/fishing_night.png";
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), 482), ::testing::ExitedWithCode(0),
+              "mode 2 lake 0 weather 0 month 0\nnight 1 stars 50 moon 1\n(.|\n)*stage/fishing_night.png matches\n");
 }
 
 // The sample disc with one archived file replaced.
@@ -724,8 +812,9 @@ TEST(FishingSceneDeathTest, ABrokenLakeIsReportedNotRead) {
   const std::vector<Case> cases = {
       {"collision set cut short", "LAKETOPO.CHK", tools::ChunkWriter().Add("LAKETOPO", brokenTopo).Build(),
        "the lake's collision set could not be built"},
-      {"no bed, no water", lakemodel::kChunkFile, tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
-       "the lake bed's mesh is missing or broken(.|\n)*no water surface"},
+      {"no bed", lakemodel::kChunkFile, tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
+       "the lake bed's mesh is missing or broken(.|\n)*built lake 1 bed 0 fish 4 minds 4 angler 1 rod 1 weather 1 "
+       "water 1 "},
       {"a lure without its model", LureModelCreator::GetLureChunkFileName(DEFAULT_LURE, DEFAULT_RIG),
        tools::ChunkWriter().Add("OTHER", tools::Bytes(64, 1)).Build(),
        "holds no usable model(.|\n)*fishing scene: the lure's model could not be built\n(.|\n)*casts 0 "},

@@ -95,6 +95,7 @@ bool OpeningDemoProc::OnIdle() {
         if (MeshFrame* body = m_lpAngler->GetHumanMeshFrame()) {
           // He is made facing +z and turns with the boat.
           body->r.y = kBoatHeading * 3.14159265f / 180.0f;
+          m_world.SortModel(body);
         }
         // The path's first picture is this one's walk.
         m_nStep = STEP_FADE;
@@ -139,6 +140,9 @@ bool OpeningDemoProc::Build() {
   m_lpAnglerCreator->m_InitPos = POINT3D(kBoatPos.x, kBoatPos.y + kDeckHeight, kBoatPos.z, 1.0f);
   m_lpAnglerCreator->m_bShadow = true;
   m_lpAnglerCreator->CreateRod(0, 0);
+  // The depth sort of the scene's models; the angler joins it once he is
+  // made.
+  m_world.MakeDepthSort(this);
 
   m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_world.GetOperator());
   m_lpGameCamera->m_nMode = 0;

@@ -2,14 +2,21 @@
 // plays, the month's tournament calculated (which draws the day's weather
 // into GameWork), and the pace of the day's clock. The month and the hour
 // are read from the game state as they stand.
+//
+// Free fishing, when the game state holds it (the game menu starts it),
+// stays free fishing: no tournament is calculated, the weather is the game
+// state's as it stands, and its special light gives the night look (the
+// weather process reads both). Every other mode plays the tournament.
 #include "stage/tournament/process/fishingsceneproc.h"
 #include "stage/union/classes/lakeworld.h"
 #include "stage/union/process/timemanagerproc.h"
+#include "system_davi/gamework.h"
 #include "system_davi/rankingcalculation.h"
 
 void FishingSceneProc::SetOuting() {
-  LakeWorld::SetOuting(TOURNAMENT_MODE);
-  OnCreateRankingCalculation();
+  const bool bFree = GameWork::Instance()->m_nGameMode == FREEFISHING_MODE;
+  LakeWorld::SetOuting(bFree ? FREEFISHING_MODE : TOURNAMENT_MODE);
+  if (!bFree) OnCreateRankingCalculation();
   TimeManagerProc::SetTimeSpeed(kClockSpeed);
 }
 

@@ -227,6 +227,7 @@ bool FishingSceneProc::LoadsDone() {
 bool FishingSceneProc::Build() {
   if (!BuildLake()) return false;
   m_world.BuildWeather(this);
+  m_lakeSound.Create();
 
   if (!BuildLure()) return false;
   if (!BuildFish()) return false;
@@ -247,6 +248,10 @@ bool FishingSceneProc::Build() {
   m_lpAnglerCreator->m_InitPos = POINT3D(0.0f, kDeckHeight, 0.0f, 1.0f);
   m_lpAnglerCreator->m_bShadow = true;
   m_lpAnglerCreator->CreateRod(0, 0);
+  // The depth sort: the angler (on the boat's frame) and the fish.
+  m_world.MakeDepthSort(this);
+  m_world.SortModel(m_lpBoatFrame);
+  for (int i = 0; i < m_nFish; ++i) m_world.SortModel(m_lpFish[i]->GetFishMeshFrame());
 
   m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_world.GetOperator());
   m_lpGameCamera->m_pTopographiesUp = m_world.GetLake();
@@ -389,6 +394,7 @@ void FishingSceneProc::Play() {
     m_lpMind[i]->SetDistanceBoat(std::sqrt(dx * dx + dz * dz));
   }
   AimCameras();
+  if (m_sounds.Done()) m_lakeSound.Place(m_world.GetOperator()->GetPosition(), m_world.GetOperator()->GetLookPos());
   StepSave();
   if (m_lpScenery != nullptr) m_lpScenery->Update();
   m_world.StepWater();

@@ -38,6 +38,7 @@
 // chunk loader, the chunk files, the line process.
 #include <cstdint>
 
+#include "stage/tournament/process/fishinglakesound.h"
 #include "stage/tournament/process/fishingsoundload.h"
 #include "stage/union/classes/lakeworld.h"
 #include "stage/union/process/boatoperatorproc.h"
@@ -366,4 +367,11 @@ class FishingSceneProc : public Process {
 
   // The scene's sound banks, polled once a picture until they are in.
   FishingSoundLoad m_sounds;
+  // The lake's surround sound: made with the weather, placed from the game
+  // camera each picture once the banks are in, ended with the scene.
+  FishingLakeSound m_lakeSound;
+
+ public:
+  const FishingLakeSound& GetLakeSound() const { return m_lakeSound; }
+  const LakeWorld& GetWorld() const { return m_world; }
 };

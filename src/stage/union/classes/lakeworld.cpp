@@ -11,18 +11,23 @@
 #include "system/bankcameraoperatorproc.h"
 #include "system/camera.h"
 #include "system/collision/topographies.h"
+#include "system/drawsortproc.h"
 #include "system/collision/topographieshierarchicaldivide.h"
+#include "system/fbtextureimage.h"
 #include "system/material.h"
 #include "system/mesh.h"
 #include "system/meshframe.h"
 #include "system/texture.h"
-#include "system/textureimage.h"
 #include "system/viewport.h"
+#include "platform/gs/engine_gsreg.h"
 #include "system_davi/gamework.h"
 
 namespace {
 
 const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
+
+// The water's sphere map: the water camera's whole picture, shrunk.
+constexpr uint16_t kReflectionSize = 64;
 
 ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
   ChunkLoad* load = new ChunkLoad();
@@ -40,14 +45,19 @@ void LakeWorld::SetOuting(GAMEMODE nMode) {
 }
 
 void LakeWorld::MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look) {
-  m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
+  // A resizable viewport over the whole screen with its clip region (the
+  // near distance every camera clips at), shared by all the cameras.
+  m_lpClipRegion = ClipRegion::Create(-1.0f);
+  m_lpView = ViewPortEx::Create(m_lpClipRegion, 320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
   const POINT3D up(0.0f, 1.0f, 0.0f, 1.0f);
-  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
-  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, nullptr);
+  const POINT3D mirrored(look.x - eye.x, eye.y - look.y, look.z - eye.z, 1.0f);
+  m_lpWaterCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), mirrored, up, m_lpView, m_lpClipRegion);
+  m_lpSkyCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, m_lpClipRegion);
+  m_lpWeatherCamera = Camera::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, 1, 1), up, m_lpView, m_lpClipRegion);
   m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(lpParent, PRI_NORMAL, PP_TAIL);
-  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpMainCamera = BankCamera::CreateHandle(eye, look, up, m_lpView, m_lpClipRegion);
   m_lpCameraOperator->PushCamera(m_lpMainCamera, 1);
-  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, nullptr);
+  m_lpRainCamera = Camera::CreateHandle(eye, look, up, m_lpView, m_lpClipRegion);
   m_lpMainCamera->m_light.m_ambColor = COLOR(60, 60, 64, 0);
   m_lpMainCamera->m_light.m_diffuse[0].m_color = COLOR(120, 120, 110, 0);
   m_lpMainCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.3f, 1.0f, 0.2f);
@@ -106,26 +116,22 @@ bool LakeWorld::BuildLake(const char* lpszWho) {
     std::fprintf(stderr, "%s: the lake bed's mesh is missing or broken; the lake is drawn without it\n", lpszWho);
   }
 
-  TEXTUREIMAGEHEADER* water = m_lpModelLoad->GetTextureImageHeader(lakemodel::kLabelWaterTexture);
-  m_lpWaterImage = water != nullptr
-                       ? TextureImage::Create(water, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelWaterTexture),
-                                              true, -1)
-                       : nullptr;
-  if (m_lpWaterImage != nullptr) {
-    m_lpWaterTexture = Texture::Create(m_lpWaterImage, nullptr);
-    m_lpWaterMaterial = Material::Create();
-    m_lpWaterMaterial->SetTexture(m_lpWaterTexture);
-    m_lpWaterMaterial->m_nStatus =
-        Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha;
-    m_lpWaterMaterial->m_bModifiedDL = 1;
-    m_lpWater = Water2::Create(m_lpMainCamera, m_lpWaterMaterial, 32, 32, 2, 0.03f, WaterMesh::kFormatWater);
-  }
+  // The water wears the water camera's picture as its sphere map, captured
+  // each picture before the lake's camera draws it.
+  m_lpReflectionImage = FBTextureImage::Create(m_lpWaterCamera, kReflectionSize, kReflectionSize,
+                                               platform::gs::reg::PSMCT32, false, -1);
+  m_lpWaterTexture = Texture::Create(m_lpReflectionImage, nullptr);
+  m_lpWaterMaterial = Material::Create();
+  m_lpWaterMaterial->SetTexture(m_lpWaterTexture);
+  m_lpWaterMaterial->m_nStatus = Material::kStatusZTest | Material::kStatusBilinear | Material::kStatusSourceAlpha;
+  m_lpWaterMaterial->m_bModifiedDL = 1;
+  m_lpWater = Water2::Create(m_lpMainCamera, m_lpWaterMaterial, 32, 32, 2, 0.03f, WaterMesh::kFormatWater);
   if (m_lpWater != nullptr) {
     m_lpWater->SetModelSize(lakemodel::kLakeSize, lakemodel::kLakeSize);
     POINT3D at(0.0f, lakemodel::kWaterY, 0.0f, 1.0f);
     m_lpWater->SetPosition(&at);
   } else {
-    std::fprintf(stderr, "%s: no water surface (its texture is missing or broken)\n", lpszWho);
+    std::fprintf(stderr, "%s: no water surface\n", lpszWho);
   }
   return true;
 }
@@ -134,13 +140,22 @@ void LakeWorld::BuildWeather(Process* lpParent) {
   m_lpTime = TimeManagerProc::CreateTimeManagerProc(lpParent);
   m_lpTime->SetTimeStop(false);
   m_lpWeather = WeatherProc::CreateWeatherProc(lpParent, m_lpWeatherLoad, m_lpCameraOperator, m_lpWeatherCamera,
-                                               m_lpSkyCamera, m_lpRainCamera, nullptr, true);
+                                               m_lpSkyCamera, m_lpRainCamera, m_lpWaterCamera, true);
 }
 
 void LakeWorld::ShowWeather() {
   if (m_bWeatherShown || m_lpWeather == nullptr) return;
   m_lpWeather->Enable(true);
   m_bWeatherShown = true;
+}
+
+void LakeWorld::MakeDepthSort(Process* lpParent) {
+  m_lpDepthSort = DrawSortProc::CreateDrawSortProc(lpParent, m_lpMainCamera);
+  m_lpDepthSort->m_bZeroWaterEnable = 1;
+}
+
+void LakeWorld::SortModel(MeshFrame* lpFrame) {
+  if (m_lpDepthSort != nullptr) m_lpDepthSort->PushBackMeshFrame(lpFrame, false);
 }
 
 void LakeWorld::AimSky(const POINT3D& eye, const POINT3D& look) {
@@ -150,6 +165,8 @@ void LakeWorld::AimSky(const POINT3D& eye, const POINT3D& look) {
     c->t = POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
     c->m_look = dir;
   }
+  m_lpWaterCamera->t = POINT3D(0.0f, 0.0f, 0.0f, 1.0f);
+  m_lpWaterCamera->m_look = POINT3D(dir.x, -dir.y, dir.z, 1.0f);
   m_lpRainCamera->t = eye;
   m_lpRainCamera->m_look = look;
 }
@@ -162,7 +179,7 @@ void LakeWorld::Release() {
   if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
   if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
   if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
-  if (m_lpWaterImage != nullptr) TextureImage::Destroy(m_lpWaterImage);
+  if (m_lpReflectionImage != nullptr) FBTextureImage::Destroy(m_lpReflectionImage);
   if (m_lpBedFrame != nullptr) MeshFrame::Destroy(m_lpBedFrame);
   if (m_lpBedMesh != nullptr) Mesh::Destroy(m_lpBedMesh);
   if (m_lpBedMaterial != nullptr) Material::Destroy(m_lpBedMaterial);
@@ -170,18 +187,21 @@ void LakeWorld::Release() {
   for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad}) {
     if (load != nullptr) ChunkLoad::Destroy(load);
   }
-  if (m_lpView != nullptr) ViewPort::Destroy(m_lpView);
+  if (m_lpView != nullptr) ViewPortEx::Destroy(m_lpView);
+  if (m_lpClipRegion != nullptr) ClipRegion::Destroy(m_lpClipRegion);
   m_lpWater = nullptr;
   m_lpWaterMaterial = nullptr;
   m_lpWaterTexture = nullptr;
-  m_lpWaterImage = nullptr;
+  m_lpReflectionImage = nullptr;
   m_lpBedFrame = nullptr;
   m_lpBedMesh = nullptr;
   m_lpBedMaterial = nullptr;
   m_lpLake = nullptr;
   m_lpTopoLoad = m_lpModelLoad = m_lpWeatherLoad = nullptr;
   m_lpView = nullptr;
+  m_lpClipRegion = nullptr;
   m_lpTime = nullptr;
   m_lpWeather = nullptr;
+  m_lpDepthSort = nullptr;
   m_lpCameraOperator = nullptr;
 }

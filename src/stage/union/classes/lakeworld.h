@@ -8,23 +8,30 @@
 // adds (angler, lure, fish, the game camera, its own files) it makes itself
 // on the cameras this gives.
 //
-// Order of making (drawing order is creation order): the sky camera and the
-// weather camera (at the origin, turned with the view: the sky, clouds and
-// sun are infinitely far), the lake's camera (one bank camera on a
-// BankCameraOperatorProc, the last camera the weather's lights read), the
-// rain camera. The build: the lake set, the bed's mesh on the lake's
-// camera, the water (Water2, 32 x 32 cells over the whole lake at y 0),
-// then the clock process (running) and the weather (sky, clouds, sun, rain
-// and the light setting on the operator's camera). The weather's pieces
-// are made in its first walk and shown by ShowWeather after it.
+// Order of making (drawing order is creation order): the water camera (at
+// the origin, turned with the view mirrored in the water's plane: the sky
+// as the water reflects it), the sky camera and the weather camera (at the
+// origin, turned with the view: the sky, clouds and sun are infinitely
+// far), the lake's camera (one bank camera on a BankCameraOperatorProc, the
+// last camera the weather's lights read), the rain camera. The water
+// camera is drawn first so that what it leaves on the screen is painted
+// over by the sky; its finished picture is captured into a 64 x 64 image
+// that the water surface wears as its sphere map, so the water shows the
+// weather's sky (its colour through the day, cloud, rain and night) as a
+// reflection. The build: the lake set, the bed's mesh on the lake's camera,
+// the water (Water2, 32 x 32 cells over the whole lake at y 0), then the
+// clock process (running) and the weather (sky, clouds, sun, rain, the
+// light setting on the operator's camera, and the sky box, clouds and haze
+// on the water camera). The weather's pieces are made in its first walk
+// and shown by ShowWeather after it.
 //
 // A collision set that cannot be built fails the build (with a message
-// naming the scene); a bed or water that is missing or broken is left out
-// with a message and the lake is drawn without it.
+// naming the scene); a bed that is missing or broken is left out with a
+// message and the lake is drawn without it.
 //
-// Ownership: the lake set, the bed, the water, the chunk loads and the
-// viewport are this object's and end with it (Release, or the destructor).
-// It lives inside the scene's process, on the engine heap: a member added
+// Ownership: the lake set, the bed, the water and its reflection image, the
+// chunk loads, the viewport and its clip region are this object's and end
+// with it (Release, or the destructor). It lives inside the scene's process, on the engine heap: a member added
 // here grows every scene that holds one and moves what they allocate after.
 // Processes it made are children of the scene's process and must be gone
 // before Release: the scene deletes its children first.
@@ -37,15 +44,17 @@ class BankCamera;
 class BankCameraOperatorProc;
 class Camera;
 class ChunkLoad;
+class ClipRegion;
+class DrawSortProc;
+class FBTextureImage;
 class Material;
 class Mesh;
 class MeshFrame;
 class Process;
 class Texture;
-class TextureImage;
 class TimeManagerProc;
 class Topographies;
-class ViewPort;
+class ViewPortEx;
 class Water2;
 class WeatherProc;
 
@@ -61,7 +70,8 @@ class LakeWorld {
   // holds them (the month's calculation draws the weather); the hour and
   // the clock's speed are each scene's own.
   static void SetOuting(GAMEMODE nMode);
-  // The cameras over the whole 640 x 448 authoring screen, looking from
+  // The cameras over the whole 640 x 448 authoring screen (one resizable
+  // viewport, ViewPortEx, and one clip region, near -1, shared), looking from
   // eye to look; the operator is entered under lpParent. A plain daylight
   // on the lake's camera until the light setting's first frame.
   void MakeCameras(Process* lpParent, const POINT3D& eye, const POINT3D& look);
@@ -84,19 +94,30 @@ class LakeWorld {
   void BuildWeather(Process* lpParent);
   // The weather's pieces show (once; after its first walk).
   void ShowWeather();
-  // The sky and weather cameras turn with the view, the rain camera takes
-  // it.
+  // The depth sort of the scene's models on the lake's camera, a child of
+  // lpParent: far models drawn first, and a model on the other side of the
+  // water from the camera before all others (a fish seen from above the
+  // water, the angler seen from below it). SortModel registers a model's
+  // root frame (null, or past the sort's 64, is left out); a registered
+  // frame must live as long as the sort, i.e. as long as the scene.
+  void MakeDepthSort(Process* lpParent);
+  void SortModel(MeshFrame* lpFrame);
+  // The sky and weather cameras turn with the view, the water camera with
+  // its mirror image, the rain camera takes it.
   void AimSky(const POINT3D& eye, const POINT3D& look);
   // One step of the water surface (once a picture).
   void StepWater();
   // Everything this owns, ended; safe to call twice.
   void Release();
 
-  ViewPort* GetView() const { return m_lpView; }
+  ViewPortEx* GetView() const { return m_lpView; }
+  ClipRegion* GetClipRegion() const { return m_lpClipRegion; }
   Camera* GetSkyCamera() const { return m_lpSkyCamera; }
   Camera* GetWeatherCamera() const { return m_lpWeatherCamera; }
   BankCamera* GetMainCamera() const { return m_lpMainCamera; }
   Camera* GetRainCamera() const { return m_lpRainCamera; }
+  Camera* GetWaterCamera() const { return m_lpWaterCamera; }
+  FBTextureImage* GetReflection() const { return m_lpReflectionImage; }
   BankCameraOperatorProc* GetOperator() const { return m_lpCameraOperator; }
   ChunkLoad* GetWeatherLoad() const { return m_lpWeatherLoad; }
   Topographies* GetLake() const { return m_lpLake; }
@@ -104,10 +125,13 @@ class LakeWorld {
   Water2* GetWater() const { return m_lpWater; }
   TimeManagerProc* GetClock() const { return m_lpTime; }
   WeatherProc* GetWeather() const { return m_lpWeather; }
+  DrawSortProc* GetDepthSort() const { return m_lpDepthSort; }
   bool IsWeatherShown() const { return m_bWeatherShown; }
 
  private:
-  ViewPort* m_lpView = nullptr;
+  ViewPortEx* m_lpView = nullptr;
+  ClipRegion* m_lpClipRegion = nullptr;
+  Camera* m_lpWaterCamera = nullptr;
   Camera* m_lpSkyCamera = nullptr;
   Camera* m_lpWeatherCamera = nullptr;
   BankCamera* m_lpMainCamera = nullptr;
@@ -122,12 +146,13 @@ class LakeWorld {
   Material* m_lpBedMaterial = nullptr;
   Mesh* m_lpBedMesh = nullptr;
   MeshFrame* m_lpBedFrame = nullptr;
-  TextureImage* m_lpWaterImage = nullptr;
+  FBTextureImage* m_lpReflectionImage = nullptr;
   Texture* m_lpWaterTexture = nullptr;
   Material* m_lpWaterMaterial = nullptr;
   Water2* m_lpWater = nullptr;
 
   TimeManagerProc* m_lpTime = nullptr;
   WeatherProc* m_lpWeather = nullptr;
+  DrawSortProc* m_lpDepthSort = nullptr;
   bool m_bWeatherShown = false;
 };
