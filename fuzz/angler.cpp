@@ -9,6 +9,8 @@
 // 16 commands an input, so that one input stays small.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "lib/anglerchunks.h"
@@ -53,22 +55,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
-  // The disc with the rows the angler reads (made once), one block of one
-  // row replaced.
+  // The disc with the rows the angler reads (each model's list made once),
+  // one block of one row replaced: the patched file is swapped in for the
+  // scene's disc and back out once the disc is written (copying the rows
+  // an input cost more than the rest of it).
   static const std::vector<tools::BinderFile> all = [] {
     std::vector<tools::BinderFile> f;
     tools::AddAnglerChunkFiles(f);
     return f;
   }();
-  std::vector<tools::BinderFile> files;
-  for (int row : {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
-                  tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow}) {
-    files.push_back(all[static_cast<std::size_t>(row)]);
-    if (row == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      files.back().data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+  static std::vector<tools::BinderFile> lists[kHumanModels];
+  const int listRows[] = {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
+                          tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
+  std::vector<tools::BinderFile>& files = lists[kind];
+  if (files.empty()) {
+    for (int row : listRows) files.push_back(all[static_cast<std::size_t>(row)]);
+  }
+  std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
+  for (std::size_t k = 0; k < std::size(listRows); ++k) {
+    if (listRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+      swapped.emplace_back(&files[k].data, tools::AnglerChunkFileWithBlock(patchRow, label, patch));
+      std::swap(*swapped.back().first, swapped.back().second);
     }
   }
   tools::AnglerScene scene(files);
+  for (auto& [row, data] : swapped) std::swap(*row, data);
   Trap(scene.LoadRows(kind));
   HumanProc* h = scene.Make(kind, parts);
   Trap(h != nullptr);

@@ -31,9 +31,10 @@ void Trap(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Every kind, each asked for and then driven for a while by moves from the
-// input bytes (the last bits choose still or moved, the rod's side and a
-// constrained request).
+// Every kind, each asked for and then driven for 32 frames (past a blend
+// and a loop of the sample motions; the work of one input stays small) by
+// moves from the input bytes (the last bits choose still or moved, the
+// rod's side and a constrained request).
 void DriveMotion(tools::AnglerScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_KIND rig, const uint8_t* data,
                  std::size_t size) {
   MeshFrame* frame = MeshFrame::Create(scene.camera(), nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
@@ -49,7 +50,7 @@ void DriveMotion(tools::AnglerScene& scene, ChunkLoad* load, LURE_KIND lure, RIG
       } else {
         m->SetLureMotionKindState(kind, (first & 2) != 0);
       }
-      for (int step = 0; step < 48; ++step) {
+      for (int step = 0; step < 32; ++step) {
         const uint8_t b = size > 0 ? data[at++ % size] : 0;
         const float move = static_cast<float>(b >> 3) * 0.05f;
         m->ControlLureMotion(POINT3D(move, 0, 0), (b & 1) != 0, false, false, false, (b & 2) != 0);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto rig = static_cast<RIG_KIND>(data[1] % 8);
   Heap::Clear();
   {
-    tools::LureWorld world(lure, rig, POINT3D(300.0f, 10.0f, 300.0f));
+    tools::LureWorld world(lure, rig, POINT3D(990.0f, 10.0f, 300.0f));
     const bool valid = LureModelCreator::GetLureModelIndex(lure, rig) >= 0;
     if (world.ok() != valid) __builtin_trap();
     if (!world.ok()) return 0;  // the world is torn down before the next input clears the heap

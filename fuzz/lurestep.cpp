@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto rig = static_cast<RIG_KIND>(data[1] % 6);
   Heap::Clear();
   {
-    tools::LureStepWorld world(lure, rig, POINT3D(300.0f, 10.0f, 300.0f));
+    tools::LureStepWorld world(lure, rig, POINT3D(990.0f, 10.0f, 300.0f));
     const bool valid = LureModelCreator::GetLureModelIndex(lure, rig) >= 0;
     if (world.ok() != valid) __builtin_trap();
     if (world.ok()) {

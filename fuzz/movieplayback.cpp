@@ -14,6 +14,7 @@
 #include "platform/sound/soundprocessor.h"
 #include "platform/sound/soundrecord.h"
 #include "stage/sysmovie/movieplayback.h"
+#include "stage/sysmovie/readbuf.h"
 
 namespace {
 
@@ -73,7 +74,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static platform::SoundRecord record;
   record.Clear();
   platform::SoundProcessor::Instance().SetRecord(&record);
-  const sysmovie::MovieOutcome out = sysmovie::PlayMovie(&host, o);
+  // The read ring the player would allocate, made once: a fresh 320 KB
+  // block an input is mapped and faulted in page by page under the
+  // sanitizers, which cost more than most inputs' whole playback. The read
+  // side starts as the player sets up its own, and the turns are those of
+  // PlayMovie.
+  static std::vector<uint8_t> ring(sysmovie::kReadBufSize);
+  sysmovie::MovieReadSide side;
+  side.readBuf.data = ring.data();
+  sysmovie::readBufCreate(&side.readBuf);
+  side.readrest = side.writerest = o.fileSize;
+  const sysmovie::MovieOutcome out = [&] {
+    sysmovie::MoviePlayback playback(&host, o, &side);
+    if (playback.Start()) {
+      while (playback.ReadingData()) {
+      }
+      while (playback.WaitMovieEnd()) {
+      }
+    }
+    return playback.Finish();
+  }();
   if (platform::SoundProcessor::Instance().HeapBlocks() != 0) std::abort();
   if (out.shown != host.shown || out.shown > out.decoded || out.blanks != host.blanks) std::abort();
   // At most two blanks a picture, the start's wait, the stall bound, and

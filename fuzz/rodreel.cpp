@@ -9,6 +9,8 @@
 // stays small.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "lib/anglerchunks.h"
@@ -45,19 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 4, data + 4 + patchLen);
   std::size_t at = 4 + patchLen;
 
-  static const std::vector<tools::BinderFile> all = [] {
+  // The rows the rod reads, made once; the patched row's file is swapped
+  // in for the scene's disc and back out once the disc is written (copying
+  // the rows an input cost more than the rest of it).
+  static constexpr int kRows[] = {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27};
+  static std::vector<tools::BinderFile> files = [] {
+    std::vector<tools::BinderFile> all;
+    tools::AddAnglerChunkFiles(all);
     std::vector<tools::BinderFile> f;
-    tools::AddAnglerChunkFiles(f);
+    for (int row : kRows) f.push_back(std::move(all[static_cast<std::size_t>(row)]));
     return f;
   }();
-  std::vector<tools::BinderFile> files;
-  for (int row : {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27}) {
-    files.push_back(all[static_cast<std::size_t>(row)]);
-    if (row == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      files.back().data = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+  std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
+  for (std::size_t k = 0; k < std::size(kRows); ++k) {
+    if (kRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+      swapped.emplace_back(&files[k].data, tools::AnglerChunkFileWithBlock(patchRow, label, patch));
+      std::swap(*swapped.back().first, swapped.back().second);
     }
   }
   tools::AnglerScene scene(files);
+  for (auto& [row, data] : swapped) std::swap(*row, data);
   Trap(scene.LoadRows(0));
   HumanChunkLoader* l = GetHumanChunkLoader();
   l->LoadChunkData(RodReelProc::kSPModelRow);

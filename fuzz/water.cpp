@@ -101,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   drops->Enable(true);
   Water2* lake = nullptr;
   LakeWaterEffects* effects = nullptr;
-  std::vector<unsigned int> page(m->m_wDLSize + 8);
+  // The page and the mesh block are kept between inputs (a fresh block of
+  // this size an input is mapped and faulted in anew under the sanitizers);
+  // the page starts zeroed each time, as a fresh one would.
+  static std::vector<unsigned int> page;
+  page.assign(m->m_wDLSize + 8, 0u);
   constexpr unsigned int kGuard = 0xA5A5A5A5u;
   for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 48; at += 9) {
     const uint8_t op = data[at];
@@ -156,12 +160,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           if (page[m->m_wDLSize + i] != kGuard) __builtin_trap();
         }
         if (words > m->m_wDLSize) __builtin_trap();
-        std::vector<uint8_t> block(tools::kMeshHeaderSize + std::size_t{words} * 4);
-        tools::MeshModel header;
-        header.fileName = "water";
-        header.format = 2;
-        header.runs.push_back(std::vector<tools::MeshVertex>(3));
-        const std::vector<uint8_t> h = tools::WriteMeshImage(header);
+        static std::vector<uint8_t> block;
+        block.assign(tools::kMeshHeaderSize + std::size_t{words} * 4, 0);
+        static const std::vector<uint8_t> h = [] {
+          tools::MeshModel header;
+          header.fileName = "water";
+          header.format = 2;
+          header.runs.push_back(std::vector<tools::MeshVertex>(3));
+          return tools::WriteMeshImage(header);
+        }();
         std::memcpy(block.data(), h.data(), tools::kMeshHeaderSize);
         std::memcpy(block.data() + tools::kMeshHeaderSize, page.data(), std::size_t{words} * 4);
         world->run.Draw(format == 0x480000 ? 0x400000 : format, block);

@@ -1,5 +1,7 @@
 #include "anglertable.h"
 
+#include <algorithm>
+
 namespace {
 // The class's standing in the year ranking: no class lowest.
 int ClassRank(ANGLER_CLASS c) { return c == NO_CLASS ? -1 : static_cast<int>(c); }
@@ -102,6 +104,17 @@ bool AnglerData::DecompressPackData(char** cursor, char* end, PackError* err, in
 // AnglerTable -------------------------------------------------------------
 
 void AnglerTable::Init() {
+  // Every fresh table is the same table, and the game state resets six of
+  // them at a time: the first is built and ranked, the rest copy it.
+  static const AnglerTable fresh = [] {
+    AnglerTable t{Unbuilt{}};
+    t.BuildFresh();
+    return t;
+  }();
+  *this = fresh;
+}
+
+void AnglerTable::BuildFresh() {
   ResetAllPtsAndWeights();
   for (int i = 0; i < ANGLER_PC_MAX; ++i) {
     ANGLER_CLASS c = NOVICE;
@@ -140,15 +153,10 @@ void AnglerTable::SortRankingYearAll() {
     if (y > x) return false;
     return a < b;
   };
-  for (int i = 0; i + 1 < ANGLER_PC_MAX; ++i) {
-    for (int j = i + 1; j < ANGLER_PC_MAX; ++j) {
-      if (above(m_anRankingYear[j], m_anRankingYear[i])) {
-        const ANGLER_KIND t = m_anRankingYear[i];
-        m_anRankingYear[i] = m_anRankingYear[j];
-        m_anRankingYear[j] = t;
-      }
-    }
-  }
+  // The key is a strict total order, so there is exactly one sorted order
+  // and any sort finds it; the table is re-sorted on every reset of the game
+  // state, so a quadratic exchange sort here was felt wherever that runs.
+  std::sort(m_anRankingYear, m_anRankingYear + ANGLER_PC_MAX, above);
   for (int c = 0; c < 4; ++c) {
     m_abyClassStart[c] = kNoStart;
     m_anFirstPlace[c] = kNoAngler;

@@ -71,6 +71,12 @@ class AnglerTable {
   ANGLER_KIND m_anFirstPlace[4];
   ANGLER_KIND m_anLowestRank[4];
   std::uint8_t m_abyClassStart[4];
+
+ private:
+  // A table whose members Init's first call fills (BuildFresh).
+  struct Unbuilt {};
+  explicit AnglerTable(Unbuilt) {}
+  void BuildFresh();
 };
 
 struct NPCBaseData {

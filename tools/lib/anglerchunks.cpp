@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "lib/chunkwriter.h"
@@ -508,9 +509,19 @@ void AddAnglerChunkFiles(std::vector<BinderFile>& files) {
 Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data) {
   if (row < 0 || row >= kHumanChunkNum) throw std::out_of_range("angler chunk row");
   const HumanChunkLabel& r = s_aHumanChunkLabelTbl[row];
+  // Each row's blocks are generated once a process: the fuzz targets build
+  // a row with one block replaced per input, and generating the others
+  // again cost more than the rest of the input.
+  static std::map<int, std::vector<Bytes>> s_blocks;
+  auto it = s_blocks.find(row);
+  if (it == s_blocks.end()) {
+    std::vector<Bytes> blocks;
+    for (int i = 0; i < r.m_nNumChunkData; ++i) blocks.push_back(Block(row, r.m_pChunkLabel[i]));
+    it = s_blocks.emplace(row, std::move(blocks)).first;
+  }
   ChunkWriter w(16);
   for (int i = 0; i < r.m_nNumChunkData; ++i) {
-    w.Add(r.m_pChunkLabel[i].m_lpszLabelName, i == label ? data : Block(row, r.m_pChunkLabel[i]));
+    w.Add(r.m_pChunkLabel[i].m_lpszLabelName, i == label ? data : it->second[static_cast<std::size_t>(i)]);
   }
   return w.Build();
 }

@@ -14,7 +14,11 @@ Bytes WriteBinder(const std::vector<BinderFile>& files, std::vector<BinderEntryL
     }
   }
   uint32_t headerSectors = SectorsFor(BinderEntryOffset(files.size()));
-  Bytes out(std::size_t{headerSectors} * 2048, 0);
+  // The whole archive at once: growing it file by file moved every byte
+  // written so far on each growth.
+  std::size_t total = std::size_t{headerSectors} * 2048;
+  for (const BinderFile& f : files) total += std::size_t{SectorsFor(f.data.size())} * 2048;
+  Bytes out(total, 0);
   PutText(out, 0, "BNDR", 4);
   PutU32(out, 4, 2048);
   PutU32(out, 8, headerSectors);
@@ -31,7 +35,6 @@ Bytes WriteBinder(const std::vector<BinderFile>& files, std::vector<BinderEntryL
     PutU32(out, e + 264, sectors * 2048);
     if (layout) layout->push_back(BinderEntryLayout{f.name, sector, static_cast<uint32_t>(f.data.size())});
     std::size_t at = std::size_t{sector} * 2048;
-    out.resize(at + std::size_t{sectors} * 2048, 0);
     std::copy(f.data.begin(), f.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
     sector += sectors;
   }

@@ -46,7 +46,11 @@ FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig) {
   InitGame(false, SM_640x448_RGB32_Z24);
   m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
   m_cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
-  m_creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(0x7F), static_cast<CREATE_FISH_FLAG>(0),
+  // Models of the kinds the pond holds only: building the others would be
+  // most of a small pond's cost.
+  unsigned int kinds = 0;
+  for (unsigned int i = 0; i < n; ++i) kinds |= 1u << (i % FK_MAXNUM);
+  m_creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(kinds), static_cast<CREATE_FISH_FLAG>(0),
                                   static_cast<CREATE_FISH_FLAG>(0));
   if (m_creator == nullptr) return;
   m_lure = new LureOperatorProc();

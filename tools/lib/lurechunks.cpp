@@ -417,15 +417,31 @@ Bytes LureChunkBlock(int model, int label) {
 
 namespace {
 
+// A model's blocks, generated once a process: the fuzz targets build a
+// file with one block replaced per input, and generating the others again
+// cost more than the rest of the input.
+const std::vector<Bytes>& ModelBlocks(int model) {
+  static std::map<int, std::vector<Bytes>> s_blocks;
+  auto it = s_blocks.find(model);
+  if (it == s_blocks.end()) {
+    std::vector<Bytes> blocks;
+    for (unsigned int i = 0; i < lurechunk::LureChunkLabelNum(static_cast<unsigned int>(model)); ++i) {
+      blocks.push_back(LureChunkBlock(model, static_cast<int>(i)));
+    }
+    it = s_blocks.emplace(model, std::move(blocks)).first;
+  }
+  return it->second;
+}
+
 Bytes Build(int model, int skip, int patched, const Bytes* patch) {
   CheckModel(model);
   const unsigned int m = static_cast<unsigned int>(model);
+  const std::vector<Bytes>& blocks = ModelBlocks(model);
   ChunkWriter w(16);
   for (unsigned int i = 0; i < lurechunk::LureChunkLabelNum(m); ++i) {
     const int label = static_cast<int>(i);
     if (label == skip) continue;
-    w.Add(lurechunk::LureChunkLabelList(m)[i].m_lpszLabelName,
-          label == patched ? *patch : LureChunkBlock(model, label));
+    w.Add(lurechunk::LureChunkLabelList(m)[i].m_lpszLabelName, label == patched ? *patch : blocks[i]);
   }
   return w.Build();
 }

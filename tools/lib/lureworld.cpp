@@ -13,7 +13,18 @@
 
 namespace tools {
 
-LureWorld::LureWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) : m_block(SampleLakeBlock()) {
+namespace {
+
+// The lake's block, generated once a process: the fuzz targets build a
+// world per input, and writing the block costs more than most inputs.
+const Bytes& LakeBlock() {
+  static const Bytes block = SampleLakeBlock();
+  return block;
+}
+
+}  // namespace
+
+LureWorld::LureWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) : m_block(LakeBlock()) {
   Camera::Init();
   if (!MeshFrame::Reserve(4096)) return;
   m_lake = TopographiesHierarchicalDivideCreator().CreateTopographies(
