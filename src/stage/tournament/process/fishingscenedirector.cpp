@@ -283,11 +283,12 @@ void FishingSceneProc::Land() {
       // The angler lifts the fish, and the camera plays the landing path of
       // its kind around him. His landing step moved him to the boat's side:
       // the fish is lifted in his frame there. A fish with strength left
-      // may wriggle free (docs/fishing.md): the more it has, the likelier.
+      // may wriggle free (docs/fishing.md): the more it has, the likelier;
+      // a played-out fish never does.
       const float stamina = f->GetFishStamina();
       const unsigned chance = s_nLandingMissChance >= 0
                                   ? static_cast<unsigned>(s_nLandingMissChance)
-                                  : kLandingMissChance + static_cast<unsigned>(kLandingMissByStamina * stamina);
+                                  : static_cast<unsigned>(kLandingMissByStamina * stamina);
       m_bLandingMiss = MaxRand(100) < chance;
       if (m_bLandingMiss) {
         StartLandingPath(f->SetFishLandingMiss());

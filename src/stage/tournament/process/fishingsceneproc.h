@@ -163,10 +163,9 @@ class FishingSceneProc : public Process {
   static constexpr float kFightRiseSpeed = 0.5f;
   static constexpr float kFightRiseTo = 0.5f;
   // A lifted fish is missed (it drops back) with a chance in 100 of
-  // kLandingMissChance + kLandingMissByStamina x its stamina.
-  // SetLandingMissChance fixes the chance instead (tests; -1 goes back to
-  // the rule).
-  static constexpr unsigned kLandingMissChance = 5;
+  // kLandingMissByStamina x its stamina: a played-out fish is always
+  // landed. SetLandingMissChance fixes the chance instead (tests; -1 goes
+  // back to the rule).
   static constexpr float kLandingMissByStamina = 60.0f;
   static void SetLandingMissChance(int nPercent);
   // The save slot the scene's save point writes.
