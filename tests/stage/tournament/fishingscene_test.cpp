@@ -75,6 +75,7 @@ struct RunSetup {
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
   float castX = 0.0f, castZ = 0.0f;
   const char* landingPathPicture = nullptr;  // golden of a landing path's first picture
+  const char* liveWellPicture = nullptr;     // golden of the live-well view, 3 pictures in
   bool boat = false;  // fish from a boat at (boatX, boatZ) instead of the scene's
   float boatX = 0.0f, boatZ = 0.0f;
   std::string sound;  // a folder for the run's sound (run.wav) and record (run.log), or empty
@@ -204,6 +205,10 @@ void OnFrame(uint32_t, void*) {
       g_path.after = s->GetAngler()->GetPos();
     }
   }
+  if (g_run.liveWellPicture != nullptr && s->GetMilestones().liveWell != 0 &&
+      played == s->GetMilestones().liveWell + 3) {
+    Picture(g_run.liveWellPicture);
+  }
   if (played == s->GetMilestones().hookSet && s->GetTaker() >= 0 && g_hookPictureState < 0) {
     g_hookPictureState = s->GetFish(s->GetTaker())->GetFishState();
   }
@@ -255,8 +260,8 @@ void OnEndOfPlay(FishingSceneProc* s) {
     Line(line);
   }
   // The fight's actions and the landing's end, as first played.
-  std::snprintf(line, sizeof line, "fight gills wash %d side swim %d landing miss %d to live well %d", m.gillsWash,
-                m.sideSwim, m.landingMiss, m.toLiveWell);
+  std::snprintf(line, sizeof line, "fight gills wash %d side swim %d landing miss %d to live well %d view %d",
+                m.gillsWash, m.sideSwim, m.landingMiss, m.toLiveWell, m.liveWell);
   Line(line);
   if (well->GetFishNum() > 0) {
     const FishingResult& r = well->m_afish[0];
@@ -377,13 +382,14 @@ std::string ExpectedRoad() {
   // at 208 it rises and shakes its head from 253; tired, asked for a side
   // swim at 328, it swims on its side from 406. Landed at the rod tip
   // (437) and lifted, it goes into the live well (767, as the path ends)
-  // and is recorded when that motion ends (857).
+  // and is recorded when that motion ends (857): the live-well view shows
+// it there, in the well's setting, along the live-well path.
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 "
          "fighting 2 break 0 spit 0 landing 437 caught 857 saved 880 contact 0 snag 0 in hand 857\n"
          "casts 1 catches 1 save written well 1\n"
          "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@437 71@497 25@753 68@754 14@770\n"
          "landing path 10 from 497 to 770 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
-         "fight gills wash 253 side swim 406 landing miss 0 to live well 767\n"
+         "fight gills wash 253 side swim 406 landing miss 0 to live well 767 view 857\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 0 weather 0\n";
 #endif
 }
@@ -415,6 +421,7 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
                         {236, "stage/fishing_fight.png"},  {416, "stage/fishing_side_swim.png"},
                         {458, "stage/fishing_landing.png"}};
       g_run.landingPathPicture = "stage/fishing_landing_path.png";
+      g_run.liveWellPicture = "stage/fishing_live_well.png";
     }
     std::string pictures;
     for (const auto& [at, golden] : g_run.pictures) {
@@ -422,6 +429,7 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
     }
 #if !defined(ENGINE_ASAN)
     if (g_run.landingPathPicture != nullptr) pictures += std::string(g_run.landingPathPicture) + " matches\n";
+    if (g_run.liveWellPicture != nullptr) pictures += std::string(g_run.liveWellPicture) + " matches\n";
 #endif
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kRoadPictures), ::testing::ExitedWithCode(0),
                 "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 2 "
@@ -496,7 +504,7 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
        "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save none well 0\n"
        "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@437 75@497 25@753 14@768\n"
        "landing path 14 from 497 to 768 base yaw 130.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
-       "fight gills wash 253 side swim 406 landing miss 497 to live well 0\n",
+       "fight gills wash 253 side swim 406 landing miss 497 to live well 0 view 0\n",
        100},
   };
   for (const Case& c : cases) {

@@ -46,6 +46,12 @@ bool LandingMotionOver(const FishOperatorProc* f, int nPictures) {
          motion->GetMotionFrameCtr() + 1.0f >= static_cast<float>(motion->GetMotionMaxNumFrame()) || nPictures > 400;
 }
 
+// The live well: at the boat's stern, behind the angler (the boat heads
+// -z), at his waist; the live-well path is based under it at the water
+// line (it looks about 4 over its base), turned to the boat's heading.
+const POINT3D kLiveWellPlace(0.0f, 3.5f, 6.0f, 0.0f);
+constexpr float kLiveWellYaw = 180.0f;
+
 const char* KindName(FISH_KIND k) {
   static const char* const kNames[FK_MAXNUM] = {"largemouth", "florida-largemouth", "smallmouth", "spotted",
                                                 "bluegill",   "rainbow-trout",      "channel-catfish"};
@@ -327,12 +333,42 @@ void FishingSceneProc::Land() {
     default: {
       if (!LandingMotionOver(f, m_nLandingPictures)) break;
       RecordCatch(f);
-      f->FreezeFish();
+      ShowLiveWell(f);
       m_nTaker = -1;
       BackToHand();
       break;
     }
   }
+}
+
+void FishingSceneProc::ShowLiveWell(FishOperatorProc* f) {
+  // The body that was landed is a fresh fish again, then the catch in the
+  // live well: its kind, size and skin, in the well's setting (still, its
+  // motion repeating, no collision) and wearing its live-well model.
+  const FishingResultData d = f->GetFishingResultData();
+  const FishOperatorProc::FISHSIZE size = f->GetFishSize();
+  f->FishInitialize();
+  f->SetLiveWellSetting();
+  const POINT3D at(m_BoatPos.x + kLiveWellPlace.x, m_BoatPos.y + kLiveWellPlace.y, m_BoatPos.z + kLiveWellPlace.z,
+                   1.0f);
+  if (!f->DevelopFish(at, d.m_FishKind, size, d.m_byFishTexNo)) {
+    f->FreezeFish();
+    return;
+  }
+  // Held still there: the well's setting keeps the body at its own
+  // translation.
+  f->t = at;
+  if (m_milestones.liveWell == 0) m_milestones.liveWell = m_nPlayed;
+  // The live-well view: the game camera's live-well path about it, until
+  // it ends or the angler casts again.
+  if (m_lpGameCamera == nullptr) return;
+  m_lpGameCamera->SetBasePos(Vector(POINT3D(at.x, m_BoatPos.y, at.z, 1.0f), 1.0f));
+  m_lpGameCamera->m_fBaseRot_Y = kLiveWellYaw;
+  m_lpGameCamera->m_bStopDemoCamera = 0;
+  m_lpGameCamera->SetPlayDemoCamera(GameCameraProc::DEMO_CAMERA_LIVEWELL0);
+  m_lpGameCamera->ChangeLogic(6, 0);
+  m_bLandingPath = true;
+  m_bAfterLanding = true;
 }
 
 void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {

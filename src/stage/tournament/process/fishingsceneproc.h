@@ -200,6 +200,7 @@ class FishingSceneProc : public Process {
     int sideSwim = 0;   // a hooked fish first swam on its side (the motion played)
     int landingMiss = 0;  // a lifted fish was first missed (it dropped back)
     int toLiveWell = 0;   // a landed fish was first put into the live well
+    int liveWell = 0;     // the live-well view first showed a catch
     int hookWait = -1;  // the window's count when the hook was set
     int casts = 0;      // casts made
   };
@@ -360,6 +361,9 @@ class FishingSceneProc : public Process {
   // The fish lifted was missed: it drops back and swims free.
   bool m_bLandingMiss = false;
   void DirectFightAction(FishOperatorProc* lpFish, float fStamina);
+  // The catch recorded: the landed body becomes the catch in the live
+  // well, seen along the game camera's live-well path.
+  void ShowLiveWell(FishOperatorProc* lpFish);
   bool m_bEndMoveSeen = false;
   SAVE m_nSave = SAVE_NONE;
   int m_nSaveStep = 0;
