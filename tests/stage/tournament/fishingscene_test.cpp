@@ -366,7 +366,8 @@ std::string ExpectedRoad() {
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 "
          "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
          "casts 1 catches 0 save none well 0\n"
-         "angler 79@0 19@5 20@56 26@57\n";
+         "angler 79@0 19@5 20@56 26@57\n"
+         "fight gills wash 0 side swim 0 landing miss 0 to live well 0 view 0\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in September (0), in the clear weather

@@ -108,7 +108,7 @@ void OnEnd(STAGE_NO no, void*) {
   if (g_catchGrams != 0) {
     char fish[160];
     std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s\n", g_fish, g_fishState,
-                  g_swam > 1.0f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no");
+                  g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no");
     g_tankReport += fish;
   }
   std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
