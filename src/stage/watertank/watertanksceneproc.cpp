@@ -1,14 +1,24 @@
 #include "stage/watertank/watertanksceneproc.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/fishcreator.h"
+#include "stage/union/classes/fishmotiontables.h"
 #include "stage/union/classes/lakemodelchunk.h"
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/effect/effectbubbleproc.h"
 #include "stage/union/process/effect/effectdustproc.h"
+#include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
+#include "system/bankcamera.h"
+#include "system/bankcameraoperatorproc.h"
 #include "system/camera.h"
+#include "system/random.h"
+#include "system_davi/gamework.h"
+#include "system_davi/livewell.h"
 #include "system/material.h"
 #include "system/texture.h"
 #include "system/textureimage.h"
@@ -28,13 +38,32 @@ const POINT3D kDustArea(90.0f, 30.0f, 80.0f, 1.0f);
 }  // namespace
 
 const POINT3D WaterTankSceneProc::kAerator(-6.0f, -34.0f, 4.0f, 1.0f);
+const POINT3D WaterTankSceneProc::kSwimMin(-40.0f, -30.0f, -30.0f, 1.0f);
+const POINT3D WaterTankSceneProc::kSwimMax(40.0f, -8.0f, 30.0f, 1.0f);
+
+namespace {
+
+// A wander point inside the swimming box, by the seeded generator.
+POINT3D WanderPoint() {
+  const auto draw = [](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(MaxRand(1001)) / 1000.0f;
+  };
+  const POINT3D& lo = WaterTankSceneProc::kSwimMin;
+  const POINT3D& hi = WaterTankSceneProc::kSwimMax;
+  return POINT3D(draw(lo.x, hi.x), draw(lo.y, hi.y), draw(lo.z, hi.z), 1.0f);
+}
+
+}  // namespace
 
 WaterTankSceneProc::WaterTankSceneProc() : StandInSceneProc(RootNameOf(WATERTANK_STAGE), WATERTANK_STAGE) {}
 
 WaterTankSceneProc::~WaterTankSceneProc() {
-  // The bubbles and dust are child processes and go with the tree; the
-  // surface and what it is drawn with are the scene's.
+  // The bubbles, dust, fish and cameras are child processes and go with the
+  // tree (the fish first, before their creator); the surface and what it
+  // is drawn with are the scene's.
   while (Process* child = GetChild()) delete child;
+  FishCreator::Destroy(m_lpFishCreator);
+  if (m_lpFishLoad != nullptr) ChunkLoad::Destroy(m_lpFishLoad);
   if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
   if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
   if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
@@ -49,11 +78,21 @@ bool WaterTankSceneProc::OnCreate() {
   StandInSceneProc::OnCreate();
   m_lpLoad = new ChunkLoad();
   m_lpLoad->SetChunkLoadInfo(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
+  // The fish file only when the tank holds a fish.
+  if (GameWork::Instance()->m_watertankCache.GetFishNum() > 0) {
+    m_lpFishLoad = new ChunkLoad();
+    m_lpFishLoad->SetChunkLoadInfo(fishdata::kFishChunkFileName, static_cast<int>(fishdata::kFishChunkLabelNum),
+                                   fishdata::ChunkLabels());
+  }
   return true;
 }
 
 bool WaterTankSceneProc::LoadDone() {
-  return m_lpLoad->GetStep() == CL_STEP_END || m_lpLoad->LoadChunkData();
+  const auto done = [](ChunkLoad* load) {
+    return load == nullptr || load->GetStep() == CL_STEP_END || load->LoadChunkData();
+  };
+  // One file after the other.
+  return done(m_lpLoad) && done(m_lpFishLoad);
 }
 
 bool WaterTankSceneProc::OnIdle() {
@@ -86,7 +125,11 @@ bool WaterTankSceneProc::OnIdle() {
 
 void WaterTankSceneProc::Build() {
   m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
-  m_lpCamera = Camera::CreateHandle(kEye, kLook, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), m_lpView, nullptr);
+  // The camera through its operator, which the game camera steers once a
+  // fish swims in the tank.
+  m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(this, PRI_NORMAL, PP_TAIL);
+  m_lpCamera = BankCamera::CreateHandle(kEye, kLook, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), m_lpView, nullptr);
+  m_lpCameraOperator->PushCamera(m_lpCamera, 1);
   // Daylight from above, through the water.
   m_lpCamera->m_light.m_ambColor = COLOR(50, 58, 66, 0);
   m_lpCamera->m_light.m_diffuse[0].m_color = COLOR(110, 120, 120, 0);
@@ -100,6 +143,71 @@ void WaterTankSceneProc::Build() {
   // Motes large enough to be seen across the tank, warm against the blue,
   // bobbing slowly.
   m_lpDust->SetDustObj(4.0f, COLOR(150, 140, 100, 0), 110, 3.0f);
+  BuildFish();
+}
+
+void WaterTankSceneProc::BuildFish() {
+  WaterTankTable& tank = GameWork::Instance()->m_watertankCache;
+  if (m_lpFishLoad == nullptr) return;
+  unsigned int kinds = 0;
+  for (const FishingResult& r : tank.m_afish) {
+    if (!r.IsEmpty() && r.m_nFishKind < FK_MAXNUM) kinds |= 1u << r.m_nFishKind;
+  }
+  m_lpFishCreator = FishCreator::Create(m_lpFishLoad, static_cast<CREATE_FISH_FLAG>(kinds),
+                                        static_cast<CREATE_FISH_FLAG>(0), static_cast<CREATE_FISH_FLAG>(0));
+  if (m_lpFishCreator == nullptr) {
+    std::fprintf(stderr, "water tank: no fish (their models are missing or broken)\n");
+    return;
+  }
+  for (const FishingResult& r : tank.m_afish) {
+    if (r.IsEmpty() || r.m_nFishKind >= FK_MAXNUM || m_nFish >= kMaxFish) continue;
+    FishOperatorProc* f = FishOperatorProc::CreateFishOperatorProc(this, m_lpCamera, r.m_nFishKind, m_lpFishLoad);
+    if (f == nullptr) break;
+    f->SetWaterSurfaceY(lakemodel::kWaterY);
+    const FishOperatorProc::FISHSIZE size(static_cast<float>(r.m_lengthesMeasure.GetMiliMeter()),
+                                          static_cast<float>(r.m_weights.GetGram()), r.m_fWidth_X, r.m_fWidth_Y);
+    // It comes in at the back of the tank, heading forward (+z) to its
+    // first point across the tank.
+    POINT3D start = WanderPoint();
+    start.z = kSwimMin.z;
+    if (!f->DevelopFish(start, r.m_nFishKind, size, r.m_byFishTexNum)) {
+      f->FreezeFish();
+      continue;
+    }
+    // The tank's setting, then the kind again: in it the body wears its
+    // live-well model.
+    f->SetWaterTankSetting();
+    f->SetFish(r.m_nFishKind, r.m_byFishTexNum);
+    f->SetFishSize(size);
+    f->SetTracePoint(POINT3D(start.x, start.y, kSwimMax.z, 1.0f), 0.0f, 0.0f, 0.0f);
+    m_lpFish[m_nFish++] = f;
+  }
+  for (int i = 0; i < m_nFish; ++i) {
+    for (int j = 0; j < m_nFish; ++j) {
+      if (i != j) m_lpFish[i]->SetFishOperatorProcVect(m_lpFish[j]);
+    }
+  }
+  if (m_nFish == 0) return;
+  // The game camera follows the first fish in its small-fish mode.
+  m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_lpCameraOperator);
+  m_lpGameCamera->m_nMode = 3;
+  m_lpGameCamera->ChangeLogic(0, 0);
+  SwimFish();
+}
+
+void WaterTankSceneProc::SwimFish() {
+  for (int i = 0; i < m_nFish; ++i) {
+    FishOperatorProc* f = m_lpFish[i];
+    if (f->IsTracePointArrival() || ++m_anWander[i] >= kWanderPictures) {
+      f->SetTracePoint(WanderPoint(), 0.0f, 0.0f, 0.0f);
+      m_anWander[i] = 0;
+    }
+  }
+  if (m_lpGameCamera == nullptr) return;
+  const POINT3D at = m_lpFish[0]->GetFishPosition();
+  const POINT3D dir = m_lpFish[0]->GetFishDirection();
+  m_lpGameCamera->m_SMPos = at;
+  m_lpGameCamera->m_fRot = std::atan2(dir.x, dir.z) * 180.0f / 3.14159265f;
 }
 
 void WaterTankSceneProc::BuildWater() {
@@ -127,6 +235,7 @@ void WaterTankSceneProc::BuildWater() {
 }
 
 void WaterTankSceneProc::Play() {
+  SwimFish();
   if (m_nPlayed % kBurstEvery == 0 && m_lpBubbles != nullptr) {
     // A burst from the aerator: spread over a few units, rising at about a
     // quarter of a unit a picture and fanning a little off the vertical.

@@ -16,6 +16,15 @@
 //   PLAY   the tank for kStandInSpans stand-in spans of pictures, then the
 //          scene leaves (the stage sends the game on to the game menu).
 //
+// The tank's fish are the home aquarium's (GameWork's working
+// WaterTankTable): each record becomes a fish body of its kind, length and
+// weight in the tank's setting (SetWaterTankSetting), swimming from one
+// wander point to the next that the scene draws inside the tank with the
+// seeded generator. With a fish in the tank the game camera follows the
+// first in its small-fish mode (mode 3); an empty tank keeps the fixed
+// view. Fish models missing from their file leave the tank empty (with a
+// message).
+//
 // It is a stand-in scene (StandInSceneProc) for its stage: the stage hands
 // it its loading screen, and the stand-in's exercise hook and picture
 // count apply. A water texture that is missing or broken leaves the tank
@@ -25,8 +34,12 @@
 #include "stage/stage/standinsceneproc.h"
 #include "system/type.h"
 
-class Camera;
+class BankCamera;
+class BankCameraOperatorProc;
 class ChunkLoad;
+class FishCreator;
+class FishOperatorProc;
+class GameCameraProc;
 class EffectBubbleProc;
 class EffectDustProc;
 class Material;
@@ -50,6 +63,13 @@ class WaterTankSceneProc : public StandInSceneProc {
   static constexpr int kBurstBubbles = 6;
   static constexpr unsigned int kBubbles = 160;
   static constexpr unsigned int kMotes = 200;
+  // Where the fish swim: wander points inside this box (min, max corners),
+  // a new one drawn when a fish has reached its point or after
+  // kWanderPictures pictures.
+  static const POINT3D kSwimMin;
+  static const POINT3D kSwimMax;
+  static constexpr int kWanderPictures = 120;
+  static constexpr int kMaxFish = 10;
 
   enum STEP : uint8_t { STEP_LOAD = 0, STEP_REVEAL, STEP_PLAY };
 
@@ -66,20 +86,32 @@ class WaterTankSceneProc : public StandInSceneProc {
   Water2* GetWater() const { return m_lpWater; }
   EffectBubbleProc* GetBubbles() const { return m_lpBubbles; }
   EffectDustProc* GetDust() const { return m_lpDust; }
-  Camera* GetCamera() const { return m_lpCamera; }
+  BankCamera* GetCamera() const { return m_lpCamera; }
+  int GetFishNum() const { return m_nFish; }
+  FishOperatorProc* GetFish(int i) const { return i >= 0 && i < m_nFish ? m_lpFish[i] : nullptr; }
+  GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
 
  private:
   bool LoadDone();
   void Build();
   void BuildWater();
+  void BuildFish();
+  void SwimFish();
   void Play();
 
   STEP m_nStep = STEP_LOAD;
   int m_nWaited = 0;
   int m_nPlayed = 0;
   ChunkLoad* m_lpLoad = nullptr;
+  ChunkLoad* m_lpFishLoad = nullptr;
   ViewPort* m_lpView = nullptr;
-  Camera* m_lpCamera = nullptr;
+  BankCamera* m_lpCamera = nullptr;
+  BankCameraOperatorProc* m_lpCameraOperator = nullptr;
+  GameCameraProc* m_lpGameCamera = nullptr;
+  FishCreator* m_lpFishCreator = nullptr;
+  int m_nFish = 0;
+  FishOperatorProc* m_lpFish[kMaxFish] = {};
+  int m_anWander[kMaxFish] = {};
   TextureImage* m_lpWaterImage = nullptr;
   Texture* m_lpWaterTexture = nullptr;
   Material* m_lpWaterMaterial = nullptr;

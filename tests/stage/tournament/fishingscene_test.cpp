@@ -80,6 +80,7 @@ struct RunSetup {
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
   float castX = 0.0f, castZ = 0.0f;
   const char* landingPathPicture = nullptr;  // golden of a landing path's first picture
+  const char* liveWellPicture = nullptr;     // golden of the live-well view, 3 pictures in
   bool boat = false;  // fish from a boat at (boatX, boatZ) instead of the scene's
   float boatX = 0.0f, boatZ = 0.0f;
   std::string sound;  // a folder for the run's sound (run.wav) and record (run.log), or empty
@@ -87,6 +88,7 @@ struct RunSetup {
   bool weather = false;  // report the day's weather as the lake wears it
   bool lakeSound = true;  // the lake's ambience (off: the lure's sounds alone)
   bool freeNight = false;  // free fishing under the special light, in clear weather
+  int miss = -1;  // the landing miss chance in percent, or the scene's rule
 };
 RunSetup g_run;
 std::string g_report;
@@ -251,6 +253,10 @@ void OnFrame(uint32_t, void*) {
       g_path.after = s->GetAngler()->GetPos();
     }
   }
+  if (g_run.liveWellPicture != nullptr && s->GetMilestones().liveWell != 0 &&
+      played == s->GetMilestones().liveWell + 3) {
+    Picture(g_run.liveWellPicture);
+  }
   if (played == s->GetMilestones().hookSet && s->GetTaker() >= 0 && g_hookPictureState < 0) {
     g_hookPictureState = s->GetFish(s->GetTaker())->GetFishState();
   }
@@ -307,6 +313,10 @@ void OnEndOfPlay(FishingSceneProc* s) {
                   g_path.after.z);
     Line(line);
   }
+  // The fight's actions and the landing's end, as first played.
+  std::snprintf(line, sizeof line, "fight gills wash %d side swim %d landing miss %d to live well %d view %d",
+                m.gillsWash, m.sideSwim, m.landingMiss, m.toLiveWell, m.liveWell);
+  Line(line);
   if (well->GetFishNum() > 0) {
     const FishingResult& r = well->m_afish[0];
     std::snprintf(line, sizeof line, "catch kind %d weight %u length %u lure %d rig %d lake %d month %d weather %d",
@@ -357,6 +367,7 @@ std::vector<char> ReadFile(const std::string& path) {
   FishingSceneProc::SetPictures(pictures);
   FishingSceneProc::SetLineStrength(g_run.line);
   FishingLakeSound::SetEnabled(g_run.lakeSound);
+  FishingSceneProc::SetLandingMissChance(g_run.miss);
   FishingSceneProc::SetCastPoint(g_run.cast, g_run.castX, g_run.castZ);
   FishingSceneProc::SetBoatPoint(g_run.boat, g_run.boatX, g_run.boatZ);
   std::unique_ptr<platform::HostCard> card;
@@ -416,7 +427,8 @@ std::string ExpectedRoad() {
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 "
          "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
          "casts 1 catches 0 save none well 0\n"
-         "angler 79@0 19@5 20@56 26@57\n";
+         "angler 79@0 19@5 20@56 26@57\n"
+         "fight gills wash 0 side swim 0 landing miss 0 to live well 0 view 0\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
   // lure (22) and rig (0), at lake 0 in September (0), in the clear weather
@@ -428,12 +440,18 @@ std::string ExpectedRoad() {
   // once it is over, and back on his place standing ready (14) when the
   // path ends. The largemouth is a middle landing: his second landing
   // step, on the boat's right (his landing yaw 40), and the right middle
-  // path (10), which plays on past the catch to its end.
+  // path (10). In the fight the fish runs deep; asked for a gills wash
+  // at 208 it rises and shakes its head from 253; tired, asked for a side
+  // swim at 328, it swims on its side from 406. Landed at the rod tip
+  // (437) and lifted, it goes into the live well (767, as the path ends)
+  // and is recorded when that motion ends (857): the live-well view shows
+// it there, in the well's setting, along the live-well path.
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 "
-         "fighting 2 break 0 spit 0 landing 419 caught 749 saved 772 contact 0 snag 0 in hand 749\n"
+         "fighting 2 break 0 spit 0 landing 437 caught 857 saved 880 contact 0 snag 0 in hand 857\n"
          "casts 1 catches 1 save written well 1\n"
-         "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@419 71@479 25@735 68@736 14@752\n"
-         "landing path 10 from 479 to 752 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
+         "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@437 71@497 25@753 68@754 14@770\n"
+         "landing path 10 from 497 to 770 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
+         "fight gills wash 253 side swim 406 landing miss 0 to live well 767 view 857\n"
          "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 0 weather 0\n";
 #endif
 }
@@ -444,11 +462,12 @@ std::string ExpectedRoad() {
 // frames 6 .. 11 test the lure's points from 135), takes the lure and opens
 // its window at 139; circle at 148 sets the hook nine pictures into it,
 // before the fish's step, so the fish fights in that picture. Square reels
-// it in from 166; within 15 of the rod tip it is landed (419), lifted 60
-// pictures later as the landing path starts around the angler, and when
-// its landing motion ends (749) the catch is recorded and saved to the
-// card; the path ends after it and the angler is back on his place on the
-// deck.
+// it in from 166; it runs deep, shakes its head at the surface (253) and
+// later swims on its side (406); within 15 of the rod tip it is landed
+// (437), lifted 60 pictures later as the landing path starts around the
+// angler; when its landing motion ends it goes into the live well (767),
+// and when that ends (857) the catch is recorded and saved to the card;
+// the angler is back on his place on the deck when the path ends (770).
 TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
   testing_support::TempDir tmp;
   for (const char* tag : {"first", "second"}) {
@@ -461,8 +480,10 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
     if (std::string(tag) == "first") {
       g_run.pictures = {{4, "stage/fishing_angler.png"},  {20, "stage/fishing_cast.png"},
                         {100, "stage/fishing_water.png"}, {136, "stage/fishing_bite.png"},
-                        {236, "stage/fishing_fight.png"}, {458, "stage/fishing_landing.png"}};
+                        {236, "stage/fishing_fight.png"},  {416, "stage/fishing_side_swim.png"},
+                        {458, "stage/fishing_landing.png"}};
       g_run.landingPathPicture = "stage/fishing_landing_path.png";
+      g_run.liveWellPicture = "stage/fishing_live_well.png";
     }
     std::string pictures;
     for (const auto& [at, golden] : g_run.pictures) {
@@ -470,6 +491,7 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
     }
 #if !defined(ENGINE_ASAN)
     if (g_run.landingPathPicture != nullptr) pictures += std::string(g_run.landingPathPicture) + " matches\n";
+    if (g_run.liveWellPicture != nullptr) pictures += std::string(g_run.liveWellPicture) + " matches\n";
 #endif
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kRoadPictures), ::testing::ExitedWithCode(0),
                 "built lake 1 bed 1 fish 4 minds 4 angler 1 rod 1 weather 1 water 1 line 1 camera logic 2 "
@@ -508,7 +530,11 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
 // even unreeled (1250 g x ~1 x 0.5) is above it from the hook set on, so
 // it breaks in the 15th picture (162); the fish is off, no catch, and the
 // angler stands ready once his hook set's motion is over (170). No card:
-// the catch stays in the live well and the save says so.
+// the catch stays in the live well and the save says so. A landing miss
+// (every lift missed): the fish drops back as the angler's miss step (75)
+// and the miss path play; when its motion ends (557) it swims free, no
+// catch, and the lure is back in hand; the path plays to its end (768)
+// and he stands ready, his hands empty.
 TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
 #if defined(ENGINE_ASAN)
   GTEST_SKIP() << "whole catches; the main road covers these paths under the sanitizer";
@@ -519,6 +545,7 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
     float line;
     int pictures;
     const char* expect;
+    int miss = -1;
   };
   PadScript late;
   late.circle = {5, 240};
@@ -534,13 +561,20 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
        "angler 79@0 19@5 20@56 26@57 22@148 14@170\n"},
       {"no card", reel, 0.0f, kRoadPictures,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 fighting 2 "
-       "break 0 spit 0 landing 419 caught 749 saved 751 contact 0 snag 0 in hand 749\ncasts 1 catches 1 save no card well 1\n"},
+       "break 0 spit 0 landing 437 caught 857 saved 859 contact 0 snag 0 in hand 857\ncasts 1 catches 1 save no card well 1\n"},
+      {"landing miss", reel, 0.0f, 820,
+       "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save none well 0\n"
+       "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@437 75@497 25@753 14@768\n"
+       "landing path 14 from 497 to 768 base yaw 130.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
+       "fight gills wash 253 side swim 406 landing miss 497 to live well 0 view 0\n",
+       100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_run = RunSetup{};
     g_run.pads = c.pads;
     g_run.line = c.line;
+    g_run.miss = c.miss;
     EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), c.pictures), ::testing::ExitedWithCode(0), c.expect);
   }
 }

@@ -1,11 +1,14 @@
 // The water tank's scene on the whole engine, after the shared data: it
 // stays out of sight under the stage's loading screen, then shows its
 // water with bubbles rising from the aerator through the dust, against a
-// golden picture, and leaves once it has played its pictures.
+// golden picture, and leaves once it has played its pictures. With a catch
+// in the home aquarium the fish swims in the tank in the tank's setting,
+// and the game camera follows it in its small-fish mode.
 #include "stage/watertank/watertanksceneproc.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -14,8 +17,12 @@
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/effect/effectbubbleproc.h"
 #include "stage/union/process/effect/effectdustproc.h"
+#include "stage/union/process/fishoperatorproc.h"
+#include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
 #include "system/core_engine_test.h"
+#include "system_davi/gamework.h"
+#include "system_davi/livewell.h"
 
 namespace {
 
@@ -36,8 +43,27 @@ bool g_coveredAndHidden = true;
 int g_lastPlayed = 0;
 int g_bubblesSeen = 0;
 bool g_water = false, g_dust = false;
+// The tank holds this catch (0 g: none); its golden picture.
+std::uint32_t g_catchGrams = 0;
+const char* g_golden = "water/watertank.png";
+// The fish seen: how many, in the tank's state, how far the first swam,
+// and the game camera's mode and its distance from the fish at the end
+// (it follows where the fish was a picture before).
+int g_fish = 0, g_fishState = -1, g_cameraMode = -1;
+POINT3D g_firstAt;
+float g_swam = 0.0f, g_cameraOff = -1.0f;
 
-void OnEnterStage(STAGE_NO no, void*) { g_tankRunning = no; }
+void OnEnterStage(STAGE_NO no, void*) {
+  g_tankRunning = no;
+  if (no != WATERTANK_STAGE || g_catchGrams == 0) return;
+  WaterTankTable& tank = GameWork::Instance()->m_watertankCache;
+  tank.Init();
+  FishingResult& r = tank.m_afish[0];
+  r.m_nFishKind = FK_NORTHAN_LARGEMOUTH_DAVI;
+  r.m_weights.SetGram(g_catchGrams);
+  r.m_lengthesMeasure.SetMiliMeter(420);
+  tank.GetFishNum();
+}
 
 void OnTankFrame(uint32_t, void*) {
   if (g_tankRunning != WATERTANK_STAGE) return;
@@ -55,9 +81,19 @@ void OnTankFrame(uint32_t, void*) {
   int alive = 0;
   for (const auto& b : tank->GetBubbles()->m_BBFObjInfo) alive += b.m_bUse != 0 ? 1 : 0;
   if (alive > g_bubblesSeen) g_bubblesSeen = alive;
+  g_fish = tank->GetFishNum();
+  if (const FishOperatorProc* f = tank->GetFish(0)) {
+    const POINT3D at = f->GetFishPosition();
+    if (tank->GetPicturesPlayed() <= 1) g_firstAt = at;
+    g_swam = std::hypot(at.x - g_firstAt.x, at.y - g_firstAt.y, at.z - g_firstAt.z);
+    g_fishState = f->GetFishState();
+    if (const GameCameraProc* cam = tank->GetGameCamera()) {
+      g_cameraMode = cam->m_nMode;
+      g_cameraOff = std::hypot(cam->m_SMPos.x - at.x, cam->m_SMPos.y - at.y, cam->m_SMPos.z - at.z);
+    }
+  }
   if (tank->GetPicturesPlayed() == g_goldenAt) {
-    const ::testing::AssertionResult r =
-        golden::MatchesPicture(platform::gs::TheGs().Display(), "water/watertank.png");
+    const ::testing::AssertionResult r = golden::MatchesPicture(platform::gs::TheGs().Display(), g_golden);
     g_tankReport += r ? "picture matches\n" : std::string("picture differs: ") + r.message() + "\n";
   }
 }
@@ -69,6 +105,12 @@ void OnEnd(STAGE_NO no, void*) {
                 g_coveredAndHidden ? "hidden while covered," : "drawn under the loading screen,",
                 g_water ? "yes" : "no", g_dust ? "yes" : "no", g_lastPlayed,
                 WaterTankSceneProc::GetPlayPictures(), g_bubblesSeen > 0 ? "rose" : "none");
+  if (g_catchGrams != 0) {
+    char fish[160];
+    std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s\n", g_fish, g_fishState,
+                  g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no");
+    g_tankReport += fish;
+  }
   std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
   std::fflush(stderr);
   std::_Exit(0);
@@ -96,6 +138,24 @@ TEST(WaterTankDeathTest, ShowsItsWaterBubblesAndDustOnceTheLoadingScreenHasGone)
   // bursts have reached the surface.
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 30, 56), ::testing::ExitedWithCode(0),
               "^picture matches\nhidden while covered, water yes dust yes played 60 of 60 bubbles rose\n<end>");
+#endif
+}
+
+// A largemouth of 1250 g in the home aquarium: one fish in the tank's
+// state (FISH_STATE_WATERTANK), swimming, the game camera in its small-fish
+// mode (3) on it; the picture shows it.
+TEST(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
+  g_catchGrams = 1250;
+  g_golden = "water/watertank_catch.png";
+  const std::string fish = "fish 1 state " + std::to_string(FishOperatorProc::FISH_STATE_WATERTANK) +
+                           " swam yes camera mode 3 on the fish yes\n";
+#if defined(ENGINE_ASAN)
+  EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 10, -1), ::testing::ExitedWithCode(0),
+              "^" + fish + "hidden while covered, water yes dust yes played 20 of 20 bubbles rose\n<end>");
+#else
+  EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 30, 56), ::testing::ExitedWithCode(0),
+              "^picture matches\n" + fish +
+                  "hidden while covered, water yes dust yes played 60 of 60 bubbles rose\n<end>");
 #endif
 }
 

@@ -22,12 +22,14 @@
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
 #include "system_davi/savedata.h"
+#include "system/random.h"
 
 namespace {
 
 FishingSceneProc::Catch s_aCatch[FishingSceneProc::kCatchLogSize];
 int s_nCatch = 0;
 float s_fLineStrength = 0.0f;
+int s_nLandingMissChance = -1;
 
 // The line's pound test by reel, in grams.
 float LineStrength(REEL_KIND reel) {
@@ -35,6 +37,20 @@ float LineStrength(REEL_KIND reel) {
   const float lb = reel < REEL_KIND_MAX ? kPounds[reel] : kPounds[0];
   return lb * 453.6f;
 }
+
+// A landing motion has played to its end (bounded, should its end not
+// come).
+bool LandingMotionOver(const FishOperatorProc* f, int nPictures) {
+  const FishMotion* motion = f->GetFishMotion();
+  return motion == nullptr || motion->IsFishMotionEnd() ||
+         motion->GetMotionFrameCtr() + 1.0f >= static_cast<float>(motion->GetMotionMaxNumFrame()) || nPictures > 400;
+}
+
+// The live well: at the boat's stern, behind the angler (the boat heads
+// -z), at his waist; the live-well path is based under it at the water
+// line (it looks about 4 over its base), turned to the boat's heading.
+const POINT3D kLiveWellPlace(0.0f, 3.5f, 6.0f, 0.0f);
+constexpr float kLiveWellYaw = 180.0f;
 
 const char* KindName(FISH_KIND k) {
   static const char* const kNames[FK_MAXNUM] = {"largemouth", "florida-largemouth", "smallmouth", "spotted",
@@ -48,6 +64,8 @@ void FishingSceneProc::SetLineStrength(float fGrams) { s_fLineStrength = fGrams 
 float FishingSceneProc::GetLineStrength() {
   return s_fLineStrength > 0.0f ? s_fLineStrength : LineStrength(GameWork::Instance()->GetNowTackle(PLAYER_1)->m_nReel);
 }
+
+void FishingSceneProc::SetLandingMissChance(int nPercent) { s_nLandingMissChance = nPercent < 0 ? -1 : nPercent; }
 
 int FishingSceneProc::GetCatchCount() { return s_nCatch; }
 const FishingSceneProc::Catch* FishingSceneProc::GetCatch(int i) {
@@ -142,6 +160,9 @@ void FishingSceneProc::Direct(bool bHook) {
   m_nRoad = ROAD_FIGHT;
   m_nRoadPictures = 0;
   m_nOverPictures = 0;
+  m_nFightAction = FIGHT_ACTION_NONE;
+  m_bFightActionBegun = false;
+  m_nFightActionPictures = 0;
   if (m_lpGameCamera != nullptr) {
     m_lpGameCamera->ChangeLogic(4, 0);
     m_lpGameCamera->m_bEnableCameraHit = 1;
@@ -193,14 +214,60 @@ void FishingSceneProc::Fight() {
   const float ux = dx / d, uz = dz / d;
   const float pull = kFightReel * m_fReel;
   if (pull > 0.0f) f->ToMoveFish(POINT3D(ux * pull, 0.0f, uz * pull, 0.0f));
+  // It runs deep (a gills wash or a side swim can be asked of it only well
+  // under the surface), and rises toward the surface once one is asked:
+  // the motion begins as it comes up.
+  DirectFightAction(f, stamina);
+  float depth = kFightDepth * f->GetScale();
+  if (depth < kFightMinDepth) depth = kFightMinDepth;
+  const float surface = f->m_fWaterSurface_Y;
   const float bed = SampleBed(at.x - ux * 30.0f, at.z - uz * 30.0f);
-  float y = at.y < -3.0f ? at.y : -3.0f;
+  const bool rise = m_nFightAction != FIGHT_ACTION_NONE;
+  float y = rise ? surface - kFightRiseTo : surface - depth;
   if (y < bed + 2.0f) y = bed + 2.0f;
-  const float run = kFightRun * stamina > 0.05f ? kFightRun * stamina : 0.05f;
+  float run = kFightRun * stamina > 0.05f ? kFightRun * stamina : 0.05f;
+  if (rise && run < kFightRiseSpeed) run = kFightRiseSpeed;
   f->SetTracePointKind(FishOperatorProc::FTRACE_KIND_NO_STOP);
   f->SetTracePoint(POINT3D(at.x - ux * 30.0f, y, at.z - uz * 30.0f, 1.0f), run, 0.0f, 0.0f);
-  // A fighting action every two seconds while the fish has strength.
-  if (stamina > 0.0f && m_nRoadPictures % 60 == 1) f->SetFishFightingAction();
+}
+
+void FishingSceneProc::DirectFightAction(FishOperatorProc* f, float stamina) {
+  if (m_nFightAction != FIGHT_ACTION_NONE) {
+    // A gills wash or a side swim asked: wait for its motion to begin, then
+    // to end; one that does not begin in time is dropped. Either way its
+    // flag is cleared before the next request, which it would refuse.
+    ++m_nFightActionPictures;
+    const bool gills = m_nFightAction == FIGHT_ACTION_GILLS_WASH;
+    const bool plays = gills ? f->IsFishGillsWash() : f->IsFishSideSwim();
+    if (plays && !m_bFightActionBegun) {
+      m_bFightActionBegun = true;
+      int* milestone = gills ? &m_milestones.gillsWash : &m_milestones.sideSwim;
+      if (*milestone == 0) *milestone = m_nPlayed;
+    }
+    const bool over = m_bFightActionBegun ? !plays : m_nFightActionPictures > kFightRisePictures;
+    if (!over) return;
+    f->ResetActionFlag();
+    m_nFightAction = FIGHT_ACTION_NONE;
+    m_bFightActionBegun = false;
+    m_nFightActionPictures = 0;
+    return;
+  }
+  if (m_nRoadPictures % kFightActionPictures != 1) return;
+  f->ResetActionFlag();
+  // A strong fish shakes its head now and then (one time in three) and
+  // otherwise runs; a tired one swims on its side two times in three.
+  // A request the fish refuses (not deep enough) falls back to a run.
+  const unsigned draw = MaxRand(3);
+  if (stamina > 0.5f) {
+    if (draw == 0 && f->SetFishGillsWash()) {
+      m_nFightAction = FIGHT_ACTION_GILLS_WASH;
+      return;
+    }
+  } else if (draw < 2 && f->SetFishSideSwim(kFightActionPictures + MaxRand(kFightActionPictures))) {
+    m_nFightAction = FIGHT_ACTION_SIDE_SWIM;
+    return;
+  }
+  f->SetFishFightingAction();
 }
 
 void FishingSceneProc::Land() {
@@ -221,8 +288,22 @@ void FishingSceneProc::Land() {
       if (m_nLandingPictures < kLandingLoopPictures) break;
       // The angler lifts the fish, and the camera plays the landing path of
       // its kind around him. His landing step moved him to the boat's side:
-      // the fish is lifted in his frame there.
-      StartLandingPath(f->SetFishLandingOK(m_lpAngler != nullptr && m_lpAngler->IsWoman()));
+      // the fish is lifted in his frame there. A fish with strength left
+      // may wriggle free (docs/fishing.md): the more it has, the likelier;
+      // a played-out fish never does.
+      const float stamina = f->GetFishStamina();
+      const unsigned chance = s_nLandingMissChance >= 0
+                                  ? static_cast<unsigned>(s_nLandingMissChance)
+                                  : static_cast<unsigned>(kLandingMissByStamina * stamina);
+      m_bLandingMiss = MaxRand(100) < chance;
+      if (m_bLandingMiss) {
+        StartLandingPath(f->SetFishLandingMiss());
+        // Nothing in his hands to hold up after his step.
+        m_bAfterLanding = true;
+        if (m_milestones.landingMiss == 0) m_milestones.landingMiss = m_nPlayed;
+      } else {
+        StartLandingPath(f->SetFishLandingOK(m_lpAngler != nullptr && m_lpAngler->IsWoman()));
+      }
       Matrix player;
       AnglerMatrix(&player);
       f->SetPlayerMatrix(player);
@@ -230,20 +311,64 @@ void FishingSceneProc::Land() {
       m_nLandingPictures = 0;
       break;
     }
+    case 2: {
+      if (!LandingMotionOver(f, m_nLandingPictures)) break;
+      if (m_bLandingMiss) {
+        // It drops back into the water and swims free; the lure is out of
+        // its mouth and back in the angler's hand.
+        f->ActiveFish();
+        m_lpMind[m_nTaker]->SetThoughtStep(FishParticularMindProc::FTS2_WAIT_FOR_ORDERS);
+        m_bLandingMiss = false;
+        m_nTaker = -1;
+        BackToHand();
+        break;
+      }
+      // Into the live well: its motion of the fish's size, then the catch.
+      f->SetFishToLiveWell();
+      if (m_milestones.toLiveWell == 0) m_milestones.toLiveWell = m_nPlayed;
+      m_nLandingStep = 3;
+      m_nLandingPictures = 0;
+      break;
+    }
     default: {
-      // The landing motion to its end (bounded, should its end not come).
-      const FishMotion* motion = f->GetFishMotion();
-      const bool end = motion == nullptr || motion->IsFishMotionEnd() ||
-                       motion->GetMotionFrameCtr() + 1.0f >= static_cast<float>(motion->GetMotionMaxNumFrame()) ||
-                       m_nLandingPictures > 400;
-      if (!end) break;
+      if (!LandingMotionOver(f, m_nLandingPictures)) break;
       RecordCatch(f);
-      f->FreezeFish();
+      ShowLiveWell(f);
       m_nTaker = -1;
       BackToHand();
       break;
     }
   }
+}
+
+void FishingSceneProc::ShowLiveWell(FishOperatorProc* f) {
+  // The body that was landed is a fresh fish again, then the catch in the
+  // live well: its kind, size and skin, in the well's setting (still, its
+  // motion repeating, no collision) and wearing its live-well model.
+  const FishingResultData d = f->GetFishingResultData();
+  const FishOperatorProc::FISHSIZE size = f->GetFishSize();
+  f->FishInitialize();
+  f->SetLiveWellSetting();
+  const POINT3D at(m_BoatPos.x + kLiveWellPlace.x, m_BoatPos.y + kLiveWellPlace.y, m_BoatPos.z + kLiveWellPlace.z,
+                   1.0f);
+  if (!f->DevelopFish(at, d.m_FishKind, size, d.m_byFishTexNo)) {
+    f->FreezeFish();
+    return;
+  }
+  // Held still there: the well's setting keeps the body at its own
+  // translation.
+  f->t = at;
+  if (m_milestones.liveWell == 0) m_milestones.liveWell = m_nPlayed;
+  // The live-well view: the game camera's live-well path about it, until
+  // it ends or the angler casts again.
+  if (m_lpGameCamera == nullptr) return;
+  m_lpGameCamera->SetBasePos(Vector(POINT3D(at.x, m_BoatPos.y, at.z, 1.0f), 1.0f));
+  m_lpGameCamera->m_fBaseRot_Y = kLiveWellYaw;
+  m_lpGameCamera->m_bStopDemoCamera = 0;
+  m_lpGameCamera->SetPlayDemoCamera(GameCameraProc::DEMO_CAMERA_LIVEWELL0);
+  m_lpGameCamera->ChangeLogic(6, 0);
+  m_bLandingPath = true;
+  m_bAfterLanding = true;
 }
 
 void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {
@@ -326,6 +451,8 @@ void FishingSceneProc::BackToHand() {
   m_nOverPictures = 0;
   m_nLandingStep = 0;
   m_bEndMoveSeen = false;
+  m_nFightAction = FIGHT_ACTION_NONE;
+  m_bLandingMiss = false;
   if (m_milestones.inHand == 0) m_milestones.inHand = m_nPlayed;
   for (int i = 0; i < m_nFish; ++i) {
     m_lpMind[i]->InitFishReturnCasting();

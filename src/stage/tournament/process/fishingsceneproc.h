@@ -148,6 +148,27 @@ class FishingSceneProc : public Process {
   // lifted (its landing motion, to its end).
   static constexpr int kLandingSwimPictures = 30;
   static constexpr int kLandingLoopPictures = 30;
+  // The fight's actions (docs/fishing.md): every kFightActionPictures the
+  // director asks the hooked fish for one, drawn by the seeded generator
+  // from those its state allows. The fish runs kFightDepth x its scale
+  // under the surface (at least kFightMinDepth) so that a gills wash or a
+  // side swim can be asked of it; one asked, it rises toward the surface,
+  // where the motion begins; not begun within kFightRisePictures, the
+  // request is dropped.
+  // It rises at kFightRiseSpeed at least, toward kFightRiseTo under the
+  // surface (a fighting fish stops 1.5 under it, still heading up).
+  static constexpr int kFightActionPictures = 60;
+  static constexpr float kFightDepth = 16.0f;
+  static constexpr float kFightMinDepth = 6.0f;
+  static constexpr int kFightRisePictures = 150;
+  static constexpr float kFightRiseSpeed = 0.5f;
+  static constexpr float kFightRiseTo = 0.5f;
+  // A lifted fish is missed (it drops back) with a chance in 100 of
+  // kLandingMissByStamina x its stamina: a played-out fish is always
+  // landed. SetLandingMissChance fixes the chance instead (tests; -1 goes
+  // back to the rule).
+  static constexpr float kLandingMissByStamina = 60.0f;
+  static void SetLandingMissChance(int nPercent);
   // The save slot the scene's save point writes.
   static constexpr uint16_t kSaveSlot = 0;
   // Buttons (the pad report's bits): rod action, reel.
@@ -176,6 +197,11 @@ class FishingSceneProc : public Process {
     int saved = 0;      // the save point's card operations ended
     int contact = 0;    // the lure first touched the lake set in the water (bed, bank or wall)
     int snag = 0;       // a held lure was first pulled free
+    int gillsWash = 0;  // a hooked fish first washed its gills (the motion played)
+    int sideSwim = 0;   // a hooked fish first swam on its side (the motion played)
+    int landingMiss = 0;  // a lifted fish was first missed (it dropped back)
+    int toLiveWell = 0;   // a landed fish was first put into the live well
+    int liveWell = 0;     // the live-well view first showed a catch
     int hookWait = -1;  // the window's count when the hook was set
     int casts = 0;      // casts made
   };
@@ -327,6 +353,18 @@ class FishingSceneProc : public Process {
   int m_nOverPictures = 0;  // pictures in a row above the line's strength
   int m_nLandingStep = 0;
   int m_nLandingPictures = 0;
+  // The fight's action under way (fishingscenedirector.cpp): none, a gills
+  // wash or a side swim asked (rising), its motion begun.
+  enum FIGHT_ACTION : uint8_t { FIGHT_ACTION_NONE = 0, FIGHT_ACTION_GILLS_WASH, FIGHT_ACTION_SIDE_SWIM };
+  FIGHT_ACTION m_nFightAction = FIGHT_ACTION_NONE;
+  bool m_bFightActionBegun = false;
+  int m_nFightActionPictures = 0;
+  // The fish lifted was missed: it drops back and swims free.
+  bool m_bLandingMiss = false;
+  void DirectFightAction(FishOperatorProc* lpFish, float fStamina);
+  // The catch recorded: the landed body becomes the catch in the live
+  // well, seen along the game camera's live-well path.
+  void ShowLiveWell(FishOperatorProc* lpFish);
   bool m_bEndMoveSeen = false;
   SAVE m_nSave = SAVE_NONE;
   int m_nSaveStep = 0;
