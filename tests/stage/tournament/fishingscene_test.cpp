@@ -56,6 +56,7 @@
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
 #include "system_davi/savedata.h"
+#include "system_davi/tournament.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ struct RunSetup {
   bool lakeSound = true;  // the lake's ambience (off: the lure's sounds alone)
   bool freeNight = false;  // free fishing under the special light, in clear weather
   int miss = -1;  // the landing miss chance in percent, or the scene's rule
+  int month = -1;  // the career's month (a MONTH_KIND), or a new career's
 };
 RunSetup g_run;
 std::string g_report;
@@ -323,6 +325,20 @@ void OnEndOfPlay(FishingSceneProc* s) {
                   r.m_nFishKind, r.m_weights.GetGram(), r.m_lengthesMeasure.GetMiliMeter(), r.m_nLure, r.m_nRig,
                   r.m_nLake, r.m_nMonth, r.m_nWeather);
     Line(line);
+    // The day as the scene booked it on leaving: the player's entry in the
+    // month's table and his place in the day's standings (and the live
+    // estimate at his last catch).
+    // A month with no tournament for the player's class books nothing.
+    const AnglerTournamentTable& att = GameWork::Instance()->m_anglerTournamentTable;
+    if (!s->IsDayBooked()) {
+      Line("booked none");
+      return;
+    }
+    std::snprintf(line, sizeof line, "booked morning %u day %u place %d estimated %d",
+                  att.m_aAnglerTournament[ANGLER_PLAYER][RT_MORNING].m_weight.GetGram(),
+                  att.m_aAnglerTournament[ANGLER_PLAYER][RT_TOTAL].m_weight.GetGram(),
+                  att.GetRanking(ANGLER_PLAYER, RT_TOTAL), s->GetNowPlace());
+    Line(line);
   }
 }
 
@@ -347,6 +363,7 @@ std::vector<char> ReadFile(const std::string& path) {
 [[noreturn]] void RunTournament(const std::vector<tools::DiscFile>& files, int pictures) {
   testing_support::PowerOn(files, 2);
   if (g_run.timer >= 0) platform::SetHardwareTimer(static_cast<uint32_t>(g_run.timer));
+  if (g_run.month >= 0) GameWork::Instance()->m_homeCache.m_nMonth = static_cast<MONTH_KIND>(g_run.month);
   if (g_run.freeNight) {
     GameWork* gw = GameWork::Instance();
     gw->SetGameMode(FREEFISHING_MODE);
@@ -452,7 +469,8 @@ std::string ExpectedRoad() {
          "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@437 71@497 25@753 68@754 14@770\n"
          "landing path 10 from 497 to 770 base yaw 220.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
          "fight gills wash 253 side swim 406 landing miss 0 to live well 767 view 857\n"
-         "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 0 weather 0\n";
+         "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 0 weather 0\n"
+         "booked none\n";
 #endif
 }
 
@@ -522,6 +540,24 @@ TEST(FishingSceneDeathTest, TheRoadOfOneCastLure) {
   const std::vector<char> first = ReadFile(tmp.Path("first") + "/first.hash");
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, ReadFile(tmp.Path("second") + "/second.hash"));
+}
+
+// A month with a tournament for a new player (April) books the day as the
+// scene ends: the catch is the player's morning and day result (the
+// tournament counts the live well's total), and he holds a place in the
+// day's standings (27th of his class).
+// At his catch, early in the morning, the live estimate put him first.
+TEST(FishingSceneDeathTest, ATournamentMonthBooksTheDay) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a whole catch; the main road covers the scene under the sanitizer";
+#else
+  g_run = RunSetup{};
+  g_run.pads = MainRoad();
+  g_run.month = MONTH_APRIL;
+  EXPECT_EXIT(RunTournament(tools::SampleDiscFiles(), kRoadPictures), ::testing::ExitedWithCode(0),
+              "catch kind 0 weight 1250 length 420 lure 22 rig 0 lake 0 month 0 weather 0\n"
+              "booked morning 1250 day 1250 place 26 estimated 0\n");
+#endif
 }
 
 // The road's other ends. No hook set: the window closes 90 pictures after

@@ -394,6 +394,7 @@ void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {
     s_aCatch[s_nCatch++] = Catch{r.m_nFishKind, r.m_weights.GetGram(), r.m_lengthesMeasure.GetMiliMeter()};
   }
   ++m_nCatches;
+  EstimatePlace();
   if (m_milestones.caught == 0) m_milestones.caught = m_nPlayed;
   // The save point: the card operations run in the frames that follow.
   m_nSave = SAVE_RUNNING;

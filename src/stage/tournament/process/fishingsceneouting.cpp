@@ -26,4 +26,25 @@ void FishingSceneProc::OnCreateRankingCalculation() {
   // morning's, which the weather process reads as it is made.
   if (m_lpRankingCalculation == nullptr) m_lpRankingCalculation = RankingCalculation::CreateRankingCalculation();
   m_lpRankingCalculation->CalculateRankingThisMonth();
+  m_lpRankingCalculation->InitializeNowRanking();
+}
+
+void FishingSceneProc::EstimatePlace() {
+  if (m_lpRankingCalculation == nullptr) return;
+  // The afternoon's standings once the clock is past its start (13:00).
+  uint8_t hour = 0, minute = 0, second = 0;
+  GameWork::Instance()->m_gametime.GetTime(&hour, &minute, &second);
+  const RANKING_TIME rt = 60 * hour + minute < 780 ? RT_MORNING : RT_TOTAL;
+  m_nNowPlace = m_lpRankingCalculation->CalculateNowRanking(rt);
+}
+
+void FishingSceneProc::BookTheDay() {
+  if (m_lpRankingCalculation == nullptr || m_bDayBooked) return;
+  // A month with no tournament for the player's class has nothing to
+  // book: no points or prize money for a tournament that was not held.
+  if (m_lpRankingCalculation->m_lpTD == nullptr) return;
+  m_bDayBooked = true;
+  m_lpRankingCalculation->CalculateRankingPlayerEntry(RT_MORNING);
+  m_lpRankingCalculation->CalculateRankingPlayerEntry(RT_TOTAL);
+  m_lpRankingCalculation->CalculateRankingToYear();
 }

@@ -737,6 +737,7 @@ void FishingSceneProc::AimCameras() {
 
 void FishingSceneProc::LeaveScene() {
   m_nStep = STEP_LEFT;
+  BookTheDay();
   Stage::SetStageNo(Tour::PickNext(TOURNAMENT_STAGE));
   StageManager::Instance()->LeaveStage();
 }

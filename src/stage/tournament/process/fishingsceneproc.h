@@ -281,11 +281,22 @@ class FishingSceneProc : public Process {
   // real minutes.
   static constexpr float kClockSpeed = 15.0f;
   int GetCatchesHere() const { return m_nCatches; }
+  // The player's place in the live standings as last estimated at a catch
+  // (what CalculateNowRanking answers), 0 before any.
+  int GetNowPlace() const { return m_nNowPlace; }
+  // The day was booked into the month's table and the year as the scene
+  // ended (a tournament month only).
+  bool IsDayBooked() const { return m_bDayBooked; }
 
  private:
   // fishingsceneouting.cpp: the outing in the game state.
   void SetOuting();
   void OnCreateRankingCalculation();
+  // The player's place in the live standings, estimated at a catch.
+  void EstimatePlace();
+  // The day's result booked into the month's table and the year (once,
+  // as the scene ends; free fishing books nothing).
+  void BookTheDay();
   void StartLoads();
   bool LoadsDone();
   bool Build();
@@ -373,6 +384,8 @@ class FishingSceneProc : public Process {
   // The cameras, the lake set, bed and water, the clock and the weather.
   LakeWorld m_world;
   RankingCalculation* m_lpRankingCalculation = nullptr;
+  int m_nNowPlace = 0;
+  bool m_bDayBooked = false;
   GameCameraProc* m_lpGameCamera = nullptr;
 
   ChunkLoad* m_lpFishLoad = nullptr;
