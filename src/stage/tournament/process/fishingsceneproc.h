@@ -44,8 +44,13 @@
 #include "system/process.h"
 #include "system/type.h"
 #include "system_davi/gamekind.h"
+#include "system_davi/tacklebox.h"
 
 class BankCamera;
+class Camera;
+class ClipRegion;
+class MsgLostAllLuresProc;
+class ViewPort;
 class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
@@ -255,6 +260,21 @@ class FishingSceneProc : public Process {
   static constexpr float kClockSpeed = 15.0f;
   int GetCatchesHere() const { return m_nCatches; }
 
+  // ---- the angler's own tackle (fishingscenetackle.cpp)
+  // The rod tip while there is no angler to ask: about where his raised rod
+  // holds it, 6 ahead of the boat and 20.5 over the water (from the boat).
+  static const POINT3D kRodTipAbove;
+  // Pictures the lost-all-lures notice stays up between its fades.
+  static constexpr int kLostLuresPictures = 90;
+  // The tackle the scene fishes: player 1's current tackle as the scene
+  // took it (corrected against the tackle box), and after each lost lure.
+  const NowTackle& GetTackle() const { return m_Tackle; }
+  // The notice that the last lure is gone, once it has been asked for.
+  MsgLostAllLuresProc* GetLostLuresNotice() const { return m_lpLostLures; }
+  // The play picture in which the last lure was lost (0: not yet).
+  int GetLostAllLuresPicture() const { return m_nLostAllLures; }
+  // ---- end of the tackle block
+
  private:
   // fishingsceneouting.cpp: the outing in the game state.
   void SetOuting();
@@ -366,4 +386,34 @@ class FishingSceneProc : public Process {
 
   // The scene's sound banks, polled once a picture until they are in.
   FishingSoundLoad m_sounds;
+
+  // ---- the angler's own tackle (fishingscenetackle.cpp)
+  // Player 1's current tackle, corrected against the box, into m_Tackle.
+  void TakeTackle();
+  // The rod hands its tip to the line (and the landing its hand point);
+  // once the angler and his rod are in.
+  void GiveRodTheLine();
+  // The stick bends the rod through the fight.
+  void BendRod();
+  // The line broke: the lure (and a soft bait's rig) is lost; the next
+  // lure the box holds goes on, or the notice says none is left.
+  void LoseLure();
+  // The lost lure's replacement, asked for while the lure is in hand; no
+  // cast (*lpbCast cleared) until it is on.
+  void StepLureChange(bool* lpbCast);
+  // The notice's chunk, camera and fades, one step a picture.
+  void StepLostLures();
+  // The notice's camera and chunk, after the scene's processes have ended.
+  void ReleaseNotice();
+  NowTackle m_Tackle;
+  bool m_bLureChange = false;
+  int m_nLostAllLures = 0;
+  int m_nLostLuresStep = 0;
+  int m_nLostLuresPictures = 0;
+  ChunkLoad* m_lpInGame2DLoad = nullptr;
+  ViewPort* m_lpNoticeView = nullptr;
+  ClipRegion* m_lpNoticeClip = nullptr;
+  Camera* m_lpNoticeCamera = nullptr;
+  MsgLostAllLuresProc* m_lpLostLures = nullptr;
+  // ---- end of the tackle block
 };
