@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "lib/commonchunk.h"
+#include "lib/topographywriter.h"
+#include "platform/gs/gs.h"
 #include "platform/pads/pads.h"
 #include "stage/stage/tour.h"
 #include "stage/tournament/process/fishingsceneproc.h"
@@ -37,6 +40,8 @@ struct TackleRun {
   std::vector<int> circle = {5};
   int reelFrom = 0, reelTo = 0;
   float line = 0.0f;
+  const char* golden = nullptr;  // a golden picture of the displayed picture after play picture `at`
+  int at = 0;
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
   float castX = 0.0f, castZ = 0.0f;
 };
@@ -128,6 +133,17 @@ void OnTackleFrame(uint32_t, void*) {
     g_tackleReported = true;
   }
   MeasureLimits(s);
+  // The display shows what the picture before drew.
+  if (g_tackleRun.golden != nullptr && s->GetPicturesPlayed() == g_tackleRun.at + 1) {
+    const ::testing::AssertionResult r = golden::MatchesPicture(platform::gs::TheGs().Display(), g_tackleRun.golden);
+    g_tackleReport += std::string(g_tackleRun.golden) + (r ? " matches\n" : std::string(" differs: ") + r.message() + "\n");
+    // How far the rig (or the lure) stands over the bed in that picture.
+    const LureOperatorProc* l = s->GetLure();
+    const POINT3D p = l->m_smpRigMeshFrame != nullptr ? l->m_smpRigMeshFrame->t : l->m_smpMeshFrame->t;
+    char over[80];
+    std::snprintf(over, sizeof over, "over the bed %.1f\n", p.y - tools::SampleLakeBedHeight(p.x, p.z));
+    g_tackleReport += over;
+  }
   const MsgLostAllLuresProc* notice = s->GetLostLuresNotice();
   if (notice != nullptr && notice->GetBuilder() != nullptr) {
     MultiSurfaceFrame* msf = notice->GetBuilder()->GetMSF();
@@ -218,17 +234,27 @@ TEST(FishingSceneTackleDeathTest, EveryRigFishesWithinItsLimits) {
     NowTackle tackle;
     const char* expect;
     const char* overLine = "ok";
+    const char* golden = nullptr;
+    int at = 0;
+    float castZ = 560.0f;  // from the boat at z 700, across x 512
+    const char* shortLine = "ok";
   };
   const Case cases[] = {
       {"buzz bait", Tackle(LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB),
-       "fishes lure 30 rig 0 rod 8 reel 7 sinker 0 rod writes the line 1\n"},
+       "fishes lure 30 rig 0 rod 8 reel 7 sinker 0 rod writes the line 1\n", "ok", "stage/tackle_buzz_bait.png", 130},
       {"unweighted worm", Tackle(LK_STRAIGHT_TAIL_WORM_N, RK_UNWEIGHTED_RIG),
        "fishes lure 38 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
       {"jig head grub", Tackle(LK_GRUB_A, RK_JIGHEAD_RIG), "fishes lure 41 rig 1 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
-      // Left open: dragged on the bed, the Texas rig's sinker stands past
-      // the line out by about 1 in some pulled pictures.
+      // Left open: the Texas rig's sinker stands past the line out by about
+      // 1 in some pulled pictures in open water, and dragged up the bank
+      // by 2.5 while its leader stretches as far past its length.
       {"texas craw", Tackle(LK_CRAW_N, RK_TEXAS_RIG), "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n",
        "[0-9.]+"},
+      // Cast into the shallows by the bank (4 deep): it lies on the bed
+      // before it is reeled.
+      {"texas craw on the bank", Tackle(LK_CRAW_N, RK_TEXAS_RIG),
+       "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n", "[0-9.]+",
+       "stage/tackle_texas_rig.png", 88, 20.5f, "[0-9. at]+"},
       {"carolina worm", Tackle(LK_PADDLE_TAIL_WORM_N, RK_CAROLINA_RIG),
        "fishes lure 42 rig 3 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
       {"split shot worm", Tackle(LK_STRAIGHT_TAIL_WORM_A, RK_SPRIT_SHOT_RIG),
@@ -239,16 +265,21 @@ TEST(FishingSceneTackleDeathTest, EveryRigFishesWithinItsLimits) {
     SCOPED_TRACE(c.name);
     g_tackleRun = TackleRun{};
     g_tackleRun.tackle = c.tackle;
+#if !defined(ENGINE_ASAN)
+    g_tackleRun.golden = c.golden;
+    g_tackleRun.at = c.at;
+#endif
     // Away from the fish, which would take the lure off its line.
     g_tackleRun.cast = true;
     g_tackleRun.castX = 512.0f;
-    g_tackleRun.castZ = 560.0f;
+    g_tackleRun.castZ = c.castZ;
     g_tackleRun.reelFrom = 90;
     g_tackleRun.reelTo = 100000;
+    const std::string picture = g_tackleRun.golden != nullptr ? std::string(c.golden) + " matches\nover the bed [0-9.]+\n" : "";
     EXPECT_EXIT(RunWithTackle(kRigPictures), ::testing::ExitedWithCode(0),
-                std::string(c.expect) + "lost all 0 notice up 0 down 0 now lure [0-9]+ rig [0-9]+ pieces left [0-9]+ "
+                std::string(c.expect) + picture + "lost all 0 notice up 0 down 0 now lure [0-9]+ rig [0-9]+ pieces left [0-9]+ "
                                         "break 0 casts [0-9]+\nlimits water [1-9][0-9]* pulled [1-9][0-9]* over line " +
-                    c.overLine + " dropper ok short line ok\n<end>");
+                    c.overLine + " dropper ok short line " + c.shortLine + "\n<end>");
   }
 }
 
