@@ -57,6 +57,7 @@ struct Limits {
   float dropper = 0.0f;      // the drop shot's sinker from its lure, at most
   float shortLine = -1e9f;   // the short line's ends apart past the leader, at most
   int shortLineAt = 0;
+  float gap = 0.0f;          // the Texas rig's bullet gap after the last picture
   int water = 0;             // pictures with the lure free in the water
 };
 Limits g_limits;
@@ -94,8 +95,11 @@ void MeasureLimits(FishingSceneProc* s) {
   if (s->GetPicturesPlayed() == s->GetMilestones().touchdown) return;
   ++g_limits.water;
   // A Texas rig's open bullet gap holds its sinker where it is while the
-  // line comes in, until the gap has closed: not pulled.
-  if (s->GetReel() > 0.0f && l->m_fBulletSinkerFallingLineLength == 0.0f) {
+  // line comes in, until the gap has closed (the picture it closes in
+  // too): not pulled.
+  const bool gapWasOpen = g_limits.gap != 0.0f;
+  g_limits.gap = l->m_fBulletSinkerFallingLineLength;
+  if (s->GetReel() > 0.0f && !gapWasOpen && g_limits.gap == 0.0f) {
     ++g_limits.pulled;
     const POINT3D body = sinkerAhead ? l->m_SinkerTargetPos : l->m_LureTargetPos;
     g_limits.overLine = std::fmax(g_limits.overLine, Apart(body, l->m_RodEdgePos) - l->m_fNowLineLength);
@@ -245,11 +249,10 @@ TEST(FishingSceneTackleDeathTest, EveryRigFishesWithinItsLimits) {
       {"unweighted worm", Tackle(LK_STRAIGHT_TAIL_WORM_N, RK_UNWEIGHTED_RIG),
        "fishes lure 38 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
       {"jig head grub", Tackle(LK_GRUB_A, RK_JIGHEAD_RIG), "fishes lure 41 rig 1 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
-      // Left open: the Texas rig's sinker stands past the line out by about
-      // 1 in some pulled pictures in open water, and dragged up the bank
-      // by 2.5 while its leader stretches as far past its length.
-      {"texas craw", Tackle(LK_CRAW_N, RK_TEXAS_RIG), "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n",
-       "[0-9.]+"},
+      // Left open: dragged up the bank the Texas rig's sinker stands past
+      // the line out by some 2.5, and its leader stretches as far past its
+      // length.
+      {"texas craw", Tackle(LK_CRAW_N, RK_TEXAS_RIG), "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
       // Cast into the shallows by the bank (4 deep): it lies on the bed
       // before it is reeled.
       {"texas craw on the bank", Tackle(LK_CRAW_N, RK_TEXAS_RIG),
