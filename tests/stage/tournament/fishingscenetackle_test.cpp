@@ -40,6 +40,8 @@ struct TackleRun {
   std::vector<int> circle = {5};
   int reelFrom = 0, reelTo = 0;
   float line = 0.0f;
+  int stickFrom = 0, stickTo = 0;  // the left stick held fully left over this span
+  int bendAt = 0;                  // report the rod's bend in this picture
   const char* golden = nullptr;  // a golden picture of the displayed picture after play picture `at`
   int at = 0;
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
@@ -161,6 +163,14 @@ void OnTackleFrame(uint32_t, void*) {
     if (c == next) in.buttons |= platform::kPadCircle;
   }
   if (next >= g_tackleRun.reelFrom && next < g_tackleRun.reelTo) in.buttons |= platform::kPadSquare;
+  if (next >= g_tackleRun.stickFrom && next < g_tackleRun.stickTo) in.lh = 0;
+  if (s->GetPicturesPlayed() == g_tackleRun.bendAt && s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr) {
+    const RodReelProc* rod = s->GetAngler()->m_pRod;
+    char line[160];
+    std::snprintf(line, sizeof line, "bend road %d x %.2f y %.2f frames %.1f %.1f rate %.2f\n", s->GetRoad(), rod->m_fX,
+                  rod->m_fY, rod->m_fAFrame, rod->m_fBFrame, rod->m_fBlendRate);
+    g_tackleReport += line;
+  }
   platform::Pads::Instance().SetInputs(0, 0, in);
 }
 
@@ -306,6 +316,28 @@ TEST(FishingSceneTackleDeathTest, TheLastLureLostBringsUpTheNotice) {
   EXPECT_EXIT(RunWithTackle(420), ::testing::ExitedWithCode(0),
               "fishes lure 22 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"
               "lost all 162 notice up 1[6-9][0-9] down [2-4][0-9][0-9] now lure 22 rig 0 pieces left 0 break 162 casts 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The fight (the hook set at 148, reeled from 166) with the left stick
+// held fully left from 175: the rod bends sideways with it, its blend pose
+// at 25 - 25 x (-1) = 50, its main pose straight (25), all of the blend.
+TEST(FishingSceneTackleDeathTest, TheStickBendsTheRodThroughTheFight) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a fight; the rod's own tests cover the bend under the sanitizer";
+#endif
+  g_tackleRun = TackleRun{};
+  g_tackleRun.circle = {5, 148};
+  g_tackleRun.reelFrom = 166;
+  g_tackleRun.reelTo = 100000;
+  g_tackleRun.stickFrom = 175;
+  g_tackleRun.stickTo = 100000;
+  g_tackleRun.bendAt = 200;
+  EXPECT_EXIT(RunWithTackle(200), ::testing::ExitedWithCode(0),
+              "bend road 3 x -1.00 y 0.00 frames 50.0 25.0 rate 1.00\n");
 }
 
 }  // namespace
