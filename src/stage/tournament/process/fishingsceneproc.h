@@ -14,20 +14,24 @@
 //          and the shore; then polls them until all are in;
 //   BUILD  the lake set, the drawn bed and the water surface, the clock and
 //          the weather (sky, clouds, sun, lights), the line, the lure
-//          operator (asked for its lure with SetLure), the fish bodies (set
+//          operator (asked with SetLure for the lure and rig of player 1's
+//          current tackle, checked against the box), the fish bodies (set
 //          up, developed, activated) and then their minds, the boat's frame
-//          and the angler's creator (he stands on that frame), the game
-//          camera;
+//          and the angler's creator (he stands on that frame, with the
+//          tackle's rod and reel), the game camera;
 //   ANGLER waits for the lure operator's lure (it reads its own file) and
-//          for the angler and his rod, then tells him to stand;
+//          for the angler and his rod, then tells him to stand and gives
+//          his rod the line (it writes its tip there);
 //   PLAY   each picture: the sound banks until they are in (loaded now,
 //          once the scene's files are in, since the driver holds the drive
-//          while it reads: FishingSoundLoad), the pad, the director (the
+//          while it reads: FishingSoundLoad), the pad, a lost lure's
+//          replacement tied on while in hand, the director (the
 //          minds' wishes granted,
 //          the hook set, the fight, the landing, the catch and its save),
 //          the lure's road (its inputs, then the operator's own step), the
-//          angler's commands at its events, the rod tip and the line's far
-//          end into the line, the boat into the fish minds, the camera's
+//          angler's commands at its events, the stick's bend of the rod in
+//          the fight, the lost-all-lures notice, the line laid from the
+//          rod's end to its far end, the boat into the fish minds, the camera's
 //          logic (a landing path around the angler after a landing) and
 //          targets, the water; after the
 //          scene's pictures (and once its sound banks are in) it picks the
