@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ void OnTackleFrame(uint32_t, void*) {
   }
   if (next >= g_tackleRun.reelFrom && next < g_tackleRun.reelTo) in.buttons |= platform::kPadSquare;
   if (next >= g_tackleRun.stickFrom && next < g_tackleRun.stickTo) in.lh = 0;
-  if (s->GetPicturesPlayed() == g_tackleRun.bendAt && s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr) {
+  const bool bend = g_tackleRun.bendAt > 0 && s->GetPicturesPlayed() == g_tackleRun.bendAt;
+  if (bend && s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr) {
     const RodReelProc* rod = s->GetAngler()->m_pRod;
     char line[160];
     std::snprintf(line, sizeof line, "bend road %d x %.2f y %.2f frames %.1f %.1f rate %.2f\n", s->GetRoad(), rod->m_fX,
@@ -242,65 +244,73 @@ constexpr int kRigPictures = 600;
 // sinker never hangs more than 3 from its lure, and the short line from a
 // leader's anchor (bead, swivel, shot) or the dropper is never stretched
 // past the leader.
-TEST(FishingSceneTackleDeathTest, EveryRigFishesWithinItsLimits) {
-  struct Case {
-    const char* name;
-    NowTackle tackle;
-    const char* expect;
-    const char* overLine = "ok";
-    const char* golden = nullptr;
-    int at = 0;
-    float castZ = 560.0f;  // from the boat at z 700, across x 512
-    const char* shortLine = "ok";
-  };
-  const Case cases[] = {
-      {"buzz bait", Tackle(LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB),
-       "fishes lure 30 rig 0 rod 8 reel 7 sinker 0 rod writes the line 1\n", "ok", "stage/tackle_buzz_bait.png", 130},
-      {"unweighted worm", Tackle(LK_STRAIGHT_TAIL_WORM_N, RK_UNWEIGHTED_RIG),
-       "fishes lure 38 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
-      {"jig head grub", Tackle(LK_GRUB_A, RK_JIGHEAD_RIG), "fishes lure 41 rig 1 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
-      // Left open: dragged up the bank the Texas rig's sinker stands past
-      // the line out by some 2.5, and its leader stretches as far past its
-      // length.
-      {"texas craw", Tackle(LK_CRAW_N, RK_TEXAS_RIG), "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
-      // Cast into the shallows by the bank (4 deep): it lies on the bed
-      // before it is reeled.
-      {"texas craw on the bank", Tackle(LK_CRAW_N, RK_TEXAS_RIG),
-       "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n", "[0-9.]+",
-       "stage/tackle_texas_rig.png", 88, 20.5f, "[0-9. at]+"},
-      {"carolina worm", Tackle(LK_PADDLE_TAIL_WORM_N, RK_CAROLINA_RIG),
-       "fishes lure 42 rig 3 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
-      {"split shot worm", Tackle(LK_STRAIGHT_TAIL_WORM_A, RK_SPRIT_SHOT_RIG),
-       "fishes lure 39 rig 4 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
-      {"drop shot tube", Tackle(LK_TUBE_N, RK_DROP_SHOT_RIG), "fishes lure 46 rig 5 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_tackleRun = TackleRun{};
-    g_tackleRun.tackle = c.tackle;
+struct RigCase {
+  const char* name;
+  NowTackle tackle;
+  const char* expect;
+  const char* overLine = "ok";
+  const char* golden = nullptr;
+  int at = 0;
+  float castZ = 560.0f;  // from the boat at z 700, across x 512
+  const char* shortLine = "ok";
+};
+
+const RigCase kRigCases[] = {
+    {"BuzzBait", Tackle(LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB),
+     "fishes lure 30 rig 0 rod 8 reel 7 sinker 0 rod writes the line 1\n", "ok", "stage/tackle_buzz_bait.png", 130},
+    {"UnweightedWorm", Tackle(LK_STRAIGHT_TAIL_WORM_N, RK_UNWEIGHTED_RIG),
+     "fishes lure 38 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
+    {"JigHeadGrub", Tackle(LK_GRUB_A, RK_JIGHEAD_RIG), "fishes lure 41 rig 1 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
+    {"TexasCraw", Tackle(LK_CRAW_N, RK_TEXAS_RIG), "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+    // Cast into the shallows by the bank (4 deep): it lies on the bed
+    // before it is reeled. Left open: dragged up the bank the Texas rig's
+    // sinker stands past the line out by some 2.5, and its leader
+    // stretches as far past its length.
+    {"TexasCrawOnTheBank", Tackle(LK_CRAW_N, RK_TEXAS_RIG),
+     "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n", "[0-9.]+", "stage/tackle_texas_rig.png", 88,
+     20.5f, "[0-9. at]+"},
+    {"CarolinaWorm", Tackle(LK_PADDLE_TAIL_WORM_N, RK_CAROLINA_RIG),
+     "fishes lure 42 rig 3 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+    {"SplitShotWorm", Tackle(LK_STRAIGHT_TAIL_WORM_A, RK_SPRIT_SHOT_RIG),
+     "fishes lure 39 rig 4 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+    {"DropShotTube", Tackle(LK_TUBE_N, RK_DROP_SHOT_RIG), "fishes lure 46 rig 5 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+};
+
+void PrintTo(const RigCase& c, std::ostream* os) { *os << c.name; }
+
+class FishingSceneRigDeathTest : public ::testing::TestWithParam<RigCase> {};
+
+TEST_P(FishingSceneRigDeathTest, FishesWithinItsLimits) {
+  const RigCase& c = GetParam();
+  g_tackleRun = TackleRun{};
+  g_tackleRun.tackle = c.tackle;
 #if !defined(ENGINE_ASAN)
-    g_tackleRun.golden = c.golden;
-    g_tackleRun.at = c.at;
+  g_tackleRun.golden = c.golden;
+  g_tackleRun.at = c.at;
 #endif
-    // Away from the fish, which would take the lure off its line.
-    g_tackleRun.cast = true;
-    g_tackleRun.castX = 512.0f;
-    g_tackleRun.castZ = c.castZ;
-    g_tackleRun.reelFrom = 90;
-    g_tackleRun.reelTo = 100000;
-    const std::string picture = g_tackleRun.golden != nullptr ? std::string(c.golden) + " matches\nover the bed [0-9.]+\n" : "";
-    EXPECT_EXIT(RunWithTackle(kRigPictures), ::testing::ExitedWithCode(0),
-                std::string(c.expect) + picture + "lost all 0 notice up 0 down 0 now lure [0-9]+ rig [0-9]+ pieces left [0-9]+ "
-                                        "break 0 casts [0-9]+\nlimits water [1-9][0-9]* pulled [1-9][0-9]* over line " +
-                    c.overLine + " dropper ok short line " + c.shortLine + "\n<end>");
-  }
+  // Away from the fish, which would take the lure off its line.
+  g_tackleRun.cast = true;
+  g_tackleRun.castX = 512.0f;
+  g_tackleRun.castZ = c.castZ;
+  g_tackleRun.reelFrom = 90;
+  g_tackleRun.reelTo = 100000;
+  const std::string picture =
+      g_tackleRun.golden != nullptr ? std::string(c.golden) + " matches\nover the bed [0-9.]+\n" : "";
+  EXPECT_EXIT(RunWithTackle(kRigPictures), ::testing::ExitedWithCode(0),
+              std::string(c.expect) + picture +
+                  "lost all 0 notice up 0 down 0 now lure [0-9]+ rig [0-9]+ pieces left [0-9]+ "
+                  "break 0 casts [0-9]+\nlimits water [1-9][0-9]* pulled [1-9][0-9]* over line " +
+                  c.overLine + " dropper ok short line " + c.shortLine + "\n<end>");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rigs, FishingSceneRigDeathTest, ::testing::ValuesIn(kRigCases),
+                         [](const ::testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
 
 // The box holds one lure, one piece; the tournament counts it. The line
 // (500 g) breaks under the largemouth's pull in the fight (162): the lure
 // is gone, nothing is left, and the notice comes up (its chunk read, then
-// the fade in), stays, and fades out again. The tackle falls back to the
-// default lure, which goes on in hand.
+// the fade in), stays over the lake (the picture), and fades out again.
+// The tackle falls back to the default lure, which goes on in hand.
 TEST(FishingSceneTackleDeathTest, TheLastLureLostBringsUpTheNotice) {
 #if defined(ENGINE_ASAN)
   GTEST_SKIP() << "a whole fight; the notice's own tests cover its fades under the sanitizer";
@@ -313,8 +323,11 @@ TEST(FishingSceneTackleDeathTest, TheLastLureLostBringsUpTheNotice) {
   g_tackleRun.reelFrom = 166;
   g_tackleRun.reelTo = 100000;
   g_tackleRun.line = 500.0f;
+  g_tackleRun.golden = "stage/tackle_lost_all_lures.png";
+  g_tackleRun.at = 220;
   EXPECT_EXIT(RunWithTackle(420), ::testing::ExitedWithCode(0),
               "fishes lure 22 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"
+              "stage/tackle_lost_all_lures.png matches\nover the bed [0-9.]+\n"
               "lost all 162 notice up 1[6-9][0-9] down [2-4][0-9][0-9] now lure 22 rig 0 pieces left 0 break 162 casts 1\n");
 }
 
