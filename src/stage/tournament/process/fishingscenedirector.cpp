@@ -186,6 +186,7 @@ void FishingSceneProc::Fight() {
   m_nOverPictures = tension > GetLineStrength() ? m_nOverPictures + 1 : 0;
   if (m_nOverPictures >= kBreakPictures) {
     if (m_milestones.lineBreak == 0) m_milestones.lineBreak = m_nPlayed;
+    LoseLure();
     f->DisconnectedFish(true);
     m_lpMind[m_nTaker]->SetThoughtStep(FishParticularMindProc::FTS2_WAIT_FOR_ORDERS);
     m_nTaker = -1;

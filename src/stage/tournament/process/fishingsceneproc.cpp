@@ -85,9 +85,6 @@ constexpr float kBoatHeadingDegrees = 180.0f;
 constexpr float kDeckHeight = 3.41f;
 const POINT3D kAnglerEye(12.0f, 22.0f, 42.0f, 1.0f);  // from the boat
 const POINT3D kAnglerLook(0.0f, 8.0f, -20.0f, 1.0f);  // from the boat
-// The rod tip while there is no angler to ask: about where his raised rod
-// holds it, 6 ahead of the boat and 20.5 over the water.
-const POINT3D kRodTipAbove(0.0f, 20.5f, -6.0f, 1.0f);  // from the boat
 const POINT3D kLureEye(3.0f, 2.5f, 11.0f, 1.0f);         // from the lure
 const POINT3D kLureLook(0.0f, -2.0f, -6.0f, 1.0f);       // from the lure
 
@@ -129,6 +126,7 @@ FishingSceneProc::~FishingSceneProc() {
   // The pieces first (they hold the shared set, the models and the
   // cameras' frames), then what they shared.
   while (Process* child = GetChild()) delete child;
+  ReleaseNotice();
   // The angler's frames left the boat's with him.
   if (m_lpBoatFrame != nullptr) MeshFrame::Destroy(m_lpBoatFrame);
   LakeScenery::Destroy(m_lpScenery);
@@ -184,6 +182,7 @@ bool FishingSceneProc::OnIdle() {
         m_lpAngler = m_lpAnglerCreator->GetHumanProcPtr();
         // His fishing round starts standing ready on the deck.
         if (m_lpAngler != nullptr) m_lpAngler->StandInit();
+        GiveRodTheLine();
         m_nStep = STEP_PLAY;
       }
       AimCameras();
@@ -247,7 +246,8 @@ bool FishingSceneProc::Build() {
   if (m_lpAnglerCreator == nullptr) return false;
   m_lpAnglerCreator->m_InitPos = POINT3D(0.0f, kDeckHeight, 0.0f, 1.0f);
   m_lpAnglerCreator->m_bShadow = true;
-  m_lpAnglerCreator->CreateRod(0, 0);
+  // The rod and reel of the current tackle (taken as the lure was).
+  m_lpAnglerCreator->CreateRod(m_Tackle.m_nReel, m_Tackle.m_nRod);
   // The depth sort: the angler (on the boat's frame) and the fish.
   m_world.MakeDepthSort(this);
   m_world.SortModel(m_lpBoatFrame);
@@ -275,52 +275,6 @@ bool FishingSceneProc::BuildLake() {
   char why[160] = {};
   m_lpScenery = LakeScenery::Create(m_lpSceneryLoad, camera, nullptr, why, sizeof why);
   if (m_lpScenery == nullptr) std::fprintf(stderr, "fishing scene: no shore scenery: %s\n", why);
-  return true;
-}
-
-bool FishingSceneProc::BuildLure() {
-  m_lpLineUpdate = new LineUpdateProc();
-  m_lpLineUpdate->m_smpLine = Line::Create(m_world.GetMainCamera(), 16, 0x4000000);
-  if (m_lpLineUpdate->m_smpLine != nullptr) m_lpLineUpdate->m_smpLine->SetLineColor(200, 200, 190, 128);
-
-  // The lure on the lake's camera; no select preview, no lens.
-  m_lpLure = LureOperatorProc::CreateLureOperatorProc(this, m_world.GetMainCamera(), nullptr, nullptr);
-  if (m_lpLure == nullptr) return false;
-  m_lpLure->SetLurePlayerInfo(LureOperatorProc::LURE_PLAYER_SINGLE);
-  m_lpLure->SetWaterSurface(lakemodel::kWaterY);
-  m_lpLure->SetTopographies(m_world.GetLake());
-  m_lpLure->SetLineUpdateProc(m_lpLineUpdate);
-  // Seen through the water as the fish are, and through the air's haze.
-  float fmin = 0.0f, fmax = 0.0f, fnear = 0.0f, ffar = 0.0f;
-  COLOR fc;
-  m_world.GetWeather()->GetUnderWaterFog(&fmin, &fmax, &fnear, &ffar, &fc);
-  m_lpLure->SetLureUnderWaterFogSetting(fmin, fmax, fnear, ffar, fc.r, fc.g, fc.b);
-  m_world.GetWeather()->GetGroundFog(&fmin, &fmax, &fnear, &ffar, &fc);
-  m_lpLure->SetLureAboveGroundFogSetting(fmin, fmax, fnear, ffar, fc.r, fc.g, fc.b);
-  // Hanging where the first cast will start from, until the angler is in.
-  m_lpLure->SetLurePosition(Add(m_BoatPos, POINT3D(kRodTipAbove.x, kRodTipAbove.y - kHangLength, kRodTipAbove.z, 1.0f)));
-  m_lpLure->SetLureCastingMode();
-  // The operator reads the lure's file and builds it over the next
-  // pictures (LureReady polls it).
-  if (!m_lpLure->SetLure(DEFAULT_LURE, DEFAULT_RIG)) {
-    std::fprintf(stderr, "fishing scene: the lure could not be asked for\n");
-    return false;
-  }
-  return true;
-}
-
-bool FishingSceneProc::LureReady(bool* lpbFailed) {
-  *lpbFailed = false;
-  if (m_lpLure->m_SetLureState != LureOperatorProc::SET_LURE_IDLE || !m_lpLure->IsEnableSetLure()) return false;
-  if (m_lpLure->m_smpLureModelCreator == nullptr || m_lpLure->m_smpMeshFrame == nullptr ||
-      m_lpLure->m_smpMeshFrame->m_lpMesh == nullptr) {
-    std::fprintf(stderr, "fishing scene: the lure's model could not be built\n");
-    *lpbFailed = true;
-    return false;
-  }
-  // The lure is in: shown, hanging, its effects given their slots.
-  m_lpLure->SetLureCastingMode();
-  if (m_lpWaterEffects != nullptr) m_lpWaterEffects->FillLureSlots(m_lpLure);
   return true;
 }
 
@@ -383,9 +337,12 @@ void FishingSceneProc::Play() {
   const ROAD before = m_nRoad;
   bool bCast = false, bAction = false, bActionHeld = false, bHook = false;
   ReadPad(&bCast, &bAction, &bActionHeld, &bHook);
+  StepLureChange(&bCast);
   Direct(bHook);
   StepRoad(bCast, bAction, bActionHeld);
   AnglerFollows(before);
+  BendRod();
+  StepLostLures();
   LayLine();
   for (int i = 0; i < m_nFish; ++i) {
     if (m_lpMind[i] == nullptr || m_lpFish[i] == nullptr) continue;
@@ -424,17 +381,6 @@ void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbActionHe
   float reel = pad->m_fRetrieveRate;
   if ((pad->m_nPressButton & kReelButton) != 0 && reel < kButtonReel) reel = kButtonReel;
   m_fReel = reel < 0.0f ? 0.0f : (reel > 1.0f ? 1.0f : reel);
-}
-
-POINT3D FishingSceneProc::RodTip() const {
-  return m_lpAngler != nullptr ? m_lpAngler->GetRodPointPos() : Add(m_BoatPos, kRodTipAbove);
-}
-
-void FishingSceneProc::FeedLure(const POINT3D& pull, bool bActionHeld) {
-  m_lpLure->SetLureParm(pull, RodTip(), m_fLineOut);
-  m_lpLure->SetActionFlag(bActionHeld);
-  if (pull.x != 0.0f || pull.y != 0.0f || pull.z != 0.0f) m_lpLure->SetLureRetrieve();
-  m_lpLure->LureUpdate();
 }
 
 void FishingSceneProc::StepRoad(bool bCast, bool bAction, bool bActionHeld) {
@@ -578,28 +524,6 @@ float FishingSceneProc::SampleBed(float x, float z) const {
   piece->BeginHeightInfoIterator();
   Colobstacle hit;
   return piece->LetHeightInfo(&hit) ? hit.m_CrossPos.y : -1000.0f;
-}
-
-void FishingSceneProc::LayLine() {
-  Line* line = m_lpLineUpdate->m_smpLine.get();
-  if (line == nullptr || m_lpLure == nullptr) return;
-  const POINT3D tip = RodTip();
-  // The far end as the lure's step (its line tie) or the fish holding it
-  // (its mouth) last wrote it; before either has, the lure itself.
-  const Vector& written = m_lpLineUpdate->m_vLurePos;
-  const bool has = written.x != 0.0f || written.y != 0.0f || written.z != 0.0f;
-  const POINT3D end = has ? POINT3D(written.x, written.y, written.z, 1.0f) : LureAt();
-  m_lpLineUpdate->m_vRodPos = Vector(tip, 1.0f);
-  const float dx = end.x - tip.x, dy = end.y - tip.y, dz = end.z - tip.z;
-  line->SetStartEndPoint(tip, end);
-  // A little slack so the line sags toward the water.
-  line->SetLineLength(std::sqrt(dx * dx + dy * dy + dz * dz) * 1.02f);
-  line->Update();
-}
-
-POINT3D FishingSceneProc::LureAt() const {
-  // Where the lure will be until its frame exists.
-  return m_lpLure != nullptr && m_lpLure->m_smpMeshFrame != nullptr ? m_lpLure->m_smpMeshFrame->t : kLurePos;
 }
 
 void FishingSceneProc::ViewAt(POINT3D* lpEye, POINT3D* lpLook) const {

@@ -14,20 +14,24 @@
 //          and the shore; then polls them until all are in;
 //   BUILD  the lake set, the drawn bed and the water surface, the clock and
 //          the weather (sky, clouds, sun, lights), the line, the lure
-//          operator (asked for its lure with SetLure), the fish bodies (set
+//          operator (asked with SetLure for the lure and rig of player 1's
+//          current tackle, checked against the box), the fish bodies (set
 //          up, developed, activated) and then their minds, the boat's frame
-//          and the angler's creator (he stands on that frame), the game
-//          camera;
+//          and the angler's creator (he stands on that frame, with the
+//          tackle's rod and reel), the game camera;
 //   ANGLER waits for the lure operator's lure (it reads its own file) and
-//          for the angler and his rod, then tells him to stand;
+//          for the angler and his rod, then tells him to stand and gives
+//          his rod the line (it writes its tip there);
 //   PLAY   each picture: the sound banks until they are in (loaded now,
 //          once the scene's files are in, since the driver holds the drive
-//          while it reads: FishingSoundLoad), the pad, the director (the
+//          while it reads: FishingSoundLoad), the pad, a lost lure's
+//          replacement tied on while in hand, the director (the
 //          minds' wishes granted,
 //          the hook set, the fight, the landing, the catch and its save),
 //          the lure's road (its inputs, then the operator's own step), the
-//          angler's commands at its events, the rod tip and the line's far
-//          end into the line, the boat into the fish minds, the camera's
+//          angler's commands at its events, the stick's bend of the rod in
+//          the fight, the lost-all-lures notice, the line laid from the
+//          rod's end to its far end, the boat into the fish minds, the camera's
 //          logic (a landing path around the angler after a landing) and
 //          targets, the water; after the
 //          scene's pictures (and once its sound banks are in) it picks the
@@ -45,8 +49,13 @@
 #include "system/process.h"
 #include "system/type.h"
 #include "system_davi/gamekind.h"
+#include "system_davi/tacklebox.h"
 
 class BankCamera;
+class Camera;
+class ClipRegion;
+class MsgLostAllLuresProc;
+class ViewPort;
 class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
@@ -288,6 +297,21 @@ class FishingSceneProc : public Process {
   // ended (a tournament month only).
   bool IsDayBooked() const { return m_bDayBooked; }
 
+  // ---- the angler's own tackle (fishingscenetackle.cpp)
+  // The rod tip while there is no angler to ask: about where his raised rod
+  // holds it, 6 ahead of the boat and 20.5 over the water (from the boat).
+  static const POINT3D kRodTipAbove;
+  // Pictures the lost-all-lures notice stays up between its fades.
+  static constexpr int kLostLuresPictures = 90;
+  // The tackle the scene fishes: player 1's current tackle as the scene
+  // took it (corrected against the tackle box), and after each lost lure.
+  const NowTackle& GetTackle() const { return m_Tackle; }
+  // The notice that the last lure is gone, once it has been asked for.
+  MsgLostAllLuresProc* GetLostLuresNotice() const { return m_lpLostLures; }
+  // The play picture in which the last lure was lost (0: not yet).
+  int GetLostAllLuresPicture() const { return m_nLostAllLures; }
+  // ---- end of the tackle block
+
  private:
   // fishingsceneouting.cpp: the outing in the game state.
   void SetOuting();
@@ -418,6 +442,37 @@ class FishingSceneProc : public Process {
 
   // The scene's sound banks, polled once a picture until they are in.
   FishingSoundLoad m_sounds;
+
+  // ---- the angler's own tackle (fishingscenetackle.cpp)
+  // Player 1's current tackle, corrected against the box, into m_Tackle.
+  void TakeTackle();
+  // The rod hands its tip to the line (and the landing its hand point);
+  // once the angler and his rod are in.
+  void GiveRodTheLine();
+  // The stick bends the rod through the fight.
+  void BendRod();
+  // The line broke: the lure (and a soft bait's rig) is lost; the next
+  // lure the box holds goes on, or the notice says none is left.
+  void LoseLure();
+  // The lost lure's replacement, asked for while the lure is in hand; no
+  // cast (*lpbCast cleared) until it is on.
+  void StepLureChange(bool* lpbCast);
+  // The notice's chunk, camera and fades, one step a picture.
+  void StepLostLures();
+  // The notice's camera and chunk, after the scene's processes have ended.
+  void ReleaseNotice();
+  NowTackle m_Tackle;
+  bool m_bLureChange = false;
+  int m_nLostAllLures = 0;
+  int m_nLostLuresStep = 0;
+  int m_nLostLuresPictures = 0;
+  ChunkLoad* m_lpInGame2DLoad = nullptr;
+  ViewPort* m_lpNoticeView = nullptr;
+  ClipRegion* m_lpNoticeClip = nullptr;
+  Camera* m_lpNoticeCamera = nullptr;
+  MsgLostAllLuresProc* m_lpLostLures = nullptr;
+  // ---- end of the tackle block
+
   // The lake's surround sound: made with the weather, placed from the game
   // camera each picture once the banks are in, ended with the scene.
   FishingLakeSound m_lakeSound;

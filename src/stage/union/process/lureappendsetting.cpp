@@ -231,8 +231,8 @@ void LureOperatorProc::SetHardLureAppendSetting() {
   }
 }
 
-void LureOperatorProc::ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed) {
-  for (unsigned int i = 0; i < 3; ++i) {
+void LureOperatorProc::ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed, unsigned int nHooks) {
+  for (unsigned int i = 0; i < nHooks && i < 3; ++i) {
     if (m_bExistHook[i] != 0 && m_asmpLureHookMotion[i] != nullptr) {
       m_asmpLureHookMotion[i]->ControlLureAppendMotion(kind, m_asmpLureHookMotion[i]->GetLureAppendObjKind(), fMotionSpeed);
     }

@@ -600,8 +600,10 @@ class LureOperatorProc : public Process {
   void SetSoftLureAppendSetting();
   void SetHardLureAppendSetting();
   // Every appended part's motion driven one frame with the body's kind and
-  // speed.
-  void ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed);
+  // speed: the first nHooks hooks (of three), the propeller, the blades.
+  // The frame step drives the first two hooks (kDrivenHooks).
+  static constexpr unsigned int kDrivenHooks = 2;
+  void ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed, unsigned int nHooks = 3);
   // ---- motion pass: the root path of an action laid out from the pose the
   // lure had when it began. The frame count is the motion's (61 for the
   // fixed lift path until the skeletal one tells it).

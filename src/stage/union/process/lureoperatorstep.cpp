@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "stage/union/classes/line.h"
+#include "stage/union/classes/lureappendmotion.h"
 #include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/classes/luremotion.h"
 #include "stage/union/classes/lureoutline.h"
@@ -226,17 +227,27 @@ void LureOperatorProc::ControlMotionState() {
     m_nLureMotionState = LMOTION_BLEND;
   }
   if (motion == nullptr) return;
-  // The hook motions are played by the appended parts' players when they
-  // exist; the lure's own here.
+  // In the played states the hooks play with the lure, each before it.
+  const auto hooks = [this](bool bRepeat, bool bReverse) {
+    for (uint32_t i = 0; i < m_nLureHookNum && i < 3; ++i) {
+      if (m_asmpLureHookMotion[i] != nullptr) m_asmpLureHookMotion[i]->PlayMotion(bRepeat, bReverse);
+    }
+  };
   switch (m_nLureMotionState) {
     case LMOTION_PLAY:
+      hooks(false, false);
       if (PlayLureMotion(false, false)) m_nLureMotionState = LMOTION_IDLE;
       break;
     case LMOTION_REVERSE:
+      hooks(false, true);
       if (PlayLureMotion(false, true)) m_nLureMotionState = LMOTION_IDLE;
       break;
     case LMOTION_REPEAT:
-      if (m_bFightingFlag == 0) PlayLureMotion(true, false);
+      // A fish fighting on the line holds the lure still.
+      if (m_bFightingFlag == 0) {
+        hooks(true, false);
+        PlayLureMotion(true, false);
+      }
       break;
     case LMOTION_BLEND:
       PlayLureMotion(false, false);
@@ -294,7 +305,10 @@ void LureOperatorProc::ChooseMotionKind() {
   if (!accepted) request(LM::LMK_NORMAL_STAY);
   motion->ControlLureMotion(m_LureMoveValue, m_bLureMoved != 0, m_bRodAction != 0, bottom, structure,
                             m_bLureActionLeft != 0);
-  // The appended parts follow the lure's kind and speed through their own
-  // players (the hooks, the buzz bait's propeller, the spinner bait's
-  // blades) once those play.
+  // The appended parts follow the kind the lure now plays, at its speed:
+  // the front and back hooks (the popper's tail in the front hook's
+  // place), the buzz bait's propeller, the spinner bait's blades. A third
+  // hook hangs as it is.
+  ControlLureAppendMotion(static_cast<LURE_APPEND_MOTION_KIND>(motion->GetLureMotionKind()), motion->GetMotionSpeed(),
+                          kDrivenHooks);
 }
