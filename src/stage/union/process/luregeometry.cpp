@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kZero = 0.0001f;
-
 float Coord(const POINT3D& p, int i) { return i == 0 ? p.x : (i == 1 ? p.y : p.z); }
 void SetCoord(POINT3D* p, int i, float v) {
   if (i == 0) {
@@ -40,6 +38,7 @@ bool LureOperatorProc::CalcCrossPointSpheretoLine(POINT3D SphereCenter, float fS
   const POINT3D p((LurePos.x - SphereCenter.x) * 0.01f, (LurePos.y - SphereCenter.y) * 0.01f,
                   (LurePos.z - SphereCenter.z) * 0.01f, 1.0f);
   const float r = fSphereRadius * 0.01f;
+  const float kZero = LureOperatorProc::kZeroVector;
   const bool zero[3] = {std::fabs(v.x) < kZero, std::fabs(v.y) < kZero, std::fabs(v.z) < kZero};
   const int zeros = int(zero[0]) + int(zero[1]) + int(zero[2]);
   if (zeros == 3) return false;

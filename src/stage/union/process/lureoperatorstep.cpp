@@ -18,7 +18,6 @@ using namespace lurevec;
 
 namespace {
 
-constexpr float kZero = 0.0001f;
 constexpr float kBeadsBelow = 0.27f;
 constexpr float kSwivelBelow = 0.35f;
 constexpr float kContactMove = 0.1f;
@@ -26,7 +25,10 @@ constexpr float kLifted = 1.0f;
 
 bool IsSoftBait(LURE_KIND k) { return static_cast<unsigned int>(k) >= LK_SOFTBAIT_START; }
 bool SinkerAhead(RIG_KIND r) { return r == RK_TEXAS_RIG || r == RK_CAROLINA_RIG || r == RK_SPRIT_SHOT_RIG; }
-bool Still(const POINT3D& v) { return std::fabs(v.x) < kZero && std::fabs(v.y) < kZero && std::fabs(v.z) < kZero; }
+bool Still(const POINT3D& v) {
+  const float z = LureOperatorProc::kZeroVector;
+  return std::fabs(v.x) < z && std::fabs(v.y) < z && std::fabs(v.z) < z;
+}
 POINT3D Below(const POINT3D& p, float d) { return POINT3D(p.x, p.y - d, p.z, 1.0f); }
 // A unit vector; straight down for one too short to have a direction (a
 // rig not yet flying).

@@ -32,7 +32,6 @@ using namespace lurevec;
 
 namespace {
 
-constexpr float kZero = 0.0001f;
 constexpr float kGravityStep = 0.10888889f;  // the air fall's speed-up a frame
 constexpr float kAirFloor = 3.0f;            // a falling target stops this far below the water
 constexpr float kStillFrames = 15.0f;
@@ -47,7 +46,7 @@ constexpr float kBeadsBehind = 0.27f;
 constexpr float kSwivelBehind = 0.35f;
 constexpr float kDropShotSinkerLength = 0.855f;
 
-bool IsZero(float f) { return std::fabs(f) < kZero; }
+bool IsZero(float f) { return std::fabs(f) < LureOperatorProc::kZeroVector; }
 bool IsZero(const POINT3D& v) { return IsZero(v.x) && IsZero(v.y) && IsZero(v.z); }
 bool IsVibration(LURE_KIND k) { return k == LK_VIBRATION_N || k == LK_VIBRATION_A; }
 bool IsSoftBait(LURE_KIND k) { return static_cast<unsigned int>(k) >= LK_SOFTBAIT_START; }
