@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kDegToRad = 3.14159265f / 180.0f;
+constexpr float kDebugDegToRad = 3.14159265f / 180.0f;
 
 // Button masks of the pad's button word.
 constexpr uint32_t kL2 = 0x0001, kR2 = 0x0002, kL1 = 0x0004, kR1 = 0x0008;
@@ -59,7 +59,7 @@ void GameCameraProc::HeightControls(const PadSample& pad) {
 }
 
 POINT3D GameCameraProc::OrbitOffset(float psiDeg) const {
-  const float psi = psiDeg * kDegToRad, theta = m_fRot_XZ * kDegToRad;
+  const float psi = psiDeg * kDebugDegToRad, theta = m_fRot_XZ * kDebugDegToRad;
   return POINT3D(m_fRadius * std::cos(theta) * std::sin(psi), m_fRadius * std::sin(theta),
                  m_fRadius * std::cos(theta) * std::cos(psi), 1.0f);
 }
@@ -120,7 +120,7 @@ void GameCameraProc::LogicDebug() {
       OrbitControls(pad);
       // The left stick walks the look-at point a whole unit per frame in
       // the orbit's own axes, so the walk follows the view.
-      const float psi = m_fRot_Y * kDegToRad;
+      const float psi = m_fRot_Y * kDebugDegToRad;
       const float a = std::trunc(static_cast<float>(pad.lh) * 0.01f);
       const float b = std::trunc(static_cast<float>(pad.lv) * 0.01f);
       m_vLookPos.x += a * std::cos(psi) + b * std::sin(psi);

@@ -1,6 +1,7 @@
 #include "stage/union/process/standin2dproc.h"
 
 #include "stage/stage/standinsceneproc.h"
+#include "stage/tnmrank/rankingboard.h"
 #include "stage/union/classes/asciimsfbuilder.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/sfbuilder.h"
@@ -82,6 +83,7 @@ StandIn2DProc::~StandIn2DProc() {
   Hold(false);
   // The screens (child processes) before the chunks they were built from.
   while (Process* child = GetChild()) delete child;
+  RankingBoard::Destroy(m_pBoard);
   AsciiMSFBuilder::Destroy(m_pName);
   for (AsciiMSFBuilder*& line : m_apPlate) {
     AsciiMSFBuilder::Destroy(line);
@@ -184,8 +186,16 @@ void StandIn2DProc::Build() {
       // one tournament open to a new player stands in for it.
       GameWork* gw = GameWork::Instance();
       TOURNAMENT_KIND kind = gw->m_nTournament;
+      // The ranking table: the month's tournament gives the trophy, and a
+      // first place is booked as a win once, as the screen is built.
+      const TOURNAMENT_KIND month = RankingBoard::MonthTournament(*gw);
+      if (month != TOURNAMENT_NOTHING) kind = month;
+      RankingBoard::RecordWin(*gw);
+      m_pBoard = RankingBoard::Create(*gw, m_pCam, SpriteSource::FromChunk(m_apCL[1], 0, 1));
       if (kind >= TOURNAMENT_KIND_MAX) kind = PRIMULA_TOURNAMENT;
-      m_pViewPort3D = ViewPort::Create(320, 200, 0, 0, 639, 447);
+      // Beside a table the trophy stands to its right.
+      const bool table = m_pBoard != nullptr && m_pBoard->GetRowCount() > 0;
+      m_pViewPort3D = ViewPort::Create(table ? kTrophyBesideTableX : 320, 200, 0, 0, 639, 447);
       m_pCam3D = Camera::CreateHandle(POINT3D(0, 3, 10), POINT3D(0, 1.6f, 0), POINT3D(0, 1, 0), m_pViewPort3D,
                                       nullptr);
       m_pCam3D->m_light.m_ambColor = COLOR(60, 60, 60, 0);

@@ -2,7 +2,8 @@
 // What the stand-in scenes show of the 2D interface until their scenes are
 // built, used as those scenes use it: the character select's name entry,
 // the ticker of the game menu and home, the tournament introduction's
-// medal, and the ranking's trophy with the player's name. A scene's
+// medal, and the ranking's trophy with the player's name beside the
+// month's table (RankingBoard), whose first place it books as a win. A scene's
 // exercise hook makes one under the scene's stand-in root.
 //
 // Each loads its chunk files first, then waits until the scene's own
@@ -28,6 +29,7 @@ class ClipRegion;
 class MedalProc;
 class MsgScrollProc;
 class NameEntryProc;
+class RankingBoard;
 class StandInSceneProc;
 class TrophyCupBuilder;
 class ViewPort;
@@ -42,6 +44,8 @@ class StandIn2DProc : public Process {
   static constexpr float kTickerHeadStart = 400.0f;
   static constexpr float kNameX = 232.0f;
   static constexpr float kNameY = 400.0f;
+  // Where the trophy's view is centred when the month's table is shown.
+  static constexpr float kTrophyBesideTableX = 560.0f;
   // The name plate: pictures its fade-in takes, the baseline of its first
   // line and the distance between its lines.
   static constexpr int kPlateFadePictures = 16;
@@ -73,6 +77,8 @@ class StandIn2DProc : public Process {
   MedalProc* GetMedal() const { return m_pMedal; }
   TrophyCupBuilder* GetTrophy() const { return m_pTrophy; }
   AsciiMSFBuilder* GetName() const { return m_pName; }
+  // The ranking's table of the month (or its "NO TOURNAMENT" caption).
+  RankingBoard* GetBoard() const { return m_pBoard; }
   AsciiMSFBuilder* GetPlateLine(int i) const { return i >= 0 && i < kPlateLines ? m_apPlate[i] : nullptr; }
   // The caption of stage `stageNo`'s name plate: its lines, null after the
   // last; null for a stage without one.
@@ -106,5 +112,6 @@ class StandIn2DProc : public Process {
   MedalProc* m_pMedal = nullptr;
   TrophyCupBuilder* m_pTrophy = nullptr;
   AsciiMSFBuilder* m_pName = nullptr;
+  RankingBoard* m_pBoard = nullptr;  // the ranking's table
   AsciiMSFBuilder* m_apPlate[kPlateLines] = {};
 };
