@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disc/tempdir.h"
 #include "platform/sound/soundprocessor.h"
 #include "platform/sound/soundrecord.h"
 
@@ -51,10 +52,12 @@ std::vector<int16_t> ReadWav(const std::string& path) {
   return s;
 }
 
+// Each test writes its file in its own scratch directory: ctest runs these
+// tests side by side, and one shared path let one test read another's file.
 class WavSinkTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::remove(m_path.c_str()); }
-  std::string m_path = ::testing::TempDir() + "wavsink_test.wav";
+  testing_support::TempDir m_dir;
+  std::string m_path = m_dir.Path("wavsink_test.wav");
 };
 
 // Ten blanks of the driver's (100, -100); in blanks 3..6 a movie plays
