@@ -155,12 +155,17 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
 
   const std::string seed = Header(text, "replay-seed");
   ASSERT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
-  const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
+  std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine --disc " + s_dir->Path("disc") +
                           " --pads " + script.string() + " --seed " + (seed.empty() ? std::to_string(kSeed) : seed) +
                           " --card " + card + " --hash-trail " + trail + " --sound-log " + soundLog + " --quiet " +
                           Header(text, "replay-args");
   std::string out;
 #if defined(ENGINE_ASAN)
+  // One drawing thread: under the sanitizers every thread's walk of the
+  // drawing queue costs many times more, and a tour drew at less than half
+  // the speed on eight. The pictures are the same on any number (the
+  // executable's own test of the threads shows it).
+  cmd += " --threads 1";
   const std::string sanitized = Header(text, "replay-sanitized");
   if (sanitized == "skip") GTEST_SKIP() << name << " is covered by another replay under the sanitizers";
   if (!sanitized.empty()) {
