@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <pthread.h>
 
 #include <string>
+#include <system_error>
 
 #include "platform/gs/raster.h"
 
@@ -48,9 +50,17 @@ namespace raster {
 // game's own work besides); Run returns when all are done.
 class BandWorkers {
  public:
+  // A thread the system refuses to start (its limits reached) is not an
+  // error: the bands go round the threads that did start, which draws the
+  // same pictures, and a warning says so.
   explicit BandWorkers(int count) {
     for (int i = 0; i + 1 < count; ++i) {
-      m_threads.emplace_back([this, i] { Loop(i); });
+      try {
+        m_threads.emplace_back([this, i] { Loop(i); });
+      } catch (const std::system_error& e) {
+        std::fprintf(stderr, "gs: warning: %d of %d drawing threads started (%s)\n", i + 1, count, e.what());
+        break;
+      }
       // Named, so that profiles tell the drawing threads from the game's.
       pthread_setname_np(m_threads.back().native_handle(), ("gs-bands-" + std::to_string(i)).c_str());
     }
@@ -298,8 +308,10 @@ void Gs::Impl::FlushDraws() {
   if (!b.workers || b.workers->Count() != threads) {
     b.workers.reset();
     b.workers = std::make_unique<raster::BandWorkers>(threads);
+    // Fewer may have started: draw on those, and ask for no more.
+    threads = b.workers->Count();
   }
-  const auto count = static_cast<uint32_t>(threads);
+  const auto count = static_cast<uint32_t>(b.workers->Count());
   std::vector<char> cuts(count, 0);
   const std::function<void(int)> job = [&](int index) {
     bool cut = false;
