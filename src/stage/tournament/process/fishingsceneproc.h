@@ -357,6 +357,12 @@ class FishingSceneProc : public Process {
   // in the walk, so they read where it is now).
   void FeedLure(const POINT3D& pull, bool bActionHeld);
   void LayLine();
+  // fishingscenecamera.cpp: the cameras and the angler's place.
+  // The angler is made facing +z and stands on the boat's frame, turned by
+  // kAnglerYaw to face the lure's water (-z), on its deck, kDeckHeight over
+  // the boat's base point.
+  static constexpr float kAnglerYaw = 3.14159265f;
+  static constexpr float kDeckHeight = 3.41f;
   // The camera's eye and look-at targets for where the lure is on its road.
   void ViewAt(POINT3D* lpEye, POINT3D* lpLook) const;
   // The fish is lifted: the angler's landing step of its kind (a
