@@ -6,7 +6,8 @@
 // after it, 1 + n) and its argument byte(s). Nothing may crash or read
 // outside a block; every frame the step, the body frames and the command
 // queue stay in range, and a command the queue accepts is counted. At most
-// 16 commands an input, so that one input stays small.
+// 16 commands and 32 frames an input (commands past the frames are still
+// queued), so that one input stays small: the frames are most of its cost.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Trap(scene.LoadRows(kind));
   HumanProc* h = scene.Make(kind, parts);
   Trap(h != nullptr);
-  int commands = 0;
+  int commands = 0, shown = 0;
+  constexpr int kMaxFrames = 32;
   while (at + 1 < size && commands < 16) {
     const uint8_t op = data[at] & 15, frames = static_cast<uint8_t>(1 + ((data[at] >> 4) & 7));
     const uint8_t arg = data[at + 1];
@@ -116,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int after = h->m_q.Count();
     Trap(after >= before && after <= before + 1);
     if (after == before + 1) Trap(!(h->m_q.m_buf[after - 1] == last) || before == 0);
-    for (uint8_t f = 0; f < frames; ++f) {
+    for (uint8_t f = 0; f < frames && shown < kMaxFrames; ++f, ++shown) {
       scene.Frame();
       CheckAngler(h);
     }

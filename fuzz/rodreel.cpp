@@ -5,8 +5,8 @@
 // (0xFF: none), the patch length (u16, LE) and bytes, then commands of
 // three bytes: the command (low 3 bits) and two arguments. Nothing may
 // crash, hang or read outside a block; the queue and the step stay in
-// range every frame. At most 16 commands an input, so that one input
-// stays small.
+// range every frame. At most 16 commands and 24 frames an input (commands
+// past the frames still act), so that one input stays small.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Trap(h != nullptr);
   RodReelProc* r = scene.rod();
   Trap(r != nullptr);
-  int commands = 0;
+  int commands = 0, shown = 0;
+  constexpr int kMaxFrames = 24;
   while (at + 2 < size && commands < 16) {
     const uint8_t op = data[at] & 7, a = data[at + 1], b = data[at + 2];
     at += 3;
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         r->SetFrame(static_cast<float>(a));
         break;
     }
-    for (int f = 0; f < 1 + (b & 3); ++f) {
+    for (int f = 0; f < 1 + (b & 3) && shown < kMaxFrames; ++f, ++shown) {
       scene.Frame();
       Check(r);
     }
