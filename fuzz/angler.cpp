@@ -56,21 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
-  // The disc with the rows the angler reads (each model's list made once),
-  // one block of one row replaced: the patched file is swapped in for the
-  // scene's disc and back out once the disc is written (copying the rows
-  // an input cost more than the rest of it).
-  static const std::vector<tools::BinderFile> all = [] {
-    std::vector<tools::BinderFile> f;
-    tools::AddAnglerChunkFiles(f);
-    return f;
-  }();
+  // The disc with the rows the angler reads (each model's list made once,
+  // of only the rows it reads: writing all of them was most of a short
+  // run's start), one block of one row replaced: the patched file is
+  // swapped in for the scene's disc and back out once the disc is written
+  // (copying the rows an input cost more than the rest of it).
   static std::vector<tools::BinderFile> lists[kHumanModels];
   const int listRows[] = {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
                           tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
   std::vector<tools::BinderFile>& files = lists[kind];
   if (files.empty()) {
-    for (int row : listRows) files.push_back(all[static_cast<std::size_t>(row)]);
+    for (int row : listRows) {
+      files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
+    }
   }
   std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
   for (std::size_t k = 0; k < std::size(listRows); ++k) {

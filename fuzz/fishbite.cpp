@@ -3,7 +3,7 @@
 // and the scene calls the input makes, and their bodies approach, bite,
 // hold and spit it out. Header: lure kind, rig (kinds without a model are
 // refused, and so is the pond), and a world byte (game mode, weather,
-// month, hour). Then 4 bytes per frame, at most 32 frames (the work of one
+// month, hour). Then 4 bytes per frame, at most 48 frames (the work of one
 // input stays small; the scene calls reach the bite and the fight without
 // the long approach a real outing takes): the lure's move
 // (63.5 + 32 × units per axis) and one scene call (low 4 bits; the top bits
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned int kMaxFrames = 32;
+constexpr unsigned int kMaxFrames = 48;
 constexpr unsigned int kFish = 2;
 
 bool Finite(const POINT3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }

@@ -47,15 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 4, data + 4 + patchLen);
   std::size_t at = 4 + patchLen;
 
-  // The rows the rod reads, made once; the patched row's file is swapped
+  // The rows the rod reads, made once (only those: writing every row was
+  // most of a short run's start); the patched row's file is swapped
   // in for the scene's disc and back out once the disc is written (copying
   // the rows an input cost more than the rest of it).
   static constexpr int kRows[] = {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27};
   static std::vector<tools::BinderFile> files = [] {
-    std::vector<tools::BinderFile> all;
-    tools::AddAnglerChunkFiles(all);
     std::vector<tools::BinderFile> f;
-    for (int row : kRows) f.push_back(std::move(all[static_cast<std::size_t>(row)]));
+    for (int row : kRows) f.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
     return f;
   }();
   std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
