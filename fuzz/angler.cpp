@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,29 +57,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
-  // The disc with the rows the angler reads (each model's list made once,
-  // of only the rows it reads: writing all of them was most of a short
-  // run's start), one block of one row replaced: the patched file is
-  // swapped in for the scene's disc and back out once the disc is written
-  // (copying the rows an input cost more than the rest of it).
-  static std::vector<tools::BinderFile> lists[kHumanModels];
+  // The archive of the rows the angler reads, written once a model (of
+  // only the rows it reads: writing all of them was most of a short run's
+  // start) and shared by every input's scene; an input's patched row is
+  // read from past the archive's end (writing or copying the archive an
+  // input cost more than the rest of it).
+  static std::shared_ptr<const tools::Bytes> archives[kHumanModels];
   const int listRows[] = {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
                           tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
-  std::vector<tools::BinderFile>& files = lists[kind];
-  if (files.empty()) {
+  if (archives[kind] == nullptr) {
+    std::vector<tools::BinderFile> files;
     for (int row : listRows) {
       files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
     }
+    archives[kind] = std::make_shared<const tools::Bytes>(tools::WriteBinder(files));
   }
-  std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
+  tools::SharedArchive disc{archives[kind], ~std::size_t{0}, {}};
   for (std::size_t k = 0; k < std::size(listRows); ++k) {
     if (listRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      swapped.emplace_back(&files[k].data, tools::AnglerChunkFileWithBlock(patchRow, label, patch));
-      std::swap(*swapped.back().first, swapped.back().second);
+      disc.replaced = k;
+      disc.replacement = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+      break;
     }
   }
-  tools::AnglerScene scene(files);
-  for (auto& [row, data] : swapped) std::swap(*row, data);
+  tools::AnglerScene scene(std::move(disc));
   Trap(scene.LoadRows(kind));
   HumanProc* h = scene.Make(kind, parts);
   Trap(h != nullptr);
