@@ -289,6 +289,34 @@ TEST_F(UnionChunkTest, SharedBlocksAreIndexedByKindAndOutliveTheHeap) {
   EXPECT_EQ(res->Query(nullptr, 0), nullptr);
 }
 
+TEST_F(UnionChunkTest, OfBlocksSharingANameTheFirstIsLinked) {
+  // A shared block whose names repeat and prefix each other: each label
+  // gets the first block of its exact name, with that block's size.
+  const Bytes file = tools::ChunkWriter()
+                         .Add("TEX", Named("TEX first", 32))
+                         .Add("TEXA", Named("TEXA", 48))
+                         .Add("PAL", Named("PAL", 16))
+                         .Add("TEX", Named("TEX second", 64))
+                         .Add("PAL", Named("PAL second", 80))
+                         .Build();
+  uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, file.data(), file.size());
+  static const CHUNKLABEL labels[] = {{"PAL", CT_PAL}, {"TEXA", CT_TEX}, {"TE", CT_TEX},
+                                      {"TEX", CT_TEX}, {"TEXAB", CT_TEX}, {"PAL", CT_PAL}};
+  const struct {
+    const char* data;
+    uint32_t size;
+  } want[] = {{"PAL", 16}, {"TEXA", 48}, {nullptr, 0}, {"TEX first", 32}, {nullptr, 0}, {"PAL", 16}};
+  UnionChunkLoad* ucl = UnionChunkLoad::Instance();
+  ASSERT_TRUE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, 6, labels));
+  for (uint32_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(labels[i].m_lpszLabelName);
+    EXPECT_EQ(NameAt(ucl->GetChunkData(UnionChunkLoad::UCK_COMMON, i)), want[i].data == nullptr ? "(null)" : want[i].data);
+    EXPECT_EQ(ucl->GetChunkDataSize(UnionChunkLoad::UCK_COMMON, i), want[i].size);
+  }
+}
+
 TEST_F(UnionChunkTest, TheTableRefusesWhatItCannotHold) {
   UnionChunkLoad* ucl = UnionChunkLoad::Instance();
   std::vector<CHUNKLABEL> labels(999, CHUNKLABEL{"X", CT_BIN});
