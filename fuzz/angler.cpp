@@ -6,10 +6,12 @@
 // after it, 1 + n) and its argument byte(s). Nothing may crash or read
 // outside a block; every frame the step, the body frames and the command
 // queue stay in range, and a command the queue accepts is counted. At most
-// 16 commands an input, so that one input stays small.
+// 16 commands and 32 frames an input (commands past the frames are still
+// queued), so that one input stays small: the frames are most of its cost.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,35 +57,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
-  // The disc with the rows the angler reads (each model's list made once),
-  // one block of one row replaced: the patched file is swapped in for the
-  // scene's disc and back out once the disc is written (copying the rows
-  // an input cost more than the rest of it).
-  static const std::vector<tools::BinderFile> all = [] {
-    std::vector<tools::BinderFile> f;
-    tools::AddAnglerChunkFiles(f);
-    return f;
-  }();
-  static std::vector<tools::BinderFile> lists[kHumanModels];
+  // The archive of the rows the angler reads, written once a model (of
+  // only the rows it reads: writing all of them was most of a short run's
+  // start) and shared by every input's scene; an input's patched row is
+  // read from past the archive's end (writing or copying the archive an
+  // input cost more than the rest of it).
+  static std::shared_ptr<const tools::Bytes> archives[kHumanModels];
   const int listRows[] = {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
                           tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
-  std::vector<tools::BinderFile>& files = lists[kind];
-  if (files.empty()) {
-    for (int row : listRows) files.push_back(all[static_cast<std::size_t>(row)]);
+  if (archives[kind] == nullptr) {
+    std::vector<tools::BinderFile> files;
+    for (int row : listRows) {
+      files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
+    }
+    archives[kind] = std::make_shared<const tools::Bytes>(tools::WriteBinder(files));
   }
-  std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
+  tools::SharedArchive disc{archives[kind], ~std::size_t{0}, {}};
   for (std::size_t k = 0; k < std::size(listRows); ++k) {
     if (listRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      swapped.emplace_back(&files[k].data, tools::AnglerChunkFileWithBlock(patchRow, label, patch));
-      std::swap(*swapped.back().first, swapped.back().second);
+      disc.replaced = k;
+      disc.replacement = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+      break;
     }
   }
-  tools::AnglerScene scene(files);
-  for (auto& [row, data] : swapped) std::swap(*row, data);
+  tools::AnglerScene scene(std::move(disc));
   Trap(scene.LoadRows(kind));
   HumanProc* h = scene.Make(kind, parts);
   Trap(h != nullptr);
-  int commands = 0;
+  int commands = 0, shown = 0;
+  constexpr int kMaxFrames = 32;
   while (at + 1 < size && commands < 16) {
     const uint8_t op = data[at] & 15, frames = static_cast<uint8_t>(1 + ((data[at] >> 4) & 7));
     const uint8_t arg = data[at + 1];
@@ -116,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int after = h->m_q.Count();
     Trap(after >= before && after <= before + 1);
     if (after == before + 1) Trap(!(h->m_q.m_buf[after - 1] == last) || before == 0);
-    for (uint8_t f = 0; f < frames; ++f) {
+    for (uint8_t f = 0; f < frames && shown < kMaxFrames; ++f, ++shown) {
       scene.Frame();
       CheckAngler(h);
     }

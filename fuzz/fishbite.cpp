@@ -1,4 +1,5 @@
-// Fuzzed fishing past three fish: their minds judge a lure the input moves
+// Fuzzed fishing past two fish (of two kinds, so that one judges the lure
+// while the other is held or let go): their minds judge a lure the input moves
 // and the scene calls the input makes, and their bodies approach, bite,
 // hold and spit it out. Header: lure kind, rig (kinds without a model are
 // refused, and so is the pond), and a world byte (game mode, weather,
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr unsigned int kMaxFrames = 48;
+constexpr unsigned int kFish = 2;
 
 bool Finite(const POINT3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gw->m_gametime.SetTime(static_cast<uint8_t>(5 + (data[2] & 0x0F)), 0, 0);
   Heap::Clear();
   {
-    tools::FishPond pond(3, lure, rig);
+    tools::FishPond pond(kFish, lure, rig);
     const bool valid = LureModelCreator::GetLureModelIndex(lure, rig) >= 0;
     if (valid && !pond.ok()) __builtin_trap();
     if (pond.ok()) {

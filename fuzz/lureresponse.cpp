@@ -1,6 +1,6 @@
 // Fuzzed moves of a lure on the sample lake: the first two bytes choose the
 // lure and rig (kinds without a model must be refused), then every 3 bytes
-// (at most 64 frames, so that one input stays small)
+// (at most 32 frames, so that one input stays small)
 // are one frame's move of up to ±2 units per axis, with the glide flag in
 // the top bit. The collision response must keep every position finite and
 // never let the lure's centre pass through a triangle's front face.
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (world.ok() != valid) __builtin_trap();
     if (!world.ok()) return 0;  // the world is torn down before the next input clears the heap
     LureOperatorProc* op = world.lure();
-    for (std::size_t i = 2; i + 3 <= size && i < 2 + 3 * 64; i += 3) {
+    for (std::size_t i = 2; i + 3 <= size && i < 2 + 3 * 32; i += 3) {
       const POINT3D before = op->m_smpMeshFrame->t;
       world.StepFromBytes(data + i);
       const POINT3D after = op->m_smpMeshFrame->t;

@@ -5,11 +5,12 @@
 // (0xFF: none), the patch length (u16, LE) and bytes, then commands of
 // three bytes: the command (low 3 bits) and two arguments. Nothing may
 // crash, hang or read outside a block; the queue and the step stay in
-// range every frame. At most 16 commands an input, so that one input
-// stays small.
+// range every frame. At most 16 commands and 24 frames an input (commands
+// past the frames still act), so that one input stays small.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -47,26 +48,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tools::Bytes patch(data + 4, data + 4 + patchLen);
   std::size_t at = 4 + patchLen;
 
-  // The rows the rod reads, made once; the patched row's file is swapped
-  // in for the scene's disc and back out once the disc is written (copying
-  // the rows an input cost more than the rest of it).
+  // The archive of the rows the rod reads, written once (of only those:
+  // writing every row was most of a short run's start) and shared by every
+  // input's scene; an input's patched row is read from past the archive's
+  // end (writing or copying the archive an input cost more than the rest
+  // of it).
   static constexpr int kRows[] = {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27};
-  static std::vector<tools::BinderFile> files = [] {
-    std::vector<tools::BinderFile> all;
-    tools::AddAnglerChunkFiles(all);
+  static const std::shared_ptr<const tools::Bytes> archive = [] {
     std::vector<tools::BinderFile> f;
-    for (int row : kRows) f.push_back(std::move(all[static_cast<std::size_t>(row)]));
-    return f;
+    for (int row : kRows) f.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
+    return std::make_shared<const tools::Bytes>(tools::WriteBinder(f));
   }();
-  std::vector<std::pair<tools::Bytes*, tools::Bytes>> swapped;
+  tools::SharedArchive disc{archive, ~std::size_t{0}, {}};
   for (std::size_t k = 0; k < std::size(kRows); ++k) {
     if (kRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      swapped.emplace_back(&files[k].data, tools::AnglerChunkFileWithBlock(patchRow, label, patch));
-      std::swap(*swapped.back().first, swapped.back().second);
+      disc.replaced = k;
+      disc.replacement = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+      break;
     }
   }
-  tools::AnglerScene scene(files);
-  for (auto& [row, data] : swapped) std::swap(*row, data);
+  tools::AnglerScene scene(std::move(disc));
   Trap(scene.LoadRows(0));
   HumanChunkLoader* l = GetHumanChunkLoader();
   l->LoadChunkData(RodReelProc::kSPModelRow);
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Trap(h != nullptr);
   RodReelProc* r = scene.rod();
   Trap(r != nullptr);
-  int commands = 0;
+  int commands = 0, shown = 0;
+  constexpr int kMaxFrames = 24;
   while (at + 2 < size && commands < 16) {
     const uint8_t op = data[at] & 7, a = data[at + 1], b = data[at + 2];
     at += 3;
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         r->SetFrame(static_cast<float>(a));
         break;
     }
-    for (int f = 0; f < 1 + (b & 3); ++f) {
+    for (int f = 0; f < 1 + (b & 3) && shown < kMaxFrames; ++f, ++shown) {
       scene.Frame();
       Check(r);
     }

@@ -7,9 +7,10 @@
 // the texture coordinates and Q that reach the GS.
 //
 // Input: bytes 0-4 the grid (width, height 1..48, blank 0..3, format, a
-// camera height), then at most 48 records (one input stays small) of 9
+// camera height), then at most 24 records (one input stays small) of 9
 // bytes: an operation and two 32-bit arguments. Operations 240 and up drive the lake's effects over a surface
-// of their own (made on the first such record).
+// of their own (8 by 8, made on the first such record: its update follows
+// every effect, so a small one keeps the input cheap).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::vector<unsigned int> page;
   page.assign(m->m_wDLSize + 8, 0u);
   constexpr unsigned int kGuard = 0xA5A5A5A5u;
-  for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 48; at += 9) {
+  for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 24; at += 9) {
     const uint8_t op = data[at];
     uint32_t a, b;
     std::memcpy(&a, data + at + 1, 4);
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int ia = static_cast<int>(a), ib = static_cast<int>(b);
     if (op >= 240) {
       if (effects == nullptr) {
-        lake = Water2::Create(world->camera, nullptr, 16, 16, 1, 0.03f, 0x400000);
+        lake = Water2::Create(world->camera, nullptr, 8, 8, 1, 0.03f, 0x400000);
         effects = LakeWaterEffects::Create(nullptr, world->camera, lake, 0.0f, 1.0f);
         if (lake == nullptr || effects == nullptr) __builtin_trap();
       }

@@ -28,6 +28,12 @@ uint32_t s_epoch = 0;
 // Bytes from the block start that may have been written since the last
 // Clear. Everything above stays zero, so Clear zeroes only this much.
 std::size_t s_dirtyEnd = 0;
+// Whether the whole block has been poisoned since the arena handed it out.
+// After that only the dirty part can have been unpoisoned (every block
+// handed out, and every free header, lies below s_dirtyEnd), so Clear
+// poisons that part again instead of the whole block: poisoning the whole
+// 25 MB writes 3 MB of shadow, which was most of a small stage's Clear.
+bool s_wholePoisoned = false;
 // The free block that runs to the end of the heap, if there is one: the
 // untouched rest of a stage's heap, always the last of the free list. It is
 // kept out of the max-tree (its bit is set like any free header's): taking
@@ -280,7 +286,9 @@ void Heap::InitBlock() {
   const std::size_t usedWords = std::min(kChunks, (s_dirtyEnd / kAlign + 63) / 64 + 1);
   ENGINE_UNPOISON(s_lpHeapBlock, s_dirtyEnd);
   std::memset(s_lpHeapBlock, 0, s_dirtyEnd);
-  ENGINE_POISON(s_lpHeapBlock + kHeaderSize, kBlockSize - kHeaderSize);
+  const std::size_t poisonEnd = s_wholePoisoned ? std::max<std::size_t>(s_dirtyEnd, kHeaderSize) : kBlockSize;
+  ENGINE_POISON(s_lpHeapBlock + kHeaderSize, poisonEnd - kHeaderSize);
+  s_wholePoisoned = true;
   ENGINE_UNPOISON(s_lpHeapBlock, kHeaderSize);
   s_dirtyEnd = kHeaderSize;
 

@@ -326,6 +326,47 @@ TEST_F(HeapDeathTest, SanitizerCatchesUseAfterFreeAndOverrunInsideTheHeap) {
       },
       "use-after-poison");
 }
+
+// Clear poisons again only what the stage used, so whatever a stage
+// touched, from a few bytes to the very end of the block, must read as
+// poisoned after it: every granule past the first header, after each of
+// these stages in turn (the deepest first, so a shallow one follows it).
+TEST_F(HeapTest, ClearLeavesEveryFreeByteOfTheBlockPoisoned) {
+  struct Stage {
+    const char* name;
+    std::vector<uint32_t> sizes;  // allocated in order; every other one freed
+  };
+  const std::vector<Stage> stages = {
+      {"the whole block", {Heap::kBlockSize - 64}},
+      {"to the end in pieces", {Heap::kBlockSize / 2, Heap::kBlockSize / 4, Heap::kBlockSize / 4 - 128}},
+      {"a few small blocks", {16, 100, 4000, 20}},
+      {"nothing", {}},
+      {"one big block", {3u << 20}},
+  };
+  const auto allPoisoned = [] {
+    for (std::size_t at = Heap::kHeaderSize; at < Heap::kBlockSize; at += 8) {
+      if (__asan_address_is_poisoned(At(at)) == 0) return false;
+    }
+    return __asan_region_is_poisoned(At(0), Heap::kHeaderSize) == nullptr;
+  };
+  for (const Stage& st : stages) {
+    std::vector<void*> kept;
+    for (std::size_t i = 0; i < st.sizes.size(); ++i) {
+      auto* p = static_cast<char*>(Heap::operator new(st.sizes[i]));
+      ASSERT_NE(p, nullptr) << st.name;
+      p[0] = 1;
+      p[st.sizes[i] - 1] = 1;
+      if (i % 2 == 1) {
+        Heap::operator delete(p);
+      } else {
+        kept.push_back(p);
+      }
+    }
+    Heap::Clear();
+    EXPECT_TRUE(allPoisoned()) << st.name;
+    EXPECT_TRUE(OneWholeFreeBlock()) << st.name;
+  }
+}
 #endif
 
 // --- HeapObject ----------------------------------------------------------

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "lib/anglerscene.h"
 #include "lib/binderwriter.h"
 #include "lib/chunkwriter.h"
 #include "lib/isobuilder.h"
@@ -12,6 +15,7 @@
 #include "lib/sampledisc.h"
 #include "platform/disc/discimage.h"
 #include "platform/disc/tempdir.h"
+#include "system/filebinder.h"
 
 namespace {
 
@@ -92,6 +96,48 @@ TEST(BinderWriter, PutsTheDirectoryAndFilesOnSectors) {
   EXPECT_THROW(tools::WriteBinder(many), std::invalid_argument);
   EXPECT_NO_THROW(tools::WriteBinder({{"FIFTEEN_CHARS.X", {}}}));
   EXPECT_THROW(tools::WriteBinder({{"SIXTEEN_CHARS.XY", {}}}), std::invalid_argument);
+}
+
+TEST(SharedArchive, ReadsAsTheArchiveWithOneFileReplaced) {
+  // An archive read in place with one file replaced: the engine's binder
+  // finds every entry inside the archive, the replaced one's bytes are the
+  // replacement (longer, shorter or empty, at the start, middle or end of
+  // the directory) and every other file is unchanged.
+  const std::vector<tools::BinderFile> files = {
+      {"FIRST.CHK", Bytes(3000, 0x11)}, {"MIDDLE.CHK", Bytes(5000, 0x22)}, {"LAST.CHK", Bytes(100, 0x33)}};
+  const auto archive = std::make_shared<const Bytes>(tools::WriteBinder(files));
+  const struct {
+    std::size_t replaced;
+    std::size_t size;
+  } cases[] = {{~std::size_t{0}, 0}, {0, 9000}, {1, 10}, {2, 4096}, {1, 0}, {3, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "replaced " << c.replaced << ", " << c.size << " bytes");
+    Bytes replacement(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) replacement[i] = static_cast<uint8_t>(i * 7 + 1);
+    auto image = tools::MakeSharedArchiveImage({archive, c.replaced, replacement});
+    Bytes read;
+    ASSERT_TRUE(image->ReadFile("\\PIKRA\\DAVI.FBD", &read));
+    ASSERT_EQ(read.size() % 2048, 0u);
+    BinderHeader header{};
+    const FileBinder::ParseResult r =
+        FileBinder::ParseDirectory(read.data(), read.size(), static_cast<uint32_t>(read.size() / 2048), true, &header);
+    ASSERT_EQ(r.error, BE_NONE);
+    ASSERT_EQ(header.m_nNumFileInfo, files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const FileInfo& f = header.m_fileInfo[k];
+      EXPECT_STREQ(f.m_szFileName, files[k].name.c_str());
+      const Bytes& want = k == c.replaced ? replacement : files[k].data;
+      ASSERT_EQ(f.m_nFileSize, want.size()) << files[k].name;
+      const Bytes got(read.begin() + std::ptrdiff_t{f.m_nLsn} * 2048,
+                      read.begin() + std::ptrdiff_t{f.m_nLsn} * 2048 + std::ptrdiff_t(f.m_nFileSize));
+      EXPECT_EQ(got, want) << files[k].name;
+    }
+    // Sectors before the archive and past the disc's end: zeros, and a refusal.
+    Bytes sector(2048, 0xFF);
+    ASSERT_TRUE(image->ReadSectors(0, 1, sector.data()));
+    EXPECT_EQ(sector, Bytes(2048, 0));
+    EXPECT_FALSE(image->ReadSectors(image->NumSectors(), 1, sector.data()));
+  }
 }
 
 TEST(Placeholders, HeadersNameWhatTheyStandFor) {

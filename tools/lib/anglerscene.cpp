@@ -1,9 +1,12 @@
 #include "lib/anglerscene.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "lib/anglerchunks.h"
 #include "platform/disc/disc.h"
+#include "platform/disc/discimage.h"
 #include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel.h"
@@ -33,9 +36,93 @@ extern DisplayList* lpDL;
 
 namespace tools {
 
+namespace {
+
+// Where the archive lives on the scene's disc.
+constexpr uint32_t kArchiveLsn = 24;
+constexpr const char* kArchivePath = "\\PIKRA\\DAVI.FBD";
+
+// A disc holding one shared archive (see SharedArchive): its header
+// sectors copied (with the replaced file's record changed), the rest read
+// in place, the replacement after the archive's end.
+class SharedArchiveImage final : public platform::DiscImage {
+ public:
+  explicit SharedArchiveImage(SharedArchive disc) : m_archive(std::move(disc.archive)) {
+    SetOrigin("shared archive");
+    const Bytes& a = *m_archive;
+    m_archiveSectors = static_cast<uint32_t>(a.size() / kSectorSize);  // written in whole sectors
+    const uint32_t headerSectors = std::min(GetU32(a, 8), m_archiveSectors);
+    m_header.assign(a.begin(), a.begin() + std::ptrdiff_t{headerSectors} * kSectorSize);
+    if (disc.replaced < GetU32(a, 12) && BinderEntryOffset(disc.replaced) + kBinderEntrySize <= m_header.size()) {
+      const std::size_t e = BinderEntryOffset(disc.replaced);
+      const uint32_t sectors = SectorsFor(disc.replacement.size());
+      PutU32(m_header, e + 256, m_archiveSectors);
+      PutU32(m_header, e + 260, static_cast<uint32_t>(disc.replacement.size()));
+      PutU32(m_header, e + 264, sectors * kSectorSize);
+      m_tail = std::move(disc.replacement);
+      m_tail.resize(std::size_t{sectors} * kSectorSize, 0);
+    }
+    m_numSectors = kArchiveLsn + m_archiveSectors + static_cast<uint32_t>(m_tail.size() / kSectorSize);
+    Entry entry;
+    platform::NormalizeDiscPath(kArchivePath, &entry.path);
+    entry.lsn = kArchiveLsn;
+    entry.size = static_cast<uint32_t>(a.size() + m_tail.size());
+    AddEntry(std::move(entry), nullptr);
+    FinishEntries();
+  }
+  uint32_t NumSectors() const override { return m_numSectors; }
+  bool ReadSectors(uint32_t lsn, uint32_t count, uint8_t* out) override {
+    if (lsn > m_numSectors || count > m_numSectors - lsn) return false;
+    for (uint32_t i = 0; i < count; ++i, out += kSectorSize) {
+      const uint32_t s = lsn + i;
+      const uint8_t* from = nullptr;
+      if (s >= kArchiveLsn) {
+        const std::size_t rel = s - kArchiveLsn;
+        if (rel * kSectorSize < m_header.size()) {
+          from = m_header.data() + rel * kSectorSize;
+        } else if (rel < m_archiveSectors) {
+          from = m_archive->data() + rel * kSectorSize;
+        } else {
+          from = m_tail.data() + (rel - m_archiveSectors) * kSectorSize;
+        }
+      }
+      if (from != nullptr) {
+        std::memcpy(out, from, kSectorSize);
+      } else {
+        std::memset(out, 0, kSectorSize);
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const Bytes> m_archive;
+  uint32_t m_archiveSectors = 0;
+  uint32_t m_numSectors = 0;
+  Bytes m_header;
+  Bytes m_tail;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::DiscImage> MakeSharedArchiveImage(SharedArchive disc) {
+  return std::make_unique<SharedArchiveImage>(std::move(disc));
+}
+
+AnglerScene::AnglerScene(SharedArchive disc, const POINT3D& eye, const POINT3D& target) {
+  Init(MakeSharedArchiveImage(std::move(disc)), eye, target);
+}
+
 AnglerScene::AnglerScene(const std::vector<BinderFile>& files, const POINT3D& eye, const POINT3D& target) {
   std::vector<BinderFile> own;
   if (files.empty()) AddAnglerChunkFiles(own);
+  auto img = std::make_unique<platform::MemoryDiscImage>();
+  std::string error;
+  img->AddFile(kArchivePath, kArchiveLsn, WriteBinder(files.empty() ? own : files), &error);
+  Init(std::move(img), eye, target);
+}
+
+void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target) {
   platform::Kernel::Reset();
   Cdvd::ResetCDVDSemaphore();
   platform::Disc::Instance().Reset();
@@ -43,10 +130,7 @@ AnglerScene::AnglerScene(const std::vector<BinderFile>& files, const POINT3D& ey
   FileBinder::InitResource();
   CdvdFile::InitResource();
   HostFile::InitResource();
-  auto img = std::make_unique<platform::MemoryDiscImage>();
-  std::string error;
-  img->AddFile("\\PIKRA\\DAVI.FBD", 24, WriteBinder(files.empty() ? own : files), &error);
-  platform::Disc::Instance().Insert(std::move(img));
+  platform::Disc::Instance().Insert(std::move(image));
   Cdvd::Init();
   char message[256] = "";
   FileBinderManager::Instance()->Initialize(message, sizeof message);

@@ -15,14 +15,36 @@ class HumanProc;
 class RodReelProc;
 class ScratchPad;
 class ViewPort;
+namespace platform {
+class DiscImage;
+}
 
 namespace tools {
+
+// An archive written once and read by many scenes, with at most one file
+// replaced: the replacement is read from past the archive's end and that
+// file's directory record points there (the rest of the archive is read in
+// place), so a scene with one changed file neither writes nor copies the
+// whole archive again.
+struct SharedArchive {
+  std::shared_ptr<const Bytes> archive;  // as WriteBinder writes it
+  std::size_t replaced = ~std::size_t{0};  // the replaced file's index, or none
+  Bytes replacement;                       // its new contents
+};
+
+// The disc of a shared archive: the archive as file "\\PIKRA\\DAVI.FBD" at
+// sector 24, where the scenes' loader reads it.
+std::unique_ptr<platform::DiscImage> MakeSharedArchiveImage(SharedArchive disc);
 
 class AnglerScene {
  public:
   // `files` replaces the angler's own files when not empty; the camera looks
   // from eye at target.
   explicit AnglerScene(const std::vector<BinderFile>& files = {}, const POINT3D& eye = POINT3D(380, 190, 330),
+                       const POINT3D& target = POINT3D(0, 100, 120));
+  // The same scene over a shared archive (the fuzz targets' inputs each
+  // replace one file of the same archive).
+  explicit AnglerScene(SharedArchive disc, const POINT3D& eye = POINT3D(380, 190, 330),
                        const POINT3D& target = POINT3D(0, 100, 120));
   ~AnglerScene();
   AnglerScene(const AnglerScene&) = delete;
@@ -49,6 +71,8 @@ class AnglerScene {
   RodReelProc* rod() const { return m_rod; }
 
  private:
+  void Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target);
+
   std::unique_ptr<DisplayList> m_dl;
   std::unique_ptr<ScratchPad> m_spr;
   DisplayList* m_savedDL = nullptr;

@@ -14,11 +14,15 @@ Bytes WriteBinder(const std::vector<BinderFile>& files, std::vector<BinderEntryL
     }
   }
   uint32_t headerSectors = SectorsFor(BinderEntryOffset(files.size()));
-  // The whole archive at once: growing it file by file moved every byte
-  // written so far on each growth.
+  // The whole archive's room at once (growing it file by file moved every
+  // byte written so far on each growth), then the header sectors zeroed and
+  // each file appended with its padding: zeroing the whole archive first
+  // wrote every file's bytes twice, and the fuzz targets write one an input.
   std::size_t total = std::size_t{headerSectors} * 2048;
   for (const BinderFile& f : files) total += std::size_t{SectorsFor(f.data.size())} * 2048;
-  Bytes out(total, 0);
+  Bytes out;
+  out.reserve(total);
+  out.resize(std::size_t{headerSectors} * 2048, 0);
   PutText(out, 0, "BNDR", 4);
   PutU32(out, 4, 2048);
   PutU32(out, 8, headerSectors);
@@ -34,8 +38,8 @@ Bytes WriteBinder(const std::vector<BinderFile>& files, std::vector<BinderEntryL
     PutU32(out, e + 260, static_cast<uint32_t>(f.data.size()));
     PutU32(out, e + 264, sectors * 2048);
     if (layout) layout->push_back(BinderEntryLayout{f.name, sector, static_cast<uint32_t>(f.data.size())});
-    std::size_t at = std::size_t{sector} * 2048;
-    std::copy(f.data.begin(), f.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), f.data.begin(), f.data.end());
+    out.resize((std::size_t{sector} + sectors) * 2048, 0);
     sector += sectors;
   }
   return out;

@@ -31,7 +31,13 @@ std::size_t ChunkWriter::TagOffset(std::size_t i) const {
 }
 
 Bytes ChunkWriter::Build() const {
-  Bytes out(kChunkFileTagSize, 0);
+  // Room for the whole file first: growing it block by block moved every
+  // byte written so far on each growth.
+  std::size_t room = kChunkFileTagSize + kChunkBlockTagSize;
+  for (const auto& [name, data] : m_blocks) room += RoundUp(kChunkBlockTagSize + data.size(), m_align);
+  Bytes out;
+  out.reserve(room);
+  out.resize(kChunkFileTagSize, 0);
   PutText(out, 0, "CHK ", 4);
   PutU32(out, 4, m_align);
   out[8] = kChunkFileTagSize;

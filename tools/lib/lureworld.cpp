@@ -16,9 +16,14 @@ namespace tools {
 namespace {
 
 // The lake's block, generated once a process: the fuzz targets build a
-// world per input, and writing the block costs more than most inputs.
+// world per input, and writing the block costs more than most inputs. Held
+// in an allocation of exactly its size, so a read past its end is still
+// one past the allocation.
 const Bytes& LakeBlock() {
-  static const Bytes block = SampleLakeBlock();
+  static const Bytes block = [] {
+    const Bytes written = SampleLakeBlock();
+    return Bytes(written.begin(), written.end());
+  }();
   return block;
 }
 

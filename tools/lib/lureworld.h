@@ -32,7 +32,9 @@ class LureWorld {
   void StepFromBytes(const uint8_t* b);
 
  private:
-  Bytes m_block;
+  // The lake's block, shared by every world of the process: the
+  // topographies only read it, and copying it was a tenth of an input.
+  const Bytes& m_block;
   Topographies* m_lake = nullptr;
   LureOperatorProc* m_lure = nullptr;
 };

@@ -72,6 +72,39 @@ TEST_F(ChunkLoadTest, LabelsResolveInTheirOwnOrderAndMissingOnesAreNull) {
   EXPECT_TRUE(ChunkLoad::Destroy(nullptr));
 }
 
+TEST_F(ChunkLoadTest, OfBlocksSharingANameTheFirstInTheFileIsLinked) {
+  // Blocks out of label order, two names twice (with different data and
+  // sizes), names that are prefixes of each other: each label links the
+  // first block of its exact name, as the chunk's own query answers.
+  const Bytes file = tools::ChunkWriter()
+                         .Add("MOT", Named("MOT first", 48))
+                         .Add("B", Named("B first", 16))
+                         .Add("MOTION", Named("MOTION", 64))
+                         .Add("B", Named("B second", 80))
+                         .Add("A", Named("A", 32))
+                         .Add("MOT", Named("MOT second", 96))
+                         .Add("MOTIO", Named("MOTIO", 112))
+                         .Build();
+  InsertDiscWithArchive({{"DUPS.CHK", file}});
+  static const CHUNKLABEL labels[] = {{"B", CT_BIN},      {"MOTION", CT_BIN}, {"A", CT_BIN},   {"MOT", CT_BIN},
+                                      {"MOTIONS", CT_BIN}, {"MO", CT_BIN},     {"MOTIO", CT_BIN}, {"B", CT_BIN},
+                                      {"C", CT_BIN}};
+  const struct {
+    const char* data;
+    uint32_t size;
+  } want[] = {{"B first", 16}, {"MOTION", 64}, {"A", 32},     {"MOT first", 48}, {nullptr, 0},
+              {nullptr, 0},    {"MOTIO", 112}, {"B first", 16}, {nullptr, 0}};
+  ChunkLoad* load = new ChunkLoad();
+  load->SetChunkLoadInfo("DUPS.CHK", 9, labels);
+  ASSERT_GT(LoadFrames(load, [](ChunkLoad* l) { return l->LoadChunkData(); }), 1);
+  for (uint32_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(labels[i].m_lpszLabelName);
+    EXPECT_EQ(NameAt(load->GetChunkData(i)), want[i].data == nullptr ? "(null)" : want[i].data);
+    EXPECT_EQ(load->GetChunkDataSize(i), want[i].size);
+  }
+  EXPECT_TRUE(ChunkLoad::Destroy(load));
+}
+
 TEST_F(ChunkLoadTest, TheInterleavedLoaderUsesItsOwnOrTheCallersBuffer) {
   InsertDiscWithArchive({{"LURJPOP.CHK", m_lure}});
   static const CHUNKLABEL labels[] = {{"LURMESH", CT_MESH}, {"PAL5", CT_PAL}};
@@ -254,6 +287,34 @@ TEST_F(UnionChunkTest, SharedBlocksAreIndexedByKindAndOutliveTheHeap) {
   EXPECT_EQ(ucl->GetChunkData(UnionChunkLoad::MAX_NUM_UNIONCHUNKKIND, 0), nullptr);
   EXPECT_EQ(res->Query("UC000", 3), nullptr);
   EXPECT_EQ(res->Query(nullptr, 0), nullptr);
+}
+
+TEST_F(UnionChunkTest, OfBlocksSharingANameTheFirstIsLinked) {
+  // A shared block whose names repeat and prefix each other: each label
+  // gets the first block of its exact name, with that block's size.
+  const Bytes file = tools::ChunkWriter()
+                         .Add("TEX", Named("TEX first", 32))
+                         .Add("TEXA", Named("TEXA", 48))
+                         .Add("PAL", Named("PAL", 16))
+                         .Add("TEX", Named("TEX second", 64))
+                         .Add("PAL", Named("PAL second", 80))
+                         .Build();
+  uint8_t* block = UnionResource::Instance()->ReserveResource(static_cast<int>(file.size()));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, file.data(), file.size());
+  static const CHUNKLABEL labels[] = {{"PAL", CT_PAL}, {"TEXA", CT_TEX}, {"TE", CT_TEX},
+                                      {"TEX", CT_TEX}, {"TEXAB", CT_TEX}, {"PAL", CT_PAL}};
+  const struct {
+    const char* data;
+    uint32_t size;
+  } want[] = {{"PAL", 16}, {"TEXA", 48}, {nullptr, 0}, {"TEX first", 32}, {nullptr, 0}, {"PAL", 16}};
+  UnionChunkLoad* ucl = UnionChunkLoad::Instance();
+  ASSERT_TRUE(ucl->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON, 6, labels));
+  for (uint32_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(labels[i].m_lpszLabelName);
+    EXPECT_EQ(NameAt(ucl->GetChunkData(UnionChunkLoad::UCK_COMMON, i)), want[i].data == nullptr ? "(null)" : want[i].data);
+    EXPECT_EQ(ucl->GetChunkDataSize(UnionChunkLoad::UCK_COMMON, i), want[i].size);
+  }
 }
 
 TEST_F(UnionChunkTest, TheTableRefusesWhatItCannotHold) {
