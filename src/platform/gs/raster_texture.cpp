@@ -28,6 +28,68 @@ uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, ui
   }
 }
 
+// How a raw value becomes RGBA.
+enum class Kind { kIndexed, k32, k24, k16 };
+
+template <uint32_t kUnitBits, Kind kKind>
+uint32_t Convert(const TexState& t, uint32_t raw) {
+  if constexpr (kKind == Kind::kIndexed) return t.palette[raw & 255];
+  if constexpr (kKind == Kind::k32) return raw;
+  if constexpr (kKind == Kind::k24) return Expand24(raw, t.ta0, t.aem);
+  return Expand16(raw, t.ta0, t.ta1, t.aem);
+}
+
+// The level's texels row by row into o (w x h), specialised on the storage
+// unit and the conversion: one of these runs for every texel of every
+// texture written since it was last decoded (a frame read back as a
+// texture is a million of them), so the per-texel choices are made once.
+// A row is walked a page column at a time: the page row and the column's
+// page once each, then the page's own offset table, as ReadPixel would
+// address each texel.
+template <uint32_t kUnitBits, Kind kKind>
+void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, uint32_t* o) {
+  const PsmInfo& f = *t.f;
+  const uint32_t bw = lv.tbw & 63;
+  const uint32_t unitMask = UnitsInMemory(f) - 1;
+  const uint32_t shift = f.shift, mask = f.mask;
+  const uint32_t width = static_cast<uint32_t>(lv.w);
+  for (int32_t y = 0; y < lv.h; ++y) {
+    const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
+    for (uint32_t x = 0; x < width;) {
+      const uint32_t xm = x & 2047;
+      const uint32_t pageBase = row.base + (xm >> row.shift) * row.pageUnits;
+      const uint32_t in = xm & row.wmask;
+      const uint32_t n = std::min(width - x, row.wmask + 1 - in);
+      const uint16_t* tab = row.tab + in;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t raw = (ReadUnit(mem, kUnitBits, (pageBase + tab[i]) & unitMask) >> shift) & mask;
+        o[i] = Convert<kUnitBits, kKind>(t, raw);
+      }
+      o += n;
+      x += n;
+    }
+  }
+}
+
+template <uint32_t kUnitBits>
+void DecodeRowsIn(const uint32_t* mem, const TexState& t, const TexLevel& lv, uint32_t* o) {
+  if (t.indexed) return DecodeRowsAs<kUnitBits, Kind::kIndexed>(mem, t, lv, o);
+  switch (t.f->hostBits) {
+    case 32: return DecodeRowsAs<kUnitBits, Kind::k32>(mem, t, lv, o);
+    case 24: return DecodeRowsAs<kUnitBits, Kind::k24>(mem, t, lv, o);
+    default: return DecodeRowsAs<kUnitBits, Kind::k16>(mem, t, lv, o);
+  }
+}
+
+void DecodeRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, uint32_t* o) {
+  switch (t.f->unitBits) {
+    case 32: return DecodeRowsIn<32>(mem, t, lv, o);
+    case 16: return DecodeRowsIn<16>(mem, t, lv, o);
+    case 8: return DecodeRowsIn<8>(mem, t, lv, o);
+    default: return DecodeRowsIn<4>(mem, t, lv, o);
+  }
+}
+
 }  // namespace
 
 [[gnu::noinline]] uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level,
@@ -92,30 +154,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   d.pages = pages;
   d.lastUse = rc.useClock;
   d.rgba.resize(static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h));
-  const uint32_t* mem = s.mem.get();
-  uint32_t* o = d.rgba.data();
-  // Row by row: the page row and table row once a row, as ReadPixel would
-  // work them out for each texel.
-  const uint32_t bw = lv.tbw & 63;
-  const uint32_t unitMask = UnitsInMemory(f) - 1;
-  for (int32_t y = 0; y < lv.h; ++y) {
-    const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
-    for (int32_t x = 0; x < lv.w; ++x) {
-      const uint32_t a = row.At(static_cast<uint32_t>(x) & 2047);
-      const uint32_t raw = (ReadUnit(mem, f.unitBits, a & unitMask) >> f.shift) & f.mask;
-      uint32_t c;
-      if (t.indexed) {
-        c = t.palette[raw & 255];
-      } else if (f.hostBits == 32) {
-        c = raw;
-      } else if (f.hostBits == 24) {
-        c = Expand24(raw, t.ta0, t.aem);
-      } else {
-        c = Expand16(raw, t.ta0, t.ta1, t.aem);
-      }
-      *o++ = c;
-    }
-  }
+  DecodeRows(s.mem.get(), t, lv, d.rgba.data());
   return d.rgba.data();
 }
 
