@@ -36,7 +36,14 @@ const MpegCodecTable* Table(std::string* error) {
   if (&EngineMpegCodecTable != nullptr) return EngineMpegCodecTable();
   if (gTable != nullptr) return gTable;
   // RTLD_NOW: a library that does not fit fails here, with the missing name.
-  void* handle = dlopen(CodecPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  int flags = RTLD_NOW | RTLD_LOCAL;
+#if defined(ENGINE_ASAN)
+  // Under the sanitizer the library stays mapped once opened: the
+  // libraries' one-time allocations hang off their own data, and once it
+  // is unmapped LeakSanitizer sees them as leaks.
+  flags |= RTLD_NODELETE;
+#endif
+  void* handle = dlopen(CodecPath().c_str(), flags);
   if (handle == nullptr) {
     const char* why = dlerror();
     *error = std::string("cannot load the movie decoder library: ") + (why != nullptr ? why : kMpegCodecFile);
