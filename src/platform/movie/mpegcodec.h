@@ -5,7 +5,8 @@
 // image and other codecs' libraries) are some 18 MB of resident pages. The
 // executable does not link them: they live in libenginemovie.so beside it,
 // opened when a movie's decoder is made and closed when the last decoder
-// is gone, so a run maps them only while a movie plays. Programs that link
+// is gone, so a run maps them only while a movie plays (under the
+// sanitizer it stays mapped once opened: see mpegcodecloader.cpp). Programs that link
 // the codec's objects themselves (tests, benchmarks, fuzz targets, tools)
 // use those and open nothing. No file outside src/moviecodec includes the
 // library's headers.
