@@ -247,6 +247,32 @@ TEST_F(EngineAppTest, ANormalRunPrintsOnlyWarningsAndErrors) {
   }
 }
 
+// The executable needs neither SDL2 nor the codec library: a headless run
+// through the first movie opens the codec's (libenginemovie.so, for the
+// movie) and never SDL2, whose window library only --window opens.
+TEST_F(EngineAppTest, AHeadlessRunOpensTheCodecLibraryForItsMovieAndNeverSdl) {
+  std::string needed;
+  {
+    FILE* p = popen(("readelf -d " + std::string(ENGINE_BINARY_DIR) + "/engine 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) needed.append(buf.data(), n);
+    ASSERT_EQ(pclose(p), 0) << needed;
+  }
+  ASSERT_NE(needed.find("(NEEDED)"), std::string::npos) << needed;
+  for (const char* lib : {"libavcodec", "libavutil", "libSDL2"}) EXPECT_EQ(needed.find(lib), std::string::npos) << lib;
+
+  const std::string err = m_dir.Path("loader.txt");
+  const Result r = RunEngine(Disc() + " --frames 100 --quiet", "LD_DEBUG=files", err);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(err);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(std::regex_search(log, std::regex("calling init: [^\n]*/libenginemovie\\.so")));
+  EXPECT_EQ(log.find("libSDL2"), std::string::npos);
+  EXPECT_EQ(log.find("libenginewindow"), std::string::npos);
+}
+
 TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(RunEngine("--disc " + m_dir.Path("nothing-here.iso") + " --quiet").status, 2);
   EXPECT_NE(RunEngine(Disc() + " --frames 0").status, 0);

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/gs/gsimpl.h"
@@ -167,13 +169,26 @@ struct Setup {
 // again only under the same entries: a CLUT load of the same colours (most
 // frames reload theirs) keeps it, and two textures sharing pixels under
 // different palettes (another CSA or CLUT format) never share a picture.
+//
+//
+// Only the rows the primitives drawn from it may sample are decoded (a
+// frame read back as a 1024 x 1024 texture shows 448 rows of it): the rows
+// marked in rowsDone hold texels, the others read as zero and are not even
+// touched (the picture comes from calloc, whose large blocks are fresh
+// pages of zeros: never resident until written). A primitive that needs
+// more rows decodes them into the same picture while it stays fresh.
 struct Decoded {
   uint64_t key[4] = {};
   uint64_t when = 0;  // write clock at decoding
   uint32_t firstPage = 0, pages = 0;
   uint64_t lastUse = 0;
   uint32_t palette[256] = {};  // the first key[3] entries count
-  std::vector<uint32_t> rgba;
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint32_t, Free> rgba;
+  std::size_t capacity = 0;  // texels rgba holds
+  uint64_t rowsDone[1024 / 64] = {};  // a level has at most 1024 rows
   // The batch of queued primitives that samples it (RasterCache::batchSerial).
   uint64_t queuedIn = 0;
 };
@@ -254,9 +269,18 @@ void DrawTriangleRows(const Span& sp, const Triangle& tr);
 Setup& GetSetup(Gs::Impl& s, RasterCache& rc);
 
 // raster_texture.cpp: the decoded picture of one texture level (kept while
-// none of its pages is written), and one texel by the wrap modes, from the
-// decoded level or, outside it, from memory.
-const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level);
+// none of its pages is written), with at least the rows rowFrom to rowTo
+// (the whole level when that is [0, h - 1]; under REPEAT the range may run
+// past either end and its rows wrap); and one texel by the wrap modes,
+// from the decoded level or, outside it, from memory.
+const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level, int32_t rowFrom,
+                            int32_t rowTo);
+// The rows of level 0 a primitive may sample: with UV coordinates, one
+// level and REPEAT or CLAMP, the rows its vertices' V spans, widened by two
+// each way for the bilinear taps and the interpolation's rounding (clamped
+// under CLAMP; under REPEAT they may run past the texture's ends, where
+// they wrap); otherwise every row.
+void SampledRows(const Setup& st, const Vertex* v, int count, int32_t* rowFrom, int32_t* rowTo);
 uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level, int32_t u, int32_t v);
 
 // raster_pixels.cpp: one span [x0, x1] of row y, clipped to the scissor,

@@ -242,13 +242,16 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   raster->clutVersion = clutVersion;
   raster::Setup& st = raster::GetSetup(*this, *raster);
   if (!st.drawable) return;
+  const uint32_t type = static_cast<uint32_t>(field::prim::PRIM.Get(prim));
+  const int vertices = type == 0 ? 1 : (type == 1 || type == 2 || type == 6) ? 2 : 3;
   if (st.tme) {
     raster::TexState& t = st.tex;
     int levels = t.mmin >= 2 ? t.mxl : 0;
-    for (int i = 0; i <= levels; ++i) t.data[i] = raster::DecodeLevel(*this, *raster, t, i);
+    int32_t rowFrom = 0, rowTo = t.lv[0].h - 1;
+    if (levels == 0) raster::SampledRows(st, v, vertices, &rowFrom, &rowTo);
+    for (int i = 0; i <= levels; ++i)
+      t.data[i] = raster::DecodeLevel(*this, *raster, t, i, i == 0 ? rowFrom : 0, i == 0 ? rowTo : t.lv[i].h - 1);
   }
-  const uint32_t type = static_cast<uint32_t>(field::prim::PRIM.Get(prim));
-  const int vertices = type == 0 ? 1 : (type == 1 || type == 2 || type == 6) ? 2 : 3;
   (void)count;
   // The pages it may write are marked now, whenever it is drawn: a texture
   // on them is decoded again after it.
@@ -276,7 +279,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
         for (raster::Decoded& d : raster->decoded)
           for (int i = 0; i <= levels; ++i)
-            if (d.rgba.data() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
+            if (d.rgba.get() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
       }
       DrawBatch::Command c{&b.setups.back(), type, -1, {}};
       if (type >= 3 && type <= 5) {

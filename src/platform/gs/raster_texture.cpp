@@ -1,7 +1,9 @@
 // Texture levels decoded to RGBA after CLUT and TEXA, cached while none of
 // their pages is written, and texels by the wrap modes.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/gs/raster.h"
 
@@ -28,6 +30,71 @@ uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, ui
   }
 }
 
+// How a raw value becomes RGBA.
+enum class Kind { kIndexed, k32, k24, k16 };
+
+template <uint32_t kUnitBits, Kind kKind>
+uint32_t Convert(const TexState& t, uint32_t raw) {
+  if constexpr (kKind == Kind::kIndexed) return t.palette[raw & 255];
+  if constexpr (kKind == Kind::k32) return raw;
+  if constexpr (kKind == Kind::k24) return Expand24(raw, t.ta0, t.aem);
+  return Expand16(raw, t.ta0, t.ta1, t.aem);
+}
+
+// The level's texels row by row into o (w x h), specialised on the storage
+// unit and the conversion: one of these runs for every texel of every
+// texture written since it was last decoded (a frame read back as a
+// texture is a million of them), so the per-texel choices are made once.
+// A row is walked a page column at a time: the page row and the column's
+// page once each, then the page's own offset table, as ReadPixel would
+// address each texel.
+template <uint32_t kUnitBits, Kind kKind>
+void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
+  const PsmInfo& f = *t.f;
+  const uint32_t bw = lv.tbw & 63;
+  const uint32_t unitMask = UnitsInMemory(f) - 1;
+  const uint32_t shift = f.shift, mask = f.mask;
+  const uint32_t width = static_cast<uint32_t>(lv.w);
+  o += static_cast<std::size_t>(y0) * width;
+  for (int32_t y = y0; y <= y1; ++y) {
+    const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
+    for (uint32_t x = 0; x < width;) {
+      const uint32_t xm = x & 2047;
+      const uint32_t pageBase = row.base + (xm >> row.shift) * row.pageUnits;
+      const uint32_t in = xm & row.wmask;
+      const uint32_t n = std::min(width - x, row.wmask + 1 - in);
+      const uint16_t* tab = row.tab + in;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t raw = (ReadUnit(mem, kUnitBits, (pageBase + tab[i]) & unitMask) >> shift) & mask;
+        o[i] = Convert<kUnitBits, kKind>(t, raw);
+      }
+      o += n;
+      x += n;
+    }
+  }
+}
+
+template <uint32_t kUnitBits>
+void DecodeRowsIn(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
+  if (t.indexed) return DecodeRowsAs<kUnitBits, Kind::kIndexed>(mem, t, lv, y0, y1, o);
+  switch (t.f->hostBits) {
+    case 32: return DecodeRowsAs<kUnitBits, Kind::k32>(mem, t, lv, y0, y1, o);
+    case 24: return DecodeRowsAs<kUnitBits, Kind::k24>(mem, t, lv, y0, y1, o);
+    default: return DecodeRowsAs<kUnitBits, Kind::k16>(mem, t, lv, y0, y1, o);
+  }
+}
+
+// Rows [y0, y1] of the level into its picture o (w x h).
+void DecodeRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
+  if (y0 > y1) return;
+  switch (t.f->unitBits) {
+    case 32: return DecodeRowsIn<32>(mem, t, lv, y0, y1, o);
+    case 16: return DecodeRowsIn<16>(mem, t, lv, y0, y1, o);
+    case 8: return DecodeRowsIn<8>(mem, t, lv, y0, y1, o);
+    default: return DecodeRowsIn<4>(mem, t, lv, y0, y1, o);
+  }
+}
+
 }  // namespace
 
 [[gnu::noinline]] uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level,
@@ -41,8 +108,64 @@ uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, ui
   return RawTexel(mem, t, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
 }
 
-// Finds or makes the decoded picture of one texture level.
-const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level) {
+void SampledRows(const Setup& st, const Vertex* v, int count, int32_t* rowFrom, int32_t* rowTo) {
+  const TexState& t = st.tex;
+  const int32_t h = t.lv[0].h;
+  *rowFrom = 0;
+  *rowTo = h - 1;
+  if (!st.fst || count <= 0 || t.wmt > 1) return;
+  uint32_t lo = v[0].v, hi = v[0].v;
+  for (int i = 1; i < count; ++i) {
+    lo = std::min(lo, v[i].v);
+    hi = std::max(hi, v[i].v);
+  }
+  const int64_t r0 = (int64_t{lo} >> 4) - 2, r1 = (int64_t{hi} >> 4) + 2;
+  if (t.wmt == 1) {  // CLAMP: rows outside land on the first or the last
+    *rowFrom = static_cast<int32_t>(std::clamp<int64_t>(r0, 0, h - 1));
+    *rowTo = static_cast<int32_t>(std::clamp<int64_t>(r1, 0, h - 1));
+  } else if (r1 - r0 + 1 < h) {  // REPEAT: fewer rows than the texture's
+    *rowFrom = static_cast<int32_t>(r0);
+    *rowTo = static_cast<int32_t>(r1);
+  }
+}
+
+namespace {
+
+bool RowDone(const Decoded& d, int32_t row) { return (d.rowsDone[row >> 6] >> (row & 63) & 1) != 0; }
+
+// Decodes the rows of [rowFrom, rowTo] (wrapped by the level's height) that
+// d lacks, in runs that stop at the texture's last row.
+void AddRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, Decoded& d, int32_t rowFrom,
+             int32_t rowTo) {
+  const int32_t hMask = lv.h - 1;
+  for (int32_t y = rowFrom; y <= rowTo;) {
+    const int32_t row = y & hMask;
+    if (RowDone(d, row)) {
+      ++y;
+      continue;
+    }
+    int32_t end = row;
+    while (y + (end - row) < rowTo && end < hMask && !RowDone(d, end + 1)) ++end;
+    DecodeRows(mem, t, lv, row, end, d.rgba.get());
+    for (int32_t r = row; r <= end; ++r) d.rowsDone[r >> 6] |= uint64_t{1} << (r & 63);
+    y += end - row + 1;
+  }
+}
+
+// True when d has every row of [rowFrom, rowTo] (wrapped).
+bool HasRows(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowTo) {
+  for (int32_t y = rowFrom; y <= rowTo; ++y) {
+    if (!RowDone(d, y & (lv.h - 1))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Finds or makes the decoded picture of one texture level, with at least
+// its rows [rowFrom, rowTo].
+const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level, int32_t rowFrom,
+                            int32_t rowTo) {
   const TexLevel& lv = t.lv[level];
   const uint32_t entries = !t.indexed ? 0 : (t.psm == PSMT8 || t.psm == PSMT8H) ? 256 : 16;
   const uint64_t key[4] = {lv.tbp | uint64_t{lv.tbw} << 14 | uint64_t{t.psm} << 20,
@@ -55,9 +178,12 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   uint32_t cols = ((static_cast<uint32_t>(lv.w) - 1) >> f.pageWidthShift) + 1;
   uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
   uint32_t first = lv.tbp / 32;
+  const uint32_t* mem = s.mem.get();
   ++rc.useClock;
   // Pictures that queued primitives sample (raster_batch.cpp) are kept
-  // while they wait: the picture is decoded into another slot.
+  // while they wait: the picture is decoded into another slot. Rows a
+  // fresh picture lacks are added to it even then: the queued primitives
+  // read only rows it already had, which stay as they are.
   auto busy = [&](const Decoded& d) { return d.queuedIn == rc.batchSerial; };
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
@@ -68,7 +194,11 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
         fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
       if (fresh) {
         d.lastUse = rc.useClock;
-        return d.rgba.data();
+        if (!HasRows(lv, d, rowFrom, rowTo)) {
+          s.FlushDrawsOver(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
+          AddRows(mem, t, lv, d, rowFrom, rowTo);
+        }
+        return d.rgba.get();
       }
       if (busy(d)) continue;
       victim = &d;  // written over since: decoded again in its place
@@ -91,32 +221,18 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   d.firstPage = first;
   d.pages = pages;
   d.lastUse = rc.useClock;
-  d.rgba.resize(static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h));
-  const uint32_t* mem = s.mem.get();
-  uint32_t* o = d.rgba.data();
-  // Row by row: the page row and table row once a row, as ReadPixel would
-  // work them out for each texel.
-  const uint32_t bw = lv.tbw & 63;
-  const uint32_t unitMask = UnitsInMemory(f) - 1;
-  for (int32_t y = 0; y < lv.h; ++y) {
-    const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
-    for (int32_t x = 0; x < lv.w; ++x) {
-      const uint32_t a = row.At(static_cast<uint32_t>(x) & 2047);
-      const uint32_t raw = (ReadUnit(mem, f.unitBits, a & unitMask) >> f.shift) & f.mask;
-      uint32_t c;
-      if (t.indexed) {
-        c = t.palette[raw & 255];
-      } else if (f.hostBits == 32) {
-        c = raw;
-      } else if (f.hostBits == 24) {
-        c = Expand24(raw, t.ta0, t.aem);
-      } else {
-        c = Expand16(raw, t.ta0, t.ta1, t.aem);
-      }
-      *o++ = c;
-    }
+  // A picture much larger than this level (a frame's slot taken by a small
+  // texture) is given back rather than kept resident.
+  const std::size_t texels = static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h);
+  if (texels > d.capacity || texels * 4 < d.capacity) {
+    d.rgba.reset(nullptr);
+    d.rgba.reset(static_cast<uint32_t*>(std::calloc(texels, sizeof(uint32_t))));
+    if (!d.rgba) throw std::bad_alloc();
+    d.capacity = texels;
   }
-  return d.rgba.data();
+  std::memset(d.rowsDone, 0, sizeof d.rowsDone);
+  AddRows(mem, t, lv, d, rowFrom, rowTo);
+  return d.rgba.get();
 }
 
 }  // namespace platform::gs::raster

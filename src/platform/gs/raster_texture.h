@@ -1,6 +1,7 @@
 #pragma once
 // Texture sampling, inline into the pixel loops: one level nearest or
 // bilinear, the level of detail, and the filter between levels.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gs/raster.h"
@@ -24,9 +25,14 @@ inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
                                                      const uint32_t* d, int32_t w, int32_t h, bool wrapFree,
                                                      int32_t u, int32_t v, bool linear) {
   const TexLevel& lv = t.lv[level];
+  // REPEAT and CLAMP bring every coordinate inside the level (as Texel's
+  // wrap would), so its texel is always in the decoded picture.
+  auto wrapU = [&](int32_t c) { return t.wms == 0 ? (c & (w - 1)) : std::clamp(c, 0, w - 1); };
+  auto wrapV = [&](int32_t c) { return t.wmt == 0 ? (c & (h - 1)) : std::clamp(c, 0, h - 1); };
   if (!linear) {
     int32_t tu = u >> 4, tv = v >> 4;
     if (tu >= 0 && tv >= 0 && tu < w && tv < h && wrapFree) return d[tv * w + tu];
+    if (wrapFree) return d[wrapV(tv) * w + wrapU(tu)];
     return Texel(mem, t, lv, level, tu, tv);
   }
   u -= 8;
@@ -41,6 +47,14 @@ inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
     c10 = p[1];
     c01 = p[w];
     c11 = p[w + 1];
+  } else if (wrapFree) {
+    const int32_t ua = wrapU(u0), ub = wrapU(u0 + 1);
+    const uint32_t* rowA = d + wrapV(v0) * w;
+    const uint32_t* rowB = d + wrapV(v0 + 1) * w;
+    c00 = rowA[ua];
+    c10 = rowA[ub];
+    c01 = rowB[ua];
+    c11 = rowB[ub];
   } else {
     c00 = Texel(mem, t, lv, level, u0, v0);
     c10 = Texel(mem, t, lv, level, u0 + 1, v0);

@@ -4,50 +4,21 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-}
+#include "platform/movie/mpegcodec.h"
 
 namespace platform {
 
 struct MpegVideoDecoder::Impl {
-  AVCodecContext* context = nullptr;
-  AVCodecParserContext* parser = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
+  MpegCodecHandle codec;
   bool finished = false;
   std::vector<uint8_t> staging;  // fed bytes, zero-padded for the parser
 
-  ~Impl() {
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    if (parser != nullptr) av_parser_close(parser);
-    avcodec_free_context(&context);
-  }
+  ~Impl() { CloseMpegCodec(&codec); }
 };
 
 MpegVideoDecoder::MpegVideoDecoder() : impl_(std::make_unique<Impl>()) {
-  // The decoder's own message says what failed; the library's lines about
-  // broken streams would only clutter the console.
-  av_log_set_level(AV_LOG_QUIET);
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-  if (codec == nullptr) {
-    error_ = "no MPEG-2 video decoder in libavcodec";
-    return;
-  }
-  impl_->context = avcodec_alloc_context3(codec);
-  impl_->parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-  impl_->packet = av_packet_alloc();
-  impl_->frame = av_frame_alloc();
-  if (impl_->context == nullptr || impl_->parser == nullptr || impl_->packet == nullptr ||
-      impl_->frame == nullptr) {
-    error_ = "cannot allocate the MPEG-2 video decoder";
-    return;
-  }
-  impl_->context->thread_count = 1;
-  if (avcodec_open2(impl_->context, codec, nullptr) < 0) error_ = "cannot open the MPEG-2 video decoder";
+  std::string why;
+  if (!OpenMpegCodec(&impl_->codec, &why)) error_ = why;
 }
 
 MpegVideoDecoder::~MpegVideoDecoder() = default;
@@ -60,22 +31,19 @@ bool MpegVideoDecoder::Fail(const std::string& what) {
 bool MpegVideoDecoder::Send(const uint8_t* data, int size) {
   // The parser cuts the stream into whole pictures; each goes to the decoder.
   while (size > 0 || data == nullptr) {
-    uint8_t* out = nullptr;
+    const uint8_t* out = nullptr;
     int outSize = 0;
-    const int used = av_parser_parse2(impl_->parser, impl_->context, &out, &outSize, data, size,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    const int used = impl_->codec.codec->Parse(data, size, &out, &outSize);
     if (used < 0) return Fail("the video stream cannot be parsed");
     if (data != nullptr) {
       data += used;
       size -= used;
     }
     if (outSize > 0) {
-      impl_->packet->data = out;
-      impl_->packet->size = outSize;
-      int r = avcodec_send_packet(impl_->context, impl_->packet);
-      if (r == AVERROR(EAGAIN)) {  // take the pictures out first, then send again
+      int r = impl_->codec.codec->Send(out, outSize);
+      if (r == 1) {  // take the pictures out first, then send again
         if (!Pump()) return false;
-        r = avcodec_send_packet(impl_->context, impl_->packet);
+        r = impl_->codec.codec->Send(out, outSize);
       }
       if (r < 0) return Fail("a video picture cannot be decoded");
       if (!Pump()) return false;
@@ -91,7 +59,7 @@ bool MpegVideoDecoder::Feed(const uint8_t* data, std::size_t size) {
     // The library's parser reads up to its padding size past the bytes it
     // is given: parse a zero-padded copy, never the caller's ring.
     const int n = static_cast<int>(std::min<std::size_t>(size, 1 << 16));
-    impl_->staging.assign(static_cast<std::size_t>(n) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    impl_->staging.assign(static_cast<std::size_t>(n) + static_cast<std::size_t>(impl_->codec.inputPadding), 0);
     std::memcpy(impl_->staging.data(), data, static_cast<std::size_t>(n));
     if (!Send(impl_->staging.data(), n)) return false;
     data += n;
@@ -105,7 +73,7 @@ bool MpegVideoDecoder::Finish() {
   if (impl_->finished) return true;
   impl_->finished = true;
   if (!Send(nullptr, 0)) return false;  // the parser gives up its last picture
-  avcodec_send_packet(impl_->context, nullptr);
+  impl_->codec.codec->Send(nullptr, 0);
   return Pump();
 }
 
@@ -143,24 +111,15 @@ bool MpegVideoDecoder::Receive(DecodedPicture* out) {
 
 bool MpegVideoDecoder::Pump() {
   for (;;) {
-    AVFrame* f = impl_->frame;
-    const int r = avcodec_receive_frame(impl_->context, f);
-    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    MpegCodecPicture f;
+    const int r = impl_->codec.codec->Receive(&f);
+    if (r == 0) return true;
     if (r < 0) return Fail("a video picture cannot be decoded");
-    const int w = f->width;
-    const int h = f->height;
-    if (f->format != AV_PIX_FMT_YUV420P || w <= 0 || h <= 0) {
-      av_frame_unref(f);
-      return Fail("a video picture not in 4:2:0");
-    }
-    if (w > kMaxWidth || h > kMaxHeight) {
-      av_frame_unref(f);
-      return Fail("a video picture larger than 720 x 576");
-    }
-    if (pictures_ > 0 && (w != width_ || h != height_)) {
-      av_frame_unref(f);
-      return Fail("the picture size changes within the stream");
-    }
+    const int w = f.width;
+    const int h = f.height;
+    if (!f.yuv420 || w <= 0 || h <= 0) return Fail("a video picture not in 4:2:0");
+    if (w > kMaxWidth || h > kMaxHeight) return Fail("a video picture larger than 720 x 576");
+    if (pictures_ > 0 && (w != width_ || h != height_)) return Fail("the picture size changes within the stream");
     width_ = w;
     height_ = h;
     Planes* out = &ready_.emplace_back();
@@ -171,11 +130,10 @@ bool MpegVideoDecoder::Pump() {
     out->yuv.resize(lumaBytes + 2 * cw * ch);
     uint8_t* o = out->yuv.data();
     for (int yy = 0; yy < h; ++yy, o += w)
-      std::memcpy(o, f->data[0] + static_cast<std::ptrdiff_t>(yy) * f->linesize[0], static_cast<std::size_t>(w));
+      std::memcpy(o, f.data[0] + static_cast<std::ptrdiff_t>(yy) * f.linesize[0], static_cast<std::size_t>(w));
     for (int plane = 1; plane <= 2; ++plane)
       for (std::size_t yy = 0; yy < ch; ++yy, o += cw)
-        std::memcpy(o, f->data[plane] + static_cast<std::ptrdiff_t>(yy) * f->linesize[plane], cw);
-    av_frame_unref(f);
+        std::memcpy(o, f.data[plane] + static_cast<std::ptrdiff_t>(yy) * f.linesize[plane], cw);
     ++pictures_;
   }
 }

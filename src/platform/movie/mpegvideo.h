@@ -1,6 +1,7 @@
 #pragma once
 // The platform's MPEG-2 video decoder: libavcodec (one thread) behind a
-// narrow interface, so no engine file includes FFmpeg's headers.
+// narrow interface (mpegcodec.h: the library is opened while a decoder
+// lives), so no engine file includes FFmpeg's headers.
 //
 // The player feeds the video elementary stream in whatever pieces the
 // demultiplexer gave; the decoder's parser finds the pictures in it, and

@@ -577,6 +577,131 @@ TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
   }
 }
 
+// Every texture format drawn one texel to one pixel (DECAL, nearest) from a
+// texture several pages wide and tall, over noise: each pixel must be its
+// texel as read from memory, through the palette or TEXA. Textures are
+// decoded a page column at a time, so texels at every column and row of a
+// page, and the next page along and below, are all checked.
+TEST(GsRaster, EveryTextureFormatShowsItsTexelsAcrossPages) {
+  constexpr uint32_t kW = 256, kH = 64;  // 2 to 4 page columns, 1 to 4 page rows
+  constexpr uint32_t kTa0 = 0x30, kTa1 = 0x70;
+  const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8, PSMT4, PSMT8H, PSMT4HL, PSMT4HH};
+  for (uint32_t psm : formats) {
+    SCOPED_TRACE(psm);
+    Gs gs;
+    Common(gs);
+    uint32_t seed = 12345u + psm;
+    auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed;
+    };
+    // A 32-bit CSM1 palette: entry e at x = bits 0-2 and 4, y = bit 3 and bits 5-7.
+    uint32_t palette[256];
+    for (uint32_t e = 0; e < 256; ++e) {
+      palette[e] = next();
+      Poke(gs, PSMCT32, kClut, 1, (e & 7) | ((e >> 4) & 1) << 3, ((e >> 3) & 1) | (e >> 5) << 1, palette[e]);
+    }
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) Poke(gs, psm, kTex, kW / 64, x, y, next() >> 3);
+    gs.WriteRegister(TEXA, Texa(kTa0, 0, kTa1));
+    gs.WriteRegister(TEX0_1, Tex0(kTex, kW / 64, psm, 8, 6, 1, 1, kClut, PSMCT32, 0, 0, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    UvSprite(gs, 0, 0, 0, 0, kW, kH, kW * 16, kH * 16);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < kH; ++y) {
+      for (uint32_t x = 0; x < kW; ++x) {
+        const uint32_t raw = Pixel(gs, psm, kTex, kW / 64, x, y);
+        uint32_t expect;
+        if (psm == PSMCT32) {
+          expect = raw;
+        } else if (psm == PSMCT24) {
+          expect = (raw & 0xFFFFFF) | kTa0 << 24;
+        } else if (psm == PSMCT16 || psm == PSMCT16S) {
+          expect = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
+                   ((raw & 0x8000) ? kTa1 : kTa0) << 24;
+        } else {
+          expect = palette[raw & 255];
+        }
+        if (Pixel(gs, PSMCT32, 0, 10, x, y) != expect && ++wrong <= 5)
+          ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+  }
+}
+
+// A texture is decoded only in the rows a primitive's UV can reach (its
+// vertices' V widened for the bilinear taps; under REPEAT wrapping past an
+// end, under CLAMP held at it), and rows later primitives need are added
+// to the kept picture. Each case draws its primitives on two chips, one of
+// which first drew the whole texture elsewhere (every row decoded): the
+// pictures must be the same.
+TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
+  constexpr uint32_t kSize = 64;
+  struct Shape {
+    bool sprite;
+    u64 v0, v1;  // 10.4 V at the first and last vertex
+  };
+  struct RowsCase {
+    const char* name;
+    bool bilinear;
+    u64 wmt;
+    std::vector<Shape> prims;
+  };
+  const RowsCase cases[] = {
+      {"nearest, rows added by a later primitive", false, 0, {{true, 160, 320}, {true, 640, 800}, {true, 300, 700}}},
+      {"bilinear from the first row wraps to the last", true, 0, {{true, 0, 64}, {true, 8, 24}}},
+      {"bilinear up to the last row wraps to the first", true, 0, {{true, 960, 1024}, {true, 1000, 1023}}},
+      {"bilinear past both ends under REPEAT", true, 0, {{true, 16368, 40}, {true, 1000, 1100}}},
+      {"CLAMP past the last row", true, 1, {{true, 800, 1280}, {true, 1200, 1600}}},
+      {"CLAMP before the first row", false, 1, {{true, 0, 16}, {false, 0, 400}}},
+      {"triangles across the middle", true, 0, {{false, 300, 500}, {false, 500, 900}}},
+  };
+  for (const RowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pictures[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      Gs gs;
+      Common(gs);
+      uint32_t seed = 99;
+      for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          Poke(gs, PSMCT32, kTex, 1, x, y, seed);
+        }
+      gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 6, 6, 1, 1));
+      gs.WriteRegister(TEX1_1, Tex1(1, 0, c.bilinear, c.bilinear, 0, 0));
+      gs.WriteRegister(CLAMP_1, Clamp(0, c.wmt));
+      if (whole == 1) {
+        gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+        UvSprite(gs, 500, 100, 0, 0, 564, 164, kSize * 16, kSize * 16);
+      }
+      for (std::size_t i = 0; i < c.prims.size(); ++i) {
+        const Shape& p = c.prims[i];
+        const double x = 70.0 * static_cast<double>(i);
+        if (p.sprite) {
+          gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+          UvSprite(gs, x, 0, 0, p.v0, x + 64, 40, 1024, p.v1);
+        } else {
+          gs.WriteRegister(PRIM, Prim(3, 0, 1, 0, 0, 1));
+          gs.WriteRegister(RGBAQ, Rgbaq(128, 128, 128, 128));
+          gs.WriteRegister(UV, Uv(0, p.v0));
+          gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(0)));
+          gs.WriteRegister(UV, Uv(1000, p.v0));
+          gs.WriteRegister(XYZ2, Xyz(Sx(x + 64), Sy(0)));
+          gs.WriteRegister(UV, Uv(500, p.v1));
+          gs.WriteRegister(XYZ2, Xyz(Sx(x + 32), Sy(40)));
+        }
+      }
+      for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 70 * c.prims.size(); ++x) pictures[whole].push_back(Pixel(gs, PSMCT32, 0, 10, x, y));
+      EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+}
+
 TEST(GsRegisters, EventsLabelsAndReadBack) {
   Gs gs;
   gs.WriteRegister(SIGNAL, 0x0000FFFF000000ABull);  // ID 0xAB under mask 0xFFFF
