@@ -27,7 +27,7 @@ const CHUNKLABEL kBoxPlateLabels[4] = {{"UNIGJ032", CT_BIN}, {"UNIGJ058", CT_BIN
                                        {"UNIGJ060", CT_BIN}};
 constexpr int kPlatePos = 0, kPlateTex = 1, kPlatePal = 2, kPlateTxc = 3;
 // The plate's sprite (TXC 0, 196 x 78) stretched behind the four rows.
-constexpr float kPlateScaleX = 1.45f, kPlateScaleY = 2.5f;
+constexpr float kPlateScaleX = 1.75f, kPlateScaleY = 2.5f;
 
 ChunkLoad* StartBoxLoad(const char* file, int n, const CHUNKLABEL* labels) {
   auto* load = new ChunkLoad();
@@ -92,7 +92,7 @@ void TackleBoxProc::Open() {
 
   // The preview: the lure centred before a camera that looks at it from
   // the front and above, in the left half of the screen.
-  m_pPreviewPort = ViewPort::Create(180, 170, 0, 0, 639, 447);
+  m_pPreviewPort = ViewPort::Create(150, 170, 0, 0, 639, 447);
   m_pPreviewCam = CameraEx::CreateHandle(POINT3D(0, 18, -30), POINT3D(0, 0, 0), POINT3D(0, 1, 0), m_pPreviewPort, nullptr);
   m_pPreviewCam->m_light.m_ambColor = COLOR(70, 70, 70, 0);
   m_pPreviewCam->m_light.m_diffuse[0].m_color = COLOR(200, 200, 190, 0);
@@ -107,7 +107,7 @@ void TackleBoxProc::Open() {
   }
 
   // The rod and reel below it, lying across.
-  m_pRodPort = ViewPort::Create(180, 340, 0, 0, 639, 447);
+  m_pRodPort = ViewPort::Create(150, 340, 0, 0, 639, 447);
   m_pRodCam = Camera::CreateHandle(POINT3D(0, 8, -30), POINT3D(0, 0, 0), POINT3D(0, 1, 0), m_pRodPort, nullptr);
   m_pRodCam->m_light.m_ambColor = COLOR(70, 70, 70, 0);
   m_pRodCam->m_light.m_diffuse[0].m_color = COLOR(200, 200, 190, 0);
@@ -205,7 +205,9 @@ void TackleBoxProc::Run() {
     Close(result == TackleBoxMenu::MENU_OK);
     return;
   }
-  m_nIdle = trigger != 0 ? 0 : m_nIdle + 1;
+  // Idle pictures count while the preview shows what the menu names, not
+  // while a lure is still being read.
+  m_nIdle = trigger != 0 || !m_bLureShown ? 0 : m_nIdle + 1;
   if (m_nIdle >= StandInSceneProc::GetPictures()) {
     Close(false);
     return;

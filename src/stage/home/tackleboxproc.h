@@ -15,7 +15,8 @@
 // OK makes the choice the current tackle of player 1 (and the tackle the
 // next save writes), checked against the box; cancel, or the pads left
 // idle for the stand-in's usual count of pictures, closes the box with the
-// tackle as it was. A chunk that cannot be read leaves that part of the
+// tackle as it was (idle pictures count once the preview shows the
+// lure the menu names). A chunk that cannot be read leaves that part of the
 // screen empty; the menu still works.
 #include <cstdint>
 
@@ -42,10 +43,10 @@ class TackleBoxProc : public Process {
   // The preview turns a full turn in 180 frames (2° a frame).
   static constexpr float kTurnStep = 0.034906585f;
   // The menu's place: its first row's baseline and the step between rows.
-  static constexpr float kMenuX = 360.0f;
+  static constexpr float kMenuX = 318.0f;
   static constexpr float kMenuY = 150.0f;
   static constexpr float kRowStep = 40.0f;
-  static constexpr float kValueX = 480.0f;
+  static constexpr float kValueX = 440.0f;
   // A dimmed row's alpha (128 is full).
   static constexpr unsigned char kDimAlpha = 48;
 
