@@ -251,10 +251,12 @@ void TackleBoxProc::Close(bool bTake) {
     if (*l != nullptr) ChunkLoad::Destroy(*l);
     *l = nullptr;
   }
-  for (Camera** c : {&m_pRodCam, reinterpret_cast<Camera**>(&m_pPreviewCam), &m_pCam}) {
-    if (*c != nullptr) Camera::Destroy(*c);
-    *c = nullptr;
+  for (Camera* c : {m_pRodCam, static_cast<Camera*>(m_pPreviewCam), m_pCam}) {
+    if (c != nullptr) Camera::Destroy(c);
   }
+  m_pRodCam = nullptr;
+  m_pPreviewCam = nullptr;
+  m_pCam = nullptr;
   for (ViewPort** v : {&m_pRodPort, &m_pPreviewPort, &m_pViewPort}) {
     if (*v != nullptr) ViewPort::Destroy(*v);
     *v = nullptr;
