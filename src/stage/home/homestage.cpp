@@ -1,15 +1,21 @@
 #include "stage/home/homestage.h"
 
+#include "stage/home/tackleboxproc.h"
 #include "stage/stage/standinsceneproc.h"
 #include "stage/union/process/standin2dproc.h"
 
 HomeStage::HomeStage() : Stage(HOME_STAGE, true, false, SM_640x448_RGB32_Z16) {
   // Until the scene is built, its stand-in shows the ticker, as the scene
-  // does once it has loaded.
-  StandInSceneProc::SetExerciseHook(HOME_STAGE, StandIn2DProc::Exercise<StandIn2DProc::TICKER>);
+  // does once it has loaded, and keeps the tackle box.
+  StandInSceneProc::SetExerciseHook(HOME_STAGE, Exercise);
 }
 
 HomeStage::~HomeStage() = default;
+
+void HomeStage::Exercise(Process* lpRoot) {
+  StandIn2DProc::CreateUnder(lpRoot, StandIn2DProc::TICKER);
+  TackleBoxProc::Create(static_cast<StandInSceneProc*>(lpRoot));
+}
 
 bool HomeStage::PreEnter() {
   return LoadOverlaysInTurn(m_nOverlayLoadStep, 6, 17);

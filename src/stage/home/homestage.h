@@ -11,6 +11,8 @@ class HomeStage : public Stage {
   bool PreEnter() override;
   bool Enter() override;
   bool Leave() override;
+  // The stand-in's hook: the ticker and the tackle box (TackleBoxProc).
+  static void Exercise(Process* lpRoot);
 
  protected:
   int m_nOverlayLoadStep = 0;

@@ -52,6 +52,12 @@ RodReelCreatorProc::RodReelCreatorProc(int nRod, int nReel, Camera* pCamera, Mes
 }
 
 RodReelCreatorProc::~RodReelCreatorProc() {
+  // The rod and reel first: their textures live in the buffers and loaders
+  // freed below, and the chunks they release decide whether the shared
+  // loader is still in use. (The base class would delete them only after
+  // this body has run.)
+  while (Process* child = GetChild()) delete child;
+  m_pRodReelProc = nullptr;
   if (!AnyChunkInUse()) HumanChunkLoader::Destroy();
   ChunkLoad2::Destroy(m_pRodCL);
   ChunkLoad2::Destroy(m_pReelCL);

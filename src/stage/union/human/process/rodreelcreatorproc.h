@@ -32,6 +32,7 @@ class RodReelCreatorProc : public Process {
   static RodReelCreatorProc* Create(Process* parent, int nRod, int nReel, Camera* pCamera, MeshFrame* parentMF);
 
   RodReelCreatorProc(int nRod, int nReel, Camera* pCamera, MeshFrame* parentMF);
+  // Deletes the rod and reel before the buffers and loaders they read.
   ~RodReelCreatorProc() override;
   RodReelCreatorProc(const RodReelCreatorProc&) = delete;
   RodReelCreatorProc& operator=(const RodReelCreatorProc&) = delete;
