@@ -40,6 +40,7 @@ class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
 class GameCameraProc;
+class GroundBuilder;
 class EffectBubbleProc;
 class EffectDustProc;
 class Material;
@@ -118,4 +119,15 @@ class WaterTankSceneProc : public StandInSceneProc {
   Water2* m_lpWater = nullptr;
   EffectBubbleProc* m_lpBubbles = nullptr;
   EffectDustProc* m_lpDust = nullptr;
+
+  // The tank's floor (watertankground.cpp): stones and water plants from
+  // the shore's scenery file, placed by a GroundBuilder.
+  void StartGroundLoad();
+  void BuildGround();
+  void ReleaseGround();
+  ChunkLoad* m_lpGroundLoad = nullptr;
+  GroundBuilder* m_lpGround = nullptr;
+
+ public:
+  GroundBuilder* GetGround() const { return m_lpGround; }
 };
