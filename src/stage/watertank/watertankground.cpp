@@ -1,4 +1,6 @@
-// The water tank's floor: two stones and two clumps of water plants on the
+// The water tank's floor and the depth order of its fish.
+//
+// The floor: two stones and two clumps of water plants on the
 // tank's bed, made by a GroundBuilder from the shore's scenery file
 // ("LKSCENE.CHK": its boulder and reeds over its atlas) on the tank's
 // camera. They stand below the fish's swimming box, so the fish pass over
@@ -9,8 +11,11 @@
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/lakescenery.h"
 #include "stage/watertank/watertanksceneproc.h"
+#include "stage/union/process/fishoperatorproc.h"
 #include "system/bankcamera.h"
+#include "system/drawsortproc.h"
 #include "system/groundbuilder.h"
+#include "system/orientationmeshframe.h"
 
 namespace {
 
@@ -73,4 +78,13 @@ void WaterTankSceneProc::ReleaseGround() {
   if (m_lpGroundLoad != nullptr) ChunkLoad::Destroy(m_lpGroundLoad);
   m_lpGround = nullptr;
   m_lpGroundLoad = nullptr;
+}
+
+void WaterTankSceneProc::SortFish() {
+  // The fish cross each other: the one farther from the camera is drawn
+  // first, so the nearer one's see-through fins lie over it.
+  m_lpDepthSort = DrawSortProc::CreateDrawSortProc(this, m_lpCamera);
+  for (int i = 0; i < m_nFish; ++i) {
+    if (MeshFrame* body = m_lpFish[i]->GetFishMeshFrame()) m_lpDepthSort->PushBackMeshFrame(body, false);
+  }
 }

@@ -191,6 +191,7 @@ void WaterTankSceneProc::BuildFish() {
     }
   }
   if (m_nFish == 0) return;
+  SortFish();
   // The game camera follows the first fish in its small-fish mode.
   m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_lpCameraOperator);
   m_lpGameCamera->m_nMode = 3;

@@ -40,6 +40,7 @@ class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
 class GameCameraProc;
+class DrawSortProc;
 class GroundBuilder;
 class EffectBubbleProc;
 class EffectDustProc;
@@ -127,7 +128,12 @@ class WaterTankSceneProc : public StandInSceneProc {
   void ReleaseGround();
   ChunkLoad* m_lpGroundLoad = nullptr;
   GroundBuilder* m_lpGround = nullptr;
+  // The depth sort of the tank's fish on its camera (far fish drawn first),
+  // a child process; null while the tank is empty.
+  void SortFish();
+  DrawSortProc* m_lpDepthSort = nullptr;
 
  public:
   GroundBuilder* GetGround() const { return m_lpGround; }
+  DrawSortProc* GetDepthSort() const { return m_lpDepthSort; }
 };

@@ -21,6 +21,7 @@
 #include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
 #include "system/core_engine_test.h"
+#include "system/drawsortproc.h"
 #include "system/groundbuilder.h"
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
@@ -55,6 +56,8 @@ POINT3D g_firstAt;
 float g_swam = 0.0f, g_cameraOff = -1.0f;
 // The floor's frames (its stones and plants).
 unsigned int g_floor = 0;
+// The fish the depth sort holds.
+unsigned int g_sorted = 0;
 
 void OnEnterStage(STAGE_NO no, void*) {
   g_tankRunning = no;
@@ -81,6 +84,7 @@ void OnTankFrame(uint32_t, void*) {
   g_lastPlayed = tank->GetPicturesPlayed();
   g_water = tank->GetWater() != nullptr;
   g_dust = tank->GetDust() != nullptr;
+  g_sorted = tank->GetDepthSort() != nullptr ? tank->GetDepthSort()->m_pSortMeshFrame.size() : 0;
   g_floor = tank->GetGround() != nullptr ? tank->GetGround()->GetNumFrames() : 0;
   int alive = 0;
   for (const auto& b : tank->GetBubbles()->m_BBFObjInfo) alive += b.m_bUse != 0 ? 1 : 0;
@@ -111,8 +115,8 @@ void OnEnd(STAGE_NO no, void*) {
                 WaterTankSceneProc::GetPlayPictures(), g_bubblesSeen > 0 ? "rose" : "none", g_floor);
   if (g_catchGrams != 0) {
     char fish[160];
-    std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s\n", g_fish, g_fishState,
-                  g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no");
+    std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s sorted %u\n", g_fish, g_fishState,
+                  g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no", g_sorted);
     g_tankReport += fish;
   }
   std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
@@ -152,7 +156,7 @@ TEST(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
   g_catchGrams = 1250;
   g_golden = "water/watertank_catch.png";
   const std::string fish = "fish 1 state " + std::to_string(FishOperatorProc::FISH_STATE_WATERTANK) +
-                           " swam yes camera mode 3 on the fish yes\n";
+                           " swam yes camera mode 3 on the fish yes sorted 1\n";
 #if defined(ENGINE_ASAN)
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 10, -1), ::testing::ExitedWithCode(0),
               "^" + fish + "hidden while covered, water yes dust yes played 20 of 20 bubbles rose floor 4\n<end>");
