@@ -1,6 +1,7 @@
 #include "stage/gamemenu/gamemenustage.h"
 
 #include "stage/gamemenu/gamemenuload.h"
+#include "stage/gamemenu/gamemenumodeproc.h"
 #include "stage/movie/ipumovieproc.h"
 #include "stage/stage/standinsceneproc.h"
 #include "stage/union/process/standin2dproc.h"
@@ -16,6 +17,8 @@ void Exercise(Process* lpRoot) {
   // The career on the card is loaded here, once a run (gamemenuload.h).
   GameMenuLoadProc::CreateUnder(lpRoot);
   StandIn2DProc::CreateUnder(lpRoot, StandIn2DProc::TICKER);
+  // Triangle chooses free fishing (gamemenumodeproc.h).
+  GameMenuModeProc::CreateUnder(lpRoot);
   // (Further screens of the menu join here.)
 }
 

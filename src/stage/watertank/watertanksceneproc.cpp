@@ -62,6 +62,7 @@ WaterTankSceneProc::~WaterTankSceneProc() {
   // tree (the fish first, before their creator); the surface and what it
   // is drawn with are the scene's.
   while (Process* child = GetChild()) delete child;
+  ReleaseGround();
   FishCreator::Destroy(m_lpFishCreator);
   if (m_lpFishLoad != nullptr) ChunkLoad::Destroy(m_lpFishLoad);
   if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
@@ -78,6 +79,7 @@ bool WaterTankSceneProc::OnCreate() {
   StandInSceneProc::OnCreate();
   m_lpLoad = new ChunkLoad();
   m_lpLoad->SetChunkLoadInfo(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
+  StartGroundLoad();
   // The fish file only when the tank holds a fish.
   if (GameWork::Instance()->m_watertankCache.GetFishNum() > 0) {
     m_lpFishLoad = new ChunkLoad();
@@ -92,7 +94,7 @@ bool WaterTankSceneProc::LoadDone() {
     return load == nullptr || load->GetStep() == CL_STEP_END || load->LoadChunkData();
   };
   // One file after the other.
-  return done(m_lpLoad) && done(m_lpFishLoad);
+  return done(m_lpLoad) && done(m_lpGroundLoad) && done(m_lpFishLoad);
 }
 
 bool WaterTankSceneProc::OnIdle() {
@@ -135,6 +137,7 @@ void WaterTankSceneProc::Build() {
   m_lpCamera->m_light.m_diffuse[0].m_color = COLOR(110, 120, 120, 0);
   m_lpCamera->m_light.m_diffuse[0].m_lookAt = POINT3D(0.2f, 1.0f, 0.3f, 1.0f);
   BuildWater();
+  BuildGround();
   // The bubbles end at the surface; the default images are the shared
   // common chunk's.
   m_lpBubbles = EffectBubbleProc::CreateEffectBubbleProc(this, m_lpCamera, kBubbles, lakemodel::kWaterY, nullptr,
@@ -188,6 +191,7 @@ void WaterTankSceneProc::BuildFish() {
     }
   }
   if (m_nFish == 0) return;
+  SortFish();
   // The game camera follows the first fish in its small-fish mode.
   m_lpGameCamera = GameCameraProc::CreateGameCamera(this, m_lpCameraOperator);
   m_lpGameCamera->m_nMode = 3;

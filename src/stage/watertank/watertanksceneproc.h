@@ -40,6 +40,8 @@ class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
 class GameCameraProc;
+class DrawSortProc;
+class GroundBuilder;
 class EffectBubbleProc;
 class EffectDustProc;
 class Material;
@@ -118,4 +120,20 @@ class WaterTankSceneProc : public StandInSceneProc {
   Water2* m_lpWater = nullptr;
   EffectBubbleProc* m_lpBubbles = nullptr;
   EffectDustProc* m_lpDust = nullptr;
+
+  // The tank's floor (watertankground.cpp): stones and water plants from
+  // the shore's scenery file, placed by a GroundBuilder.
+  void StartGroundLoad();
+  void BuildGround();
+  void ReleaseGround();
+  ChunkLoad* m_lpGroundLoad = nullptr;
+  GroundBuilder* m_lpGround = nullptr;
+  // The depth sort of the tank's fish on its camera (far fish drawn first),
+  // a child process; null while the tank is empty.
+  void SortFish();
+  DrawSortProc* m_lpDepthSort = nullptr;
+
+ public:
+  GroundBuilder* GetGround() const { return m_lpGround; }
+  DrawSortProc* GetDepthSort() const { return m_lpDepthSort; }
 };

@@ -21,6 +21,8 @@
 #include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
 #include "system/core_engine_test.h"
+#include "system/drawsortproc.h"
+#include "system/groundbuilder.h"
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
 
@@ -52,6 +54,10 @@ const char* g_golden = "water/watertank.png";
 int g_fish = 0, g_fishState = -1, g_cameraMode = -1;
 POINT3D g_firstAt;
 float g_swam = 0.0f, g_cameraOff = -1.0f;
+// The floor's frames (its stones and plants).
+unsigned int g_floor = 0;
+// The fish the depth sort holds.
+unsigned int g_sorted = 0;
 
 void OnEnterStage(STAGE_NO no, void*) {
   g_tankRunning = no;
@@ -78,6 +84,8 @@ void OnTankFrame(uint32_t, void*) {
   g_lastPlayed = tank->GetPicturesPlayed();
   g_water = tank->GetWater() != nullptr;
   g_dust = tank->GetDust() != nullptr;
+  g_sorted = tank->GetDepthSort() != nullptr ? tank->GetDepthSort()->m_pSortMeshFrame.size() : 0;
+  g_floor = tank->GetGround() != nullptr ? tank->GetGround()->GetNumFrames() : 0;
   int alive = 0;
   for (const auto& b : tank->GetBubbles()->m_BBFObjInfo) alive += b.m_bUse != 0 ? 1 : 0;
   if (alive > g_bubblesSeen) g_bubblesSeen = alive;
@@ -101,14 +109,14 @@ void OnTankFrame(uint32_t, void*) {
 void OnEnd(STAGE_NO no, void*) {
   if (no != WATERTANK_STAGE) return;
   char line[160];
-  std::snprintf(line, sizeof line, "%s water %s dust %s played %d of %d bubbles %s\n",
+  std::snprintf(line, sizeof line, "%s water %s dust %s played %d of %d bubbles %s floor %u\n",
                 g_coveredAndHidden ? "hidden while covered," : "drawn under the loading screen,",
                 g_water ? "yes" : "no", g_dust ? "yes" : "no", g_lastPlayed,
-                WaterTankSceneProc::GetPlayPictures(), g_bubblesSeen > 0 ? "rose" : "none");
+                WaterTankSceneProc::GetPlayPictures(), g_bubblesSeen > 0 ? "rose" : "none", g_floor);
   if (g_catchGrams != 0) {
     char fish[160];
-    std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s\n", g_fish, g_fishState,
-                  g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no");
+    std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s sorted %u\n", g_fish, g_fishState,
+                  g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no", g_sorted);
     g_tankReport += fish;
   }
   std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
@@ -132,12 +140,12 @@ TEST(WaterTankDeathTest, ShowsItsWaterBubblesAndDustOnceTheLoadingScreenHasGone)
   // Shorter under the sanitizer: 10 pictures a stand-in, the tank's 20,
   // and no picture compared.
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 10, -1), ::testing::ExitedWithCode(0),
-              "^hidden while covered, water yes dust yes played 20 of 20 bubbles rose\n<end>");
+              "^hidden while covered, water yes dust yes played 20 of 20 bubbles rose floor 4\n<end>");
 #else
   // 30 pictures a stand-in: the tank plays 60; by the 56th the first
   // bursts have reached the surface.
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 30, 56), ::testing::ExitedWithCode(0),
-              "^picture matches\nhidden while covered, water yes dust yes played 60 of 60 bubbles rose\n<end>");
+              "^picture matches\nhidden while covered, water yes dust yes played 60 of 60 bubbles rose floor 4\n<end>");
 #endif
 }
 
@@ -148,14 +156,14 @@ TEST(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
   g_catchGrams = 1250;
   g_golden = "water/watertank_catch.png";
   const std::string fish = "fish 1 state " + std::to_string(FishOperatorProc::FISH_STATE_WATERTANK) +
-                           " swam yes camera mode 3 on the fish yes\n";
+                           " swam yes camera mode 3 on the fish yes sorted 1\n";
 #if defined(ENGINE_ASAN)
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 10, -1), ::testing::ExitedWithCode(0),
-              "^" + fish + "hidden while covered, water yes dust yes played 20 of 20 bubbles rose\n<end>");
+              "^" + fish + "hidden while covered, water yes dust yes played 20 of 20 bubbles rose floor 4\n<end>");
 #else
   EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 30, 56), ::testing::ExitedWithCode(0),
               "^picture matches\n" + fish +
-                  "hidden while covered, water yes dust yes played 60 of 60 bubbles rose\n<end>");
+                  "hidden while covered, water yes dust yes played 60 of 60 bubbles rose floor 4\n<end>");
 #endif
 }
 

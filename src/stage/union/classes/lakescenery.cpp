@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stage/union/classes/fogvalue.h"
+#include "stage/union/classes/multigroundbuilder.h"
 #include "system/camera.h"
 #include "system/dynamicmeshframe.h"
 #include "system/effect/billboardfield.h"
+#include "system/fogmesh.h"
 #include "system/material.h"
 #include "system/mesh.h"
 #include "system/meshframe.h"
+#include "system/multimeshframe.h"
 #include "system/texture.h"
 #include "system/textureimage.h"
 #include "system/uprogrampacket.h"
@@ -207,19 +211,33 @@ Quad Table::GetQuad(const Field& f, unsigned int i) const {
 
 using lakescenery::Say;
 
-LakeScenery* LakeScenery::Create(const ChunkLoad* load, Camera* camera, MeshFrame* parent, char* why,
-                                 std::size_t whySize) {
+bool LakeScenery::ParseTable(const ChunkLoad* load, Camera* camera, lakescenery::Table* table, char* why,
+                             std::size_t whySize) {
   if (load == nullptr || camera == nullptr || MeshFrame::GetRoot() == nullptr) {
     Say(why, whySize, "no chunk, camera or mesh-frame tree");
-    return nullptr;
+    return false;
   }
+  return table->Parse(load->GetChunkData(lakescenery::kLabelTable), load->GetChunkDataSize(lakescenery::kLabelTable),
+                      why, whySize);
+}
+
+LakeScenery* LakeScenery::Create(const ChunkLoad* load, Camera* camera, MeshFrame* parent, char* why,
+                                 std::size_t whySize) {
   lakescenery::Table table;
-  if (!table.Parse(load->GetChunkData(lakescenery::kLabelTable), load->GetChunkDataSize(lakescenery::kLabelTable), why,
-                   whySize)) {
+  if (!ParseTable(load, camera, &table, why, whySize)) return nullptr;
+  auto* s = new LakeScenery();
+  if (!s->BuildModels(load, table, false, why, whySize) || !s->Build(load, table, camera, parent, why, whySize)) {
+    delete s;
     return nullptr;
   }
+  return s;
+}
+
+LakeScenery* LakeScenery::CreateCopies(const ChunkLoad* load, Camera* camera, char* why, std::size_t whySize) {
+  lakescenery::Table table;
+  if (!ParseTable(load, camera, &table, why, whySize)) return nullptr;
   auto* s = new LakeScenery();
-  if (!s->Build(load, table, camera, parent, why, whySize)) {
+  if (!s->BuildModels(load, table, true, why, whySize) || !s->BuildCopies(table, camera, why, whySize)) {
     delete s;
     return nullptr;
   }
@@ -250,8 +268,8 @@ Material* LakeScenery::MaterialOf(const ChunkLoad* load, unsigned int label, cha
   return mat;
 }
 
-bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, Camera* camera, MeshFrame* parent,
-                        char* why, std::size_t whySize) {
+bool LakeScenery::BuildModels(const ChunkLoad* load, const lakescenery::Table& table, bool bFog, char* why,
+                              std::size_t whySize) {
   using namespace lakescenery;
   for (unsigned int i = 0; i < table.NumModels(); ++i) {
     const Model model = table.GetModel(i);
@@ -265,12 +283,49 @@ bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, 
       Say(why, whySize, "model %u: block \"%s\" is missing", i, kLabels[model.meshLabel].m_lpszLabelName);
       return false;
     }
-    m_lpMesh[i] = Mesh::Create(header, load->GetChunkDataSize(model.meshLabel), mat, model.format);
+    const std::size_t size = load->GetChunkDataSize(model.meshLabel);
+    m_lpMesh[i] = bFog ? FogMesh::Create(header, size, mat, model.format) : Mesh::Create(header, size, mat, model.format);
     if (m_lpMesh[i] == nullptr || !m_lpMesh[i]->IsDrawable()) {
       Say(why, whySize, "model %u: block \"%s\" is not a whole mesh", i, kLabels[model.meshLabel].m_lpszLabelName);
       return false;
     }
   }
+  return true;
+}
+
+bool LakeScenery::BuildCopies(const lakescenery::Table& table, Camera* camera, char* why, std::size_t whySize) {
+  using namespace lakescenery;
+  unsigned int count[kMaxModels] = {};
+  for (unsigned int i = 0; i < table.NumPlacements(); ++i) ++count[table.GetPlacement(i).model];
+  for (unsigned int m = 0; m < table.NumModels(); ++m) {
+    const unsigned int n = count[m] < MultiMeshFrame::kNumSlots ? count[m] : MultiMeshFrame::kNumSlots;
+    m_nLeftOut += count[m] - n;
+    if (n == 0) continue;
+    m_lpCopies[m] = MultiGroundBuilder::Create();
+    if (!m_lpCopies[m]->Build(m_lpMesh[m], n, camera, nullptr)) {
+      Say(why, whySize, "model %u: no frame for its copies", m);
+      return false;
+    }
+  }
+  unsigned int next[kMaxModels] = {};
+  for (unsigned int i = 0; i < table.NumPlacements(); ++i) {
+    const Placement pl = table.GetPlacement(i);
+    const unsigned int k = next[pl.model]++;
+    if (k >= MultiMeshFrame::kNumSlots) continue;
+    MultiGroundBuilder* copies = m_lpCopies[pl.model];
+    POINT3D at(pl.pos[0], pl.pos[1], pl.pos[2], 1.0f);
+    FANGLE turn(0.0f, pl.turnY * 3.14159265f / 180.0f, 0.0f);
+    POINT3D scale(pl.scale, pl.scale, pl.scale, 1.0f);
+    copies->SetMeshPosition(k, &at);
+    copies->SetMeshRotation(k, &turn);
+    copies->SetMeshScale(k, &scale);
+  }
+  return true;
+}
+
+bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, Camera* camera, MeshFrame* parent,
+                        char* why, std::size_t whySize) {
+  using namespace lakescenery;
   m_lpGroup = MeshFrame::Create(camera, parent, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
   if (m_lpGroup == nullptr) {
     Say(why, whySize, "no frame for the scenery");
@@ -330,6 +385,11 @@ bool LakeScenery::Build(const ChunkLoad* load, const lakescenery::Table& table, 
 }
 
 LakeScenery::~LakeScenery() {
+  // The copies' frames first: they draw the meshes below.
+  for (MultiGroundBuilder*& c : m_lpCopies) {
+    if (c != nullptr) MultiGroundBuilder::Destroy(c);
+    c = nullptr;
+  }
   // The fields' frames hang under the group: they go before it.
   for (BillBoardField*& f : m_lpField) {
     if (f != nullptr) BillBoardField::Destroy(f);
@@ -360,4 +420,13 @@ void LakeScenery::Update() {
 void LakeScenery::Enable(bool enable) {
   for (unsigned int i = 0; i < m_nFrames; ++i) m_lpFrame[i]->Enable(enable);
   for (unsigned int i = 0; i < m_nFields; ++i) m_lpField[i]->Enable(enable);
+  for (MultiGroundBuilder* c : m_lpCopies) {
+    if (c != nullptr) c->AllEnable(enable);
+  }
+}
+
+void LakeScenery::SetFog(const FOGVALUE& fog) {
+  for (MultiGroundBuilder* c : m_lpCopies) {
+    if (c != nullptr) c->SetFogValueAll(&fog);
+  }
 }

@@ -26,11 +26,13 @@
 #include "stage/union/classes/chunkload.h"
 #include "system/heap.h"
 
+struct FOGVALUE;
 class BillBoardField;
 class Camera;
 class Material;
 class Mesh;
 class MeshFrame;
+class MultiGroundBuilder;
 class Texture;
 class TextureImage;
 
@@ -142,6 +144,13 @@ class LakeScenery : public HeapObject {
   // (may be null) then names the fault, and nothing is left behind.
   static LakeScenery* Create(const ChunkLoad* load, Camera* camera, MeshFrame* parent, char* why,
                              std::size_t whySize);
+  // The models only, as the demo scenes show the shore: each model's mesh
+  // fogged (SetFog colours it) and copied into one multi-mesh frame on the
+  // camera (a MultiGroundBuilder per model, under the root), one copy per
+  // placement, placed, turned and scaled as the table says; no fields. A
+  // model placed more often than a multi-mesh frame holds (96) shows its
+  // first 96 and counts the rest in GetLeftOut. Failures as Create.
+  static LakeScenery* CreateCopies(const ChunkLoad* load, Camera* camera, char* why, std::size_t whySize);
   static void Destroy(LakeScenery* s) { delete s; }
   ~LakeScenery();
   LakeScenery(const LakeScenery&) = delete;
@@ -151,6 +160,9 @@ class LakeScenery : public HeapObject {
   void Update();
   // Shows or hides the whole scenery.
   void Enable(bool enable);
+  // The copies' fog (nothing for the frames of Create, whose meshes are
+  // not fogged).
+  void SetFog(const FOGVALUE& fog);
 
   MeshFrame* GetGroup() const { return m_lpGroup; }
   MeshFrame* GetFrame(unsigned int i) const { return i < m_nFrames ? m_lpFrame[i] : nullptr; }
@@ -158,11 +170,22 @@ class LakeScenery : public HeapObject {
   unsigned int GetNumFields() const { return m_nFields; }
   BillBoardField* GetField(unsigned int i) const { return i < m_nFields ? m_lpField[i] : nullptr; }
   Mesh* GetMesh(unsigned int model) const { return model < lakescenery::kMaxModels ? m_lpMesh[model] : nullptr; }
+  // A model's copies (CreateCopies only; null otherwise).
+  MultiGroundBuilder* GetCopies(unsigned int model) const {
+    return model < lakescenery::kMaxModels ? m_lpCopies[model] : nullptr;
+  }
+  unsigned int GetLeftOut() const { return m_nLeftOut; }
 
  private:
   LakeScenery() = default;
+  // Null (with why) when the file's table or the arguments are unusable.
+  static bool ParseTable(const ChunkLoad* load, Camera* camera, lakescenery::Table* table, char* why,
+                         std::size_t whySize);
+  // Every model's material and mesh (fogged meshes with bFog).
+  bool BuildModels(const ChunkLoad* load, const lakescenery::Table& table, bool bFog, char* why, std::size_t whySize);
   bool Build(const ChunkLoad* load, const lakescenery::Table& table, Camera* camera, MeshFrame* parent, char* why,
              std::size_t whySize);
+  bool BuildCopies(const lakescenery::Table& table, Camera* camera, char* why, std::size_t whySize);
   // The texture of a block, made on first use; null (with why) when the
   // block is missing or not a texture image.
   Texture* TextureOf(const ChunkLoad* load, unsigned int label, char* why, std::size_t whySize);
@@ -181,4 +204,6 @@ class LakeScenery : public HeapObject {
   MeshFrame* m_lpFrame[lakescenery::kMaxPlacements] = {};
   unsigned int m_nFrames = 0;
   unsigned int m_nFields = 0;
+  MultiGroundBuilder* m_lpCopies[lakescenery::kMaxModels] = {};
+  unsigned int m_nLeftOut = 0;
 };

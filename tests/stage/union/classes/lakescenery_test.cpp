@@ -14,6 +14,10 @@
 #include "lib/lakemodel.h"
 #include "lib/lakescenery.h"
 #include "lib/meshwriter.h"
+#include "stage/union/classes/fogvalue.h"
+#include "stage/union/classes/multigroundbuilder.h"
+#include "system/fogmesh.h"
+#include "system/multimeshframe.h"
 #include "system/effect/billboardfield.h"
 #include "system/graphics_testutil.h"
 #include "system/material.h"
@@ -50,14 +54,16 @@ class LakeSceneryTest : public ::testing::Test {
     Heap::Clear();
   }
 
-  // The scenery from a chunk image, as a scene links it.
-  LakeScenery* Make(const tools::Bytes& file, std::string* why) {
+  // The scenery from a chunk image, as a scene links it: one frame per
+  // placement, or (bCopies) the models' copies in multi-mesh frames.
+  LakeScenery* Make(const tools::Bytes& file, std::string* why, bool bCopies = false) {
     m_load.reset();
     m_block = std::make_unique<ArenaBlock>(file);
     m_load = std::make_unique<tools::ChunkLoadInMemory>(m_block->data(), static_cast<uint32_t>(m_block->size()),
                                                         lakescenery::kLabels, lakescenery::kNumLabels);
     char text[200] = "";
-    LakeScenery* s = LakeScenery::Create(m_load.get(), m_cam, nullptr, text, sizeof text);
+    LakeScenery* s = bCopies ? LakeScenery::CreateCopies(m_load.get(), m_cam, text, sizeof text)
+                             : LakeScenery::Create(m_load.get(), m_cam, nullptr, text, sizeof text);
     if (why != nullptr) *why = text;
     return s;
   }
@@ -118,19 +124,76 @@ TEST_F(LakeSceneryTest, TheSampleFilePlacesEveryModelAndField) {
 }
 
 TEST_F(LakeSceneryTest, EveryBrokenFileIsRefusedWithItsReasonAndLeavesNothing) {
-  for (const tools::BrokenScenery& b : tools::BrokenSceneryChunks()) {
-    std::string why;
-    LakeScenery* s = Make(b.file, &why);
-    EXPECT_EQ(s, nullptr) << b.name;
-    if (s != nullptr) LakeScenery::Destroy(s);
-    EXPECT_NE(why.find(b.why), std::string::npos) << b.name << ": " << why;
-    EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, nullptr) << b.name;
+  for (const bool copies : {false, true}) {
+    for (const tools::BrokenScenery& b : tools::BrokenSceneryChunks()) {
+      std::string why;
+      LakeScenery* s = Make(b.file, &why, copies);
+      if (copies && b.name == "no_shrub_texture") {
+        // The copies draw no shrubs: their image is not needed.
+        EXPECT_NE(s, nullptr) << why;
+        LakeScenery::Destroy(s);
+        continue;
+      }
+      EXPECT_EQ(s, nullptr) << b.name << (copies ? " (copies)" : "");
+      if (s != nullptr) LakeScenery::Destroy(s);
+      EXPECT_NE(why.find(b.why), std::string::npos) << b.name << ": " << why;
+      EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, nullptr) << b.name;
+    }
   }
+  EXPECT_EQ(LakeScenery::CreateCopies(nullptr, m_cam, nullptr, 0), nullptr);
   std::string why;
   EXPECT_EQ(LakeScenery::Create(nullptr, m_cam, nullptr, nullptr, 0), nullptr) << "no chunk, no reason asked";
   tools::Bytes notChunk(64, 0xAB);
   EXPECT_EQ(Make(notChunk, &why), nullptr);
   EXPECT_EQ(why, "no placement table");
+}
+
+// The demo scenes' shore: each model's placements become the copies of one
+// multi-mesh frame, in table order, placed, turned and scaled as the frames
+// of the placement form are; the copies are fogged meshes that the weather's
+// fog reaches, and all of it goes with the scenery.
+TEST_F(LakeSceneryTest, TheCopiesPlaceEveryPlacementAndTakeTheFog) {
+  const tools::SceneryLayout layout = tools::LakeSceneryLayout();
+  LakeScenery* s = Make(tools::LakeSceneryChunk(), nullptr, true);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetNumFrames(), 0u);
+  EXPECT_EQ(s->GetNumFields(), 0u);
+  EXPECT_EQ(s->GetLeftOut(), 0u);
+  unsigned int seen[lakescenery::kMaxModels] = {};
+  for (const lakescenery::Placement& p : layout.placements) {
+    MultiGroundBuilder* copies = s->GetCopies(p.model);
+    ASSERT_NE(copies, nullptr) << p.model;
+    auto* frame = static_cast<MultiMeshFrame*>(copies->GetMeshFrame());
+    const unsigned int k = seen[p.model]++;
+    ASSERT_EQ(frame->GetMesh(k), s->GetMesh(p.model)) << p.model << " copy " << k;
+    EXPECT_FLOAT_EQ(frame->GetMeshPosition(k)->x, p.pos[0]);
+    EXPECT_FLOAT_EQ(frame->GetMeshPosition(k)->z, p.pos[2]);
+    EXPECT_NEAR(frame->GetMeshRotation(k)->y, p.turnY * 3.14159265f / 180.0f, 1e-6f);
+  }
+  for (unsigned int m = 0; m < layout.models.size(); ++m) {
+    EXPECT_EQ(s->GetCopies(m)->m_nModelNum, seen[m]) << "exactly one copy per placement, model " << m;
+    EXPECT_EQ(static_cast<MultiMeshFrame*>(s->GetCopies(m)->GetMeshFrame())->GetMesh(seen[m]), nullptr);
+  }
+  const FOGVALUE fog{20.0f, 255.0f, -10.0f, -400.0f, 90, 100, 120};
+  s->SetFog(fog);
+  for (unsigned int m = 0; m < layout.models.size(); ++m) {
+    FogMesh* f = s->GetMesh(m)->GetFogMesh();
+    ASSERT_NE(f, nullptr) << m;
+    EXPECT_EQ(f->m_fFogFar, -400.0f);
+    EXPECT_EQ(f->m_color.g, 100);
+  }
+  // Hidden, nothing of it is entered on the camera.
+  s->Enable(false);
+  MeshFrame::CameraArray cams;
+  cams.push_back(m_cam);
+  m_cam->Update();
+  m_cam->m_mfVector.m_nNumElement = 0;
+  MeshFrame::EntryAllOnCamera(&cams);
+  for (unsigned int m = 0; m < layout.models.size(); ++m) {
+    EXPECT_FALSE(static_cast<MultiMeshFrame*>(s->GetCopies(m)->GetMeshFrame())->IsEnableMesh(0)) << m;
+  }
+  LakeScenery::Destroy(s);
+  EXPECT_EQ(MeshFrame::GetRoot()->m_lpChild, nullptr) << "the copies' frames are gone";
 }
 
 // The shore from a boat: the lake bed and a translucent water plane for

@@ -2,7 +2,8 @@
 // and the engine draws it: the glare, flare and billboard strengths for a
 // sun at the screen centre, the depth reader's copy and read-back over a
 // model, the sun hidden behind that model, and golden pictures of a clear
-// afternoon into the sun with its flare and of the sun behind a model.
+// afternoon into the sun with its flare, of the sun behind a model, and of
+// the sun's disc, its flare and its glare each where it shows most.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,6 +142,40 @@ TEST_F(SunTest, AClearAfternoonIntoTheSunShowsItsFlare) {
   for (int i = 0; i < 30; ++i) pic = Frame();
   EXPECT_TRUE(w->m_lpSunProc->m_smpLens->IsEnabled(13));
   EXPECT_TRUE(golden::MatchesPicture(pic, "weather/clear_1600_sun.png"));
+}
+
+// The three things the sun shows, each in a picture of a clear afternoon
+// over the lake: with the sun near the screen's edge only its disc (no
+// glare, the flare faint); nearer the centre its flare strung
+// through the centre; at the centre its glare whitening the whole screen
+// over the flare. Each view settles for 60 pictures first.
+TEST_F(SunTest, TheSunItsFlareAndItsGlareEachInAPicture) {
+  Start(tools::WeatherChunkFile());
+  AddLake();
+  WeatherProc* w = MakeWeather(WEATHER_CLEAR, 16);
+  SunProc* sun = w->m_lpSunProc;
+  struct Case {
+    float offset;
+    const char* golden;
+    float minGlare, maxGlare, minFlare, maxFlare;
+  } cases[] = {
+      {55.0f, "weather/sun_disc.png", 0.0f, 0.0f, 0.0f, 16.0f},
+      {40.0f, "weather/sun_flare.png", 0.0f, 24.0f, 20.0f, 40.0f},
+      {0.0f, "weather/sun_glare.png", 46.0f, 47.0f, 46.0f, 46.5f},
+  };
+  float lastGlare = -1.0f;
+  for (const Case& c : cases) {
+    LookAtTheSun(sun, 16, c.offset);
+    gs::Picture pic;
+    for (int i = 0; i < 60; ++i) pic = Frame();
+    EXPECT_GE(sun->m_fScrAlpha, c.minGlare) << c.golden;
+    EXPECT_LE(sun->m_fScrAlpha, c.maxGlare) << c.golden;
+    EXPECT_GE(sun->m_fLightAlpha, c.minFlare) << c.golden;
+    EXPECT_LE(sun->m_fLightAlpha, c.maxFlare) << c.golden;
+    EXPECT_GT(sun->m_fScrAlpha, lastGlare) << "the glare grows toward the centre: " << c.golden;
+    lastGlare = sun->m_fScrAlpha;
+    EXPECT_TRUE(golden::MatchesPicture(pic, c.golden));
+  }
 }
 
 }  // namespace
