@@ -231,6 +231,7 @@ void FishingSceneProc::Fight() {
     m_nRoad = ROAD_LANDING;
     m_nLandingStep = 0;
     m_nLandingPictures = 0;
+    m_bLandingJerked = false;
     if (m_lpGameCamera != nullptr) m_lpGameCamera->ChangeLogic(5, 0);
     return;
   }
@@ -295,13 +296,14 @@ void FishingSceneProc::DirectFightAction(FishOperatorProc* f, float stamina) {
   f->SetFishFightingAction();
 }
 
-void FishingSceneProc::Land() {
+void FishingSceneProc::Land(bool bAction) {
   if (m_nTaker < 0) {
     BackToHand();
     return;
   }
   FishOperatorProc* f = m_lpFish[m_nTaker];
   ++m_nLandingPictures;
+  if (bAction && m_nLandingStep < 2) m_bLandingJerked = true;
   switch (m_nLandingStep) {
     case 0:
       if (m_nLandingPictures < kLandingSwimPictures) break;
@@ -315,12 +317,15 @@ void FishingSceneProc::Land() {
       // its kind around him. His landing step moved him to the boat's side:
       // the fish is lifted in his frame there. A fish with strength left
       // may wriggle free (docs/fishing.md): the more it has, the likelier;
-      // a played-out one still slips off now and then.
+      // a played-out fish never does, unless the angler jerked his rod as
+      // it came to the boat. The draw is made either way, so a jerk
+      // changes nothing else of the run.
       const float stamina = f->GetFishStamina();
       const unsigned chance = s_nLandingMissChance >= 0
                                   ? static_cast<unsigned>(s_nLandingMissChance)
-                                  : static_cast<unsigned>(kLandingMissBase + kLandingMissByStamina * stamina);
-      m_bLandingMiss = MaxRand(100) < chance;
+                                  : static_cast<unsigned>(kLandingMissByStamina * stamina);
+      m_bLandingMiss = MaxRand(100) < chance || (s_nLandingMissChance < 0 && m_bLandingJerked);
+      m_bLandingJerked = false;
       if (m_bLandingMiss) {
         StartLandingPath(f->SetFishLandingMiss());
         // Nothing in his hands to hold up after his step.
@@ -481,6 +486,7 @@ void FishingSceneProc::BackToHand() {
   m_bEndMoveSeen = false;
   m_nFightAction = FIGHT_ACTION_NONE;
   m_bLandingMiss = false;
+  m_bLandingJerked = false;
   if (m_milestones.inHand == 0) m_milestones.inHand = m_nPlayed;
   for (int i = 0; i < m_nFish; ++i) {
     m_lpMind[i]->InitFishReturnCasting();

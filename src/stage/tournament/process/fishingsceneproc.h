@@ -173,11 +173,11 @@ class FishingSceneProc : public Process {
   static constexpr float kFightRiseSpeed = 0.5f;
   static constexpr float kFightRiseTo = 0.5f;
   // A lifted fish is missed (it drops back) with a chance in 100 of
-  // kLandingMissBase + kLandingMissByStamina x its stamina: the fight's
-  // drain leaves most fish played out at the boat, and even those slip off
-  // the hook now and then. SetLandingMissChance fixes the chance instead
-  // (tests; -1 goes back to the rule).
-  static constexpr float kLandingMissBase = 15.0f;
+  // kLandingMissByStamina x its stamina: a played-out fish is landed,
+  // unless the angler made a rod action (cross) while it was brought to
+  // the boat, which jerks the hook out: that lift always misses.
+  // SetLandingMissChance fixes the chance instead (tests; -1 goes back to
+  // the rule).
   static constexpr float kLandingMissByStamina = 60.0f;
   static void SetLandingMissChance(int nPercent);
   // The save slot the scene's save point writes.
@@ -349,7 +349,9 @@ class FishingSceneProc : public Process {
   // own step, so the fish fights in that picture).
   void Direct(bool bHook);
   void Fight();
-  void Land();
+  // bAction: the angler's rod action this picture; one made while the fish
+  // is brought to the boat jerks the hook out of it at the lift.
+  void Land(bool bAction);
   void RecordCatch(FishOperatorProc* lpFish);
   void StepSave();
   // The lure back in the angler's hand, the minds back to their casting
@@ -412,6 +414,8 @@ class FishingSceneProc : public Process {
   int m_nFightActionPictures = 0;
   // The fish lifted was missed: it drops back and swims free.
   bool m_bLandingMiss = false;
+  // The angler made a rod action while the fish came to the boat.
+  bool m_bLandingJerked = false;
   void DirectFightAction(FishOperatorProc* lpFish, float fStamina);
   // The catch recorded: the landed body becomes the catch in the live
   // well, seen along the game camera's live-well path.
