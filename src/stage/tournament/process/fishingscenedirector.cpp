@@ -100,7 +100,7 @@ void FishingSceneProc::FormatCatches(char* lpBuf, unsigned nSize) {
     const Catch& c = s_aCatch[i];
     put("%s%s:", i > 0 ? "," : "", KindName(c.kind));
     if (c.missed) {
-      put("missed");
+      put("%s", "missed");
     } else {
       put("%ug", static_cast<unsigned>(c.grams));
     }
