@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
       "the heap's high-water mark, the pictures shown and a hash of those pictures and of\n"
       "the sound driver's command record, so that runs can be compared:\n"
       "  frames N stages A,B,... heap-high-water BYTES pictures P catches C hash HEX16\n"
-      "where C is none or kind:grams for each fish landed, comma-separated.\n"
+      "where C is none or, comma-separated for each fish that reached the landing, kind:grams\n"
+      "(landed) or kind:missed, with :gillsN and :sideN for the gills washes and side swims\n"
+      "its fight played.\n"
       "Exit status: 0 done, 2 bad input files or no window, 3 a fatal stop (the message says why)."};
   // A repeated option takes its last value, so arguments added after a
   // script's own (scripts/run) override them.

@@ -570,7 +570,8 @@ TEST(FishingSceneDeathTest, ATournamentMonthBooksTheDay) {
 // (every lift missed): the fish drops back as the angler's miss step (75)
 // and the miss path play; when its motion ends (557) it swims free, no
 // catch, and the lure is back in hand; the path plays to its end (768)
-// and he stands ready, his hands empty.
+// and he stands ready, his hands empty. The same miss comes by the scene's
+// own rule when the angler jerks his rod as the fish comes to the boat.
 TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
 #if defined(ENGINE_ASAN)
   GTEST_SKIP() << "whole catches; the main road covers these paths under the sanitizer";
@@ -586,6 +587,11 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   PadScript late;
   late.circle = {5, 240};
   PadScript reel = MainRoad();
+  // The main road with a rod action (cross) at 460, while the played-out
+  // fish is brought to the boat: by the scene's own rule (no fixed
+  // chance) the jerk tears the hook out and the lift at 497 misses.
+  PadScript jerk = MainRoad();
+  jerk.cross = 460;
   const Case cases[] = {
       {"no hook set", late, 0.0f, 280,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 fighting -1 "
@@ -604,6 +610,9 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
        "landing path 14 from 497 to 768 base yaw 130.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
        "fight gills wash 253 side swim 406 landing miss 497 to live well 0 view 0\n",
        100},
+      {"jerked at the boat", jerk, 0.0f, 820,
+       "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save none well 0\n"
+       "(.|\n)*fight gills wash 253 side swim 406 landing miss 497 to live well 0 view 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,6 +30,16 @@ FishingSceneProc::Catch s_aCatch[FishingSceneProc::kCatchLogSize];
 int s_nCatch = 0;
 float s_fLineStrength = 0.0f;
 int s_nLandingMissChance = -1;
+// The gills washes and side swims the fight under way has played.
+uint16_t s_nFightGillsWashes = 0;
+uint16_t s_nFightSideSwims = 0;
+
+void LogCatch(FishingSceneProc::Catch c) {
+  if (s_nCatch >= FishingSceneProc::kCatchLogSize) return;
+  c.gillsWashes = s_nFightGillsWashes;
+  c.sideSwims = s_nFightSideSwims;
+  s_aCatch[s_nCatch++] = c;
+}
 
 // The line's pound test by reel, in grams.
 float LineStrength(REEL_KIND reel) {
@@ -81,11 +91,21 @@ void FishingSceneProc::FormatCatches(char* lpBuf, unsigned nSize) {
     return;
   }
   unsigned used = 0;
-  for (int i = 0; i < s_nCatch && used < nSize; ++i) {
-    const int n = std::snprintf(lpBuf + used, nSize - used, "%s%s:%ug", i > 0 ? "," : "", KindName(s_aCatch[i].kind),
-                                static_cast<unsigned>(s_aCatch[i].grams));
-    if (n < 0) break;
-    used += static_cast<unsigned>(n);
+  const auto put = [&](const char* lpFormat, auto... args) {
+    if (used >= nSize) return;
+    const int n = std::snprintf(lpBuf + used, nSize - used, lpFormat, args...);
+    used = n < 0 ? nSize : used + static_cast<unsigned>(n);
+  };
+  for (int i = 0; i < s_nCatch; ++i) {
+    const Catch& c = s_aCatch[i];
+    put("%s%s:", i > 0 ? "," : "", KindName(c.kind));
+    if (c.missed) {
+      put("%s", "missed");
+    } else {
+      put("%ug", static_cast<unsigned>(c.grams));
+    }
+    if (c.gillsWashes > 0) put(":gills%u", static_cast<unsigned>(c.gillsWashes));
+    if (c.sideSwims > 0) put(":side%u", static_cast<unsigned>(c.sideSwims));
   }
 }
 
@@ -163,6 +183,8 @@ void FishingSceneProc::Direct(bool bHook) {
   m_nFightAction = FIGHT_ACTION_NONE;
   m_bFightActionBegun = false;
   m_nFightActionPictures = 0;
+  s_nFightGillsWashes = 0;
+  s_nFightSideSwims = 0;
   if (m_lpGameCamera != nullptr) {
     m_lpGameCamera->ChangeLogic(4, 0);
     m_lpGameCamera->m_bEnableCameraHit = 1;
@@ -209,6 +231,7 @@ void FishingSceneProc::Fight() {
     m_nRoad = ROAD_LANDING;
     m_nLandingStep = 0;
     m_nLandingPictures = 0;
+    m_bLandingJerked = false;
     if (m_lpGameCamera != nullptr) m_lpGameCamera->ChangeLogic(5, 0);
     return;
   }
@@ -244,6 +267,8 @@ void FishingSceneProc::DirectFightAction(FishOperatorProc* f, float stamina) {
       m_bFightActionBegun = true;
       int* milestone = gills ? &m_milestones.gillsWash : &m_milestones.sideSwim;
       if (*milestone == 0) *milestone = m_nPlayed;
+      uint16_t* count = gills ? &s_nFightGillsWashes : &s_nFightSideSwims;
+      if (*count < UINT16_MAX) ++*count;
     }
     const bool over = m_bFightActionBegun ? !plays : m_nFightActionPictures > kFightRisePictures;
     if (!over) return;
@@ -271,13 +296,14 @@ void FishingSceneProc::DirectFightAction(FishOperatorProc* f, float stamina) {
   f->SetFishFightingAction();
 }
 
-void FishingSceneProc::Land() {
+void FishingSceneProc::Land(bool bAction) {
   if (m_nTaker < 0) {
     BackToHand();
     return;
   }
   FishOperatorProc* f = m_lpFish[m_nTaker];
   ++m_nLandingPictures;
+  if (bAction && m_nLandingStep < 2) m_bLandingJerked = true;
   switch (m_nLandingStep) {
     case 0:
       if (m_nLandingPictures < kLandingSwimPictures) break;
@@ -291,17 +317,24 @@ void FishingSceneProc::Land() {
       // its kind around him. His landing step moved him to the boat's side:
       // the fish is lifted in his frame there. A fish with strength left
       // may wriggle free (docs/fishing.md): the more it has, the likelier;
-      // a played-out fish never does.
+      // a played-out fish never does, unless the angler jerked his rod as
+      // it came to the boat. The draw is made either way, so a jerk
+      // changes nothing else of the run.
       const float stamina = f->GetFishStamina();
       const unsigned chance = s_nLandingMissChance >= 0
                                   ? static_cast<unsigned>(s_nLandingMissChance)
                                   : static_cast<unsigned>(kLandingMissByStamina * stamina);
-      m_bLandingMiss = MaxRand(100) < chance;
+      m_bLandingMiss = MaxRand(100) < chance || (s_nLandingMissChance < 0 && m_bLandingJerked);
+      m_bLandingJerked = false;
       if (m_bLandingMiss) {
         StartLandingPath(f->SetFishLandingMiss());
         // Nothing in his hands to hold up after his step.
         m_bAfterLanding = true;
         if (m_milestones.landingMiss == 0) m_milestones.landingMiss = m_nPlayed;
+        const FishingResultData d = f->GetFishingResultData();
+        Catch missed{d.m_FishKind, d.m_FishWeight.GetGram(), d.m_FishLength.GetMiliMeter()};
+        missed.missed = true;
+        LogCatch(missed);
       } else {
         StartLandingPath(f->SetFishLandingOK(m_lpAngler != nullptr && m_lpAngler->IsWoman()));
       }
@@ -391,9 +424,7 @@ void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {
   r.m_byFishTexNum = d.m_byFishTexNo;
   gw->GetLiveWell(PLAYER_1)->PushBack(&r);
   gw->SetTournamentFishData(r.m_nFishKind, r.m_weights);
-  if (s_nCatch < kCatchLogSize) {
-    s_aCatch[s_nCatch++] = Catch{r.m_nFishKind, r.m_weights.GetGram(), r.m_lengthesMeasure.GetMiliMeter()};
-  }
+  LogCatch(Catch{r.m_nFishKind, r.m_weights.GetGram(), r.m_lengthesMeasure.GetMiliMeter()});
   ++m_nCatches;
   EstimatePlace();
   if (m_milestones.caught == 0) m_milestones.caught = m_nPlayed;
@@ -455,6 +486,7 @@ void FishingSceneProc::BackToHand() {
   m_bEndMoveSeen = false;
   m_nFightAction = FIGHT_ACTION_NONE;
   m_bLandingMiss = false;
+  m_bLandingJerked = false;
   if (m_milestones.inHand == 0) m_milestones.inHand = m_nPlayed;
   for (int i = 0; i < m_nFish; ++i) {
     m_lpMind[i]->InitFishReturnCasting();

@@ -27,6 +27,14 @@ void FishingSceneProc::OnCreateRankingCalculation() {
   if (m_lpRankingCalculation == nullptr) m_lpRankingCalculation = RankingCalculation::CreateRankingCalculation();
   m_lpRankingCalculation->CalculateRankingThisMonth();
   m_lpRankingCalculation->InitializeNowRanking();
+  // The day is fished in the tournament of the player's class this month
+  // (what InitializeNowRanking chose): the catches' records carry it, the
+  // booking's prize money is that tournament's purse, and the ranking's
+  // winner screen looks up its prize. A month without one for his class
+  // keeps the game state's own.
+  if (m_lpRankingCalculation->m_lpTD != nullptr) {
+    GameWork::Instance()->m_nTournament = m_lpRankingCalculation->m_nTournamentKind;
+  }
 }
 
 void FishingSceneProc::EstimatePlace() {

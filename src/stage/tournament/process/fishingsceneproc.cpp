@@ -431,7 +431,7 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction, bool bActionHeld) {
     case ROAD_LANDING:
       m_fLineOut = m_lpLure->GetLureNowLineLength();
       FeedLure(none, false);
-      Land();
+      Land(bAction);
       break;
     case ROAD_WATER:
       StepWater(bAction, bActionHeld);

@@ -173,9 +173,11 @@ class FishingSceneProc : public Process {
   static constexpr float kFightRiseSpeed = 0.5f;
   static constexpr float kFightRiseTo = 0.5f;
   // A lifted fish is missed (it drops back) with a chance in 100 of
-  // kLandingMissByStamina x its stamina: a played-out fish is always
-  // landed. SetLandingMissChance fixes the chance instead (tests; -1 goes
-  // back to the rule).
+  // kLandingMissByStamina x its stamina: a played-out fish is landed,
+  // unless the angler made a rod action (cross) while it was brought to
+  // the boat, which jerks the hook out: that lift always misses.
+  // SetLandingMissChance fixes the chance instead (tests; -1 goes back to
+  // the rule).
   static constexpr float kLandingMissByStamina = 60.0f;
   static void SetLandingMissChance(int nPercent);
   // The save slot the scene's save point writes.
@@ -218,17 +220,25 @@ class FishingSceneProc : public Process {
   // failed.
   enum SAVE : uint8_t { SAVE_NONE = 0, SAVE_RUNNING, SAVE_WRITTEN, SAVE_NO_CARD, SAVE_FAILED };
 
-  // The catches of the run, across scenes, for the main job's summary line.
+  // The catches of the run, across scenes, for the main job's summary line:
+  // each fish that reached the landing, landed or missed there, with the
+  // gills washes and side swims its fight played (the motions begun), so a
+  // replay's line shows which of the fight's actions its play reached.
   struct Catch {
     FISH_KIND kind;
     uint32_t grams;
     uint32_t millimetres;
+    bool missed = false;
+    uint16_t gillsWashes = 0;
+    uint16_t sideSwims = 0;
   };
   static constexpr int kCatchLogSize = 16;
   static int GetCatchCount();
   static const Catch* GetCatch(int i);
   static void ResetCatchLog();
-  // "none", or "kind:grams" for each catch, comma-separated.
+  // "none", or for each fish that reached the landing, comma-separated,
+  // "kind:grams" (landed) or "kind:missed", followed by ":gillsN" and
+  // ":sideN" when its fight played N > 0 of them.
   static void FormatCatches(char* lpBuf, unsigned nSize);
 
   // Where things stand in the lake (world units, the water at y 0): the
@@ -339,7 +349,9 @@ class FishingSceneProc : public Process {
   // own step, so the fish fights in that picture).
   void Direct(bool bHook);
   void Fight();
-  void Land();
+  // bAction: the angler's rod action this picture; one made while the fish
+  // is brought to the boat jerks the hook out of it at the lift.
+  void Land(bool bAction);
   void RecordCatch(FishOperatorProc* lpFish);
   void StepSave();
   // The lure back in the angler's hand, the minds back to their casting
@@ -402,6 +414,8 @@ class FishingSceneProc : public Process {
   int m_nFightActionPictures = 0;
   // The fish lifted was missed: it drops back and swims free.
   bool m_bLandingMiss = false;
+  // The angler made a rod action while the fish came to the boat.
+  bool m_bLandingJerked = false;
   void DirectFightAction(FishOperatorProc* lpFish, float fStamina);
   // The catch recorded: the landed body becomes the catch in the live
   // well, seen along the game camera's live-well path.

@@ -1,0 +1,107 @@
+// The card save that the tournament-month replay starts from
+// (tests/data/save/tournament_final.bin): a first-year novice career that
+// stands in August, the month of his class's final, with the tackle a new
+// career starts with. Its second slot is a new career as it
+// starts. The bytes are written by this test's writer, never by hand:
+// ENGINE_UPDATE_GOLDEN=1 rewrites the file, and otherwise the test checks
+// that the writer still gives it and that the game loads it as that career.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "gamestate_fixture.h"
+
+using TournamentCareerTest = GameStateTest;
+
+namespace {
+
+const std::string kFixture = std::string(ENGINE_SOURCE_DIR) + "/tests/data/save/tournament_final.bin";
+
+void AugustNovice(GameWork* gw) {
+  TournamentHomeData& h = gw->m_homeSave;
+  h.m_nMonth = MONTH_AUGUST;
+  h.SetPlayerName("ROOKIE");
+  h.m_bIsTournamentNoPlay = 0;
+  // The year's points so far: the final asks 10 of a novice, 20 of a
+  // semi-pro and 40 of a pro. The player has 12; none of the other
+  // novices reached 10, so he fishes the novices' final alone; some of
+  // the other classes' anglers qualified for theirs.
+  AnglerTable& a = gw->m_anglerTableSave;
+  for (int k = 0; k < ANGLER_PLAYER; ++k) {
+    AnglerData& d = a.m_aAnglerData[k];
+    switch (d.m_nAnglerClass) {
+      case NOVICE: d.m_ushPts = static_cast<std::uint16_t>((k * 7) % 10); break;
+      case SEMIPRO: d.m_ushPts = static_cast<std::uint16_t>(10 + (k * 13) % 30); break;
+      default: d.m_ushPts = static_cast<std::uint16_t>(20 + (k * 11) % 40); break;
+    }
+  }
+  a.m_aAnglerData[ANGLER_PLAYER].m_ushPts = 12;
+  a.ResetAllRanking();
+}
+
+void NewCareer(GameWork*) {}
+
+std::vector<std::uint8_t> WriteSlots() {
+  std::vector<std::uint8_t> slots;
+  for (const std::function<void(GameWork*)>& make :
+       {std::function<void(GameWork*)>(AugustNovice), std::function<void(GameWork*)>(NewCareer)}) {
+    GameWork* gw = GameWork::Instance();
+    gw->Reset();
+    SaveData* sd = SaveData::Instance();
+    sd->Init();
+    make(gw);
+    gw->CopySaveDataToCache();
+    gw->m_anowtackle[PLAYER_1] = gw->m_nowtackleSave;
+    EXPECT_TRUE(sd->CompressPackData());
+    sd->CreateCheckSum();
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&sd->m_gameSaveData);
+    slots.insert(slots.end(), b, b + SaveData::kSlotSize);
+  }
+  return slots;
+}
+
+}  // namespace
+
+TEST_F(TournamentCareerTest, AprilFixtureIsTheWritersAndLoadsAsAnAugustNovice) {
+  const std::vector<std::uint8_t> slots = WriteSlots();
+  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(std::filesystem::path(kFixture).parent_path());
+    std::ofstream(kFixture, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(slots.data()), static_cast<std::streamsize>(slots.size()));
+  }
+  std::ifstream in(kFixture, std::ios::binary);
+  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file.size(), slots.size()) << kFixture;
+  EXPECT_TRUE(file == slots) << "the fixture is not what its writer gives";
+
+  // The first slot as the game loads it: August, a novice with the points
+  // for his class's final, which no other novice has.
+  gw->Reset();
+  SaveData* sd = SaveData::Instance();
+  sd->Init();
+  std::memcpy(&sd->m_gameSaveData, file.data(), SaveData::kSlotSize);
+  ASSERT_TRUE(SaveData::CheckSum(&sd->m_gameSaveData));
+  ASSERT_TRUE(sd->DecompressPackData());
+  gw->CopySaveDataToCache();
+  EXPECT_EQ(gw->m_homeCache.m_nMonth, MONTH_AUGUST);
+  EXPECT_STREQ(gw->m_homeCache.m_szPlayerName, "ROOKIE");
+  const AnglerTable& a = gw->m_anglerTableCache;
+  const ANGLER_CLASS cls = a.m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass;
+  EXPECT_EQ(cls, NOVICE);
+  const TOURNAMENT_KIND kind = TournamentDataTable::Instance()->GetTournamentKind(cls, MONTH_AUGUST);
+  ASSERT_EQ(kind, RAFFLESIA_CHALLENGE);
+  const std::uint32_t need = TournamentDataTable::Instance()->GetTournamentData(kind)->m_nPts;
+  EXPECT_GE(a.m_aAnglerData[ANGLER_PLAYER].m_ushPts, need);
+  int novices = 0, qualified = 0;
+  for (int k = 0; k < ANGLER_PLAYER; ++k) {
+    if (a.m_aAnglerData[k].m_nAnglerClass != NOVICE) continue;
+    ++novices;
+    if (a.m_aAnglerData[k].m_ushPts >= need) ++qualified;
+  }
+  EXPECT_EQ(novices, ANGLER_NUM_OF_CLASS - 1);
+  EXPECT_EQ(qualified, 0);
+}
