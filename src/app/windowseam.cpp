@@ -1,56 +1,23 @@
 // The executable's side of the window library: the library is opened on
 // the first window or sound card a run asks for, never by a headless run,
 // and the window session and the sound card forward to what it makes.
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <memory>
 #include <string>
 
+#include "platform/sidelibrary.h"
 #include "sdl/sdl_audio.h"
 #include "sdl/window_module.h"
 #include "sdl/window_session.h"
 
 namespace platform::gs {
 
-namespace {
-
-// The library beside the executable (the build tree keeps them together);
-// the loader's own search when the executable's path cannot be read.
-std::string WindowModulePath() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return kWindowModuleFile;
-  std::string path(self, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(kWindowModuleFile)
-                                    : path.substr(0, slash + 1) + kWindowModuleFile;
-}
-
-}  // namespace
-
 const WindowModuleTable* LoadWindowModule(std::string* error) {
   static const WindowModuleTable* table = nullptr;
   static std::string failure;
   if (table == nullptr && failure.empty()) {
-    // RTLD_NOW: a library that does not fit this executable fails here,
-    // with the missing name, rather than at its first call.
-    void* handle = dlopen(WindowModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* why = dlerror();
-      failure = std::string("cannot load the window library: ") + (why != nullptr ? why : kWindowModuleFile);
-    } else {
-      using Entry = const WindowModuleTable* (*)();
-      auto entry = reinterpret_cast<Entry>(dlsym(handle, kWindowModuleEntry));
-      const WindowModuleTable* t = entry != nullptr ? entry() : nullptr;
-      if (t == nullptr || t->version != kWindowModuleVersion) {
-        failure = std::string("the window library ") + kWindowModuleFile + " is not this executable's";
-        dlclose(handle);
-      } else {
-        table = t;  // kept loaded for the rest of the run
-      }
-    }
+    void* handle = nullptr;  // kept loaded for the rest of the run
+    table = OpenSideLibrary<WindowModuleTable>(kWindowModuleFile, kWindowModuleEntry, kWindowModuleVersion,
+                                               "window library", 0, &handle, &failure);
   }
   if (table == nullptr && error != nullptr) *error = failure;
   return table;

@@ -1,5 +1,6 @@
 #include "system/chunk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -193,4 +194,17 @@ uint32_t Chunk::GetNumBlocks() { return m_blockList.size(); }
 
 void Chunk::DescribeError(char* out, std::size_t outSize) const {
   DescribeError(m_result, m_lpbyChunk, m_nImageSize, out, outSize);
+}
+
+void Chunk::NameIndex::Seal() {
+  // Stable, so blocks sharing a name keep their file order.
+  std::stable_sort(m_blocks.begin(), m_blocks.end(),
+                   [](const ChunkBlock& a, const ChunkBlock& b) { return std::strcmp(a.m_sz8Cc, b.m_sz8Cc) < 0; });
+}
+
+const Chunk::ChunkBlock* Chunk::NameIndex::Find(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const auto it = std::lower_bound(m_blocks.begin(), m_blocks.end(), name,
+                                   [](const ChunkBlock& b, const char* n) { return std::strcmp(b.m_sz8Cc, n) < 0; });
+  return it != m_blocks.end() && std::strcmp(it->m_sz8Cc, name) == 0 ? &*it : nullptr;
 }

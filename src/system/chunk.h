@@ -13,6 +13,7 @@
 // yields no blocks at all and names the fault.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "system/heap.h"
 #include "system/templatelib/list.h"
@@ -80,6 +81,23 @@ class Chunk : public HeapObject {
   // The first block named exactly `name`; false when there is none (`out`
   // untouched).
   bool Query(const char* name, ChunkBlock* out);
+
+  // Blocks sorted by name, for loaders that look up many labels at once: a
+  // lookup walks no list. Blocks are added in file order; of blocks sharing
+  // a name Find answers the first in the file, as Query does.
+  class NameIndex {
+   public:
+    void Reserve(std::size_t n) { m_blocks.reserve(n); }
+    void Add(const ChunkBlock& block) { m_blocks.push_back(block); }
+    // Sorts what was added; call once, before Find.
+    void Seal();
+    // The first block added named exactly `name`; null for none or a null
+    // name.
+    const ChunkBlock* Find(const char* name) const;
+
+   private:
+    std::vector<ChunkBlock> m_blocks;
+  };
 
   bool IsValid() const { return m_result.error == CE_NONE; }
   const WalkResult& GetResult() const { return m_result; }

@@ -271,8 +271,9 @@ void Heap::EnsureReady() {
   }
   s_lpNetHeapBlock = static_cast<std::byte*>(platform::Arena::Reserve("heap", kBlockSize, 64));
   s_lpHeapBlock = s_lpNetHeapBlock;  // Reserve already aligns the start
-  // A fresh region of the arena reads as zero.
+  // A fresh region of the arena reads as zero, and none of it is poisoned.
   s_dirtyEnd = 0;
+  s_wholePoisoned = false;
   m_nSig = kMarker;
   InitBlock();
 }

@@ -1,9 +1,5 @@
 #include "stage/union/classes/chunkload.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "platform/fatal.h"
 
 ChunkLoad::ChunkLoad() { ClearChunkData(); }
@@ -85,27 +81,16 @@ void ChunkLoad::LinkChunkData() {
   Chunk* chunk = m_lpLinkFile->GetChunk();
   m_ChunkData.clear();
   m_ChunkDataSize.clear();
-  // The labels are looked up in a copy of the block list sorted by name,
-  // stably, so that of blocks sharing a name the first in the file comes
-  // first: the block Chunk::Query answers. Querying the list label by label
-  // walked it once a label, which for rows of a hundred labels cost more
-  // than reading them.
-  std::vector<Chunk::ChunkBlock> byName;
-  byName.reserve(chunk->GetNumBlocks());
+  // The labels are looked up in an index of the blocks by name: querying
+  // the list label by label walked it once a label, which for rows of a
+  // hundred labels cost more than reading them.
+  Chunk::NameIndex byName;
+  byName.Reserve(chunk->GetNumBlocks());
   Chunk::ChunkBlock each;
-  for (bool first = true; !chunk->EnumChunkBlock(first, &each); first = false) byName.push_back(each);
-  std::stable_sort(byName.begin(), byName.end(), [](const Chunk::ChunkBlock& a, const Chunk::ChunkBlock& b) {
-    return std::strcmp(a.m_sz8Cc, b.m_sz8Cc) < 0;
-  });
+  for (bool first = true; !chunk->EnumChunkBlock(first, &each); first = false) byName.Add(each);
+  byName.Seal();
   for (uint32_t i = 0; i < m_alpszChunkLabelName.size(); ++i) {
-    const char* name = m_alpszChunkLabelName[i];
-    const Chunk::ChunkBlock* block = nullptr;
-    if (name != nullptr) {
-      const auto it = std::lower_bound(byName.begin(), byName.end(), name, [](const Chunk::ChunkBlock& b, const char* n) {
-        return std::strcmp(b.m_sz8Cc, n) < 0;
-      });
-      if (it != byName.end() && std::strcmp(it->m_sz8Cc, name) == 0) block = &*it;
-    }
+    const Chunk::ChunkBlock* block = byName.Find(m_alpszChunkLabelName[i]);
     const bool found = block != nullptr;
     if (!m_ChunkData.push_back(found ? block->m_lpbyData : nullptr) ||
         !m_ChunkDataSize.push_back(found ? block->m_nSize : 0)) {

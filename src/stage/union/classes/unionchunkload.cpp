@@ -1,9 +1,5 @@
 #include "stage/union/classes/unionchunkload.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "system/chunk.h"
 
 #include "system/unionresource.h"
@@ -29,37 +25,28 @@ bool UnionChunkLoad::SetChunkLoadInfo(UNIONCHUNKKIND nResourceIndex, int nNumChu
   if (nNumChunkData > kMaxChunkData - m_nChunkDataBufferIndex) return false;
   m_apChunkData[nResourceIndex] = &m_pChunkDataBuffer[m_nChunkDataBufferIndex];
   m_anNumChunkData[nResourceIndex] = nNumChunkData;
-  // One walk of the block copies every block's tag, sorted by name stably
-  // (so of blocks sharing a name the first comes first, as a lookup finds
-  // it); each label is then looked up there, not by a walk of its own: the
-  // shared files hold hundreds of labels. (A table keyed by name strings
-  // made an allocation a block, most of a small set-up's cost.) A broken
-  // block gives every label null, as a lookup would.
+  // One walk of the block indexes every block by name (of blocks sharing a
+  // name the first is found, as a lookup finds it); each label is then
+  // looked up there, not by a walk of its own: the shared files hold
+  // hundreds of labels. (A table keyed by name strings made an allocation a
+  // block, most of a small set-up's cost.) A broken block gives every label
+  // null, as a lookup would.
   UnionResource* resource = UnionResource::Instance();
   uint8_t* block = resource->GetResourceBlock(nResourceIndex);
   const uint32_t bytes = resource->GetResourceBlockSize(nResourceIndex);
-  std::vector<Chunk::ChunkBlock> byName;
+  Chunk::NameIndex byName;
   if (block != nullptr && Chunk::Walk(block, bytes, nullptr, nullptr).error == CE_NONE) {
     Chunk::Walk(
         block, bytes,
         [](void* context, const Chunk::ChunkBlock& b, uint32_t) {
-          static_cast<std::vector<Chunk::ChunkBlock>*>(context)->push_back(b);
+          static_cast<Chunk::NameIndex*>(context)->Add(b);
           return true;
         },
         &byName);
   }
-  std::stable_sort(byName.begin(), byName.end(), [](const Chunk::ChunkBlock& a, const Chunk::ChunkBlock& b) {
-    return std::strcmp(a.m_sz8Cc, b.m_sz8Cc) < 0;
-  });
+  byName.Seal();
   for (int i = 0; i < nNumChunkData; ++i) {
-    const char* name = pChunkLabel[i].m_lpszLabelName;
-    const Chunk::ChunkBlock* found = nullptr;
-    if (name != nullptr) {
-      const auto it = std::lower_bound(byName.begin(), byName.end(), name, [](const Chunk::ChunkBlock& b, const char* n) {
-        return std::strcmp(b.m_sz8Cc, n) < 0;
-      });
-      if (it != byName.end() && std::strcmp(it->m_sz8Cc, name) == 0) found = &*it;
-    }
+    const Chunk::ChunkBlock* found = byName.Find(pChunkLabel[i].m_lpszLabelName);
     m_pChunkDataBuffer[m_nChunkDataBufferIndex] = found != nullptr ? found->m_lpbyData : nullptr;
     m_anChunkDataSize[m_nChunkDataBufferIndex] = found != nullptr ? found->m_nSize : 0;
     ++m_nChunkDataBufferIndex;
