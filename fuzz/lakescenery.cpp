@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LakeScenery::Destroy(s);
   }
+  // The same table built as fogged copies in multi-mesh frames, as the
+  // opening demo builds its shore.
+  why[0] = '\0';
+  LakeScenery* copies = LakeScenery::CreateCopies(load, cam, why, sizeof why);
+  if (copies == nullptr && why[0] == '\0') std::abort();
+  if (copies != nullptr) LakeScenery::Destroy(copies);
 
   ChunkLoad::Destroy(load);
   MeshFrame::Release();
