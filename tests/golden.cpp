@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace golden {
@@ -128,6 +129,24 @@ std::string FirstDifference(const platform::gs::Picture& golden, const platform:
   golden << in.rdbuf();
   if (golden.str() == actual) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << path << " expects\n  " << golden.str() << "but the test gave\n  " << actual;
+}
+
+::testing::AssertionResult MatchesBytes(const std::vector<std::uint8_t>& actual, const std::string& goldenPath) {
+  const std::string path = Resolve(goldenPath);
+  if (Updating()) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(actual.data()), static_cast<std::streamsize>(actual.size()));
+    if (!out.good()) return ::testing::AssertionFailure() << "cannot rewrite " << path;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.good()) return ::testing::AssertionFailure() << "cannot read " << path << " (ENGINE_UPDATE_GOLDEN=1 writes it)";
+  const std::vector<std::uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (golden == actual) return ::testing::AssertionSuccess();
+  std::size_t i = 0;
+  while (i < golden.size() && i < actual.size() && golden[i] == actual[i]) ++i;
+  return ::testing::AssertionFailure() << path << " (" << golden.size() << " bytes) differs from the test's "
+                                       << actual.size() << " bytes first at byte " << i;
 }
 
 }  // namespace golden

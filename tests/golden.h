@@ -14,7 +14,9 @@
 // colours and how many pixels differ.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gs/gs.h"
 
@@ -33,6 +35,10 @@ std::string OutputDir();
 
 // `actual` against the whole text of the file at goldenPath (same rules).
 ::testing::AssertionResult MatchesText(const std::string& actual, const std::string& goldenPath);
+
+// `actual` against the bytes of the file at goldenPath (same rules); the
+// message names the first differing byte.
+::testing::AssertionResult MatchesBytes(const std::vector<std::uint8_t>& actual, const std::string& goldenPath);
 
 // The first picture in which two pictures differ, for messages: "pixel
 // (x, y): golden RRGGBBAA actual RRGGBBAA; N pixels differ", or "" when

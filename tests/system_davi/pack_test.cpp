@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamestate_fixture.h"
+#include "golden.h"
 
 using PackTest = GameStateTest;
 
@@ -331,15 +332,5 @@ TEST_F(PackTest, SlotBytesMatchTheGoldenImage) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(&sd->m_gameSaveData);
     slots.insert(slots.end(), b, b + SaveData::kSlotSize);
   }
-  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(slots.data()), static_cast<std::streamsize>(slots.size()));
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(golden.size(), slots.size()) << path;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    ASSERT_EQ(slots[i], golden[i]) << "slot " << i / SaveData::kSlotSize << " byte " << i % SaveData::kSlotSize;
-  }
+  EXPECT_TRUE(golden::MatchesBytes(slots, path)) << "a slot is " << SaveData::kSlotSize << " bytes";
 }

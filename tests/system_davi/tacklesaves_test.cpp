@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gamestate_fixture.h"
+#include "golden.h"
 
 using TackleSaveTest = GameStateTest;
 
@@ -74,14 +75,7 @@ TEST_F(TackleSaveTest, FixturesMatchTheirWriter) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(&sd->m_gameSaveData);
     std::vector<std::uint8_t> slots(b, b + SaveData::kSlotSize);
     slots.insert(slots.end(), b, b + SaveData::kSlotSize);
-    if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(path, std::ios::binary | std::ios::trunc)
-          .write(reinterpret_cast<const char*>(slots.data()), static_cast<std::streamsize>(slots.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(golden.size(), slots.size()) << path;
-    EXPECT_TRUE(golden == slots) << path << " differs from its writer";
+    EXPECT_TRUE(golden::MatchesBytes(slots, path)) << "the fixture differs from its writer";
   }
 }
 

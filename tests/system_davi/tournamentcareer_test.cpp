@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gamestate_fixture.h"
+#include "golden.h"
 
 using TournamentCareerTest = GameStateTest;
 
@@ -68,22 +69,14 @@ std::vector<std::uint8_t> WriteSlots() {
 
 TEST_F(TournamentCareerTest, AprilFixtureIsTheWritersAndLoadsAsAnAugustNovice) {
   const std::vector<std::uint8_t> slots = WriteSlots();
-  if (std::getenv("ENGINE_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(std::filesystem::path(kFixture).parent_path());
-    std::ofstream(kFixture, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(slots.data()), static_cast<std::streamsize>(slots.size()));
-  }
-  std::ifstream in(kFixture, std::ios::binary);
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(file.size(), slots.size()) << kFixture;
-  EXPECT_TRUE(file == slots) << "the fixture is not what its writer gives";
+  ASSERT_TRUE(golden::MatchesBytes(slots, kFixture)) << "the fixture is not what its writer gives";
 
   // The first slot as the game loads it: August, a novice with the points
   // for his class's final, which no other novice has.
   gw->Reset();
   SaveData* sd = SaveData::Instance();
   sd->Init();
-  std::memcpy(&sd->m_gameSaveData, file.data(), SaveData::kSlotSize);
+  std::memcpy(&sd->m_gameSaveData, slots.data(), SaveData::kSlotSize);  // the file, as checked
   ASSERT_TRUE(SaveData::CheckSum(&sd->m_gameSaveData));
   ASSERT_TRUE(sd->DecompressPackData());
   gw->CopySaveDataToCache();
