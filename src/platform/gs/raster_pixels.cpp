@@ -528,6 +528,56 @@ inline __m128i BlendTwo(const Setup& st, __m128i s, __m128i dest) {
   }
   return _mm_or_si128(_mm_and_si128(take, b), _mm_andnot_si128(take, s));
 }
+
+// The bilinear filter on two pixels' taps (16-bit lanes, weights spread
+// over each pixel's lanes): ((t00 (16 - wu) + t10 wu) (16 - wv) + (t01 (16
+// - wu) + t11 wu) wv) >> 8, at most 255 x 16 x 16 = 65280, so the unsigned
+// 16-bit lanes hold every step: the same integers as the scalar filter.
+inline __m128i FilterTwo(__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
+  const __m128i k16 = _mm_set1_epi16(16);
+  const __m128i gu = _mm_sub_epi16(k16, wu), gv = _mm_sub_epi16(k16, wv);
+  const __m128i top = _mm_add_epi16(_mm_mullo_epi16(a00, gu), _mm_mullo_epi16(a10, wu));
+  const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(a01, gu), _mm_mullo_epi16(a11, wu));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+}
+
+// One pixel's bilinear taps from a decoded level under REPEAT or CLAMP, as
+// SampleDecoded takes them: `top` holds t00 and t10 in its low two words,
+// `bottom` t01 and t11; wu and wv are the weights. Inside the level a row's
+// two taps are neighbours and come in one load.
+[[gnu::always_inline]] inline void BilinearTaps(const TexState& t, const uint32_t* d, int32_t w, int32_t h,
+                                                int32_t u, int32_t v, __m128i& top, __m128i& bottom,
+                                                uint32_t& wu, uint32_t& wv) {
+  u -= 8;
+  v -= 8;
+  const int32_t u0 = u >> 4, v0 = v >> 4;
+  wu = static_cast<uint32_t>(u & 15);
+  wv = static_cast<uint32_t>(v & 15);
+  if (u0 >= 0 && v0 >= 0 && u0 + 1 < w && v0 + 1 < h) {
+    const uint32_t* p = d + v0 * w + u0;
+    top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + w));
+    return;
+  }
+  auto wrapU = [&](int32_t c) { return t.wms == 0 ? (c & (w - 1)) : std::clamp(c, 0, w - 1); };
+  auto wrapV = [&](int32_t c) { return t.wmt == 0 ? (c & (h - 1)) : std::clamp(c, 0, h - 1); };
+  const int32_t ua = wrapU(u0), ub = wrapU(u0 + 1);
+  const uint32_t* rowA = d + wrapV(v0) * w;
+  const uint32_t* rowB = d + wrapV(v0 + 1) * w;
+  top = _mm_set_epi32(0, 0, static_cast<int>(rowA[ub]), static_cast<int>(rowA[ua]));
+  bottom = _mm_set_epi32(0, 0, static_cast<int>(rowB[ub]), static_cast<int>(rowB[ua]));
+}
+
+// Two pixels' taps (BilinearTaps) filtered: their colours in 16-bit lanes.
+inline __m128i FilterTaps(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1, uint32_t wu0,
+                          uint32_t wu1, uint32_t wv0, uint32_t wv1) {
+  const __m128i zero = _mm_setzero_si128();
+  // [t00 t10 t00' t10'] -> [t00 t00' t10 t10']
+  const __m128i t = _mm_shuffle_epi32(_mm_unpacklo_epi64(top0, top1), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i b = _mm_shuffle_epi32(_mm_unpacklo_epi64(bottom0, bottom1), _MM_SHUFFLE(3, 1, 2, 0));
+  return FilterTwo(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), _mm_unpacklo_epi8(b, zero),
+                   _mm_unpackhi_epi8(b, zero), Spread2(wu0, wu1), Spread2(wv0, wv1));
+}
 #endif
 
 // floor(v) as an int for v already known to lie in [lo, hi): the
@@ -537,6 +587,25 @@ inline __m128i BlendTwo(const Setup& st, __m128i s, __m128i dest) {
   if (v >= hi) return hi;
   const auto i = static_cast<int32_t>(v);
   return i - (static_cast<double>(i) > v ? 1 : 0);
+}
+
+// Whether a 16.16 value stepped by d stays inside 32 bits over pixels
+// [0, last] of a span, and four steps fit too: then 32-bit lanes step it
+// exactly.
+inline bool LanesFit(int64_t v, int64_t d, int64_t last) {
+  constexpr int64_t kLo = INT32_MIN, kHi = INT32_MAX;
+  if (d < -(int64_t{1} << 28) || d > (int64_t{1} << 28)) return false;
+  const int64_t end = v + d * last;
+  return v >= kLo && v <= kHi && end >= kLo && end <= kHi;
+}
+
+// Whether a depth stepped by d stays inside [0, 2^48) over pixels [0, last]:
+// then ZOf needs no clamp.
+inline bool ZPlain(int64_t v, int64_t d, int64_t last) {
+  constexpr int64_t kTop = int64_t{1} << 48;
+  if (d < -kTop || d > kTop) return false;
+  const int64_t end = v + d * last;
+  return v >= 0 && v < kTop && end >= 0 && end < kTop;
 }
 
 template <int kTex, bool kGouraud, bool kZ, bool kBlend>
@@ -614,6 +683,30 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     }
     at.z += dx.z;
     at.f += dx.f;
+    if constexpr (kTex != 0) {
+      if (fst) {
+        at.u += dx.u;
+        at.v += dx.v;
+      } else {
+        at.s += dx.s;
+        at.t += dx.t;
+        at.q += dx.q;
+      }
+    }
+  };
+
+  // The group loop's step: the same, less the values it carries in lanes.
+  [[maybe_unused]] auto stepGroup = [&](bool colourLanes, bool fogLanes) {
+    if constexpr (kGouraud) {
+      if (!colourLanes) {
+        at.r += dx.r;
+        at.g += dx.g;
+        at.b += dx.b;
+        at.a += dx.a;
+      }
+    }
+    at.z += dx.z;
+    if (!fogLanes) at.f += dx.f;
     if constexpr (kTex != 0) {
       if (fst) {
         at.u += dx.u;
@@ -751,33 +844,98 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     // and under REPEAT or CLAMP only, whose texels all come from the
     // decoded level (the region modes may read memory the group writes).
     // An untextured, unfogged, unblended span has nothing for the vectors.
-    if (!ate && st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge)) {
+    if (!ate && st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge || kGouraud)) {
       const __m128i zero = _mm_setzero_si128();
       const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
       const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
       const uint32_t fbaBits = fbaBit << 24;
+      // The interpolants in 32-bit lanes, stepped four pixels at a time:
+      // exact whenever every value the groups reach (and four steps) fits
+      // in 32 bits, which a span's end points settle, the values being
+      // linear. Then (v >> 16) clamped to 0..255 is a shift and two
+      // saturating packs, the same integers as Chan. Otherwise the values
+      // are worked out pixel by pixel.
+      const int64_t last = ((x1 - x + 1) & ~3) - 1;  // the groups' last pixel, from x
+      const bool colourLanes = kGouraud && last > 0 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
+                               LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last);
+      const bool fogLanes = fge && !flatF && last > 0 && LanesFit(at.f, dx.f, last);
+      // Depth needs no clamp while the span stays inside [0, 2^48).
+      const bool zPlain = !flatZ && last > 0 && ZPlain(at.z, dx.z, last);
+      __m128i col[4], colStep = zero, fogv = zero, fogStep = zero;
+      if (colourLanes) {
+        const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
+                                        static_cast<int>(dx.r));
+        col[0] = _mm_set_epi32(static_cast<int>(at.a), static_cast<int>(at.b), static_cast<int>(at.g),
+                               static_cast<int>(at.r));
+        for (int i = 1; i < 4; ++i) col[i] = _mm_add_epi32(col[i - 1], d);
+        colStep = _mm_slli_epi32(d, 2);
+      }
+      if (fogLanes) {
+        const auto f0 = static_cast<int32_t>(at.f), df = static_cast<int32_t>(dx.f);
+        fogv = _mm_set_epi32(f0 + 3 * df, f0 + 2 * df, f0 + df, f0);
+        fogStep = _mm_set1_epi32(4 * df);
+      }
+      const int64_t groups = (last + 1) / 4;
+      const __m128i k255 = _mm_set1_epi16(255);
       for (; x + 3 <= x1; x += 4) {
-        uint32_t vtx[4], tex[4] = {}, zs[4], fs[4];
+        uint32_t vtx[4] = {}, tex[4] = {}, zs[4], fs[4] = {};
+        [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
+        [[maybe_unused]] uint32_t wu[4], wv[4];
         for (int i = 0; i < 4; ++i) {
-          int32_t r, g, b, a;
-          colour(r, g, b, a);
-          vtx[i] = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
-                   static_cast<uint32_t>(a) << 24;
-          zs[i] = flatZ ? flat.z : ZOf(at.z);
-          fs[i] = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
-          if constexpr (kTex != 0) {
+          if (!colourLanes) {
+            int32_t r, g, b, a;
+            colour(r, g, b, a);
+            vtx[i] = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+                     static_cast<uint32_t>(a) << 24;
+          }
+          zs[i] = flatZ ? flat.z : (zPlain ? static_cast<uint32_t>(at.z >> 16) : ZOf(at.z));
+          if (!fogLanes) fs[i] = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
+          if constexpr (kTex == 2) {
             int32_t u, v;
             texel(u, v);
-            tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, kTex == 2);
+            BilinearTaps(t, tdata, tw, th, u, v, tapTop[i], tapBottom[i], wu[i], wv[i]);
+          } else if constexpr (kTex != 0) {
+            int32_t u, v;
+            texel(u, v);
+            tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
           }
-          step();
+          stepGroup(colourLanes, fogLanes);
         }
-        const __m128i vw = Words(vtx);
-        const __m128i vLo = _mm_unpacklo_epi8(vw, zero), vHi = _mm_unpackhi_epi8(vw, zero);
-        const __m128i fogFLo = Spread2(fs[0], fs[1]), fogFHi = Spread2(fs[2], fs[3]);
-        const __m128i fogGLo = Spread2(255 - fs[0], 255 - fs[1]), fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
+        __m128i vLo, vHi;
+        if (colourLanes) {
+          vLo = _mm_packs_epi32(_mm_srai_epi32(col[0], 16), _mm_srai_epi32(col[1], 16));
+          vHi = _mm_packs_epi32(_mm_srai_epi32(col[2], 16), _mm_srai_epi32(col[3], 16));
+          vLo = _mm_min_epi16(_mm_max_epi16(vLo, zero), k255);
+          vHi = _mm_min_epi16(_mm_max_epi16(vHi, zero), k255);
+          for (auto& c : col) c = _mm_add_epi32(c, colStep);
+        } else {
+          const __m128i vw = Words(vtx);
+          vLo = _mm_unpacklo_epi8(vw, zero);
+          vHi = _mm_unpackhi_epi8(vw, zero);
+        }
+        __m128i fogFLo = zero, fogFHi = zero, fogGLo = zero, fogGHi = zero;
+        if (fogLanes) {
+          // Each pixel's factor spread over its four lanes.
+          const __m128i f16 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(fogv, 16), zero), zero), k255);
+          const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
+          fogFLo = _mm_unpacklo_epi32(pairs, pairs);
+          fogFHi = _mm_unpackhi_epi32(pairs, pairs);
+          fogGLo = _mm_sub_epi16(k255, fogFLo);
+          fogGHi = _mm_sub_epi16(k255, fogFHi);
+          fogv = _mm_add_epi32(fogv, fogStep);
+        } else if (fge) {
+          fogFLo = Spread2(fs[0], fs[1]);
+          fogFHi = Spread2(fs[2], fs[3]);
+          fogGLo = Spread2(255 - fs[0], 255 - fs[1]);
+          fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
+        }
         __m128i sLo, sHi;
-        if constexpr (kTex != 0) {
+        if constexpr (kTex == 2) {
+          const __m128i texLo = FilterTaps(tapTop[0], tapTop[1], tapBottom[0], tapBottom[1], wu[0], wu[1], wv[0], wv[1]);
+          const __m128i texHi = FilterTaps(tapTop[2], tapTop[3], tapBottom[2], tapBottom[3], wu[2], wu[3], wv[2], wv[3]);
+          sLo = ShadeTwo(st, texLo, vLo, fogFLo, fogGLo, fogCol);
+          sHi = ShadeTwo(st, texHi, vHi, fogFHi, fogGHi, fogCol);
+        } else if constexpr (kTex != 0) {
           const __m128i tw4 = Words(tex);
           sLo = ShadeTwo(st, _mm_unpacklo_epi8(tw4, zero), vLo, fogFLo, fogGLo, fogCol);
           sHi = ShadeTwo(st, _mm_unpackhi_epi8(tw4, zero), vHi, fogFHi, fogGHi, fogCol);
@@ -832,6 +990,14 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           mem[fa[i]] = (mem[fa[i]] & fbmsk) | ((out[i] | fbaBits) & ~fbmsk);
         }
       }
+      // The laned values were not stepped one by one: bring them to x.
+      if (colourLanes) {
+        at.r += dx.r * 4 * groups;
+        at.g += dx.g * 4 * groups;
+        at.b += dx.b * 4 * groups;
+        at.a += dx.a * 4 * groups;
+      }
+      if (fogLanes) at.f += dx.f * 4 * groups;
     }
   }
 #endif
@@ -943,16 +1109,9 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
       const __m128i t10 = Words(c10);
       const __m128i t01 = Words(c01);
       const __m128i t11 = Words(c11);
-      const __m128i k16 = _mm_set1_epi16(16);
-      auto filter = [&](__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
-        const __m128i gu = _mm_sub_epi16(k16, wu), gv = _mm_sub_epi16(k16, wv);
-        __m128i top = _mm_add_epi16(_mm_mullo_epi16(a00, gu), _mm_mullo_epi16(a10, wu));
-        __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(a01, gu), _mm_mullo_epi16(a11, wu));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
-      };
-      texLo = filter(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
+      texLo = FilterTwo(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
                      _mm_unpacklo_epi8(t11, zero), Spread2(fu[0], fu[1]), Spread2(fv[0], fv[1]));
-      texHi = filter(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
+      texHi = FilterTwo(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
                      _mm_unpackhi_epi8(t11, zero), Spread2(fu[2], fu[3]), Spread2(fv[2], fv[3]));
     }
     __m128i sLo = ShadeTwo(st, texLo, vtx, fogF, fogG, fogCol);

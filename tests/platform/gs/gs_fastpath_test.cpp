@@ -198,7 +198,9 @@ std::string Draw(Gs& gs, const Writes& w, const std::vector<uint8_t>& start) {
 }
 
 // zbp: when not 0, every case's depth buffer is moved to that page.
-void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0) {
+// extremes: every vertex colour channel is 0 or 255, so that shading meets
+// the clamp at both ends where the planes' rounding overshoots.
+void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   auto fast = std::make_unique<Gs>(), ref = std::make_unique<Gs>();
@@ -209,6 +211,12 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
     if (zbp != 0) {
       for (auto& [reg, value] : w.list)
         if (reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
+    }
+    if (extremes) {
+      Rng pick{seed};
+      for (auto& [reg, value] : w.list)
+        if (reg == platform::gs::RGBAQ)
+          value = (value & ~u64{0xFFFFFFFF}) | (pick.Next() & 0x01010101u) * 0xFFu;
     }
     EXPECT_EQ(Draw(*fast, w, start), Draw(*ref, w, start)) << "case " << seed;
     const uint8_t* a = fast->LocalMemory();
@@ -235,6 +243,10 @@ TEST(GsFastPath, SceneSpansMatchTheScalarPipelineBitForBit) { ExpectCasesMatch(1
 TEST(GsFastPath, SceneSpansWithTheDepthRightAfterTheFrameMatchBitForBit) {
   ExpectCasesMatch(2001, 2300, true, 140);
 }
+
+// Gouraud shading and fog stepped four pixels at a time must clamp as the
+// scalar pipeline does where interpolation runs past 0 or 255.
+TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesMatch(3001, 3300, true, 140, true); }
 
 // The fast paths are taken at all: a full-screen clear over memory of
 // noise changes the same words either way, and the page fill writes whole
