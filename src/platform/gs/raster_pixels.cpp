@@ -5,6 +5,7 @@
 // the same memory, each taken only where its conditions hold, and compared
 // with the reference bit for bit by the tests (Gs::SetReferencePath).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -1005,6 +1006,25 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
   if (cut) *sp.cut = true;
 }
 
+// Whether every even pixel of a 32-bit format's page has its right
+// neighbour in the next word (the column layout of the 32-bit formats),
+// worked out once from the page tables.
+bool PairedColumns(const PsmInfo& f) {
+  static const auto kPaired = [] {
+    std::array<bool, 64> paired{};
+    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
+      const PsmInfo* p = FindPsm(psm);
+      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
+      bool ok = true;
+      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
+        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
+      paired[psm] = ok;
+    }
+    return paired;
+  }();
+  return f.psm < kPaired.size() && kPaired[f.psm];
+}
+
 void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
 #if defined(__SSE2__)
   const Setup& st = *sp.st;
@@ -1038,94 +1058,127 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const bool rowInside = oneRow && (spanV >> 4) >= 0 && (spanV >> 4) + 1 < th;
   const uint32_t* const row0 = rowInside ? data + (spanV >> 4) * tw : data;
   const uint32_t rowWeight = static_cast<uint32_t>(spanV & 15);
+  // Where the frame keeps each even pixel's right neighbour in the next
+  // word, a group starting on an even pixel reads and writes the frame as
+  // two pairs of words; the odd first pixel of a span is drawn alone.
+  const bool paired = PairedColumns(*st.fpsm);
+  if (paired && (x & 1) != 0 && x + 4 <= x1) {
+    DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
+    at.u += dx.u;
+    at.v += dx.v;
+    at.z += dx.z;
+    at.f += dx.f;
+    ++x;
+  }
+  const __m128i keepV = _mm_set1_epi32(static_cast<int>(keep));
+  const __m128i fbaV = _mm_set1_epi32(static_cast<int>(fbaBits));
 
   for (; x + 3 <= x1; x += 4) {
     const Attr start = at;
-    uint32_t c00[4], c10[4], c01[4], c11[4], fu[4], fv[4], fa[4], dest[4] = {};
     bool inside = true;
     bool gathered = false;
+    __m128i texLo = zero, texHi = zero;
     if (rowInside) {
       const int32_t uFirst = static_cast<int32_t>(at.u >> 16) - 8;
       const int32_t uLast = static_cast<int32_t>((at.u + 3 * dx.u) >> 16) - 8;
       if ((std::min(uFirst, uLast) >> 4) >= 0 && (std::max(uFirst, uLast) >> 4) + 1 < tw) {
         gathered = true;
-        for (int i = 0; i < 4; ++i) {
-          const int32_t u = static_cast<int32_t>(at.u >> 16) - 8;
-          at.u += dx.u;
-          fa[i] = frow.At(static_cast<uint32_t>(x + i));
-          inside = inside && fa[i] < fLimit;
-          fu[i] = static_cast<uint32_t>(u & 15);
-          fv[i] = rowWeight;
-          const uint32_t* p = row0 + (u >> 4);
-          c00[i] = p[0];
-          c10[i] = p[1];
-          c01[i] = p[tw];
-          c11[i] = p[tw + 1];
-        }
+        // Kept in registers, not arrays: a stored vector read back whole
+        // waits for its store.
+        const int32_t u0 = uFirst;
+        const int32_t u1 = static_cast<int32_t>((at.u + dx.u) >> 16) - 8;
+        const int32_t u2 = static_cast<int32_t>((at.u + 2 * dx.u) >> 16) - 8;
+        const int32_t u3 = uLast;
+        at.u += 4 * dx.u;
         at.z += 4 * dx.z;
         at.f += 4 * dx.f;
+        auto tap = [&](int32_t u, int32_t below) {
+          return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + (u >> 4) + below));
+        };
+        auto w = [](int32_t u) { return static_cast<uint32_t>(u & 15); };
+        texLo = FilterTaps(tap(u0, 0), tap(u1, 0), tap(u0, tw), tap(u1, tw), w(u0), w(u1), rowWeight, rowWeight);
+        texHi = FilterTaps(tap(u2, 0), tap(u3, 0), tap(u2, tw), tap(u3, tw), w(u2), w(u3), rowWeight, rowWeight);
       }
     }
-    for (int i = 0; i < 4 && !gathered; ++i) {
-      int32_t u = static_cast<int32_t>(at.u >> 16), v = static_cast<int32_t>(at.v >> 16);
-      at.u += dx.u;
-      at.v += dx.v;
-      at.z += dx.z;
-      at.f += dx.f;
-      fa[i] = frow.At(static_cast<uint32_t>(x + i));
-      inside = inside && fa[i] < fLimit;
+    if (!gathered) {
+      __m128i top[4] = {}, bottom[4] = {};
+      uint32_t c00[4] = {}, fu[4] = {}, fv[4] = {};
+      for (int i = 0; i < 4; ++i) {
+        int32_t u = static_cast<int32_t>(at.u >> 16), v = static_cast<int32_t>(at.v >> 16);
+        at.u += dx.u;
+        at.v += dx.v;
+        at.z += dx.z;
+        at.f += dx.f;
+        if (!linear) {
+          int32_t tu = u >> 4, tv = v >> 4;
+          inside = inside && tu >= 0 && tv >= 0 && tu < tw && tv < th;
+          if (inside) c00[i] = data[tv * tw + tu];
+          continue;
+        }
+        u -= 8;
+        v -= 8;
+        int32_t u0 = u >> 4, v0 = v >> 4;
+        inside = inside && u0 >= 0 && v0 >= 0 && u0 + 1 < tw && v0 + 1 < th;
+        if (!inside) continue;
+        fu[i] = static_cast<uint32_t>(u & 15);
+        fv[i] = static_cast<uint32_t>(v & 15);
+        const uint32_t* p = data + v0 * tw + u0;
+        top[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        bottom[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
+      }
       if (!linear) {
-        int32_t tu = u >> 4, tv = v >> 4;
-        inside = inside && tu >= 0 && tv >= 0 && tu < tw && tv < th;
-        if (inside) c00[i] = data[tv * tw + tu];
-        fu[i] = fv[i] = 0;
-        continue;
+        const __m128i t00 = Words(c00);
+        texLo = _mm_unpacklo_epi8(t00, zero);
+        texHi = _mm_unpackhi_epi8(t00, zero);
+      } else if (inside) {
+        texLo = FilterTaps(top[0], top[1], bottom[0], bottom[1], fu[0], fu[1], fv[0], fv[1]);
+        texHi = FilterTaps(top[2], top[3], bottom[2], bottom[3], fu[2], fu[3], fv[2], fv[3]);
       }
-      u -= 8;
-      v -= 8;
-      int32_t u0 = u >> 4, v0 = v >> 4;
-      inside = inside && u0 >= 0 && v0 >= 0 && u0 + 1 < tw && v0 + 1 < th;
-      if (!inside) continue;
-      fu[i] = static_cast<uint32_t>(u & 15);
-      fv[i] = static_cast<uint32_t>(v & 15);
-      const uint32_t* p = data + v0 * tw + u0;
-      c00[i] = p[0];
-      c10[i] = p[1];
-      c01[i] = p[tw];
-      c11[i] = p[tw + 1];
     }
+    uint32_t fa[4];
+    const bool pairs = paired && (x & 1) == 0;
+    if (pairs) {
+      fa[0] = frow.At(static_cast<uint32_t>(x));
+      fa[2] = frow.At(static_cast<uint32_t>(x + 2));
+      fa[1] = fa[0] + 1;
+      fa[3] = fa[2] + 1;
+    } else {
+      for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + i));
+    }
+    for (int i = 0; i < 4; ++i) inside = inside && fa[i] < fLimit;
     if (!inside) {
       DrawSpan<true, false, false, true>(sp, y, x, x + 3, start, dx);
       continue;
     }
-    if (blend)
-      for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i]];
-    __m128i texLo, texHi;
-    const __m128i t00 = Words(c00);
-    if (!linear) {
-      texLo = _mm_unpacklo_epi8(t00, zero);
-      texHi = _mm_unpackhi_epi8(t00, zero);
+    // The frame's line sixteen pixels on is asked for while this group
+    // is worked (eight pixels of a row share a line, in an order the
+    // hardware prefetcher does not follow).
+    __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+    // The frame as it is before the group writes (the group's pixels are
+    // four different words, and nothing else writes in between).
+    __m128i dest;
+    if (pairs) {
+      dest = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
     } else {
-      const __m128i t10 = Words(c10);
-      const __m128i t01 = Words(c01);
-      const __m128i t11 = Words(c11);
-      texLo = FilterTwo(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
-                     _mm_unpacklo_epi8(t11, zero), Spread2(fu[0], fu[1]), Spread2(fv[0], fv[1]));
-      texHi = FilterTwo(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
-                     _mm_unpackhi_epi8(t11, zero), Spread2(fu[2], fu[3]), Spread2(fv[2], fv[3]));
+      dest = _mm_set_epi32(static_cast<int>(mem[fa[3]]), static_cast<int>(mem[fa[2]]), static_cast<int>(mem[fa[1]]),
+                           static_cast<int>(mem[fa[0]]));
     }
     __m128i sLo = ShadeTwo(st, texLo, vtx, fogF, fogG, fogCol);
     __m128i sHi = ShadeTwo(st, texHi, vtx, fogF, fogG, fogCol);
     if (blend) {
-      const __m128i d = Words(dest);
-      sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
-      sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+      sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(dest, zero));
+      sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(dest, zero));
     }
-    uint32_t out[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
-    for (int i = 0; i < 4; ++i) {
-      uint32_t o = out[i] | fbaBits;
-      mem[fa[i]] = (mem[fa[i]] & keep) | (o & ~keep);
+    const __m128i o = _mm_or_si128(_mm_packus_epi16(sLo, sHi), fbaV);
+    const __m128i w = _mm_or_si128(_mm_and_si128(dest, keepV), _mm_andnot_si128(keepV, o));
+    if (pairs) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(w, w));
+    } else {
+      uint32_t words[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(words), w);
+      for (int i = 0; i < 4; ++i) mem[fa[i]] = words[i];
     }
   }
   if (x <= x1) DrawSpan<true, false, false, true>(sp, y, x, x1, at, dx);
