@@ -590,6 +590,25 @@ inline __m128i FilterTaps(__m128i top0, __m128i top1, __m128i bottom0, __m128i b
   return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
+// Whether every even pixel of a 32-bit format's page has its right
+// neighbour in the next word (the column layout of the 32-bit formats),
+// worked out once from the page tables.
+bool PairedColumns(const PsmInfo& f) {
+  static const auto kPaired = [] {
+    std::array<bool, 64> paired{};
+    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
+      const PsmInfo* p = FindPsm(psm);
+      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
+      bool ok = true;
+      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
+        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
+      paired[psm] = ok;
+    }
+    return paired;
+  }();
+  return f.psm < kPaired.size() && kPaired[f.psm];
+}
+
 // Whether a 16.16 value stepped by d stays inside 32 bits over pixels
 // [0, last] of a span, and four steps fit too: then 32-bit lanes step it
 // exactly.
@@ -720,7 +739,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     }
   };
 
-  auto pixel = [&](int32_t x) {
+  auto pixel = [&](int32_t x) __attribute__((always_inline)) {
     int32_t r, g, b, a;
     colour(r, g, b, a);
     const uint32_t zIn = flatZ ? flat.z : ZOf(at.z);
@@ -850,19 +869,25 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
       const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
       const uint32_t fbaBits = fbaBit << 24;
+      // Groups start on an even pixel where the frame keeps pairs of
+      // pixels in neighbouring words (see PairedColumns), unless drawing
+      // the odd first pixel alone would cost a group.
+      const bool paired = PairedColumns(*st.fpsm);
+      if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) pixel(x++);
       // The interpolants in 32-bit lanes, stepped four pixels at a time:
       // exact whenever every value the groups reach (and four steps) fits
       // in 32 bits, which a span's end points settle, the values being
       // linear. Then (v >> 16) clamped to 0..255 is a shift and two
       // saturating packs, the same integers as Chan. Otherwise the values
       // are worked out pixel by pixel.
+      // A span of one group gains nothing from the lanes' set-up.
       const int64_t last = ((x1 - x + 1) & ~3) - 1;  // the groups' last pixel, from x
-      const bool colourLanes = kGouraud && last > 0 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
+      const bool colourLanes = kGouraud && last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
                                LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last);
-      const bool fogLanes = fge && !flatF && last > 0 && LanesFit(at.f, dx.f, last);
+      const bool fogLanes = fge && !flatF && last >= 7 && LanesFit(at.f, dx.f, last);
       // Depth needs no clamp while the span stays inside [0, 2^48).
-      const bool zPlain = !flatZ && last > 0 && ZPlain(at.z, dx.z, last);
-      __m128i col[4], colStep = zero, fogv = zero, fogStep = zero;
+      const bool zPlain = !flatZ && last >= 7 && ZPlain(at.z, dx.z, last);
+      __m128i col[4] = {zero, zero, zero, zero}, colStep = zero, fogv = zero, fogStep = zero;
       if (colourLanes) {
         const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
                                         static_cast<int>(dx.r));
@@ -946,9 +971,28 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         }
         uint32_t fa[4], dest[4] = {};
         bool write[4];
+        // Two pairs of words inside memory, or four words one by one.
+        bool pairs = paired && (x & 1) == 0;
+        if (pairs) {
+          fa[0] = frow.At(static_cast<uint32_t>(x));
+          fa[2] = frow.At(static_cast<uint32_t>(x + 2));
+          fa[1] = fa[0] + 1;
+          fa[3] = fa[2] + 1;
+          pairs = fa[1] < kMemoryWords && fa[3] < kMemoryWords;
+        } else {
+          for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + i));
+        }
+        __m128i destV = zero;
+        if constexpr (kBlend) {
+          if (pairs) {
+            destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+          } else {
+            for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+            destV = Words(dest);
+          }
+        }
         for (int i = 0; i < 4; ++i) {
-          fa[i] = frow.At(static_cast<uint32_t>(x + i));
-          if constexpr (kBlend) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
           write[i] = true;
           if constexpr (kZ) {
             const uint32_t z = std::min(zs[i], zmax);
@@ -976,9 +1020,22 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
         }
         if constexpr (kBlend) {
-          const __m128i d = Words(dest);
-          sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(d, zero));
-          sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(d, zero));
+          sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(destV, zero));
+          sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(destV, zero));
+        }
+        if (pairs && write[0] && write[1] && write[2] && write[3]) {
+          // The frame shares no memory with the depth just written: it
+          // still holds what was read (or is read now) under the mask.
+          const __m128i keepV = _mm_set1_epi32(static_cast<int>(fbmsk));
+          const __m128i o = _mm_or_si128(_mm_packus_epi16(sLo, sHi), _mm_set1_epi32(static_cast<int>(fbaBits)));
+          __m128i old = destV;
+          if constexpr (!kBlend)
+            old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+          const __m128i w = _mm_or_si128(_mm_and_si128(old, keepV), _mm_andnot_si128(keepV, o));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(w, w));
+          continue;
         }
         uint32_t out[4];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
@@ -1004,25 +1061,6 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
 #endif
   for (; x <= x1; ++x) pixel(x);
   if (cut) *sp.cut = true;
-}
-
-// Whether every even pixel of a 32-bit format's page has its right
-// neighbour in the next word (the column layout of the 32-bit formats),
-// worked out once from the page tables.
-bool PairedColumns(const PsmInfo& f) {
-  static const auto kPaired = [] {
-    std::array<bool, 64> paired{};
-    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
-      const PsmInfo* p = FindPsm(psm);
-      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
-      bool ok = true;
-      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
-        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
-      paired[psm] = ok;
-    }
-    return paired;
-  }();
-  return f.psm < kPaired.size() && kPaired[f.psm];
 }
 
 void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
@@ -1060,9 +1098,10 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const uint32_t rowWeight = static_cast<uint32_t>(spanV & 15);
   // Where the frame keeps each even pixel's right neighbour in the next
   // word, a group starting on an even pixel reads and writes the frame as
-  // two pairs of words; the odd first pixel of a span is drawn alone.
+  // two pairs of words; the odd first pixel of a span is drawn alone
+  // unless that would cost a group.
   const bool paired = PairedColumns(*st.fpsm);
-  if (paired && (x & 1) != 0 && x + 4 <= x1) {
+  if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) {
     DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
     at.u += dx.u;
     at.v += dx.v;
