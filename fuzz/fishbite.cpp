@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gw->m_gametime.SetTime(static_cast<uint8_t>(5 + (data[2] & 0x0F)), 0, 0);
   Heap::Clear();
   {
-    tools::FishPond pond(kFish, lure, rig);
+    // The fish chunk is not fuzzed here (fishchunk fuzzes it): it stays
+    // loaded from one input to the next.
+    tools::FishPond pond(kFish, lure, rig, /*keepChunk=*/true);
     const bool valid = LureModelCreator::GetLureModelIndex(lure, rig) >= 0;
     if (valid && !pond.ok()) __builtin_trap();
     if (pond.ok()) {
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     }
   }
+  // The game's state is reset at the next input's start.
   Heap::Clear();
-  gw->Reset();
   return 0;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lib/anglerscene.h"
-#include "lib/lurechunks.h"
+#include "lib/lurepartscene.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/lurechunklabel.h"
 #include "stage/union/classes/luremodelcreator.h"
@@ -77,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const RIG_KIND rig = static_cast<RIG_KIND>(model < 19 ? 0 : (model - 19) / 5);
   const unsigned int num = lurechunk::LureChunkLabelNum(model);
   const tools::Bytes patch(data + 2, data + size);
-  const tools::Bytes file = label < num ? tools::LureChunkFileWithBlock(static_cast<int>(model), static_cast<int>(label), patch)
-                                        : tools::LureChunkFile(static_cast<int>(model));
-  tools::AnglerScene scene({{"LURE.CHK", file}});
+  tools::AnglerScene scene(tools::LureArchive(model, label, patch));
   ChunkLoad* load = new ChunkLoad();
   load->SetChunkLoadInfo("LURE.CHK", static_cast<int>(num), lurechunk::LureChunkLabelList(model));
   bool loaded = false;

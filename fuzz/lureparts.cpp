@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/lurechunks.h"
 #include "lib/lurepartscene.h"
 #include "stage/union/classes/lurechunklabel.h"
 
@@ -17,11 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const unsigned int model = data[0] % lurechunk::kModelNum;
   const unsigned int label = data[1];
-  const unsigned int num = lurechunk::LureChunkLabelNum(model);
   const tools::Bytes patch(data + 2, data + size);
-  const tools::Bytes file = label < num ? tools::LureChunkFileWithBlock(static_cast<int>(model), static_cast<int>(label), patch)
-                                        : tools::LureChunkFile(static_cast<int>(model));
-  tools::LurePartScene scene(model, file);
+  tools::LurePartScene scene(model, tools::LureArchive(model, label, patch));
   if (!scene.ok()) return 0;
   for (std::size_t i = 0; i < 12; ++i) {
     const uint8_t a = data[(2 + 3 * i) % size], b = data[(3 + 3 * i) % size], c = data[(4 + 3 * i) % size];

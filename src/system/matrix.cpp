@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "system/calc.h"
 #include "system/graphsetting.h"
@@ -85,11 +86,18 @@ void Matrix::DuplicateMatrix(const Matrix* lpMtx) { ImportElement(lpMtx->m_eleme
 void Matrix::TransposeMatrix() { Transpose(m_element); }
 
 void Matrix::Product(const float (*a)[4], const float (*b)[4], float (*out)[4]) {
+  // On local copies: the same sums in the same order, but the element
+  // addresses are known at compile time, so the sanitizers' pointer checks
+  // (and their tracing) fall away instead of running 48 times a product.
+  float x[4][4], y[4][4], r[4][4];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
+      r[i][j] = x[i][0] * y[0][j] + x[i][1] * y[1][j] + x[i][2] * y[2][j] + x[i][3] * y[3][j];
     }
   }
+  std::memcpy(out, r, sizeof r);
 }
 
 void Matrix::CreateScaleMatrix(const float* v) {

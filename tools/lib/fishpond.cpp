@@ -25,17 +25,43 @@
 
 namespace tools {
 
-FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig) {
+namespace {
+
+// The pond the last pond left loaded: its chunk stays in the union area
+// (see FishPond) and its labels in the union loader.
+bool s_chunkLeft = false;
+
+}  // namespace
+
+bool FishPond::RestoreChunk(const Bytes& chunk) {
+  if (!s_chunkLeft) return false;
+  UnionResource* r = UnionResource::Instance();
+  uint8_t* area = r->GetResourceBlock(0);
+  if (r->GetNumResourceBlock() != 1 || area == nullptr ||
+      r->GetResourceBlockSize(0) != static_cast<uint32_t>(chunk.size()) ||
+      UnionChunkLoad::Instance()->GetRunStart(UnionChunkLoad::UCK_COMMON) < 0) {
+    return false;
+  }
+  // The fish write into their blocks (a skeleton's handle, for one): the
+  // bytes are put back as loaded, so the labels found in them are the ones
+  // a fresh load would find, at the same places.
+  std::memcpy(area, chunk.data(), chunk.size());
+  return true;
+}
+
+FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk) : m_keepChunk(keepChunk) {
   // Generated once a process: the fuzz target builds a pond per input.
   static const Bytes chunk = FishChunkFile();
-  UnionResource::Instance()->Reset();
-  UnionChunkLoad::Instance()->Reset();
-  uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(chunk.size()));
-  if (area == nullptr) return;
-  std::memcpy(area, chunk.data(), chunk.size());
-  UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
-                                               static_cast<int>(fishdata::kFishChunkLabelNum),
-                                               fishdata::ChunkLabels());
+  if (!RestoreChunk(chunk)) {
+    UnionResource::Instance()->Reset();
+    UnionChunkLoad::Instance()->Reset();
+    uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(chunk.size()));
+    if (area == nullptr) return;
+    std::memcpy(area, chunk.data(), chunk.size());
+    UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
+                                                 static_cast<int>(fishdata::kFishChunkLabelNum),
+                                                 fishdata::ChunkLabels());
+  }
   m_list = std::make_unique<DisplayList>();
   m_spr = std::make_unique<ScratchPad>();
   lpDL = m_list.get();
@@ -107,8 +133,11 @@ FishPond::~FishPond() {
   if (m_view != nullptr) ViewPort::Destroy(m_view);
   Motion::ClearFrameDataCache();
   orvane::ReleaseVectorBlocks();
-  UnionResource::Instance()->Reset();
-  UnionChunkLoad::Instance()->Reset();
+  s_chunkLeft = m_keepChunk && m_ok;
+  if (!s_chunkLeft) {
+    UnionResource::Instance()->Reset();
+    UnionChunkLoad::Instance()->Reset();
+  }
   FishOperatorProc::ResetMoveCounts();
   lpDL = nullptr;
   SetSPR(nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/bytes.h"
 #include "stage/union/process/boatoperatorproc.h"
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/fishparticularmindproc.h"
@@ -27,8 +28,12 @@ namespace tools {
 
 class FishPond {
  public:
-  // n fish in a row across the lure's path, all of them noticing it.
-  FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig);
+  // n fish in a row across the lure's path, all of them noticing it. With
+  // keepChunk the fish chunk stays loaded in the union area when the pond
+  // goes, and the next pond puts its bytes back and uses it in place, its
+  // labels already indexed (loading and indexing it was a third of a small
+  // pond's cost); otherwise the pond leaves the union area empty.
+  FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk = false);
   ~FishPond();
   FishPond(const FishPond&) = delete;
   FishPond& operator=(const FishPond&) = delete;
@@ -47,7 +52,12 @@ class FishPond {
   void Frame();
 
  private:
+  // With the chunk the last pond kept still in place, its bytes put back
+  // as loaded; false when the chunk must be loaded anew.
+  static bool RestoreChunk(const Bytes& chunk);
+
   bool m_ok = false;
+  bool m_keepChunk = false;
   std::unique_ptr<DisplayList> m_list;
   std::unique_ptr<ScratchPad> m_spr;
   ViewPort* m_view = nullptr;

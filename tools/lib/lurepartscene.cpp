@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/commonchunk.h"
+#include "lib/lurechunks.h"
 #include "stage/union/classes/chunkload2.h"
 #include "stage/union/classes/line.h"
 #include "stage/union/classes/lureappendmodelcreator.h"
@@ -27,9 +28,35 @@ int SilentPos(int, uint8_t) { return 0; }
 
 }  // namespace
 
-LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectModels) {
+SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& patch) {
+  static std::shared_ptr<const Bytes> archives[lurechunk::kModelNum];
+  if (model >= lurechunk::kModelNum) return {};
+  if (archives[model] == nullptr) {
+    archives[model] = std::make_shared<const Bytes>(
+        WriteBinder({{"LURE.CHK", LureChunkFile(static_cast<int>(model))}}));
+  }
+  SharedArchive disc{archives[model], ~std::size_t{0}, {}};
+  if (label < lurechunk::LureChunkLabelNum(model)) {
+    disc.replaced = 0;
+    disc.replacement = LureChunkFileWithBlock(static_cast<int>(model), static_cast<int>(label), patch);
+  }
+  return disc;
+}
+
+LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectModels)
+    : LurePartScene(model,
+                    model < lurechunk::kModelNum
+                        ? std::make_unique<AnglerScene>(std::vector<BinderFile>{{"LURE.CHK", file}})
+                        : nullptr,
+                    effectModels) {}
+
+LurePartScene::LurePartScene(unsigned int model, SharedArchive disc, bool effectModels)
+    : LurePartScene(model, model < lurechunk::kModelNum ? std::make_unique<AnglerScene>(std::move(disc)) : nullptr,
+                    effectModels) {}
+
+LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<AnglerScene> scene, bool effectModels)
+    : m_scene(std::move(scene)) {
   if (model >= lurechunk::kModelNum) return;
-  m_scene = std::make_unique<AnglerScene>(std::vector<BinderFile>{{"LURE.CHK", file}});
   if (effectModels) {
     UnionChunkLoad::Instance()->Reset();
     UnionResource::Instance()->Reset();

@@ -30,6 +30,8 @@ class LurePartScene {
   // where the shared-data stage leaves it first, so the effects build their
   // models and draw; without, they run without models.
   LurePartScene(unsigned int model, const Bytes& file, bool effectModels = false);
+  // The same over a shared archive holding "LURE.CHK" (see LureArchive).
+  LurePartScene(unsigned int model, SharedArchive disc, bool effectModels = false);
   ~LurePartScene();
   LurePartScene(const LurePartScene&) = delete;
   LurePartScene& operator=(const LurePartScene&) = delete;
@@ -43,6 +45,8 @@ class LurePartScene {
   bool Finite() const;
 
  private:
+  LurePartScene(unsigned int model, std::unique_ptr<AnglerScene> scene, bool effectModels);
+
   std::unique_ptr<AnglerScene> m_scene;
   bool m_common = false;  // the shared common chunk is loaded (and reset at the end)
   std::vector<std::string> m_commonNames;
@@ -55,5 +59,13 @@ class LurePartScene {
   int (*m_savedSdSet)(int) = nullptr;
   int (*m_savedSdSetPos)(int, uint8_t) = nullptr;
 };
+
+// The archive of model `model`'s lure file as "LURE.CHK" (model < 49),
+// written once a model and process and shared; when `label` is one of the
+// model's labels, that block's data is replaced by `patch` in a file of
+// its own read past the archive (the lure fuzz targets' inputs: writing
+// and copying the whole archive an input cost more than the rest of a
+// small input).
+SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& patch);
 
 }  // namespace tools

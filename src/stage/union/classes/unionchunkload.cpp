@@ -35,7 +35,12 @@ bool UnionChunkLoad::SetChunkLoadInfo(UNIONCHUNKKIND nResourceIndex, int nNumChu
   uint8_t* block = resource->GetResourceBlock(nResourceIndex);
   const uint32_t bytes = resource->GetResourceBlockSize(nResourceIndex);
   Chunk::NameIndex byName;
-  if (block != nullptr && Chunk::Walk(block, bytes, nullptr, nullptr).error == CE_NONE) {
+  const Chunk::WalkResult sound =
+      block != nullptr ? Chunk::Walk(block, bytes, nullptr, nullptr) : Chunk::WalkResult{CE_NO_IMAGE};
+  if (sound.error == CE_NONE) {
+    // Sized once from the first walk: grown block by block, the index was
+    // reallocated a dozen times for the shared files' hundreds of blocks.
+    byName.Reserve(sound.blocks);
     Chunk::Walk(
         block, bytes,
         [](void* context, const Chunk::ChunkBlock& b, uint32_t) {
