@@ -43,6 +43,7 @@ struct TackleRun {
   float line = 0.0f;
   int stickFrom = 0, stickTo = 0;  // the left stick held fully left over this span
   int bendAt = 0;                  // report the rod's bend in this picture
+  int aimTo = 0, aimV = 128;       // the left stick held at (128, aimV) before this picture
   const char* golden = nullptr;  // a golden picture of the displayed picture after play picture `at`
   int at = 0;
   bool cast = false;  // cast to (castX, castZ) instead of the scene's point
@@ -165,6 +166,7 @@ void OnTackleFrame(uint32_t, void*) {
   }
   if (next >= g_tackleRun.reelFrom && next < g_tackleRun.reelTo) in.buttons |= platform::kPadSquare;
   if (next >= g_tackleRun.stickFrom && next < g_tackleRun.stickTo) in.lh = 0;
+  if (next < g_tackleRun.aimTo) in.lv = static_cast<uint8_t>(g_tackleRun.aimV);
   const bool bend = g_tackleRun.bendAt > 0 && s->GetPicturesPlayed() == g_tackleRun.bendAt;
   if (bend && s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr) {
     const RodReelProc* rod = s->GetAngler()->m_pRod;
@@ -190,6 +192,11 @@ void ReportEnd(FishingSceneProc* s) {
                 g_limits.dropper <= 3.0f + 1e-4f ? "ok" : std::to_string(g_limits.dropper).c_str(),
                 g_limits.shortLine <= 1e-4f ? "ok" : (std::to_string(g_limits.shortLine) + " at " + std::to_string(g_limits.shortLineAt)).c_str());
   g_tackleReport += line;
+  if (g_tackleRun.aimTo > 0) {
+    const POINT3D to = s->GetCastPoint();
+    std::snprintf(line, sizeof line, "cast to %.1f %.1f contact %d\n", to.x, to.z, s->GetMilestones().contact);
+    g_tackleReport += line;
+  }
 }
 
 [[noreturn]] void RunWithTackle(int pictures) {
@@ -305,6 +312,40 @@ TEST_P(FishingSceneRigDeathTest, FishesWithinItsLimits) {
 
 INSTANTIATE_TEST_SUITE_P(Rigs, FishingSceneRigDeathTest, ::testing::ValuesIn(kRigCases),
                          [](const ::testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
+
+// The left stick, as the cast starts, aims it along the cast (from the
+// boat at z 700 through the scene's point at z 400, some 200 deep): at rest
+// to the point itself; pushed forward farther, fully by 376, into the far
+// bank's shallows (8 deep), where the sinking grub reaches the bed within
+// the run; pulled back nearer, never nearer than 30 to the boat.
+struct AimCase {
+  const char* name;
+  int v;  // the stick's vertical byte: 0 fully forward, 128 at rest, 255 fully back
+  const char* expect;
+};
+
+const AimCase kAimCases[] = {
+    {"AtRest", 128, "cast to 512.0 400.0 contact 0"},
+    {"HalfForward", 64, "cast to 512.0 212.0 contact 0"},
+    {"FullyForward", 0, "cast to 512.0 24.0 contact [1-9][0-9]*"},
+    {"FullyBack", 255, "cast to 512.0 670.0 contact 0"},
+};
+
+void PrintTo(const AimCase& c, std::ostream* os) { *os << c.name; }
+
+class FishingSceneAimDeathTest : public ::testing::TestWithParam<AimCase> {};
+
+TEST_P(FishingSceneAimDeathTest, TheStickAimsTheCast) {
+  const AimCase& c = GetParam();
+  g_tackleRun = TackleRun{};
+  g_tackleRun.tackle = Tackle(LK_GRUB_A, RK_JIGHEAD_RIG);
+  g_tackleRun.aimTo = 8;
+  g_tackleRun.aimV = c.v;
+  EXPECT_EXIT(RunWithTackle(130), ::testing::ExitedWithCode(0), std::string(c.expect) + "\n<end>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Aim, FishingSceneAimDeathTest, ::testing::ValuesIn(kAimCases),
+                         [](const ::testing::TestParamInfo<AimCase>& info) { return std::string(info.param.name); });
 
 // The box holds one lure, one piece; the tournament counts it. The line
 // (500 g) breaks under the largemouth's pull in the fight (162): the lure

@@ -386,8 +386,8 @@ void FishingSceneProc::StepRoad(bool bCast, bool bAction, bool bActionHeld) {
         m_nRoad = ROAD_CAST;
         m_nRoadPictures = 0;
         m_CastFrom = hang;
-        m_CastTo = s_bCastPoint ? POINT3D(s_fCastX, lakemodel::kWaterY, s_fCastZ, 1.0f)
-                                : POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f);
+        m_CastTo = AimCast(s_bCastPoint ? POINT3D(s_fCastX, lakemodel::kWaterY, s_fCastZ, 1.0f)
+                                        : POINT3D(kLurePos.x, lakemodel::kWaterY, kLurePos.z, 1.0f));
         m_lpLure->SetLureTransState(LureOperatorProc::LTRANS_CASTING);
         reach(&m_milestones.cast);
         ++m_milestones.casts;

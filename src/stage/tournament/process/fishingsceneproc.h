@@ -92,8 +92,9 @@ class FishingSceneProc : public Process {
   static constexpr int kMaxFishNum = 8;
   static void SetFishCount(int nFish);  // clamped to 1..kMaxFishNum
   static int GetFishCount();
-  // Where a cast lands (x, z; at the surface): by default kLurePos; a test
-  // may cast elsewhere (SetCastPoint(false) goes back to the default).
+  // The scene's cast point (x, z; at the surface), which the player's stick
+  // then aims (kCastReach): by default kLurePos; a test may cast elsewhere
+  // (SetCastPoint(false) goes back to the default).
   static void SetCastPoint(bool bSet, float x = 0.0f, float z = 0.0f);
   // Where the boat is (x, z; at the surface): by default kBoatPos; a test
   // may fish from elsewhere (SetBoatPoint(false) goes back to the default).
@@ -313,6 +314,16 @@ class FishingSceneProc : public Process {
   static const POINT3D kRodTipAbove;
   // Pictures the lost-all-lures notice stays up between its fades.
   static constexpr int kLostLuresPictures = 90;
+  // The cast's aim: player 1's left stick, as the cast starts, moves the
+  // cast point along the cast (from the boat through the scene's point):
+  // pushed fully forward by kCastReach farther (the default cast then
+  // lands 676 ahead of the boat, in the sample lake's shallows under the
+  // far bank), pulled back nearer, but never nearer than kCastNearest. A
+  // stick at rest (or a pad without one) casts to the scene's point.
+  static constexpr float kCastReach = 376.0f;
+  static constexpr float kCastNearest = 30.0f;
+  // Where the last cast was aimed (at the surface).
+  const POINT3D& GetCastPoint() const { return m_CastTo; }
   // The tackle the scene fishes: player 1's current tackle as the scene
   // took it (corrected against the tackle box), and after each lost lure.
   const NowTackle& GetTackle() const { return m_Tackle; }
@@ -481,6 +492,9 @@ class FishingSceneProc : public Process {
   void StepLostLures();
   // The notice's camera and chunk, after the scene's processes have ended.
   void ReleaseNotice();
+  // Where this cast lands (at the surface): the scene's point, aimed by
+  // the stick (kCastReach).
+  POINT3D AimCast(const POINT3D& point) const;
   NowTackle m_Tackle;
   bool m_bLureChange = false;
   int m_nLostAllLures = 0;

@@ -255,3 +255,16 @@ void FishingSceneProc::ReleaseNotice() {
   m_lpNoticeView = nullptr;
   m_lpInGame2DLoad = nullptr;
 }
+
+// ---- the cast's aim --------------------------------------------------------------------------
+
+POINT3D FishingSceneProc::AimCast(const POINT3D& point) const {
+  const ControllerEx* pad = GetController(GameWork::Instance()->GetPlayerControllerType(PLAYER_1));
+  // Up on the stick is negative: forward, away from the boat.
+  const float push = pad != nullptr ? -pad->m_fAnalogStickRateY : 0.0f;
+  const float dx = point.x - m_BoatPos.x, dz = point.z - m_BoatPos.z;
+  const float ahead = std::sqrt(dx * dx + dz * dz);
+  if (push == 0.0f || ahead < LureOperatorProc::kZeroVector) return point;
+  const float length = std::fmax(kCastNearest, ahead + push * kCastReach);
+  return POINT3D(m_BoatPos.x + dx / ahead * length, point.y, m_BoatPos.z + dz / ahead * length, 1.0f);
+}
