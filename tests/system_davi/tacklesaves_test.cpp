@@ -32,6 +32,7 @@ const TackleSave kSaves[] = {
     {"tackle_split_shot.bin", LK_STRAIGHT_TAIL_WORM_A, RK_SPRIT_SHOT_RIG, ROD_SPINING_TAPER_F, REEL_SPINING_8LB},
     {"tackle_jig_head.bin", LK_GRUB_A, RK_JIGHEAD_RIG, ROD_SPINING_TAPER_R, REEL_SPINING_6LB},
     {"tackle_buzz_bait.bin", LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB},
+    {"tackle_popper.bin", LK_POPPER_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB},
 };
 
 void TackleCareer(GameWork* gw, const TackleSave& s) {
