@@ -24,8 +24,8 @@ class ZeroPages {
   ZeroPages(const ZeroPages&) = delete;
   ZeroPages& operator=(const ZeroPages&) = delete;
 
-  uint8_t* data() { return data_; }
-  const uint8_t* data() const { return data_; }
+  // Like a pointer's owner, the block's constness is not its bytes'.
+  uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
 
   // Every byte zero again and no page resident.
