@@ -14,9 +14,9 @@
 // Fed bytes are kept as they came and decoded only as pictures are taken:
 // a piece of stream may hold ten pictures, and decoded ahead they would be
 // ten picture-sized buffers at once (the movie's memory peak). So a fault
-// in the stream shows when the picture it spoils is asked for: the
-// pictures before it are still handed out, and from then on the decoder
-// has failed.
+// in the stream shows when decoding reaches it, as a picture is asked for:
+// the pictures handed out before it are good ones, and from then on the
+// decoder has failed.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
