@@ -214,6 +214,14 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std
 
 }  // namespace
 
+void Gs::DisplaySize(int* width, int* height) const {
+  const Impl& s = *m_impl;
+  const bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
+  const Circuit primary = en1 ? ReadCircuit(s, 0, en1) : ReadCircuit(s, 1, en2);
+  *width = static_cast<int>(primary.width);
+  *height = static_cast<int>(primary.height);
+}
+
 Picture Gs::Display() const {
   m_impl->FlushDraws();
   const Impl& s = *m_impl;

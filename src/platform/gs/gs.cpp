@@ -54,7 +54,7 @@ void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, 
 }
 
 void Gs::Impl::ResetState() {
-  std::memset(mem.get(), 0, kMemoryWords * sizeof(uint32_t));
+  mem.pages.Clear();
   for (Context& c : ctx) c = Context{};
   std::memset(regs, 0, sizeof regs);
   prim = st = uv = fog = 0;

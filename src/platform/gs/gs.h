@@ -73,6 +73,9 @@ class Gs final : public GsPort {
   // in FRAME mode (INT 1, FFMD 1, DH 447: every line shown in both fields)
   // gives 640 x 224. See docs/gs.md.
   Picture Display() const;
+  // The width and height Display() would give now, without reading a
+  // pixel (nor drawing what is queued).
+  void DisplaySize(int* width, int* height) const;
 
   // For tests: when on, every pixel is drawn by the general scalar pixel
   // pipeline, with none of the fast paths (flat fills, page fills, spans

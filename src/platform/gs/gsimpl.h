@@ -7,6 +7,7 @@
 
 #include "platform/gs/gs.h"
 #include "platform/gs/gsmem.h"
+#include "platform/zeropages.h"
 
 namespace platform::gs {
 
@@ -33,7 +34,11 @@ struct Gs::Impl {
   Impl();
   ~Impl();
 
-  std::unique_ptr<uint32_t[]> mem;  // kMemoryWords words
+  // kMemoryWords words, zero pages until written (a reset gives them back).
+  struct LocalMemory {
+    ZeroPages pages{kMemoryWords * sizeof(uint32_t)};
+    uint32_t* get() const { return reinterpret_cast<uint32_t*>(pages.data()); }
+  } mem;
 
   // General-purpose registers.
   Context ctx[2];

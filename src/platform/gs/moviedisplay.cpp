@@ -13,20 +13,31 @@ bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height) {
   if ((pmode & 3) == 0) return false;
   // The size the display shows, read the way the display reads it (field or
   // frame mode, magnification).
-  const Picture shown = gs.Display();
-  if (shown.width <= 0 || shown.height <= 0) return false;
+  int shownWidth = 0, shownHeight = 0;
+  gs.DisplaySize(&shownWidth, &shownHeight);
+  if (shownWidth <= 0 || shownHeight <= 0) return false;
   const uint64_t dispfb = gs.ReadPrivileged((pmode & 2) != 0 ? DISPFB2 : DISPFB1);
   const uint32_t fbp = field::dispfb::FBP.Get(dispfb);
   const uint32_t fbw = field::dispfb::FBW.Get(dispfb);
   // The movie's pixels are 32-bit; a 16-bit buffer is left alone.
   if (fbw == 0 || field::dispfb::PSM.Get(dispfb) > 1) return false;
-  const int w = shown.width < static_cast<int>(fbw) * 64 ? shown.width : static_cast<int>(fbw) * 64;
-  const int h = shown.height;
+  const int w = shownWidth < static_cast<int>(fbw) * 64 ? shownWidth : static_cast<int>(fbw) * 64;
+  const int h = shownHeight;
 
-  // Two 32-bit pixels per 64-bit word; w is even (a multiple of 64 or the
-  // display's width), so rows pack without a remainder.
+  gs.WriteRegister(BITBLTBUF, field::bitbltbuf::DBP.Put(uint64_t{fbp} * 32) | field::bitbltbuf::DBW.Put(fbw) |
+                                  field::bitbltbuf::DPSM.Put(field::dispfb::PSM.Get(dispfb)));
+  gs.WriteRegister(TRXPOS, field::trxpos::DSAX.Put(field::dispfb::DBX.Get(dispfb)) |
+                               field::trxpos::DSAY.Put(field::dispfb::DBY.Get(dispfb)));
+  gs.WriteRegister(TRXREG, field::trxreg::RRW.Put(static_cast<uint64_t>(w)) | field::trxreg::RRH.Put(static_cast<uint64_t>(h)));
+  gs.WriteRegister(TRXDIR, 0);
+
+  // Two 32-bit pixels per 64-bit word (a display width of odd pixels ends
+  // its row inside a word, the next row's first pixel in its upper half).
+  // The transfer takes its words a band of rows at a time, so the picture
+  // is never held whole a second time.
+  constexpr std::size_t kBandWords = 8192;
   std::vector<uint64_t> words;
-  words.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) / 2 + 1);
+  words.reserve(kBandWords + 1);
   uint64_t pending = 0;
   bool half = false;
   for (int y = 0; y < h; ++y) {
@@ -43,15 +54,12 @@ bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height) {
       }
       half = !half;
     }
+    if (words.size() >= kBandWords) {
+      gs.WriteImageData(words.data(), words.size());
+      words.clear();
+    }
   }
   if (half) words.push_back(pending);
-
-  gs.WriteRegister(BITBLTBUF, field::bitbltbuf::DBP.Put(uint64_t{fbp} * 32) | field::bitbltbuf::DBW.Put(fbw) |
-                                  field::bitbltbuf::DPSM.Put(field::dispfb::PSM.Get(dispfb)));
-  gs.WriteRegister(TRXPOS, field::trxpos::DSAX.Put(field::dispfb::DBX.Get(dispfb)) |
-                               field::trxpos::DSAY.Put(field::dispfb::DBY.Get(dispfb)));
-  gs.WriteRegister(TRXREG, field::trxreg::RRW.Put(static_cast<uint64_t>(w)) | field::trxreg::RRH.Put(static_cast<uint64_t>(h)));
-  gs.WriteRegister(TRXDIR, 0);
   gs.WriteImageData(words.data(), words.size());
   return true;
 }

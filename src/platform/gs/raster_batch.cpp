@@ -234,7 +234,7 @@ bool DrawnBox(const raster::Setup& st, const Vertex* v, int count, uint32_t* x, 
 
 }  // namespace
 
-Gs::Impl::Impl() : mem(new uint32_t[kMemoryWords]) { ResetState(); }
+Gs::Impl::Impl() { ResetState(); }
 Gs::Impl::~Impl() = default;
 
 void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {

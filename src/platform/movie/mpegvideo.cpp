@@ -10,8 +10,17 @@ namespace platform {
 
 struct MpegVideoDecoder::Impl {
   MpegCodecHandle codec;
-  bool finished = false;
-  std::vector<uint8_t> staging;  // fed bytes, zero-padded for the parser
+  bool finished = false;  // Finish() called
+  bool drained = false;   // the parser's and the decoder's last pictures asked for
+  // Stream bytes fed and not yet parsed, in the pieces the parser takes
+  // (at most 64 KB each, zero-padded: the parser reads up to its padding
+  // size past what it is given, so it never reads the caller's ring).
+  struct Piece {
+    std::vector<uint8_t> bytes;  // size + padding
+    std::size_t size = 0;
+  };
+  std::deque<Piece> pending;
+  std::size_t pendingUsed = 0;  // bytes of pending.front() parsed
 
   ~Impl() { CloseMpegCodec(&codec); }
 };
@@ -28,53 +37,71 @@ bool MpegVideoDecoder::Fail(const std::string& what) {
   return false;
 }
 
-bool MpegVideoDecoder::Send(const uint8_t* data, int size) {
-  // The parser cuts the stream into whole pictures; each goes to the decoder.
-  while (size > 0 || data == nullptr) {
-    const uint8_t* out = nullptr;
-    int outSize = 0;
-    const int used = impl_->codec.codec->Parse(data, size, &out, &outSize);
-    if (used < 0) return Fail("the video stream cannot be parsed");
-    if (data != nullptr) {
-      data += used;
-      size -= used;
-    }
-    if (outSize > 0) {
-      int r = impl_->codec.codec->Send(out, outSize);
-      if (r == 1) {  // take the pictures out first, then send again
-        if (!Pump()) return false;
-        r = impl_->codec.codec->Send(out, outSize);
-      }
-      if (r < 0) return Fail("a video picture cannot be decoded");
-      if (!Pump()) return false;
-    }
-    if (data == nullptr) break;
+bool MpegVideoDecoder::SendPicture(const uint8_t* out, int outSize) {
+  int r = impl_->codec.codec->Send(out, outSize);
+  if (r == 1) {  // take the pictures out first, then send again
+    if (!Pump()) return false;
+    r = impl_->codec.codec->Send(out, outSize);
   }
-  return true;
+  if (r < 0) return Fail("a video picture cannot be decoded");
+  return Pump();
 }
 
 bool MpegVideoDecoder::Feed(const uint8_t* data, std::size_t size) {
   if (Failed() || impl_->finished) return false;
+  const auto padding = static_cast<std::size_t>(impl_->codec.inputPadding);
   while (size > 0) {
-    // The library's parser reads up to its padding size past the bytes it
-    // is given: parse a zero-padded copy, never the caller's ring.
-    const int n = static_cast<int>(std::min<std::size_t>(size, 1 << 16));
-    impl_->staging.assign(static_cast<std::size_t>(n) + static_cast<std::size_t>(impl_->codec.inputPadding), 0);
-    std::memcpy(impl_->staging.data(), data, static_cast<std::size_t>(n));
-    if (!Send(impl_->staging.data(), n)) return false;
+    const std::size_t n = std::min<std::size_t>(size, 1 << 16);
+    Impl::Piece& piece = impl_->pending.emplace_back();
+    piece.bytes.assign(n + padding, 0);
+    piece.size = n;
+    std::memcpy(piece.bytes.data(), data, n);
     data += n;
-    size -= static_cast<std::size_t>(n);
+    size -= n;
   }
   return true;
 }
 
 bool MpegVideoDecoder::Finish() {
   if (Failed()) return false;
-  if (impl_->finished) return true;
   impl_->finished = true;
-  if (!Send(nullptr, 0)) return false;  // the parser gives up its last picture
-  impl_->codec.codec->Send(nullptr, 0);
-  return Pump();
+  return true;
+}
+
+bool MpegVideoDecoder::DecodeAhead() {
+  // The parser cuts the stream into whole pictures; each goes to the
+  // decoder, until one comes out.
+  while (ready_.empty() && !Failed()) {
+    if (!impl_->pending.empty()) {
+      const Impl::Piece& piece = impl_->pending.front();
+      const uint8_t* data = piece.bytes.data() + impl_->pendingUsed;
+      const int size = static_cast<int>(piece.size - impl_->pendingUsed);
+      const uint8_t* out = nullptr;
+      int outSize = 0;
+      const int used = impl_->codec.codec->Parse(data, size, &out, &outSize);
+      // A parser that neither takes bytes nor gives a picture would never
+      // move on.
+      if (used < 0 || used > size || (used == 0 && outSize <= 0)) return Fail("the video stream cannot be parsed");
+      impl_->pendingUsed += static_cast<std::size_t>(used);
+      if (outSize > 0 && !SendPicture(out, outSize)) return false;
+      if (impl_->pendingUsed == piece.size) {
+        impl_->pending.pop_front();
+        impl_->pendingUsed = 0;
+      }
+    } else if (impl_->finished && !impl_->drained) {
+      impl_->drained = true;
+      const uint8_t* out = nullptr;
+      int outSize = 0;
+      // The parser gives up its last picture, then the decoder its own.
+      if (impl_->codec.codec->Parse(nullptr, 0, &out, &outSize) < 0) return Fail("the video stream cannot be parsed");
+      if (outSize > 0 && !SendPicture(out, outSize)) return false;
+      impl_->codec.codec->Send(nullptr, 0);
+      if (!Pump()) return false;
+    } else {
+      break;
+    }
+  }
+  return !Failed();
 }
 
 void YuvToRgba(int y, int u, int v, uint8_t* rgba) {
@@ -89,7 +116,7 @@ void YuvToRgba(int y, int u, int v, uint8_t* rgba) {
 }
 
 bool MpegVideoDecoder::Receive(DecodedPicture* out) {
-  if (Failed() || ready_.empty()) return false;
+  if (!DecodeAhead() || ready_.empty()) return false;
   const Planes& p = ready_.front();
   const int w = p.width, h = p.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
   const uint8_t* planeY = p.yuv.data();

@@ -10,6 +10,13 @@
 // the same bytes). A picture larger than 720 x 576, a change of picture
 // size within the stream or a decoding error stops the decoder with a
 // message; it never writes outside the picture it returns.
+//
+// Fed bytes are kept as they came and decoded only as pictures are taken:
+// a piece of stream may hold ten pictures, and decoded ahead they would be
+// ten picture-sized buffers at once (the movie's memory peak). So a fault
+// in the stream shows when decoding reaches it, as a picture is asked for:
+// the pictures handed out before it are good ones, and from then on the
+// decoder has failed.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,11 +38,15 @@ class MpegVideoDecoder {
   MpegVideoDecoder(const MpegVideoDecoder&) = delete;
   MpegVideoDecoder& operator=(const MpegVideoDecoder&) = delete;
 
-  // Takes stream bytes; false once the decoder has failed.
+  // Takes stream bytes (a copy); false once the decoder has failed or
+  // finished.
   bool Feed(const uint8_t* data, std::size_t size);
-  // Declares the end of the stream: the last pictures come out.
+  // Declares the end of the stream: the last pictures come out. False
+  // once the decoder has failed.
   bool Finish();
-  // The next decoded picture, if one is ready.
+  // The next picture: decodes fed bytes until one is ready. False when
+  // none is (the fed bytes hold no further whole picture) or the decoder
+  // has failed.
   bool Receive(DecodedPicture* out);
 
   bool Failed() const { return !error_.empty(); }
@@ -44,14 +55,16 @@ class MpegVideoDecoder {
 
  private:
   struct Impl;
-  bool Send(const uint8_t* data, int size);
+  bool SendPicture(const uint8_t* data, int size);
+  // Parses and decodes fed bytes until a picture is ready or none is left.
+  bool DecodeAhead();
   bool Pump();  // moves every picture the library has ready to ready_
   bool Fail(const std::string& what);
 
   // A decoded picture waiting to be taken, kept as its 4:2:0 planes (Y, then
-  // U and V at half width and height) and turned into RGBA as it is taken:
-  // one piece of stream may hold ten pictures, and as RGBA they would be
-  // 2.7 times the size.
+  // U and V at half width and height) and turned into RGBA as it is taken
+  // (as RGBA it would be 2.7 times the size). At most the one or two the
+  // library gives for one picture sent.
   struct Planes {
     int width = 0, height = 0;
     std::vector<uint8_t> yuv;

@@ -34,8 +34,8 @@ SoundProcessor& SoundProcessor::Instance() {
 SoundProcessor::SoundProcessor() { Reset(); }
 
 void SoundProcessor::Reset() {
-  m_iop.assign(kIopMemory, 0);
-  m_spu.assign(kSoundMemory, 0);
+  m_iop.Clear();
+  m_spu.Clear();
   m_blocks.clear();
   m_params.assign(0x10000, 0);
   m_block = Transfer{};

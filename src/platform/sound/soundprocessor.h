@@ -25,6 +25,7 @@
 
 #include "platform/sound/audiosink.h"
 #include "platform/sound/soundrecord.h"
+#include "platform/zeropages.h"
 
 namespace platform {
 
@@ -110,8 +111,9 @@ class SoundProcessor {
     uint32_t addr = 0, size = 0, pos = 0;
   };
 
-  std::vector<uint8_t> m_iop;
-  std::vector<uint8_t> m_spu;
+  // Zero pages: a movie touches a few of each memory's 2 MB.
+  ZeroPages m_iop{kIopMemory};
+  ZeroPages m_spu{kSoundMemory};
   std::vector<Block> m_blocks;  // sorted by address
   std::vector<uint16_t> m_params;
   Transfer m_block;

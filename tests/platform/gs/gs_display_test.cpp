@@ -9,6 +9,7 @@
 #include "golden.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_test_util.h"
+#include "platform/gs/moviedisplay.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ using namespace gstest;
 uint32_t At(const Picture& p, int x, int y) {
   const uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
   return q[0] | q[1] << 8 | q[2] << 16 | uint32_t{q[3]} << 24;
+}
+
+// The size read without the readout is the readout's.
+void ExpectSizeOf(const Gs& gs, const Picture& p) {
+  int w = -1, h = -1;
+  gs.DisplaySize(&w, &h);
+  EXPECT_EQ(w, p.width);
+  EXPECT_EQ(h, p.height);
 }
 
 void FieldMode448(Gs& gs, u64 psm) {
@@ -56,6 +65,7 @@ TEST(GsDisplay, ReadCircuitsShowTheBufferAsTheModeSays) {
     Picture p = gs.Display();
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
+    ExpectSizeOf(gs, p);
     if (c.psm == PSMCT32) {
       EXPECT_EQ(At(p, 0, 0), 0xFF112233u);
       EXPECT_EQ(At(p, 639, 223), 0xFF445566u);
@@ -92,13 +102,68 @@ TEST(GsDisplay, MergeCircuitBlendsAndPlaces) {
   gs.WritePrivileged(DISPFB1, DispFb(0, 10, PSMCT32, 7, 10));
   gs.WritePrivileged(DISPLAY1, Display(636, 50, 3, 0, 2559, 447));
   p = gs.Display();
+  ExpectSizeOf(gs, p);
   EXPECT_EQ(At(p, 0, 0), 0xFF0000E3u);  // (200 * 128 + 255 * 127 + 127) / 255 = 227.9
   EXPECT_EQ(At(p, 0, 1), 0xFF0000B1u);  // (100 * 128 + 255 * 127 + 127) / 255 = 177.7
   // No circuit on: the background colour over circuit 2's area.
   gs.WritePrivileged(PMODE, 0);
   p = gs.Display();
+  ExpectSizeOf(gs, p);
   EXPECT_EQ(p.width, 640);
   EXPECT_EQ(At(p, 7, 10), 0xFF0000FFu);
+}
+
+// A movie picture lands in the shown buffer stretched to the shown size
+// (nearest pixel), full alpha 0x80, in every band of rows the transfer
+// takes; a picture wider than the buffer is cut to it.
+TEST(GsDisplay, MoviePictureFillsTheShownBuffer) {
+  struct Case {
+    const char* name;
+    u64 smode2;
+    int shownHeight;
+  };
+  const Case cases[] = {
+      {"640x448 field mode", 1, 448},
+      {"640x224 frame mode", 3, 224},
+  };
+  // 4 x 3 pixels, each its own colour.
+  std::vector<uint8_t> rgba(4 * 3 * 4);
+  for (int i = 0; i < 12; ++i) {
+    rgba[i * 4] = static_cast<uint8_t>(10 + i);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(100 + i);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(200 + i);
+    rgba[i * 4 + 3] = 7;  // the picture's own alpha is not used
+  }
+  auto colour = [&](int px, int py) {
+    const uint8_t* q = &rgba[static_cast<std::size_t>(py * 4 + px) * 4];
+    return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gs& gs = TheGs();
+    gs.Reset();
+    FieldMode448(gs, PSMCT32);
+    gs.WritePrivileged(SMODE2, c.smode2);
+    ASSERT_TRUE(PutPictureOnDisplay(rgba.data(), 4, 3));
+    const Picture p = gs.Display();
+    ASSERT_EQ(p.height, c.shownHeight);
+    const int h = c.shownHeight;
+    for (int y : {0, h / 3 - 1, h / 3, h / 2, h - 1})
+      for (int x : {0, 159, 160, 321, 639}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(At(p, x, y), 0xFF000000u | colour(x * 4 / 640, y * 3 / h));
+        EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) >> 24, 0x80u);
+      }
+    // Below the shown rows the buffer is untouched.
+    EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 0, static_cast<uint32_t>(h)), 0u);
+  }
+  // No read circuit on: nothing written.
+  Gs& gs = TheGs();
+  gs.Reset();
+  FieldMode448(gs, PSMCT32);
+  gs.WritePrivileged(PMODE, 0);
+  EXPECT_FALSE(PutPictureOnDisplay(rgba.data(), 4, 3));
+  EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 0, 0), 0u);
 }
 
 // A whole scene through registers only: Gouraud triangles, a bilinear

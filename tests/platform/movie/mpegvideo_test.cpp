@@ -123,10 +123,36 @@ TEST(MpegVideo, SampleDiscMoviesDecode) {
   }
 }
 
+// A whole stream fed at once is decoded as its pictures are taken, not
+// ahead (ten pictures decoded at once would be ten buffers held), and
+// comes out whole and in order.
+TEST(MpegVideo, FedPicturesAreDecodedAsTheyAreTaken) {
+  const tools::PssInput in = Encode(64, 48, 10);
+  platform::MpegVideoDecoder d;
+  ASSERT_TRUE(d.Feed(in.video.data(), in.video.size()));
+  ASSERT_TRUE(d.Finish());
+  EXPECT_EQ(d.PicturesDecoded(), 0);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    platform::DecodedPicture p;
+    ASSERT_TRUE(d.Receive(&p)) << d.Error();
+    EXPECT_LE(d.PicturesDecoded(), i + 2);
+    EXPECT_EQ(p.width, 64);
+    EXPECT_LT(Distance(p, static_cast<uint32_t>(i)), 6.0);
+  }
+  platform::DecodedPicture p;
+  EXPECT_FALSE(d.Receive(&p));
+  EXPECT_FALSE(d.Failed()) << d.Error();
+  EXPECT_FALSE(d.Feed(in.video.data(), 4));  // finished
+}
+
 TEST(MpegVideo, RefusedStreams) {
   struct Case {
     const char* name;
     std::vector<uint8_t> stream;
+    // Handed out before the fault shows (the library gives a stream's
+    // last picture only with the next one, here the faulty one).
+    int goodPictures;
   };
   tools::PssInput a = Encode(64, 48, 2);
   tools::PssInput b = Encode(32, 32, 2);
@@ -134,8 +160,8 @@ TEST(MpegVideo, RefusedStreams) {
   std::vector<uint8_t> change = a.video;
   change.insert(change.end(), b.video.begin(), b.video.end());
   const Case cases[] = {
-      {"size change", change},
-      {"too large", Encode(736, 576, 1).video},
+      {"size change", change, 1},
+      {"too large", Encode(736, 576, 1).video, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +171,7 @@ TEST(MpegVideo, RefusedStreams) {
     platform::DecodedPicture p;
     int n = 0;
     while (d.Receive(&p)) ++n;
+    EXPECT_EQ(n, c.goodPictures);
     EXPECT_TRUE(d.Failed());
     EXPECT_FALSE(d.Error().empty());
     EXPECT_FALSE(d.Feed(c.stream.data(), 4));  // stays failed
