@@ -1,7 +1,5 @@
 #include "stage/union/process/camerasceneproc.h"
 
-#include <new>
-
 #include "stage/union/classes/camerascenechunk.h"
 #include "system/bankcamera.h"
 #include "system/cameraex.h"
@@ -9,8 +7,7 @@
 #include "system/viewport.h"
 
 CameraSceneProc* CameraSceneProc::Create(Process* lpParent) {
-  auto* p = new CameraSceneProc();
-  if (p == nullptr) return nullptr;
+  auto* p = new CameraSceneProc();  // the heap stops the program when full
   p->SetProcessName("CameraSceneProc");
   p->Process::Create(lpParent, PRI_NORMAL, PP_TAIL);
   return p;
@@ -18,7 +15,6 @@ CameraSceneProc* CameraSceneProc::Create(Process* lpParent) {
 
 CameraSceneProc* CameraSceneProc::PlayOnOwnCameras(Process* lpParent, int nScene, int nScene2) {
   CameraSceneProc* p = Create(lpParent);
-  if (p == nullptr) return nullptr;
   // Each camera starts where it is until its path is in: in front of the
   // origin, looking at it.
   const POINT3D eye(0.0f, 10.0f, 50.0f, 1.0f);
@@ -36,7 +32,6 @@ CameraSceneProc* CameraSceneProc::PlayOnOwnCameras(Process* lpParent, int nScene
 
 CameraSceneProc* CameraSceneProc::PlayOnOwnOperator(Process* lpParent, int nScene, const Settle& settle) {
   CameraSceneProc* p = Create(lpParent);
-  if (p == nullptr) return nullptr;
   CameraOperatorProc* op = CameraOperatorProc::CreateCameraOperatorProc(p, PRI_NORMAL, PP_TAIL);
   CameraEx* cam = p->MakeCamera(settle.pos, settle.look);
   if (op == nullptr || cam == nullptr) return p;
@@ -47,6 +42,8 @@ CameraSceneProc* CameraSceneProc::PlayOnOwnOperator(Process* lpParent, int nScen
 }
 
 CameraSceneProc::~CameraSceneProc() {
+  // An operator of its own (a child) goes before the cameras it drives.
+  while (Process* child = GetChild()) delete child;
   delete m_lpLoad;
   // Off the list: deleted, not destroyed through the list.
   for (int i = 0; i < m_nOwnCameras; ++i) delete m_apOwnCamera[i];
@@ -89,19 +86,22 @@ bool CameraSceneProc::AddOperator(int nScene, CameraOperatorProc* lpOperator, fl
   return true;
 }
 
+ViewPort* CameraSceneProc::OwnView() {
+  if (m_lpOwnView == nullptr) m_lpOwnView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
+  return m_lpOwnView;
+}
+
 CameraEx* CameraSceneProc::MakeCamera(const POINT3D& pos, const POINT3D& look) {
   if (m_nOwnCameras >= kMaxTracks) return nullptr;
-  if (m_lpOwnView == nullptr) m_lpOwnView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
-  auto* c = new CameraEx(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), m_lpOwnView, nullptr);
-  if (c != nullptr) m_apOwnCamera[m_nOwnCameras++] = c;
+  auto* c = new CameraEx(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), OwnView(), nullptr);
+  m_apOwnCamera[m_nOwnCameras++] = c;
   return c;
 }
 
 BankCamera* CameraSceneProc::MakeBankCamera(const POINT3D& pos, const POINT3D& look) {
   if (m_nOwnCameras >= kMaxTracks) return nullptr;
-  if (m_lpOwnView == nullptr) m_lpOwnView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
-  auto* c = new BankCamera(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), m_lpOwnView, nullptr);
-  if (c != nullptr) m_apOwnCamera[m_nOwnCameras++] = c;
+  auto* c = new BankCamera(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), OwnView(), nullptr);
+  m_apOwnCamera[m_nOwnCameras++] = c;
   return c;
 }
 

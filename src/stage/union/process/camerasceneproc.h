@@ -34,8 +34,9 @@ class CameraSceneLoad;
 class CameraSceneProc : public Process {
  public:
   static constexpr int kMaxTracks = 4;
-  // Keys a picture at rate 1 (CameraEx: rate × 60 / 30); the scenes' paths
-  // play at these rates.
+  // The scenes' play rates: a step advances rate × 60 / 30 keys, so the
+  // slow rate moves a tenth of a key a picture (an eight-key loop in about
+  // 80 pictures), the quick one a fifth.
   static constexpr float kSlowRate = 0.05f;
   static constexpr float kQuickRate = 0.1f;
 
@@ -69,7 +70,8 @@ class CameraSceneProc : public Process {
   bool AddOperator(int nScene, CameraOperatorProc* lpOperator, float fRate, bool bLoop,
                    const Settle* lpSettle = nullptr);
   // A look-at camera of its own, off the camera list, with its own
-  // full-screen viewport; it goes with the process. Null when out of memory.
+  // full-screen viewport; it goes with the process. Null once kMaxTracks
+  // cameras are made.
   CameraEx* MakeCamera(const POINT3D& pos, const POINT3D& look);
   BankCamera* MakeBankCamera(const POINT3D& pos, const POINT3D& look);
 
@@ -112,7 +114,9 @@ class CameraSceneProc : public Process {
   bool m_bReady = false;
   Track m_aTrack[kMaxTracks];
   int m_nTracks = 0;
-  // The cameras made here, off the list, and their viewport.
+  // The cameras made here, off the list, and their viewport (made with the
+  // first of them).
+  ViewPort* OwnView();
   ViewPort* m_lpOwnView = nullptr;
   CameraEx* m_apOwnCamera[kMaxTracks] = {};
   int m_nOwnCameras = 0;
