@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
           !tools::WriteSoundDataSeeds(corpus) ||
           !tools::WriteMovieDataSeeds(corpus) || !tools::WriteSmallTargetSeeds(corpus) ||
           !tools::WriteMotionSeeds(corpus) ||
-          !tools::WriteCameraSceneSeeds(corpus) || !tools::WritePssSeeds(corpus) ||
+          !tools::WriteCameraSceneSeeds(corpus) || !tools::WriteCameraSceneChunkSeeds(corpus) ||
+          !tools::WritePssSeeds(corpus) ||
           !tools::WriteMovieSeeds(corpus)) {
         std::fprintf(stderr, "mkdisc: cannot write the seed corpora under %s\n", corpus.c_str());
         return 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc.h"
+#include "camerascenecheck.h"
 
 BankCamera::BankCamera(const POINT3D& pos, const POINT3D& look, const POINT3D& up,
                        ViewPort* lpViewPort, ClipRegion* lpClipRegion)
@@ -14,7 +15,7 @@ BankCamera* BankCamera::CreateHandle(const POINT3D& pos, const POINT3D& look, co
 }
 
 bool BankCamera::CheckSceneZ(const void* lpBcpZ, std::size_t nBytes) {
-  return CheckKeys(lpBcpZ, nBytes, kKeyBytesZ);
+  return CheckCameraScene(lpBcpZ, nBytes, CSF_ROLL).Ok();
 }
 
 void BankCamera::Update() { OnLookAtUpdate(); }

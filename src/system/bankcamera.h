@@ -20,7 +20,7 @@ class BankCamera : public CameraEx {
                                   ViewPort* lpViewPort, ClipRegion* lpClipRegion);
   static void Destroy(BankCamera* lpCamera) { Camera::Destroy(lpCamera); }
 
-  // As CheckSceneBin with 32-byte keys.
+  // As CheckSceneBin with 32-byte keys (the roll checked finite too).
   static bool CheckSceneZ(const void* lpBcpZ, std::size_t nBytes);
 
   // Always the bank look-at update, whatever m_ct says.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calc.h"
+#include "camerascenecheck.h"
 #include "viewport.h"
 
 CameraEx::CameraEx(const POINT3D& pos, const FANGLE& rot, ViewPort* lpViewPort,
@@ -42,14 +43,8 @@ float CameraEx::ReadFloat(const void* p) {
   return f;
 }
 
-bool CameraEx::CheckKeys(const void* lpScene, std::size_t nBytes, uint32_t nKeyBytes) {
-  if (lpScene == nullptr || nBytes < 4) return false;
-  const int32_t n = ReadInt32(lpScene);
-  return n >= 0 && 4 + uint64_t{nKeyBytes} * static_cast<uint64_t>(n) <= nBytes;
-}
-
 bool CameraEx::CheckSceneBin(const void* lpBcp, std::size_t nBytes) {
-  return CheckKeys(lpBcp, nBytes, kKeyBytes);
+  return CheckCameraScene(lpBcp, nBytes, CSF_FIXED).Ok();
 }
 
 namespace {

@@ -34,7 +34,8 @@ class CameraEx : public Camera {
   static void Destroy(CameraEx* lpCamera) { Camera::Destroy(lpCamera); }
 
   // Whether nBytes hold a fixed-key scene: at least the count, a count not
-  // below 0, and 4 + 28 N bytes within the block.
+  // below 0, 4 + 28 N bytes within the block and finite keys
+  // (CheckCameraScene, which also says why a block is refused).
   static bool CheckSceneBin(const void* lpBcp, std::size_t nBytes);
 
   // One playback step. With i = the counter truncated, f its fraction:
@@ -74,8 +75,6 @@ class CameraEx : public Camera {
   static float ReadFloat(const void* p);
   // The 28 bytes a key of either form starts with; roll 0.
   static void ReadKeyRecord(const void* lpRecord, SceneKey* lpKey);
-  // A count not below 0 and 4 + count × nKeyBytes within nBytes.
-  static bool CheckKeys(const void* lpScene, std::size_t nBytes, uint32_t nKeyBytes);
 
  private:
   static void ReadBinKey(const void* lpScene, int nKey, SceneKey* lpKey);

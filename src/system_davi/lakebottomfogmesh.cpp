@@ -13,6 +13,7 @@
 #include "system/texture.h"
 #include "system/textureimage.h"
 #include "system/uprogrampacket.h"
+#include "system_davi/lakemultitexfogmesh.h"
 
 namespace reg = platform::gs::reg;
 namespace md = platform::gs::meshdata;
@@ -24,7 +25,6 @@ namespace {
 
 constexpr uint32_t kFormatMultiTexture = 0x1;
 constexpr uint32_t kFormatMultiTextureClamp = 0x1000000;
-constexpr uint32_t kRegsWithTexture = 0x41F2E;  // A+D ST NOP RGBAQ XYZF2
 constexpr uint32_t kRegsScroll = 0x41F2;        // ST NOP RGBAQ XYZF2
 
 uint32_t Bits(float f) {
@@ -92,7 +92,7 @@ LakeBottomFogMesh::LakeBottomFogMesh(MESHHEADER* lpMeshHeader, std::size_t block
       (pMaterial->m_nStatus & Material::kStatusSourceAlpha) ? 0x44u : 0x64u;
   auto* model = reinterpret_cast<uint8_t*>(m_lpnModelAddress);
   const std::size_t bytes = ModelBytes(lpMeshHeader, blockSize);
-  if (!GifTagModify(model, bytes, multi ? kRegsWithTexture : kRegsScroll, alphamode)) {
+  if (!GifTagModify(model, bytes, multi ? kLakeFogRegsWithTexture : kRegsScroll, alphamode)) {
     ApplyCheck(MeshCheck::kBadGifTags);
     return;
   }

@@ -13,10 +13,6 @@
 namespace reg = platform::gs::reg;
 namespace md = platform::gs::meshdata;
 
-namespace {
-constexpr uint32_t kRegsWithTexture = 0x41F2E;
-}  // namespace
-
 LakeMultiTexFogMesh* LakeMultiTexFogMesh::Create(MESHHEADER* lpMeshHeader, Material* pMaterial,
                                                  unsigned int meshFormat) {
   return Create(lpMeshHeader, kUnknownBlockSize, pMaterial, meshFormat);
@@ -44,7 +40,7 @@ LakeMultiTexFogMesh::LakeMultiTexFogMesh(MESHHEADER* lpMeshHeader, std::size_t b
     return;
   }
   if (!GifTagModify(reinterpret_cast<uint8_t*>(m_lpnModelAddress),
-                    ModelBytes(lpMeshHeader, blockSize), kRegsWithTexture)) {
+                    ModelBytes(lpMeshHeader, blockSize), kLakeFogRegsWithTexture)) {
     ApplyCheck(MeshCheck::kBadGifTags);
   }
 }

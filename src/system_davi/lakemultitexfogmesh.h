@@ -8,6 +8,10 @@
 
 #include "system/fogmesh.h"
 
+// The GIF registers of a textured lake fog packet (A+D ST NOP RGBAQ XYZF2),
+// shared with the lake-bottom fog's multi-texture form.
+inline constexpr uint32_t kLakeFogRegsWithTexture = 0x41F2E;
+
 class LakeMultiTexFogMesh : public FogMesh {
  public:
   static LakeMultiTexFogMesh* Create(MESHHEADER* lpMeshHeader, Material* pMaterial,

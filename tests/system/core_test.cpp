@@ -155,7 +155,8 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // angler, then plays its 32 paths a picture each (a fifth of a stand-in,
   // at least one), its shore's scenery read after the lake's files; the
   // water tank reads its water's and its floor's files under the loading
-  // screen and shows them for two stand-ins once the screen has faded; the
+  // screen, beside its camera path's, and shows them for two stand-ins once
+  // the screen has faded; the
   // debug select waits for its pad.
 #if defined(ENGINE_ASAN)
   // The sanitizer build plays this tour whole, through the same stages and
@@ -167,7 +168,7 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 537 \\(13,3,2,3,2,2,3,87,89,40,38,41,86,38,3,3,3,3,29,40,3,6\\)\n"
+              "frames 539 \\(13,3,2,3,2,2,3,87,89,40,38,41,86,38,3,3,3,3,31,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

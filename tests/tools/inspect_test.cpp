@@ -54,9 +54,9 @@ TEST(Inspect, ListsFilesArchiveAndBlocks) {
   tools::InspectResult r;
   std::string out = Capture([&](FILE* f) { return tools::InspectList(iso, f); }, &r);
   EXPECT_EQ(r.status, 0) << r.message;
-  for (const char* want : {"\\PIKRA\\MODULES\\PADMAN.IRX;1", "\\PIKRA\\DAVI.FBD;1: ", "159 files", "UNION2D.OVL", "GFXSMPL.CHK",
+  for (const char* want : {"\\PIKRA\\MODULES\\PADMAN.IRX;1", "\\PIKRA\\DAVI.FBD;1: ", "160 files", "UNION2D.OVL", "GFXSMPL.CHK",
                            "MOTSMPL.CHK", "ICON_D.ICO", "UNICOMMON.CHK", "LAKETOPO.CHK",
-                           "WEATHER.CHK", "LAKEMDL.CHK", "LKSCENE.CHK"}) {
+                           "WEATHER.CHK", "LAKEMDL.CHK", "LKSCENE.CHK", "CAMSCENE.CHK"}) {
     EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
   }
 

@@ -1,6 +1,7 @@
 #include "lib/sampledisc.h"
 
 #include "lib/anglerchunks.h"
+#include "lib/camerascenes.h"
 #include "lib/fishchunks.h"
 #include "lib/lurechunks.h"
 #include "lib/gfxsamples.h"
@@ -109,6 +110,8 @@ std::vector<BinderFile> SampleArchiveFiles() {
   AddLakeModelFiles(files);
   // The shore's scenery (docs/meshdata.md), last: nothing before it moves.
   AddLakeSceneryFiles(files);
+  // The scenes' camera paths (docs/cameras.md).
+  files.push_back({camerascene::kChunkFile, CameraSceneChunkFile()});
   return files;
 }
 

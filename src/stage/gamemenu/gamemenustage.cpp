@@ -4,6 +4,8 @@
 #include "stage/gamemenu/gamemenumodeproc.h"
 #include "stage/movie/ipumovieproc.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/union/classes/camerascenechunk.h"
+#include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/standin2dproc.h"
 #include "system/graphsetting.h"
 #include "system_davi/gamework.h"
@@ -19,6 +21,9 @@ void Exercise(Process* lpRoot) {
   StandIn2DProc::CreateUnder(lpRoot, StandIn2DProc::TICKER);
   // Triangle chooses free fishing (gamemenumodeproc.h).
   GameMenuModeProc::CreateUnder(lpRoot);
+  // Camera scene: the menu's camera pans over its backdrop. The menu draws
+  // nothing in 3D yet, so it is a camera of its own that only moves.
+  CameraSceneProc::PlayOnOwnCameras(lpRoot, camerascene::MENU);
   // (Further screens of the menu join here.)
 }
 

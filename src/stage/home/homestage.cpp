@@ -2,6 +2,8 @@
 
 #include "stage/home/tackleboxproc.h"
 #include "stage/stage/standinsceneproc.h"
+#include "stage/union/classes/camerascenechunk.h"
+#include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/standin2dproc.h"
 
 HomeStage::HomeStage() : Stage(HOME_STAGE, true, false, SM_640x448_RGB32_Z16) {
@@ -15,6 +17,11 @@ HomeStage::~HomeStage() = default;
 void HomeStage::Exercise(Process* lpRoot) {
   StandIn2DProc::CreateUnder(lpRoot, StandIn2DProc::TICKER);
   TackleBoxProc::Create(static_cast<StandInSceneProc*>(lpRoot));
+  // Camera scene: the turn round the home set, once plain and once with
+  // its bank camera's roll. The home draws no set in 3D yet (the tackle
+  // box's views are its own), so they are cameras of their own that only
+  // move.
+  CameraSceneProc::PlayOnOwnCameras(lpRoot, camerascene::HOME, camerascene::HOME_ROLL);
 }
 
 bool HomeStage::PreEnter() {

@@ -13,9 +13,11 @@
 #include "stage/union/process/fishoperatorproc.h"
 #include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
-#include "system/bankcamera.h"
-#include "system/bankcameraoperatorproc.h"
+#include "stage/union/classes/camerascenechunk.h"
+#include "stage/union/process/camerasceneproc.h"
 #include "system/camera.h"
+#include "system/cameraex.h"
+#include "system/cameraoperatorproc.h"
 #include "system/random.h"
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
@@ -80,6 +82,9 @@ bool WaterTankSceneProc::OnCreate() {
   m_lpLoad = new ChunkLoad();
   m_lpLoad->SetChunkLoadInfo(lakemodel::kChunkFile, lakemodel::kNumLabels, lakemodel::kLabels);
   StartGroundLoad();
+  // The camera scene's file loads beside the tank's (camerasceneproc.h);
+  // its path is given the camera once the tank is built.
+  m_lpCameraScene = CameraSceneProc::Create(this);
   // The fish file only when the tank holds a fish.
   if (GameWork::Instance()->m_watertankCache.GetFishNum() > 0) {
     m_lpFishLoad = new ChunkLoad();
@@ -129,9 +134,9 @@ void WaterTankSceneProc::Build() {
   m_lpView = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
   // The camera through its operator, which the game camera steers once a
   // fish swims in the tank.
-  m_lpCameraOperator = BankCameraOperatorProc::CreateBankCameraOperatorProc(this, PRI_NORMAL, PP_TAIL);
-  m_lpCamera = BankCamera::CreateHandle(kEye, kLook, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), m_lpView, nullptr);
-  m_lpCameraOperator->PushCamera(m_lpCamera, 1);
+  m_lpCameraOperator = CameraOperatorProc::CreateCameraOperatorProc(this, PRI_NORMAL, PP_TAIL);
+  m_lpCamera = CameraEx::CreateHandle(kEye, kLook, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), m_lpView, nullptr);
+  m_lpCameraOperator->PushCamera(m_lpCamera);
   // Daylight from above, through the water.
   m_lpCamera->m_light.m_ambColor = COLOR(50, 58, 66, 0);
   m_lpCamera->m_light.m_diffuse[0].m_color = COLOR(110, 120, 120, 0);
@@ -147,6 +152,14 @@ void WaterTankSceneProc::Build() {
   // bobbing slowly.
   m_lpDust->SetDustObj(4.0f, COLOR(150, 140, 100, 0), 110, 3.0f);
   BuildFish();
+  PlayCameraScene();
+}
+
+void WaterTankSceneProc::PlayCameraScene() {
+  if (m_lpCameraScene == nullptr) return;
+  const CameraSceneProc::Settle rest{kEye, kLook, m_lpView->m_fRadFovy, 12.0f};
+  m_lpCameraScene->AddOperator(camerascene::TANK, m_lpCameraOperator, CameraSceneProc::kQuickRate, false, &rest);
+  if (m_lpGameCamera != nullptr) m_lpGameCamera->Pause(true);
 }
 
 void WaterTankSceneProc::BuildFish() {
@@ -239,6 +252,11 @@ void WaterTankSceneProc::BuildWater() {
 }
 
 void WaterTankSceneProc::Play() {
+  // The game camera takes the view once the camera scene has settled.
+  if (m_lpGameCamera != nullptr && m_lpGameCamera->IsPaused() && m_lpCameraScene != nullptr &&
+      m_lpCameraScene->IsReady() && m_lpCameraScene->IsEnded(0)) {
+    m_lpGameCamera->Pause(false);
+  }
   SwimFish();
   if (m_nPlayed % kBurstEvery == 0 && m_lpBubbles != nullptr) {
     // A burst from the aerator: spread over a few units, rising at about a

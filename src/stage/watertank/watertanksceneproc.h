@@ -34,8 +34,9 @@
 #include "stage/stage/standinsceneproc.h"
 #include "system/type.h"
 
-class BankCamera;
-class BankCameraOperatorProc;
+class CameraEx;
+class CameraOperatorProc;
+class CameraSceneProc;
 class ChunkLoad;
 class FishCreator;
 class FishOperatorProc;
@@ -88,7 +89,7 @@ class WaterTankSceneProc : public StandInSceneProc {
   Water2* GetWater() const { return m_lpWater; }
   EffectBubbleProc* GetBubbles() const { return m_lpBubbles; }
   EffectDustProc* GetDust() const { return m_lpDust; }
-  BankCamera* GetCamera() const { return m_lpCamera; }
+  CameraEx* GetCamera() const { return m_lpCamera; }
   int GetFishNum() const { return m_nFish; }
   FishOperatorProc* GetFish(int i) const { return i >= 0 && i < m_nFish ? m_lpFish[i] : nullptr; }
   GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
@@ -107,8 +108,8 @@ class WaterTankSceneProc : public StandInSceneProc {
   ChunkLoad* m_lpLoad = nullptr;
   ChunkLoad* m_lpFishLoad = nullptr;
   ViewPort* m_lpView = nullptr;
-  BankCamera* m_lpCamera = nullptr;
-  BankCameraOperatorProc* m_lpCameraOperator = nullptr;
+  CameraEx* m_lpCamera = nullptr;
+  CameraOperatorProc* m_lpCameraOperator = nullptr;
   GameCameraProc* m_lpGameCamera = nullptr;
   FishCreator* m_lpFishCreator = nullptr;
   int m_nFish = 0;
@@ -133,7 +134,14 @@ class WaterTankSceneProc : public StandInSceneProc {
   void SortFish();
   DrawSortProc* m_lpDepthSort = nullptr;
 
+  // Camera scene: the tank's camera operator pushes in through the water
+  // once and settles to the fixed view; the game camera waits (paused)
+  // until it has.
+  void PlayCameraScene();
+  CameraSceneProc* m_lpCameraScene = nullptr;
+
  public:
+  CameraSceneProc* GetCameraScene() const { return m_lpCameraScene; }
   GroundBuilder* GetGround() const { return m_lpGround; }
   DrawSortProc* GetDepthSort() const { return m_lpDepthSort; }
 };

@@ -18,8 +18,11 @@
 #include "stage/union/process/effect/effectbubbleproc.h"
 #include "stage/union/process/effect/effectdustproc.h"
 #include "stage/union/process/fishoperatorproc.h"
+#include "lib/camerascenes.h"
+#include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
+#include "system/cameraex.h"
 #include "system/core_engine_test.h"
 #include "system/drawsortproc.h"
 #include "system/groundbuilder.h"
@@ -58,6 +61,14 @@ float g_swam = 0.0f, g_cameraOff = -1.0f;
 unsigned int g_floor = 0;
 // The fish the depth sort holds.
 unsigned int g_sorted = 0;
+// The camera scene, reported when asked: how far behind the fixed eye
+// (z 60) the camera stood at most while the tank played, the picture at
+// which the scene's track ended, and where the camera stood then.
+bool g_reportCamera = false;
+float g_camFirstZ = 0.0f;
+int g_camEndedAt = -1;
+POINT3D g_camEndPos;
+bool g_gameCameraPausedAtEnd = false;
 
 void OnEnterStage(STAGE_NO no, void*) {
   g_tankRunning = no;
@@ -90,6 +101,15 @@ void OnTankFrame(uint32_t, void*) {
   for (const auto& b : tank->GetBubbles()->m_BBFObjInfo) alive += b.m_bUse != 0 ? 1 : 0;
   if (alive > g_bubblesSeen) g_bubblesSeen = alive;
   g_fish = tank->GetFishNum();
+  if (const CameraEx* cam = tank->GetCamera()) {
+    if (cam->t.z > g_camFirstZ) g_camFirstZ = cam->t.z;
+    const CameraSceneProc* scene = tank->GetCameraScene();
+    if (g_camEndedAt < 0 && scene != nullptr && scene->IsReady() && scene->IsEnded(0)) {
+      g_camEndedAt = tank->GetPicturesPlayed();
+      g_camEndPos = cam->t;
+    }
+  }
+  if (const GameCameraProc* gc = tank->GetGameCamera()) g_gameCameraPausedAtEnd = gc->IsPaused();
   if (const FishOperatorProc* f = tank->GetFish(0)) {
     const POINT3D at = f->GetFishPosition();
     if (tank->GetPicturesPlayed() <= 1) g_firstAt = at;
@@ -118,6 +138,13 @@ void OnEnd(STAGE_NO no, void*) {
     std::snprintf(fish, sizeof fish, "fish %d state %d swam %s camera mode %d on the fish %s sorted %u\n", g_fish, g_fishState,
                   g_swam > 0.1f ? "yes" : "no", g_cameraMode, g_cameraOff >= 0.0f && g_cameraOff < 1.0f ? "yes" : "no", g_sorted);
     g_tankReport += fish;
+  }
+  if (g_reportCamera) {
+    char cam[200];
+    std::snprintf(cam, sizeof cam, "camera from z %.0f, settled after %d pictures at (%.1f, %.1f, %.1f)%s\n",
+                  g_camFirstZ, g_camEndedAt, g_camEndPos.x, g_camEndPos.y, g_camEndPos.z,
+                  g_gameCameraPausedAtEnd ? ", game camera still waiting" : "");
+    g_tankReport += cam;
   }
   std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
   std::fflush(stderr);
@@ -165,6 +192,44 @@ TEST(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
               "^picture matches\n" + fish +
                   "hidden while covered, water yes dust yes played 60 of 60 bubbles rose floor 4\n<end>");
 #endif
+}
+
+// The camera scene: the tank's operator pushes in from well behind the
+// fixed eye, settles exactly on it (0, -24, 60) through its animated move,
+// and only then lets the game camera steer. With the path damaged or its
+// file missing, the camera stands at the fixed eye from the start, the
+// tank plays as before, and one warning line says why.
+TEST(WaterTankDeathTest, TheCameraPushesInThenSettlesAndADamagedPathKeepsTheFixedView) {
+  g_reportCamera = true;
+  g_catchGrams = 1250;
+  const std::string pushed = "camera from z 1[0-9][0-9], settled after [2-4][0-9] pictures at \\(0.0, -24.0, 60.0\\)\n";
+  EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 30, -1), ::testing::ExitedWithCode(0), pushed);
+  g_catchGrams = 0;
+  struct Broken {
+    const char* what;
+    std::vector<tools::BinderFile> archive;
+    const char* warning;
+  };
+  std::vector<tools::BinderFile> missing, damaged;
+  for (const tools::BinderFile& f : tools::SampleArchiveFiles()) {
+    if (f.name == "CAMSCENE.CHK") {
+      for (const tools::BrokenCameraSceneChunk& b : tools::BrokenCameraSceneChunks()) {
+        if (b.name == "no_count") damaged.push_back({f.name, b.file});
+      }
+      continue;
+    }
+    missing.push_back(f);
+    damaged.push_back(f);
+  }
+  const Broken cases[] = {
+      {"file missing", missing, "camera scenes: [^\n]*CAMSCENE.CHK[^\n]*; the scenes keep their fixed cameras\n"},
+      {"tank's table cut", damaged, "camera scene CSTANK: shorter than its key count; the scene keeps its fixed camera\n"},
+  };
+  for (const Broken& b : cases) {
+    EXPECT_EXIT(RunTank(tools::SampleDiscFilesWithArchive(b.archive), 30, -1), ::testing::ExitedWithCode(0),
+                std::string(b.warning) + "(.|\n)*camera from z 60, settled after [0-9]+ pictures at \\(0.0, -24.0, 60.0\\)\n")
+        << b.what;
+  }
 }
 
 }  // namespace

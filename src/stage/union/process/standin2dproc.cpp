@@ -3,13 +3,17 @@
 #include "stage/stage/standinsceneproc.h"
 #include "stage/tnmrank/rankingboard.h"
 #include "stage/union/classes/asciimsfbuilder.h"
+#include "stage/union/classes/camerascenechunk.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/sfbuilder.h"
 #include "stage/union/classes/trophycupbuilder.h"
+#include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/medalproc.h"
 #include "stage/union/process/msgscrollproc.h"
 #include "stage/union/process/nameentryproc.h"
 #include "system/camera.h"
+#include "system/cameraex.h"
+#include "system/cameraoperatorproc.h"
 #include "system/controllerinterface.h"
 #include "system/multisurfaceframe.h"
 #include "system/viewport.h"
@@ -196,12 +200,21 @@ void StandIn2DProc::Build() {
       // Beside a table the trophy stands to its right.
       const bool table = m_pBoard != nullptr && m_pBoard->GetRowCount() > 0;
       m_pViewPort3D = ViewPort::Create(table ? kTrophyBesideTableX : 320, 200, 0, 0, 639, 447);
-      m_pCam3D = Camera::CreateHandle(POINT3D(0, 3, 10), POINT3D(0, 1.6f, 0), POINT3D(0, 1, 0), m_pViewPort3D,
-                                      nullptr);
+      CameraEx* cam3D = CameraEx::CreateHandle(POINT3D(0, 3, 10), POINT3D(0, 1.6f, 0), POINT3D(0, 1, 0),
+                                               m_pViewPort3D, nullptr);
+      m_pCam3D = cam3D;
       m_pCam3D->m_light.m_ambColor = COLOR(60, 60, 60, 0);
       m_pCam3D->m_light.m_diffuse[0].m_color = COLOR(200, 200, 190, 0);
       m_pCam3D->m_light.m_diffuse[0].m_lookAt = POINT3D(-1.0f, 1.5f, 1.0f);
       m_pTrophy = TrophyCupBuilder::Create(m_apCL[0], m_pCam3D, true, kind);
+      // Camera scene: the ranking's camera operator sweeps the trophy's
+      // view round it once and settles back to the fixed view.
+      if (CameraSceneProc* path = CameraSceneProc::Create(this)) {
+        CameraOperatorProc* op = CameraOperatorProc::CreateCameraOperatorProc(path, PRI_NORMAL, PP_TAIL);
+        op->PushCamera(cam3D);
+        const CameraSceneProc::Settle rest{cam3D->t, cam3D->m_look, m_pViewPort3D->m_fRadFovy, 20.0f};
+        path->AddOperator(camerascene::RANKING, op, CameraSceneProc::kQuickRate, false, &rest);
+      }
       m_pName = AsciiMSFBuilder::Create(gw->m_homeCache.m_szPlayerName, m_pCam,
                                         SpriteSource::FromChunk(m_apCL[1], 0, 1));
       if (m_pName != nullptr) {
