@@ -168,7 +168,7 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 539 \\(13,3,2,3,2,2,3,87,89,40,38,41,86,38,3,3,3,3,31,40,3,6\\)\n"
+              "frames 542 \\(13,3,2,3,2,2,3,88,89,40,38,41,87,38,3,3,3,3,32,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

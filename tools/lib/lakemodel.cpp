@@ -1,13 +1,14 @@
 #include "lib/lakemodel.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "lib/chunkwriter.h"
-#include "lib/meshwriter.h"
 #include "lib/texwriter.h"
 #include "lib/topographywriter.h"
 #include "lib/watersamples.h"
+#include "system_davi/lakebottomfogmesh.h"
 
 namespace tools {
 
@@ -16,11 +17,19 @@ namespace {
 // Finer than the collision set's 64-unit floor grid, so the drawn banks
 // and the bowl's ripples stand where the lure and the fish meet them.
 constexpr int kCells = 32;
+// One repeat of the bed's texture per this many lake units.
+constexpr float kTextureRepeat = 64.0f;
+constexpr float kTurn = 6.28318531f;
+
+float Clamp01(float v) { return std::fmin(1.0f, std::fmax(0.0f, v)); }
+
+uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::fmin(255.0f, std::fmax(0.0f, v)))); }
 
 MeshVertex BedVertex(float x, float z) {
   MeshVertex v;
+  const float h = SampleLakeBedHeight(x, z);
   v.pos[0] = x;
-  v.pos[1] = SampleLakeBedHeight(x, z);
+  v.pos[1] = h;
   v.pos[2] = z;
   // The normal from the height's slope across one unit each way.
   const float dx = SampleLakeBedHeight(x + 1.0f, z) - SampleLakeBedHeight(x - 1.0f, z);
@@ -30,16 +39,87 @@ MeshVertex BedVertex(float x, float z) {
   v.normal[0] = nx / len;
   v.normal[1] = ny / len;
   v.normal[2] = nz / len;
+  v.uv[0] = x / kTextureRepeat;
+  v.uv[1] = z / kTextureRepeat;
+  // The mesh is drawn unlit: a sun high in the south-west shades it here.
+  const float lx = 0.3f, ly = 1.0f, lz = 0.2f;
+  const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+  const float sun = (v.normal[0] * lx + v.normal[1] * ly + v.normal[2] * lz) / ll;
+  const float shade = 0.45f + 0.6f * Clamp01(sun);
+  // Tint by height: grass on the banks, sand along the shore, then greener
+  // and darker with depth.
+  float r, g, b;
+  if (h > 4.0f) {
+    r = 0.75f, g = 0.95f, b = 0.55f;
+  } else {
+    const float t = Clamp01(-h / 200.0f);
+    r = 1.05f + (0.40f - 1.05f) * t;
+    g = 1.00f + (0.60f - 1.00f) * t;
+    b = 0.80f + (0.62f - 0.80f) * t;
+  }
+  v.rgba[0] = Channel(128.0f * shade * r);
+  v.rgba[1] = Channel(128.0f * shade * g);
+  v.rgba[2] = Channel(128.0f * shade * b);
+  v.rgba[3] = 128;
   return v;
+}
+
+// Mud and sand: a grain of two scales, a few dark pebbles.
+uint32_t BedTexel(int x, int y) {
+  const float fine = Grain(x, y, 7), coarse = Grain(x / 4, y / 4, 11);
+  float s = 0.8f + 0.25f * coarse + 0.15f * fine;
+  if (Grain(x / 2, y / 2, 13) > 0.97f) s *= 0.55f;
+  return uint32_t{Channel(150.0f * s)} | uint32_t{Channel(134.0f * s)} << 8 | uint32_t{Channel(100.0f * s)} << 16 |
+         0x80u << 24;
+}
+
+// The scrolling pass: a 64 x 64 4-bit net of light, periodic in both
+// directions so its repeats meet.
+TexImage ScrollImage() {
+  TexImage img;
+  img.fileName = "lakebed_scroll";
+  img.psm = kPsmT4;
+  TexLevel level;
+  level.width = 64;
+  level.height = 64;
+  level.pixels.assign(64 * 64 / 2, 0);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const float u = kTurn * static_cast<float>(x) / 64.0f, w = kTurn * static_cast<float>(y) / 64.0f;
+      const float a = u + 0.9f * std::sin(2.0f * w), c = w + 0.9f * std::sin(2.0f * u);
+      const float v = std::pow(Clamp01(0.5f + 0.25f * (std::cos(2.0f * a) + std::cos(2.0f * c))), 3.0f);
+      const int idx = static_cast<int>(std::lround(v * 15.0f));
+      uint8_t& byte = level.pixels[static_cast<std::size_t>((y * 64 + x) / 2)];
+      byte = static_cast<uint8_t>((x % 2 == 0) ? ((byte & 0xF0) | idx) : ((byte & 0x0F) | idx << 4));
+    }
+  }
+  img.levels.push_back(std::move(level));
+  return img;
+}
+
+// Pale light whose alpha (of 128) rises with the index: the pass adds a
+// soft glint where the net is bright and leaves the bed elsewhere.
+TexImage ScrollPalette() {
+  std::vector<uint32_t> colours;
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t a = k * 56 / 15;
+    colours.push_back(a << 24 | 220u << 16 | 240u << 8 | 215u);
+  }
+  return MakePalette("lakebed_scroll_pal", colours);
 }
 
 }  // namespace
 
-Bytes LakeBedMesh() {
-  MeshModel m;
-  m.fileName = "lakebed";
-  m.format = lakemodel::kLakeBedFormat;
-  m.textured = false;
+float Grain(int x, int y, uint32_t salt) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ salt * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  h ^= h >> 15;
+  return static_cast<float>(h & 0xFFFF) / 65536.0f;
+}
+
+std::vector<std::vector<MeshVertex>> LakeBedRuns() {
+  std::vector<std::vector<MeshVertex>> runs;
   const float step = lakemodel::kLakeSize / static_cast<float>(kCells);
   for (int row = 0; row < kCells; ++row) {
     std::vector<MeshVertex> strip;
@@ -51,16 +131,54 @@ Bytes LakeBedMesh() {
         strip.push_back(BedVertex(static_cast<float>(col) * step, static_cast<float>(r) * step));
       }
     }
-    m.runs.push_back(std::move(strip));
+    runs.push_back(std::move(strip));
   }
+  return runs;
+}
+
+Bytes LakeBedMesh() {
+  MeshModel m;
+  m.fileName = "lakebed";
+  m.format = lakemodel::kLakeBedFormat;
+  m.textured = true;
+  m.runs = LakeBedRuns();
   return WriteMeshImage(m);
 }
+
+Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y)) {
+  TexImage img;
+  img.fileName = name;
+  img.psm = kPsmCt16;
+  TexLevel level;
+  level.width = 64;
+  level.height = 64;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t c = texel(x, y);
+      const uint32_t r = (c & 0xFF) >> 3, g = (c >> 8 & 0xFF) >> 3, b = (c >> 16 & 0xFF) >> 3;
+      const uint32_t t = r | g << 5 | b << 10 | ((c >> 24) != 0 ? 0x8000u : 0u);
+      level.pixels.push_back(static_cast<uint8_t>(t));
+      level.pixels.push_back(static_cast<uint8_t>(t >> 8));
+    }
+  }
+  img.levels.push_back(std::move(level));
+  return WriteTexImage(img);
+}
+
+Bytes LakeBedTexture() { return Texture64("lakebed_tex", BedTexel); }
 
 Bytes LakeModelChunk() {
   ChunkWriter w;
   w.Add(lakemodel::kLabels[lakemodel::kLabelBed].m_lpszLabelName, LakeBedMesh());
   w.Add(lakemodel::kLabels[lakemodel::kLabelWaterTexture].m_lpszLabelName, WriteTexImage(WaterSurfaceTexture()));
+  w.Add(lakemodel::kLabels[lakemodel::kLabelBedTexture].m_lpszLabelName, LakeBedTexture());
   return w.Build();
+}
+
+Bytes LakeBedCommonBlock(int index) {
+  if (index == static_cast<int>(LakeBottomFogMesh::kScrollTextureIndex)) return WriteTexImage(ScrollImage());
+  if (index == static_cast<int>(LakeBottomFogMesh::kScrollPaletteIndex)) return WriteTexImage(ScrollPalette());
+  return {};
 }
 
 }  // namespace tools

@@ -1,15 +1,38 @@
 #pragma once
 // The lake's drawn model for the sample disc (layout in
-// src/stage/union/classes/lakemodelchunk.h): the generated lake bed as
-// a lit mesh following the same heights as its collision set, and the
-// water surface's sphere map.
+// src/stage/union/classes/lakemodelchunk.h): the generated lake bed as an
+// unlit lake-bottom mesh following the same heights as its collision set,
+// its texture, and the water surface's sphere map; and the common chunk's
+// scrolling image and palette that the lake-bottom mesh lays over the bed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "lib/bytes.h"
+#include "lib/meshwriter.h"
 
 namespace tools {
 
-// The bed mesh block ("LAKEBED") and the whole chunk file.
+// The bed's strips: positions on the collision set's heights, normals from
+// their slope, texture coordinates one repeat per 64 units, and the
+// shading (a fixed sun, tinted by height: grass above the water, sand at
+// the shore, darker with depth) baked into the vertex colours.
+std::vector<std::vector<MeshVertex>> LakeBedRuns();
+// The bed mesh block ("LAKEBED"), its texture ("BEDTEX") and the whole
+// chunk file.
 Bytes LakeBedMesh();
+Bytes LakeBedTexture();
 Bytes LakeModelChunk();
+// A 64 x 64 16-bit texture (5 bits a colour, 1 bit alpha: a cut-out needs
+// no more; small enough for the fuzz targets' seeds) from a texel function
+// giving 0xAABBGGRR, alpha 0 clear.
+Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y));
+// A texel's grain, 0 to 1, hashed from its place and a salt: the lake's
+// textures (bed, shore scenery) are speckled with it.
+float Grain(int x, int y, uint32_t salt);
+// The block written at common index `index` for the lake bed's scrolling
+// pass (image 91, palette 94); empty for any other index.
+Bytes LakeBedCommonBlock(int index);
 
 template <class FileList>
 void AddLakeModelFiles(FileList& files);

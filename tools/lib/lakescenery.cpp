@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "lib/chunkwriter.h"
+#include "lib/lakemodel.h"
 #include "lib/meshwriter.h"
 #include "lib/texwriter.h"
 #include "lib/topographywriter.h"
@@ -35,14 +36,6 @@ class Dice {
 };
 
 // A value of texel noise in [0, 1) from its coordinates.
-float Grain(int x, int y, uint32_t salt) {
-  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ salt * 83492791u;
-  h ^= h >> 13;
-  h *= 0x5BD1E995u;
-  h ^= h >> 15;
-  return static_cast<float>(h & 0xFFFF) / 65536.0f;
-}
-
 struct Vec {
   float x, y, z;
 };
@@ -84,28 +77,6 @@ void AddFacing(std::vector<MeshVertex>& list, MeshVertex a, MeshVertex b, MeshVe
   list.push_back(a);
   list.push_back(b);
   list.push_back(c);
-}
-
-// 16-bit texels (5 bits a colour, 1 bit alpha: the cut-out needs no more)
-// keep the file small enough for the fuzz target's seeds.
-Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y)) {
-  TexImage img;
-  img.fileName = name;
-  img.psm = kPsmCt16;
-  TexLevel level;
-  level.width = 64;
-  level.height = 64;
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      const uint32_t c = texel(x, y);
-      const uint32_t r = (c & 0xFF) >> 3, g = (c >> 8 & 0xFF) >> 3, b = (c >> 16 & 0xFF) >> 3;
-      const uint32_t t = r | g << 5 | b << 10 | ((c >> 24) != 0 ? 0x8000u : 0u);
-      level.pixels.push_back(static_cast<uint8_t>(t));
-      level.pixels.push_back(static_cast<uint8_t>(t >> 8));
-    }
-  }
-  img.levels.push_back(std::move(level));
-  return WriteTexImage(img);
 }
 
 uint32_t Rgba(float r, float g, float b, uint32_t a) {

@@ -71,6 +71,11 @@ Bytes SharedChunkFile(int kind) {
       w.Add(label, water);
       continue;
     }
+    // The lake bed's scrolling image and palette (lib/lakemodel.h).
+    if (Bytes bed = kind == 0 ? LakeBedCommonBlock(i) : Bytes{}; !bed.empty()) {
+      w.Add(label, bed);
+      continue;
+    }
     w.Add(label, PlaceholderBlock(label, 16 + static_cast<std::size_t>(i % 4) * 16));
   }
   return w.Build();

@@ -1,13 +1,13 @@
 #include "stage/tnmintro/tnmintrostage.h"
 
 #include "stage/stage/standinsceneproc.h"
-#include "stage/union/process/standin2dproc.h"
+#include "stage/tnmintro/process/tnmintrolakeproc.h"
 #include "system/graphsetting.h"
 
 TnmIntroStage::TnmIntroStage() : Stage(TNMINTRO_STAGE, true, false, SM_640x448_RGB32_Z16) {
-  // Until the scene is built, its stand-in shows the medal flying in and out, as the scene
-  // does once it has loaded.
-  StandInSceneProc::SetExerciseHook(TNMINTRO_STAGE, StandIn2DProc::Exercise<StandIn2DProc::MEDAL>);
+  // Until the scene is built, its stand-in shows the tournament's lake with the medal flying
+  // in and out over it, as the scene does once it has loaded.
+  StandInSceneProc::SetExerciseHook(TNMINTRO_STAGE, TnmIntroLakeProc::Exercise);
 }
 
 TnmIntroStage::~TnmIntroStage() = default;

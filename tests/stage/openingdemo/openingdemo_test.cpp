@@ -17,7 +17,11 @@
 #include "golden.h"
 #include "lib/binderwriter.h"
 #include "lib/chunkwriter.h"
+#include "lib/lakemodel.h"
+#include "lib/meshwriter.h"
+#include "lib/texwriter.h"
 #include "lib/topographywriter.h"
+#include "lib/watersamples.h"
 #include "platform/gs/gs.h"
 #include "platform/pads/pads.h"
 #include "stage/stage/tour.h"
@@ -27,7 +31,12 @@
 #include "stage/union/process/gamecameraproc.h"
 #include "stage/union/process/loaddispproc.h"
 #include "stage/union/process/weatherproc.h"
+#include "stage/union/classes/lakemodelchunk.h"
+#include "system/bankcamera.h"
 #include "system/bankcameraoperatorproc.h"
+#include "system/bgmultimeshframe.h"
+#include "system/uprogrampacket.h"
+#include "system_davi/lakebottomfogmesh.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
 
@@ -55,6 +64,8 @@ int g_pictures = 0;
 // The camera's mode and logic each time they change: " mode/logic at N".
 std::string g_switches;
 int g_mode = -1, g_logic = -1;
+// The play picture after which the bed is reported (0: never).
+int g_bedAt = 0;
 
 OpeningDemoProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -82,6 +93,34 @@ void ReportBuilt(OpeningDemoProc* s) {
                     : -1.0f,
                 s->GetAngler() != nullptr, s->GetAngler() != nullptr && s->GetAngler()->m_pRod != nullptr,
                 c->m_nMode, c->m_nMainLogicNo, c->m_fBaseRot_Y, gw->m_nGameMode);
+  Line(line);
+}
+
+// What the lake bed is once a picture has been drawn: its frame's kind,
+// its mesh's kind, program and scrolling image, whether the lake-bottom
+// fog's camera position is the lake camera's (x and z), and whether its
+// fog is the weather's ground fog.
+void ReportBed(OpeningDemoProc* s) {
+  const LakeWorld& w = s->GetWorld();
+  MeshFrame* frame = w.GetBedFrame();
+  Mesh* mesh = w.GetBedMesh();
+  const BGMultiMeshFrame* bg = frame != nullptr ? frame->GetBGMultiMeshFrame() : nullptr;
+  auto* bed = mesh != nullptr && mesh->GetKind() == Mesh::MK_LAKEBOTTOMFOGMESH ? static_cast<LakeBottomFogMesh*>(mesh)
+                                                                                : nullptr;
+  const Camera* cam = w.GetMainCamera();
+  const bool camAt = LakeBottomFogMesh::m_NowCamPosi.x == cam->t.x && LakeBottomFogMesh::m_NowCamPosi.z == cam->t.z;
+  FOGVALUE fog{};
+  const bool fogged = bed != nullptr && w.GetGroundFog(&fog) && bed->m_fFogNear == fog.m_fNear &&
+                      bed->m_fFogFar == fog.m_fFar && bed->m_color.r == fog.m_r && bed->m_color.b == fog.m_b;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "bed background frame %d slot 0 %d lake bottom %d program %d scrolling image %d fog camera %d "
+                "ground fog %d",
+                bg != nullptr, bg != nullptr && bg->GetMesh(0) == mesh, bed != nullptr,
+                mesh != nullptr && mesh->IsDrawable() &&
+                    mesh->GetUProgramPacket() != nullptr &&
+                    mesh->GetUProgramPacket()->GetPacket() == UProgramPacket::PacketFromMeshFormat(lakemodel::kLakeBedFormat),
+                bed != nullptr && bed->m_pTm != nullptr && bed->m_pPm != nullptr, camAt, fogged);
   Line(line);
 }
 
@@ -118,6 +157,7 @@ void OnFrame(uint32_t, void*) {
     g_built = true;
   }
   ++g_pictures;
+  if (g_pictures == g_bedAt) ReportBed(s);
   const int path = s->GetPath();
   if (path != g_lastPath && g_lastPath >= 0 && g_lastPath == g_stopAt - 1) {
     ReportPaths(s);
@@ -156,11 +196,18 @@ void OnEnd(STAGE_NO no, void*) {
   Line(line);
 }
 
-[[noreturn]] void RunDemo(const std::vector<tools::DiscFile>& files, int perPath) {
+// bShared: the shared-data stage first, so the common chunk's entries (the
+// lake bed's scrolling image) are there.
+[[noreturn]] void RunDemo(const std::vector<tools::DiscFile>& files, int perPath, bool bShared = false) {
   testing_support::PowerOn(files, 30);
   static const STAGE_NO tour[] = {OPENINGDEMO_STAGE, EXITAPP_STAGE};
-  Tour::SelectList(tour, 2);
-  Stage::SetStageNo(OPENINGDEMO_STAGE);
+  static const STAGE_NO sharedTour[] = {UNIONCHUNKLOAD_STAGE, OPENINGDEMO_STAGE, EXITAPP_STAGE};
+  if (bShared) {
+    Tour::SelectList(sharedTour, 3);
+  } else {
+    Tour::SelectList(tour, 2);
+  }
+  Stage::SetStageNo(bShared ? UNIONCHUNKLOAD_STAGE : OPENINGDEMO_STAGE);
   OpeningDemoProc::SetPicturesPerPath(perPath);
   SetFrameHook(OnFrame, nullptr);
   StageManager::Instance()->SetEndHook(OnEnd, nullptr);
@@ -240,6 +287,49 @@ std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::
     if (f.name == name) f.data = bytes;
   }
   return tools::SampleDiscFilesWithArchive(archived);
+}
+
+// The bed as the lake scenes build it: a ground builder's background
+// multi-mesh frame holding the bed's lake-bottom mesh (its program, the
+// common chunk's scrolling image and palette), which after a drawn picture
+// has handed the lake-bottom fog the lake camera's x and z, and which is
+// fogged with the weather's ground fog.
+TEST(OpeningDemoDeathTest, TheBedIsALakeBottomMeshInABackgroundFrame) {
+  g_bedAt = 4;
+  g_stopAt = 1;
+  EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), 6, true), ::testing::ExitedWithCode(0),
+              "bed background frame 1 slot 0 1 lake bottom 1 program 1 scrolling image 1 fog camera 1 ground fog 1\n");
+}
+
+// A bed that cannot be drawn is left out with a message (the lake, water
+// and weather stay): its mesh cut short, its tags past its block, its
+// texture gone, a texture where the mesh should be.
+TEST(OpeningDemoDeathTest, ABrokenBedIsLeftOutWithAMessage) {
+  struct Case {
+    const char* name;
+    tools::Bytes bed;
+    tools::Bytes texture;
+  };
+  g_bedAt = 0;
+  g_stopAt = 1;
+  const tools::Bytes bed = tools::LakeBedMesh(), texture = tools::LakeBedTexture();
+  const std::vector<Case> cases = {
+      {"mesh cut short", tools::BreakMeshImage(bed, tools::MeshFault::kTruncated), texture},
+      {"tags past the block", tools::BreakMeshImage(bed, tools::MeshFault::kGifPastBlock), texture},
+      {"no texture", bed, tools::Bytes(64, 1)},
+      {"a texture for the mesh", texture, texture},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools::ChunkWriter w;
+    w.Add(lakemodel::kLabels[lakemodel::kLabelBed].m_lpszLabelName, c.bed);
+    w.Add(lakemodel::kLabels[lakemodel::kLabelWaterTexture].m_lpszLabelName,
+          tools::WriteTexImage(tools::WaterSurfaceTexture()));
+    w.Add(lakemodel::kLabels[lakemodel::kLabelBedTexture].m_lpszLabelName, c.texture);
+    EXPECT_EXIT(RunDemo(WithArchived(lakemodel::kChunkFile, w.Build()), 1), ::testing::ExitedWithCode(0),
+                "opening demo: the lake bed's mesh is missing or broken; the lake is drawn without it\n(.|\n)*"
+                "built lake 1 bed 0 water 1 weather 1 shown 1 ");
+  }
 }
 
 // A lake that cannot be built: the demo says so, ends the loading screen

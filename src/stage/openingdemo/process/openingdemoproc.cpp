@@ -6,9 +6,6 @@
 #include "stage/stage/stage.h"
 #include "stage/stage/standinsceneproc.h"
 #include "stage/stage/tour.h"
-#include "stage/union/classes/chunkload.h"
-#include "stage/union/classes/fogvalue.h"
-#include "stage/union/classes/lakescenery.h"
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/humancreatorproc.h"
@@ -49,8 +46,6 @@ OpeningDemoProc::~OpeningDemoProc() {
   // The pieces first (they draw on the world's cameras and read its lake),
   // then the world and the angler's loader.
   while (Process* child = GetChild()) delete child;
-  LakeScenery::Destroy(m_lpScenery);
-  if (m_lpSceneryLoad != nullptr) ChunkLoad::Destroy(m_lpSceneryLoad);
   m_world.Release();
   HumanChunkLoader::Destroy();
   // The demo's hour is its own: the next scene's day starts where the game
@@ -62,8 +57,7 @@ bool OpeningDemoProc::OnCreate() {
   SetOuting();
   m_world.MakeCameras(this, kFirstEye, kBoatPos);
   m_world.StartLoads();
-  m_lpSceneryLoad = new ChunkLoad();
-  m_lpSceneryLoad->SetChunkLoadInfo(lakescenery::kChunkFile, lakescenery::kNumLabels, lakescenery::kLabels);
+  m_world.StartShoreLoad();
   return true;
 }
 
@@ -78,7 +72,7 @@ void OpeningDemoProc::SetOuting() {
 bool OpeningDemoProc::OnIdle() {
   switch (m_nStep) {
     case STEP_LOAD:
-      if (m_world.LoadsDone({}, {&m_lpSceneryLoad, 1})) m_nStep = STEP_BUILD;
+      if (m_world.LoadsDone()) m_nStep = STEP_BUILD;
       break;
     case STEP_BUILD:
       if (Build()) {
@@ -133,16 +127,12 @@ bool OpeningDemoProc::OnIdle() {
     m_world.AimSky(m_world.GetOperator()->GetPosition(), m_world.GetOperator()->GetLookPos());
   }
   m_world.StepWater();
-  FogScenery();
   return true;
 }
 
 bool OpeningDemoProc::Build() {
   if (!m_world.BuildLake("opening demo")) return false;
-  // The shore is scenery only: a broken file leaves the lake without it.
-  char why[160] = {};
-  m_lpScenery = LakeScenery::CreateCopies(m_lpSceneryLoad, m_world.GetMainCamera(), why, sizeof why);
-  if (m_lpScenery == nullptr) std::fprintf(stderr, "opening demo: no shore scenery: %s\n", why);
+  m_world.BuildShore("opening demo");
   m_world.BuildWeather(this);
 
   m_lpAnglerCreator =
@@ -166,14 +156,6 @@ bool OpeningDemoProc::Build() {
   // the first picture that shows it.
   m_lpGameCamera->ChangeLogic(0, 0);
   return true;
-}
-
-void OpeningDemoProc::FogScenery() {
-  if (m_lpScenery == nullptr || !m_world.IsWeatherShown()) return;
-  float fmin = 0.0f, fmax = 0.0f, fnear = 0.0f, ffar = 0.0f;
-  COLOR rgb;
-  m_world.GetWeather()->GetGroundFog(&fmin, &fmax, &fnear, &ffar, &rgb);
-  m_lpScenery->SetFog(FOGVALUE{fmin, fmax, fnear, ffar, rgb.r, rgb.g, rgb.b});
 }
 
 void OpeningDemoProc::StartPath(int nPath) {

@@ -3,10 +3,8 @@
 // through the game camera's 32 demo paths while dawn runs into morning.
 // It builds the lake world the fishing scene stands on (LakeWorld: the
 // cameras, the lake set, bed and water, the running clock and the weather
-// with its lights), the shore's scenery as copies in multi-mesh frames
-// ("LKSCENE.CHK" through LakeScenery::CreateCopies: a MultiGroundBuilder per
-// model, fogged each picture with the weather's ground fog; a broken file
-// leaves the shore bare with a message), sets the clouds' height, puts the angler with his rod on
+// with its lights, and the shore's scenery as copies in multi-mesh frames,
+// LakeWorld::BuildShore), sets the clouds' height, puts the angler with his rod on
 // the boat, and makes the game camera on the lake camera's operator, in
 // mode 0, over the lake set, with the boat as base point and its heading as
 // base yaw (docs/openingdemo.md).
@@ -36,7 +34,6 @@
 #include "system/type.h"
 #include "system_davi/gametime.h"
 
-class ChunkLoad;
 class GameCameraProc;
 class HumanCreatorProc;
 class HumanProc;
@@ -89,7 +86,7 @@ class OpeningDemoProc : public Process {
   const LakeWorld& GetWorld() const { return m_world; }
   GameCameraProc* GetGameCamera() const { return m_lpGameCamera; }
   HumanProc* GetAngler() const { return m_lpAngler; }
-  LakeScenery* GetScenery() const { return m_lpScenery; }
+  LakeScenery* GetScenery() const { return m_world.GetShore(); }
 
  private:
   static constexpr int kPaths = 32;
@@ -99,14 +96,10 @@ class OpeningDemoProc : public Process {
   void StartPath(int nPath);
   void EndLoading();
   void LeaveScene();
-  // The shore's fog follows the weather's ground fog.
-  void FogScenery();
 
   STEP m_nStep = STEP_LOAD;
   bool m_bFading = false;
   LakeWorld m_world;
-  ChunkLoad* m_lpSceneryLoad = nullptr;
-  LakeScenery* m_lpScenery = nullptr;
   HumanCreatorProc* m_lpAnglerCreator = nullptr;
   HumanProc* m_lpAngler = nullptr;
   GameCameraProc* m_lpGameCamera = nullptr;

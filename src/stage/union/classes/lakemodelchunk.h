@@ -1,25 +1,47 @@
 #pragma once
-// The lake's drawn model, "LAKEMDL.CHK": what the fishing scene shows of
-// the lake besides its collision set ("LAKETOPO.CHK"). Shared by the scene
-// that reads it and the generator that writes it, so the two cannot drift.
+// The lake's drawn model, "LAKEMDL.CHK": what the lake scenes show of the
+// lake besides its collision set ("LAKETOPO.CHK"). Shared by the scenes
+// that read it and the generator that writes it, so the two cannot drift.
 //
-//   0 "LAKEBED"   the bed and banks as a lit mesh, format kLakeBedFormat,
-//                 in lake coordinates (x and z 0..1024, the water at y 0)
+//   0 "LAKEBED"   the bed and banks as one lake-bottom mesh, format
+//                 kLakeBedFormat, in lake coordinates (x and z 0..1024, the
+//                 water at y 0): unlit, its shading baked into the vertex
+//                 colours, textured with "BEDTEX" and, in a second pass,
+//                 the common chunk's scrolling image 91 (palette 94),
+//                 blended by that image's alpha
 //   1 "WATERTEX"  the water surface's 64 x 64 32-bit sphere map
+//   2 "BEDTEX"    the bed's own 64 x 64 16-bit texture (no palette)
+//
+// The bed is built by a MultiGroundBuilder from kGround, so it draws
+// through a background multi-mesh frame, which hands the lake-bottom fog
+// its camera's position each picture.
 #include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/multigroundbuilder.h"
 
 namespace lakemodel {
 
 inline constexpr const char* kChunkFile = "LAKEMDL.CHK";
-inline constexpr int kNumLabels = 2;
+inline constexpr int kNumLabels = 3;
 inline constexpr CHUNKLABEL kLabels[kNumLabels] = {
     {"LAKEBED", CT_MESH},
     {"WATERTEX", CT_TEX},
+    {"BEDTEX", CT_TEX},
 };
 inline constexpr int kLabelBed = 0;
 inline constexpr int kLabelWaterTexture = 1;
-// Lit, clipped at the near plane: the camera stands inside the bowl.
-inline constexpr unsigned int kLakeBedFormat = 0x8;
+inline constexpr int kLabelBedTexture = 2;
+// The bed's attributes: the lake bottom, clipped at the near plane (the
+// camera stands inside the bowl), unlit, the scrolling pass blended by its
+// texels' alpha, a texture without palette.
+inline constexpr int32_t kLakeBedAttr = MGIA_LAKEBOTTOM | MGIA_ENABLECLIP | MGIA_ENABLETEXA | MGIA_NOPALETTE;
+// The format those attributes give: lake bottom, unlit with vertex colour,
+// clipped.
+inline constexpr unsigned int kLakeBedFormat = 0x80000E;
+// The ground the lake scenes build: the bed alone, from this file.
+inline constexpr int kNumGround = 1;
+inline constexpr ChunkMGroundInfo kGround[kNumGround] = {
+    {1, kLakeBedAttr, {0, 0, 0, 0}, {kLabelBedTexture, 0, 0, 0}, {0, 0, 0, 0}, kLabelBed},
+};
 // The lake's extent and the water level.
 inline constexpr float kLakeSize = 1024.0f;
 inline constexpr float kWaterY = 0.0f;

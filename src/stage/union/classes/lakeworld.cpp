@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "stage/union/classes/chunkload.h"
+#include "stage/union/classes/fogvalue.h"
 #include "stage/union/classes/lakemodelchunk.h"
+#include "stage/union/classes/lakescenery.h"
+#include "stage/union/classes/multigroundbuilder.h"
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/timemanagerproc.h"
 #include "stage/union/process/weatherproc.h"
@@ -21,8 +24,12 @@
 #include "system/viewport.h"
 #include "platform/gs/engine_gsreg.h"
 #include "system_davi/gamework.h"
+#include "system_davi/lakebottomfogmesh.h"
 
 namespace {
+
+// The lake bed's scrolling pass drifts this far (x, z) each picture.
+constexpr float kBedScroll[2] = {0.25f, 0.15f};
 
 const CHUNKLABEL kTopoLabels[1] = {{"LAKETOPO", CT_BIN}};
 
@@ -88,6 +95,7 @@ bool LakeWorld::LoadsDone(std::span<ChunkLoad* const> lpBefore, std::span<ChunkL
   for (ChunkLoad* load : lpBefore) step(load);
   step(m_lpWeatherLoad);
   for (ChunkLoad* load : lpAfter) step(load);
+  step(m_lpShoreLoad);
   return done;
 }
 
@@ -101,19 +109,19 @@ bool LakeWorld::BuildLake(const char* lpszWho) {
     return false;
   }
 
-  m_lpBedMaterial = Material::Create();
-  m_lpBedMaterial->m_nStatus = Material::kStatusZTest;
-  m_lpBedMaterial->m_color = COLOR(96, 112, 72, 128);
-  MESHHEADER* bed = m_lpModelLoad->GetMeshHeader(lakemodel::kLabelBed);
-  m_lpBedMesh = bed != nullptr ? Mesh::Create(bed, m_lpModelLoad->GetChunkDataSize(lakemodel::kLabelBed),
-                                              m_lpBedMaterial, lakemodel::kLakeBedFormat)
-                               : nullptr;
-  if (m_lpBedMesh != nullptr) {
-    m_lpBedFrame = MeshFrame::Create(m_lpMainCamera, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
-    m_lpBedFrame->m_lpMesh = m_lpBedMesh;
-    m_lpBedFrame->m_bWorldCull = 0;
-  } else {
+  // The bed through a ground builder: one background multi-mesh frame on
+  // the lake's camera, the bed a lake-bottom mesh (the frame hands it its
+  // camera's position each picture).
+  m_lpGround = MultiGroundBuilder::Create();
+  m_lpGround->Build(m_lpModelLoad, m_lpModelLoad, lakemodel::kGround, lakemodel::kNumGround, m_lpMainCamera,
+                    nullptr);
+  // Its mesh must draw and its texture be there.
+  const bool made = m_lpGround->GetNumModels() > 0;
+  Mesh* bed = made ? m_lpGround->GetModel(0).m_lpMesh : nullptr;
+  if (bed == nullptr || !bed->IsDrawable() || m_lpGround->GetModel(0).m_lpTI[0] == nullptr) {
     std::fprintf(stderr, "%s: the lake bed's mesh is missing or broken; the lake is drawn without it\n", lpszWho);
+    MultiGroundBuilder::Destroy(m_lpGround);
+    m_lpGround = nullptr;
   }
 
   // The water wears the water camera's picture as its sphere map, captured
@@ -134,6 +142,18 @@ bool LakeWorld::BuildLake(const char* lpszWho) {
     std::fprintf(stderr, "%s: no water surface\n", lpszWho);
   }
   return true;
+}
+
+void LakeWorld::StartShoreLoad() {
+  m_lpShoreLoad = StartLoad(lakescenery::kChunkFile, lakescenery::kNumLabels, lakescenery::kLabels);
+}
+
+void LakeWorld::BuildShore(const char* lpszWho) {
+  if (m_lpShoreLoad == nullptr) return;
+  // The shore is scenery only: a broken file leaves the lake without it.
+  char why[160] = {};
+  m_lpShore = LakeScenery::CreateCopies(m_lpShoreLoad, m_lpMainCamera, why, sizeof why);
+  if (m_lpShore == nullptr) std::fprintf(stderr, "%s: no shore scenery: %s\n", lpszWho, why);
 }
 
 void LakeWorld::BuildWeather(Process* lpParent) {
@@ -173,18 +193,39 @@ void LakeWorld::AimSky(const POINT3D& eye, const POINT3D& look) {
 
 void LakeWorld::StepWater() {
   if (m_lpWater != nullptr) m_lpWater->Update();
+  if (m_lpGround != nullptr) LakeBottomFogMesh::ScrollOfsetAdd(kBedScroll[0], kBedScroll[1]);
+  FOGVALUE fog{};
+  if (!GetGroundFog(&fog)) return;
+  if (m_lpGround != nullptr) m_lpGround->SetFogValueAll(&fog);
+  if (m_lpShore != nullptr) m_lpShore->SetFog(fog);
 }
 
+bool LakeWorld::GetGroundFog(FOGVALUE* lpFog) const {
+  if (m_lpWeather == nullptr || !m_bWeatherShown) return false;
+  COLOR rgb;
+  m_lpWeather->GetGroundFog(&lpFog->m_fMin, &lpFog->m_fMax, &lpFog->m_fNear, &lpFog->m_fFar, &rgb);
+  lpFog->m_r = rgb.r;
+  lpFog->m_g = rgb.g;
+  lpFog->m_b = rgb.b;
+  return true;
+}
+
+Mesh* LakeWorld::GetBedMesh() const {
+  return m_lpGround != nullptr && m_lpGround->GetNumModels() > 0 ? m_lpGround->GetModel(0).m_lpMesh : nullptr;
+}
+
+MeshFrame* LakeWorld::GetBedFrame() const { return m_lpGround != nullptr ? m_lpGround->GetMeshFrame() : nullptr; }
+
 void LakeWorld::Release() {
+  LakeScenery::Destroy(m_lpShore);
+  m_lpShore = nullptr;
   if (m_lpWater != nullptr) Water2::Destroy(m_lpWater);
   if (m_lpWaterMaterial != nullptr) Material::Destroy(m_lpWaterMaterial);
   if (m_lpWaterTexture != nullptr) Texture::Destroy(m_lpWaterTexture);
   if (m_lpReflectionImage != nullptr) FBTextureImage::Destroy(m_lpReflectionImage);
-  if (m_lpBedFrame != nullptr) MeshFrame::Destroy(m_lpBedFrame);
-  if (m_lpBedMesh != nullptr) Mesh::Destroy(m_lpBedMesh);
-  if (m_lpBedMaterial != nullptr) Material::Destroy(m_lpBedMaterial);
+  if (m_lpGround != nullptr) MultiGroundBuilder::Destroy(m_lpGround);
   if (m_lpLake != nullptr) Topographies::Destroy(m_lpLake);
-  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad}) {
+  for (ChunkLoad* load : {m_lpTopoLoad, m_lpModelLoad, m_lpWeatherLoad, m_lpShoreLoad}) {
     if (load != nullptr) ChunkLoad::Destroy(load);
   }
   if (m_lpView != nullptr) ViewPortEx::Destroy(m_lpView);
@@ -193,11 +234,9 @@ void LakeWorld::Release() {
   m_lpWaterMaterial = nullptr;
   m_lpWaterTexture = nullptr;
   m_lpReflectionImage = nullptr;
-  m_lpBedFrame = nullptr;
-  m_lpBedMesh = nullptr;
-  m_lpBedMaterial = nullptr;
+  m_lpGround = nullptr;
   m_lpLake = nullptr;
-  m_lpTopoLoad = m_lpModelLoad = m_lpWeatherLoad = nullptr;
+  m_lpTopoLoad = m_lpModelLoad = m_lpWeatherLoad = m_lpShoreLoad = nullptr;
   m_lpView = nullptr;
   m_lpClipRegion = nullptr;
   m_lpTime = nullptr;

@@ -18,7 +18,10 @@
 // over by the sky; its finished picture is captured into a 64 x 64 image
 // that the water surface wears as its sphere map, so the water shows the
 // weather's sky (its colour through the day, cloud, rain and night) as a
-// reflection. The build: the lake set, the bed's mesh on the lake's camera,
+// reflection. The build: the lake set, the bed (a MultiGroundBuilder of the
+// lake model's ground table: one background multi-mesh frame on the lake's
+// camera holding the bed's lake-bottom mesh, which that frame hands its
+// camera's position each picture),
 // the water (Water2, 32 x 32 cells over the whole lake at y 0), then the
 // clock process (running) and the weather (sky, clouds, sun, rain, the
 // light setting on the operator's camera, and the sky box, clouds and haze
@@ -47,11 +50,14 @@ class ChunkLoad;
 class ClipRegion;
 class DrawSortProc;
 class FBTextureImage;
+class LakeScenery;
 class Material;
 class Mesh;
 class MeshFrame;
+class MultiGroundBuilder;
 class Process;
 class Texture;
+struct FOGVALUE;
 class TimeManagerProc;
 class Topographies;
 class ViewPortEx;
@@ -82,7 +88,7 @@ class LakeWorld {
   void StartLakeLoads();
   void StartWeatherLoad();
   // One step of every load: the lake's, the scene's lpBefore, the
-  // weather's, the scene's lpAfter, in that order (the order decides when
+  // weather's, the scene's lpAfter, the shore's, in that order (the order decides when
   // each file's first read is asked for and where its buffer lands in the
   // heap). True once all are in; false until the world's loads are started.
   // The scene's loads stay the scene's: it ends them itself.
@@ -90,6 +96,14 @@ class LakeWorld {
   // The lake set, bed and water; false (message prefixed by lpszWho) when
   // the collision set cannot be built.
   bool BuildLake(const char* lpszWho);
+  // The shore's scenery as the demo scenes show it: "LKSCENE.CHK" started
+  // here (stepped after every other load), then built by BuildShore as
+  // copies in multi-mesh frames on the lake's camera
+  // (LakeScenery::CreateCopies: a MultiGroundBuilder per model), fogged by
+  // StepWater with the weather's ground fog once it shows. A broken file
+  // leaves the shore bare with a message prefixed by lpszWho.
+  void StartShoreLoad();
+  void BuildShore(const char* lpszWho);
   // The running clock and the weather, with lights, under lpParent.
   void BuildWeather(Process* lpParent);
   // The weather's pieces show (once; after its first walk).
@@ -105,8 +119,13 @@ class LakeWorld {
   // The sky and weather cameras turn with the view, the water camera with
   // its mirror image, the rain camera takes it.
   void AimSky(const POINT3D& eye, const POINT3D& look);
-  // One step of the water surface (once a picture).
+  // One step of the lake's surfaces (once a picture): the water's ripple,
+  // the bed's scrolling pass, and, once the weather shows, the bed's fog
+  // from the weather's ground fog.
   void StepWater();
+  // The weather's ground fog (under water when the lake's camera is), for
+  // what the scene fogs with the bed; false until the weather shows.
+  bool GetGroundFog(FOGVALUE* lpFog) const;
   // Everything this owns, ended; safe to call twice.
   void Release();
 
@@ -121,11 +140,14 @@ class LakeWorld {
   BankCameraOperatorProc* GetOperator() const { return m_lpCameraOperator; }
   ChunkLoad* GetWeatherLoad() const { return m_lpWeatherLoad; }
   Topographies* GetLake() const { return m_lpLake; }
-  Mesh* GetBedMesh() const { return m_lpBedMesh; }
+  // The bed's mesh and its frame; null when the bed is left out.
+  Mesh* GetBedMesh() const;
+  MeshFrame* GetBedFrame() const;
   Water2* GetWater() const { return m_lpWater; }
   TimeManagerProc* GetClock() const { return m_lpTime; }
   WeatherProc* GetWeather() const { return m_lpWeather; }
   DrawSortProc* GetDepthSort() const { return m_lpDepthSort; }
+  LakeScenery* GetShore() const { return m_lpShore; }
   bool IsWeatherShown() const { return m_bWeatherShown; }
 
  private:
@@ -141,11 +163,11 @@ class LakeWorld {
   ChunkLoad* m_lpTopoLoad = nullptr;
   ChunkLoad* m_lpModelLoad = nullptr;
   ChunkLoad* m_lpWeatherLoad = nullptr;
+  ChunkLoad* m_lpShoreLoad = nullptr;
 
   Topographies* m_lpLake = nullptr;
-  Material* m_lpBedMaterial = nullptr;
-  Mesh* m_lpBedMesh = nullptr;
-  MeshFrame* m_lpBedFrame = nullptr;
+  MultiGroundBuilder* m_lpGround = nullptr;
+  LakeScenery* m_lpShore = nullptr;
   FBTextureImage* m_lpReflectionImage = nullptr;
   Texture* m_lpWaterTexture = nullptr;
   Material* m_lpWaterMaterial = nullptr;

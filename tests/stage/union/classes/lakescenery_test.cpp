@@ -209,7 +209,13 @@ TEST_F(LakeSceneryTest, TheShoreSeenFromTheWater) {
   m_cam->m_light.m_diffuse[0].m_color = COLOR(170, 160, 140, 0);
   m_cam->m_light.m_diffuse[0].m_lookAt = POINT3D(0.6f, 1.0f, 0.5f);
 
-  ArenaBlock bedBlock(tools::LakeBedMesh());
+  // The bed's shape, lit here (the scenes draw it unlit, its shading baked).
+  tools::MeshModel bedModel;
+  bedModel.fileName = "lakebed";
+  bedModel.format = 0x8;
+  bedModel.textured = false;
+  bedModel.runs = tools::LakeBedRuns();
+  ArenaBlock bedBlock(tools::WriteMeshImage(bedModel));
   Material* bedMat = Material::Create();
   bedMat->m_color = COLOR(110, 96, 64, 128);
   bedMat->m_nStatus = Material::kStatusZTest;
