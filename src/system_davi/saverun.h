@@ -23,7 +23,9 @@ class SaveRun {
   RESULT GetResult() const { return m_nResult; }
 
  private:
+  // Four bytes: the fishing scene holds a run, and its size is part of the
+  // heap's high-water mark that the replays record.
   RESULT m_nResult = IDLE;
-  int m_nStep = 0;
+  std::uint8_t m_nStep = 0;
   std::uint16_t m_nSlot = 0;
 };
