@@ -12,6 +12,10 @@ constexpr float kOneOver257 = 0.0038910506f;
 
 void InitRand() { s_nSeed = platform::ReadHardwareTimer(); }
 
+unsigned int GetRandState() { return s_nSeed; }
+
+void SetRandState(unsigned int state) { s_nSeed = state; }
+
 unsigned int Rand(unsigned int n) {
   s_nSeed = s_nSeed * kMultiplier + 1u;
   // (32 − n) & 31 keeps the shift below the width: n = 0 and n = 32 both

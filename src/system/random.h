@@ -5,6 +5,10 @@
 
 // Reseeds from the hardware timer's current 16-bit count.
 void InitRand();
+// The generator's state, for a caller whose own draws must leave the
+// game's sequence where it stood (the attract title's demonstration fill).
+unsigned int GetRandState();
+void SetRandState(unsigned int state);
 // Advances the generator and returns its top n bits (n = 1..31); n = 0 or 32
 // returns the whole 32-bit state.
 unsigned int Rand(unsigned int n);

@@ -412,3 +412,19 @@ bool TournamentHomeData::DecompressPackData(char** cursor, char* end, PackError*
   for (int i = 0; i < FK_MAXNUM; ++i) m_afishData[i] = fish[i];
   return true;
 }
+
+// The player's month ------------------------------------------------------
+
+TOURNAMENT_KIND PlayerMonthTournament(const GameWork& gw) {
+  const ANGLER_CLASS cls = gw.m_anglerTableCache.m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass;
+  if (cls >= NO_CLASS) return TOURNAMENT_NOTHING;
+  return TournamentDataTable::Instance()->GetTournamentKind(cls, gw.m_homeCache.m_nMonth);
+}
+
+bool EntryPlayerTournament(GameWork* gw) {
+  if (gw == nullptr) return false;
+  const TOURNAMENT_KIND kind = PlayerMonthTournament(*gw);
+  if (kind >= TOURNAMENT_KIND_MAX) return false;
+  gw->m_trophyCache.EntryTournament(kind);
+  return true;
+}

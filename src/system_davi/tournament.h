@@ -38,6 +38,16 @@ class TournamentDataTable {
   TournamentDataTable() = default;
 };
 
+class GameWork;
+
+// The tournament of the player's class in the working home month;
+// TOURNAMENT_NOTHING when there is none (or the player is outside the
+// classes).
+TOURNAMENT_KIND PlayerMonthTournament(const GameWork& gw);
+// The player enters that tournament: one entry more in the working trophy
+// table. False, and nothing counted, when the month has none for him.
+bool EntryPlayerTournament(GameWork* gw);
+
 struct AnglerTournamentData {
   Weights m_weight;
   std::uint8_t m_byFishNum = 0;

@@ -1,10 +1,15 @@
-// The card save that the tournament-month replay starts from
-// (tests/data/save/tournament_final.bin): a first-year novice career that
-// stands in August, the month of his class's final, with the tackle a new
-// career starts with. Its second slot is a new career as it
-// starts. The bytes are written by this test's writer, never by hand:
-// ENGINE_UPDATE_GOLDEN=1 rewrites the file, and otherwise the test checks
-// that the writer still gives it and that the game loads it as that career.
+// The card saves that the tournament-month replays start from, each a
+// career that stands in a tournament month, with the tackle a new career
+// starts with; their second slot is a new career as it starts:
+// - tests/data/save/tournament_final.bin: a first-year novice in August,
+//   the month of his class's final;
+// - tests/data/save/tournament_best_weight.bin: a semi-pro in March, whose
+//   tournament is weighed by the best fish, with three fish in the home
+//   aquarium, each first by another of the tank's sorts.
+// The bytes are written by this test's writer, never by hand:
+// ENGINE_UPDATE_GOLDEN=1 rewrites the files, and otherwise the test checks
+// that the writer still gives them and that the game loads each as its
+// career.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +26,8 @@ using TournamentCareerTest = GameStateTest;
 namespace {
 
 const std::string kFixture = std::string(ENGINE_SOURCE_DIR) + "/tests/data/save/tournament_final.bin";
+const std::string kBestWeightFixture =
+    std::string(ENGINE_SOURCE_DIR) + "/tests/data/save/tournament_best_weight.bin";
 
 void AugustNovice(GameWork* gw) {
   TournamentHomeData& h = gw->m_homeSave;
@@ -44,12 +51,51 @@ void AugustNovice(GameWork* gw) {
   a.ResetAllRanking();
 }
 
+// The tank's fish: the heaviest is neither the longest nor the first kind.
+struct TankFish {
+  FISH_KIND kind;
+  std::uint32_t grams, millimetres;
+};
+constexpr TankFish kTankFish[] = {
+    {FK_NORTHAN_LARGEMOUTH_DAVI, 2000, 520},
+    {FK_RAINBOW_TROUT, 1400, 560},
+    {FK_CHANNEL_CATFISH, 900, 430},
+};
+
+void MarchSemiPro(GameWork* gw) {
+  TournamentHomeData& h = gw->m_homeSave;
+  h.m_nMonth = MONTH_MARCH;
+  h.SetPlayerName("VETERAN");
+  h.m_bIsTournamentNoPlay = 0;
+  // The player moves up into the semi-pros, the first of them down into
+  // the novices: each class keeps its number of anglers.
+  AnglerTable& a = gw->m_anglerTableSave;
+  for (int k = 0; k < ANGLER_PLAYER; ++k) {
+    if (a.m_aAnglerData[k].m_nAnglerClass != SEMIPRO) continue;
+    a.m_aAnglerData[k].m_nAnglerClass = NOVICE;
+    break;
+  }
+  a.m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass = SEMIPRO;
+  a.ResetAllRanking();
+  WaterTankTable& tank = gw->m_watertankSave;
+  for (std::size_t i = 0; i < std::size(kTankFish); ++i) {
+    FishingResult& r = tank.m_afish[i];
+    r.m_nFishKind = kTankFish[i].kind;
+    r.m_weights.SetGram(kTankFish[i].grams);
+    r.m_lengthesMeasure.SetMiliMeter(kTankFish[i].millimetres);
+    r.m_nLake = LAKE_B;
+    r.m_nMonth = MONTH_OCTOBER;
+    r.m_nTournament = TOURNAMENT_FREEFISHING;
+  }
+  tank.GetFishNum();
+}
+
 void NewCareer(GameWork*) {}
 
-std::vector<std::uint8_t> WriteSlots() {
+std::vector<std::uint8_t> WriteSlots(void (*first)(GameWork*)) {
   std::vector<std::uint8_t> slots;
   for (const std::function<void(GameWork*)>& make :
-       {std::function<void(GameWork*)>(AugustNovice), std::function<void(GameWork*)>(NewCareer)}) {
+       {std::function<void(GameWork*)>(first), std::function<void(GameWork*)>(NewCareer)}) {
     GameWork* gw = GameWork::Instance();
     gw->Reset();
     SaveData* sd = SaveData::Instance();
@@ -68,7 +114,7 @@ std::vector<std::uint8_t> WriteSlots() {
 }  // namespace
 
 TEST_F(TournamentCareerTest, AprilFixtureIsTheWritersAndLoadsAsAnAugustNovice) {
-  const std::vector<std::uint8_t> slots = WriteSlots();
+  const std::vector<std::uint8_t> slots = WriteSlots(AugustNovice);
   ASSERT_TRUE(golden::MatchesBytes(slots, kFixture)) << "the fixture is not what its writer gives";
 
   // The first slot as the game loads it: August, a novice with the points
@@ -97,4 +143,36 @@ TEST_F(TournamentCareerTest, AprilFixtureIsTheWritersAndLoadsAsAnAugustNovice) {
   }
   EXPECT_EQ(novices, ANGLER_NUM_OF_CLASS - 1);
   EXPECT_EQ(qualified, 0);
+}
+
+TEST_F(TournamentCareerTest, BestWeightFixtureIsTheWritersAndLoadsAsAMarchSemiPro) {
+  const std::vector<std::uint8_t> slots = WriteSlots(MarchSemiPro);
+  ASSERT_TRUE(golden::MatchesBytes(slots, kBestWeightFixture)) << "the fixture is not what its writer gives";
+
+  gw->Reset();
+  SaveData* sd = SaveData::Instance();
+  sd->Init();
+  std::memcpy(&sd->m_gameSaveData, slots.data(), SaveData::kSlotSize);
+  ASSERT_TRUE(SaveData::CheckSum(&sd->m_gameSaveData));
+  ASSERT_TRUE(sd->DecompressPackData());
+  gw->CopySaveDataToCache();
+  EXPECT_EQ(gw->m_homeCache.m_nMonth, MONTH_MARCH);
+  const AnglerTable& a = gw->m_anglerTableCache;
+  const ANGLER_CLASS cls = a.m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass;
+  EXPECT_EQ(cls, SEMIPRO);
+  int semipros = 0;
+  for (int k = 0; k <= ANGLER_PLAYER; ++k) semipros += a.m_aAnglerData[k].m_nAnglerClass == SEMIPRO ? 1 : 0;
+  EXPECT_EQ(semipros, ANGLER_NUM_OF_CLASS);
+  // March's semi-pro tournament is weighed by the best fish.
+  const TOURNAMENT_KIND kind = PlayerMonthTournament(*gw);
+  ASSERT_EQ(kind, HAWK_TOURNAMENT);
+  EXPECT_EQ(TournamentDataTable::Instance()->GetTournamentData(kind)->m_nRule, BEST_WEIGHT);
+  // The tank: heaviest first as saved; each sort puts another fish first.
+  WaterTankTable& tank = gw->m_watertankCache;
+  ASSERT_EQ(tank.GetFishNum(), std::size(kTankFish));
+  EXPECT_EQ(tank.m_afish[0].m_nFishKind, FK_NORTHAN_LARGEMOUTH_DAVI);
+  tank.SortByLength(0, WaterTankTable::kSize);
+  EXPECT_EQ(tank.m_afish[0].m_nFishKind, FK_RAINBOW_TROUT);
+  tank.SortByKind(0, WaterTankTable::kSize);
+  EXPECT_EQ(tank.m_afish[0].m_nFishKind, FK_CHANNEL_CATFISH);
 }

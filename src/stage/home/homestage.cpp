@@ -5,6 +5,8 @@
 #include "stage/union/classes/camerascenechunk.h"
 #include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/standin2dproc.h"
+#include "system_davi/gamework.h"
+#include "system_davi/tournament.h"
 
 HomeStage::HomeStage() : Stage(HOME_STAGE, true, false, SM_640x448_RGB32_Z16) {
   // Until the scene is built, its stand-in shows the ticker, as the scene
@@ -34,4 +36,11 @@ bool HomeStage::Enter() {
   return true;
 }
 
-bool HomeStage::Leave() { return true; }
+bool HomeStage::Leave() {
+  // The tournament entry (fish and tournament record): leaving for the
+  // tournament's introduction, or the tournament itself, enters the month's
+  // tournament of the player's class, which the trophy table counts.
+  const STAGE_NO next = GetStageNo();
+  if (next == TNMINTRO_STAGE || next == TOURNAMENT_STAGE) EntryPlayerTournament(GameWork::Instance());
+  return true;
+}

@@ -48,11 +48,7 @@ AsciiMSFBuilder* Text(const char* s, Camera* pCam, const SpriteSource& src, floa
 
 }  // namespace
 
-TOURNAMENT_KIND RankingBoard::MonthTournament(const GameWork& gw) {
-  const ANGLER_CLASS cls = gw.m_anglerTableCache.m_aAnglerData[ANGLER_PLAYER].m_nAnglerClass;
-  if (cls >= NO_CLASS) return TOURNAMENT_NOTHING;
-  return TournamentDataTable::Instance()->GetTournamentKind(cls, gw.m_homeCache.m_nMonth);
-}
+TOURNAMENT_KIND RankingBoard::MonthTournament(const GameWork& gw) { return PlayerMonthTournament(gw); }
 
 int RankingBoard::ReadRows(const GameWork& gw, Row* pRows) {
   if (MonthTournament(gw) == TOURNAMENT_NOTHING) return 0;

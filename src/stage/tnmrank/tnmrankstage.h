@@ -10,4 +10,8 @@ class TnmRankStage : public Stage {
   bool PreEnter() override;
   bool Enter() override;
   bool Leave() override;
+  // The stand-in's hook: the trophy, the player's name and the month's
+  // table (StandIn2DProc), and the booking of a win with its save
+  // (RankingWinProc).
+  static void Exercise(Process* lpRoot);
 };

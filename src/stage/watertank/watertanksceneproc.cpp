@@ -18,7 +18,9 @@
 #include "system/camera.h"
 #include "system/cameraex.h"
 #include "system/cameraoperatorproc.h"
+#include "system/controllerinterface.h"
 #include "system/random.h"
+#include "system_davi/controllerex.h"
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
 #include "system/material.h"
@@ -196,6 +198,7 @@ void WaterTankSceneProc::BuildFish() {
     f->SetFish(r.m_nFishKind, r.m_byFishTexNum);
     f->SetFishSize(size);
     f->SetTracePoint(POINT3D(start.x, start.y, kSwimMax.z, 1.0f), 0.0f, 0.0f, 0.0f);
+    m_aRecord[m_nFish] = r;
     m_lpFish[m_nFish++] = f;
   }
   for (int i = 0; i < m_nFish; ++i) {
@@ -251,12 +254,73 @@ void WaterTankSceneProc::BuildWater() {
   }
 }
 
+void WaterTankSceneProc::SortList() {
+  const ControllerEx* pad = GetController(CONID_PLAYER1);
+  const uint32_t trigger = pad != nullptr ? pad->m_nTriggerButton : 0;
+  WaterTankTable& tank = GameWork::Instance()->m_watertankCache;
+  if ((trigger & kSortLengthButton) != 0) {
+    tank.SortByLength(0, WaterTankTable::kSize);
+  } else if ((trigger & kSortKindButton) != 0) {
+    tank.SortByKind(0, WaterTankTable::kSize);
+    // The species sort ranks an empty place as a bluegill, ahead of the
+    // bass; the list keeps its fish together at the front, in their order
+    // (the aquarium save puts a catch at the place after the count).
+    int n = 0;
+    for (int i = 0; i < WaterTankTable::kSize; ++i) {
+      if (tank.m_afish[i].IsEmpty()) continue;
+      if (i != n) {
+        tank.m_afish[n] = tank.m_afish[i];
+        tank.m_afish[i].Init();
+      }
+      ++n;
+    }
+  } else {
+    return;
+  }
+  FollowList();
+}
+
+void WaterTankSceneProc::FollowList() {
+  // Each record in the list's order takes the body built from it; equal
+  // records are alike, so either body does.
+  const WaterTankTable& tank = GameWork::Instance()->m_watertankCache;
+  FishOperatorProc* fish[kMaxFish] = {};
+  FishingResult record[kMaxFish];
+  int wander[kMaxFish] = {};
+  bool taken[kMaxFish] = {};
+  int n = 0;
+  for (const FishingResult& r : tank.m_afish) {
+    for (int i = 0; i < m_nFish; ++i) {
+      if (taken[i] || !(m_aRecord[i] == r)) continue;
+      taken[i] = true;
+      fish[n] = m_lpFish[i];
+      record[n] = m_aRecord[i];
+      wander[n++] = m_anWander[i];
+      break;
+    }
+  }
+  // Bodies whose record left the list (none, while the scene alone sorts
+  // it) keep swimming behind the others.
+  for (int i = 0; i < m_nFish; ++i) {
+    if (taken[i]) continue;
+    fish[n] = m_lpFish[i];
+    record[n] = m_aRecord[i];
+    wander[n++] = m_anWander[i];
+  }
+  for (int i = 0; i < m_nFish; ++i) {
+    m_lpFish[i] = fish[i];
+    m_aRecord[i] = record[i];
+    m_anWander[i] = wander[i];
+  }
+}
+
 void WaterTankSceneProc::Play() {
   // The game camera takes the view once the camera scene has settled.
   if (m_lpGameCamera != nullptr && m_lpGameCamera->IsPaused() && m_lpCameraScene != nullptr &&
       m_lpCameraScene->IsReady() && m_lpCameraScene->IsEnded(0)) {
     m_lpGameCamera->Pause(false);
   }
+  if (m_nFish > 0) SortList();
   SwimFish();
   if (m_nPlayed % kBurstEvery == 0 && m_lpBubbles != nullptr) {
     // A burst from the aerator: spread over a few units, rising at about a

@@ -25,6 +25,13 @@
 // view. Fish models missing from their file leave the tank empty (with a
 // message).
 //
+// The catch list's order: while the tank plays, square sorts the tank by
+// length (longest first) and triangle by kind (WaterTankTable's sorts, on
+// the working tank, which the next save keeps; the species sort puts the
+// catfish first and ranks an empty place as a bluegill, so the list's fish
+// are then put back together at the front, in their order); the bodies
+// follow the list, so the camera then follows the list's new first fish.
+//
 // It is a stand-in scene (StandInSceneProc) for its stage: the stage hands
 // it its loading screen, and the stand-in's exercise hook and picture
 // count apply. A water texture that is missing or broken leaves the tank
@@ -33,6 +40,7 @@
 
 #include "stage/stage/standinsceneproc.h"
 #include "system/type.h"
+#include "system_davi/fishingresult.h"
 
 class CameraEx;
 class CameraOperatorProc;
@@ -73,6 +81,9 @@ class WaterTankSceneProc : public StandInSceneProc {
   static const POINT3D kSwimMax;
   static constexpr int kWanderPictures = 120;
   static constexpr int kMaxFish = 10;
+  // The list's sorts (square, triangle).
+  static constexpr uint32_t kSortLengthButton = 0x0080;
+  static constexpr uint32_t kSortKindButton = 0x0010;
 
   enum STEP : uint8_t { STEP_LOAD = 0, STEP_REVEAL, STEP_PLAY };
 
@@ -101,6 +112,9 @@ class WaterTankSceneProc : public StandInSceneProc {
   void BuildFish();
   void SwimFish();
   void Play();
+  // The tank sorted by a pad's choice, the bodies put in the list's order.
+  void SortList();
+  void FollowList();
 
   STEP m_nStep = STEP_LOAD;
   int m_nWaited = 0;
@@ -115,6 +129,8 @@ class WaterTankSceneProc : public StandInSceneProc {
   int m_nFish = 0;
   FishOperatorProc* m_lpFish[kMaxFish] = {};
   int m_anWander[kMaxFish] = {};
+  // Each body's record as it was built, to find it again after a sort.
+  FishingResult m_aRecord[kMaxFish];
   TextureImage* m_lpWaterImage = nullptr;
   Texture* m_lpWaterTexture = nullptr;
   Material* m_lpWaterMaterial = nullptr;

@@ -191,9 +191,11 @@ void OnRankFrame(std::uint32_t, void*) {
 
 }  // namespace
 
+// The win is booked and then saved; the run has no memory card, which the
+// save reports, keeping the win in the game.
 TEST(RankingBoardDeathTest, AWonTournamentShowsThePlayerOnTopAndBooksTheWin) {
   EXPECT_EXIT(RunRankTour(MONTH_APRIL, 99000, "2d/ranking_table.png"), ::testing::ExitedWithCode(0),
-              "^1 player \\(player\\)\n2 [^\n]+\n3 [^\n]+\n4 [^\n]+\n5 [^\n]+\nwins 1\npicture matches\n<end>");
+              "^ranking: the win is not saved \\(no memory card\\)\n1 player \\(player\\)\n2 [^\n]+\n3 [^\n]+\n4 [^\n]+\n5 [^\n]+\nwins 1\npicture matches\n<end>");
 }
 
 TEST(RankingBoardDeathTest, ALowPlaceShowsThePlayersRowBelowTheTopPlaces) {

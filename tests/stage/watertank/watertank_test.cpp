@@ -14,6 +14,7 @@
 
 #include "golden.h"
 #include "platform/gs/gs.h"
+#include "platform/pads/pads.h"
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/effect/effectbubbleproc.h"
 #include "stage/union/process/effect/effectdustproc.h"
@@ -70,8 +71,30 @@ int g_camEndedAt = -1;
 POINT3D g_camEndPos;
 bool g_gameCameraPausedAtEnd = false;
 
+// The sort case: three fish, each first by another of the list's sorts;
+// square is pressed for the length sort, then triangle for the kind sort,
+// and the list's and the camera's first fish are noted after each.
+bool g_sortList = false;
+constexpr int kSquareAt = 4, kTriangleAt = 12, kSeenAfter = 6;
+std::string g_sortReport;
+
 void OnEnterStage(STAGE_NO no, void*) {
   g_tankRunning = no;
+  if (no == WATERTANK_STAGE && g_sortList) {
+    WaterTankTable& tank = GameWork::Instance()->m_watertankCache;
+    tank.Init();
+    const struct {
+      FISH_KIND kind;
+      std::uint32_t grams, mm;
+    } fish[] = {{FK_NORTHAN_LARGEMOUTH_DAVI, 2000, 520}, {FK_RAINBOW_TROUT, 1400, 560}, {FK_CHANNEL_CATFISH, 900, 430}};
+    for (int i = 0; i < 3; ++i) {
+      tank.m_afish[i].m_nFishKind = fish[i].kind;
+      tank.m_afish[i].m_weights.SetGram(fish[i].grams);
+      tank.m_afish[i].m_lengthesMeasure.SetMiliMeter(fish[i].mm);
+    }
+    tank.GetFishNum();
+    return;
+  }
   if (no != WATERTANK_STAGE || g_catchGrams == 0) return;
   WaterTankTable& tank = GameWork::Instance()->m_watertankCache;
   tank.Init();
@@ -93,6 +116,22 @@ void OnTankFrame(uint32_t, void*) {
   }
   if (tank->GetStep() != WaterTankSceneProc::STEP_PLAY) return;
   g_lastPlayed = tank->GetPicturesPlayed();
+  if (g_sortList) {
+    const int played = tank->GetPicturesPlayed();
+    if (played == kSquareAt + kSeenAfter || played == kTriangleAt + kSeenAfter) {
+      const WaterTankTable& list = GameWork::Instance()->m_watertankCache;
+      char line[120];
+      std::snprintf(line, sizeof line, "list first %d %d %d, camera on %d\n", list.m_afish[0].m_nFishKind,
+                    list.m_afish[1].m_nFishKind, list.m_afish[2].m_nFishKind,
+                    tank->GetFish(0) != nullptr ? tank->GetFish(0)->GetFishKind() : -1);
+      g_sortReport += line;
+    }
+    // Set now, read two pictures on; one picture held, then released.
+    platform::PadInputs in;
+    if (played + 2 == kSquareAt) in.buttons |= platform::kPadSquare;
+    if (played + 2 == kTriangleAt) in.buttons |= platform::kPadTriangle;
+    platform::Pads::Instance().SetInputs(0, 0, in);
+  }
   g_water = tank->GetWater() != nullptr;
   g_dust = tank->GetDust() != nullptr;
   g_sorted = tank->GetDepthSort() != nullptr ? tank->GetDepthSort()->m_pSortMeshFrame.size() : 0;
@@ -146,7 +185,7 @@ void OnEnd(STAGE_NO no, void*) {
                   g_gameCameraPausedAtEnd ? ", game camera still waiting" : "");
     g_tankReport += cam;
   }
-  std::fprintf(stderr, "%s%s<end>\n", g_tankReport.c_str(), line);
+  std::fprintf(stderr, "%s%s%s<end>\n", g_sortReport.c_str(), g_tankReport.c_str(), line);
   std::fflush(stderr);
   std::_Exit(0);
 }
@@ -230,6 +269,22 @@ TEST(WaterTankDeathTest, TheCameraPushesInThenSettlesAndADamagedPathKeepsTheFixe
                 std::string(b.warning) + "(.|\n)*camera from z 60, settled after [0-9]+ pictures at \\(0.0, -24.0, 60.0\\)\n")
         << b.what;
   }
+}
+
+// Three fish in the home aquarium, heaviest first: a largemouth, a trout
+// (the longest) and a catfish (the first kind: the species sort puts the
+// catfish first and the largemouth last). Square sorts the list by length,
+// triangle by kind; each time the bodies follow the list and the camera
+// follows its new first fish. The species sort ranks an empty place as a
+// bluegill, ahead of the bass: the list still keeps its fish together at
+// the front.
+TEST(WaterTankDeathTest, SortsItsListByLengthAndKindAndTheCameraFollowsTheFirst) {
+  g_sortList = true;
+  char expect[200];
+  std::snprintf(expect, sizeof expect, "^list first %d %d %d, camera on %d\nlist first %d %d %d, camera on %d\n",
+                FK_RAINBOW_TROUT, FK_NORTHAN_LARGEMOUTH_DAVI, FK_CHANNEL_CATFISH, FK_RAINBOW_TROUT, FK_CHANNEL_CATFISH,
+                FK_RAINBOW_TROUT, FK_NORTHAN_LARGEMOUTH_DAVI, FK_CHANNEL_CATFISH);
+  EXPECT_EXIT(RunTank(tools::SampleDiscFiles(), 10, -1), ::testing::ExitedWithCode(0), expect);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "system_davi/fishingresult.h"
 #include "system_davi/gamework.h"
 #include "system_davi/livewell.h"
-#include "system_davi/savedata.h"
 #include "system/random.h"
 
 namespace {
@@ -430,52 +429,20 @@ void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {
   if (m_milestones.caught == 0) m_milestones.caught = m_nPlayed;
   // The save point: the card operations run in the frames that follow.
   m_nSave = SAVE_RUNNING;
-  m_nSaveStep = 0;
+  m_saveRun.Start(kSaveSlot);
 }
 
 void FishingSceneProc::StepSave() {
   if (m_nSave != SAVE_RUNNING) return;
-  SaveData* sd = SaveData::Instance();
-  const auto finish = [this](SAVE result) {
-    m_nSave = result;
-    if (m_milestones.saved == 0) m_milestones.saved = m_nPlayed;
-  };
-  const auto ended = [finish](SaveData::RESULT r) {
-    finish(r == SaveData::RESULT_NOMEMORYCARD ? SAVE_NO_CARD : SAVE_FAILED);
-  };
-  switch (m_nSaveStep) {
-    case 0:
-      // The committed tables take the outing's catch; is there a save file?
-      GameWork::Instance()->CommitByMode();
-      if (sd->Start(SaveData::STEP_ISEXIST, kSaveSlot)) m_nSaveStep = 1;
-      break;
-    case 1:
-      if (!sd->IsIdle()) break;
-      if (sd->GetResult() == SaveData::RESULT_SUCCESS) {
-        if (sd->Start(SaveData::STEP_SAVE, kSaveSlot)) m_nSaveStep = 3;
-      } else if (sd->GetResult() == SaveData::RESULT_NOMEMORYCARD) {
-        ended(SaveData::RESULT_NOMEMORYCARD);
-      } else if (sd->Start(SaveData::STEP_CREATE, kSaveSlot)) {
-        m_nSaveStep = 2;
-      }
-      break;
-    case 2:
-      if (!sd->IsIdle()) break;
-      if (sd->GetResult() != SaveData::RESULT_SUCCESS) {
-        ended(sd->GetResult());
-      } else if (sd->Start(SaveData::STEP_SAVE, kSaveSlot)) {
-        m_nSaveStep = 3;
-      }
-      break;
-    default:
-      if (!sd->IsIdle()) break;
-      if (sd->GetResult() == SaveData::RESULT_SUCCESS) {
-        finish(SAVE_WRITTEN);
-      } else {
-        ended(sd->GetResult());
-      }
-      break;
+  SAVE result = SAVE_RUNNING;
+  switch (m_saveRun.Step()) {
+    case SaveRun::WRITTEN: result = SAVE_WRITTEN; break;
+    case SaveRun::NO_CARD: result = SAVE_NO_CARD; break;
+    case SaveRun::FAILED: result = SAVE_FAILED; break;
+    default: return;
   }
+  m_nSave = result;
+  if (m_milestones.saved == 0) m_milestones.saved = m_nPlayed;
 }
 
 void FishingSceneProc::BackToHand() {

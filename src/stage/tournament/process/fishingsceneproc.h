@@ -48,6 +48,7 @@
 #include "stage/union/process/boatoperatorproc.h"
 #include "system/process.h"
 #include "system/type.h"
+#include "system_davi/saverun.h"
 #include "system_davi/gamekind.h"
 #include "system_davi/tacklebox.h"
 
@@ -433,7 +434,7 @@ class FishingSceneProc : public Process {
   void ShowLiveWell(FishOperatorProc* lpFish);
   bool m_bEndMoveSeen = false;
   SAVE m_nSave = SAVE_NONE;
-  int m_nSaveStep = 0;
+  SaveRun m_saveRun;  // the save point's card operations
   int m_nCatches = 0;
 
   // The cameras, the lake set, bed and water, the clock and the weather.

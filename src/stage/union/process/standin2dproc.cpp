@@ -190,11 +190,10 @@ void StandIn2DProc::Build() {
       // one tournament open to a new player stands in for it.
       GameWork* gw = GameWork::Instance();
       TOURNAMENT_KIND kind = gw->m_nTournament;
-      // The ranking table: the month's tournament gives the trophy, and a
-      // first place is booked as a win once, as the screen is built.
+      // The ranking table: the month's tournament gives the trophy (the
+      // ranking scene books a first place as a win: RankingWinProc).
       const TOURNAMENT_KIND month = RankingBoard::MonthTournament(*gw);
       if (month != TOURNAMENT_NOTHING) kind = month;
-      RankingBoard::RecordWin(*gw);
       m_pBoard = RankingBoard::Create(*gw, m_pCam, SpriteSource::FromChunk(m_apCL[1], 0, 1));
       if (kind >= TOURNAMENT_KIND_MAX) kind = PRIMULA_TOURNAMENT;
       // Beside a table the trophy stands to its right.

@@ -3,7 +3,7 @@
 // built, used as those scenes use it: the character select's name entry,
 // the ticker of the game menu and home, the tournament introduction's
 // medal, and the ranking's trophy with the player's name beside the
-// month's table (RankingBoard), whose first place it books as a win. A scene's
+// month's table (RankingBoard). A scene's
 // exercise hook makes one under the scene's stand-in root.
 //
 // Each loads its chunk files first, then waits until the scene's own
