@@ -66,7 +66,14 @@ TEST(ChunkWriter, LaysOutTagsBlocksAndTheEnd) {
 
 TEST(BinderWriter, PutsTheDirectoryAndFilesOnSectors) {
   std::vector<tools::BinderFile> files;
-  for (int i = 0; i < 7; ++i) files.push_back({"F" + std::to_string(i) + ".BIN", Bytes(static_cast<std::size_t>(i) * 1000, static_cast<uint8_t>(i))});
+  for (int i = 0; i < 7; ++i) {
+    // Built by appending: gcc 12 warns (-Wrestrict, a known false alarm)
+    // on "literal" + std::string when this file is batched with others.
+    std::string name = "F";
+    name += std::to_string(i);
+    name += ".BIN";
+    files.push_back({name, Bytes(static_cast<std::size_t>(i) * 1000, static_cast<uint8_t>(i))});
+  }
   std::vector<tools::BinderEntryLayout> layout;
   Bytes a = tools::WriteBinder(files, &layout);
   // 16 + 7 * 268 = 1892 bytes: one header sector.
