@@ -12,32 +12,13 @@
 #include <vector>
 
 #include "card_helpers.h"
-#include "gamestate_fixture.h"
-#include "lib/icons.h"
+#include "savecard_fixture.h"
 #include "system/memorycard.h"
 
 namespace {
 
-int ReadIconFile(const char* discName, void* dst, std::uint32_t size) {
-  const std::vector<std::uint8_t> b = tools::MakeIconFile(discName);
-  if (b.size() != size) return -1;
-  std::memcpy(dst, b.data(), size);
-  return static_cast<int>(size);
-}
-
-class SaveCardTest : public GameStateTest {
+class SaveCardTest : public SaveCardFixture {
  protected:
-  void SetUp() override {
-    GameStateTest::SetUp();
-    MemoryCard::SetDiscReader(ReadIconFile);
-    InitSaveData();
-    sd = SaveData::Instance();
-  }
-  void TearDown() override {
-    MemoryCard::SetDiscReader(nullptr);
-    sd->SetMemoryCard(nullptr);
-    GameStateTest::TearDown();
-  }
   // One operation to its end, a sub-step and a card poll per frame.
   SaveData::RESULT Finish(MemoryCard* mc, SaveData::STEP step, std::uint16_t index) {
     sd->SetMemoryCard(mc);
@@ -49,7 +30,6 @@ class SaveCardTest : public GameStateTest {
     EXPECT_TRUE(sd->IsIdle());
     return sd->GetResult();
   }
-  SaveData* sd = nullptr;
 };
 
 std::filesystem::file_type KindAt(const std::string& p) {

@@ -9,32 +9,13 @@
 #include <vector>
 
 #include "card_helpers.h"
-#include "gamestate_fixture.h"
-#include "lib/icons.h"
+#include "savecard_fixture.h"
 #include "system/memorycard.h"
 
 namespace {
 
-int ReadSaveRunIcon(const char* discName, void* dst, std::uint32_t size) {
-  const std::vector<std::uint8_t> b = tools::MakeIconFile(discName);
-  if (b.size() != size) return -1;
-  std::memcpy(dst, b.data(), size);
-  return static_cast<int>(size);
-}
-
-class SaveRunTest : public GameStateTest {
+class SaveRunTest : public SaveCardFixture {
  protected:
-  void SetUp() override {
-    GameStateTest::SetUp();
-    MemoryCard::SetDiscReader(ReadSaveRunIcon);
-    InitSaveData();
-    sd = SaveData::Instance();
-  }
-  void TearDown() override {
-    MemoryCard::SetDiscReader(nullptr);
-    sd->SetMemoryCard(nullptr);
-    GameStateTest::TearDown();
-  }
   // The run a step a frame, the save machine and the card between steps
   // as the main loop runs them; the outcome and the frames it took.
   SaveRun::RESULT Save(MemoryCard* mc, int* frames) {
@@ -49,7 +30,6 @@ class SaveRunTest : public GameStateTest {
     if (frames != nullptr) *frames = n;
     return run.GetResult();
   }
-  SaveData* sd = nullptr;
 };
 
 TEST_F(SaveRunTest, AWinReachesTheCardWhetherTheSaveFileIsNewOrThere) {

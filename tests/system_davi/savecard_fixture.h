@@ -1,0 +1,37 @@
+#pragma once
+// The fixture of the tests that drive the save machine against a card: the
+// game state fresh, the save data initialised, and the card's icon file
+// read from the sample disc's writer (the card's save writes it beside the
+// slots), so a save runs to its end as it does in the game.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "gamestate_fixture.h"
+#include "lib/icons.h"
+#include "system/memorycard.h"
+
+class SaveCardFixture : public GameStateTest {
+ protected:
+  void SetUp() override {
+    GameStateTest::SetUp();
+    MemoryCard::SetDiscReader(ReadIconFile);
+    InitSaveData();
+    sd = SaveData::Instance();
+  }
+  void TearDown() override {
+    MemoryCard::SetDiscReader(nullptr);
+    sd->SetMemoryCard(nullptr);
+    GameStateTest::TearDown();
+  }
+  SaveData* sd = nullptr;
+
+ private:
+  static int ReadIconFile(const char* discName, void* dst, std::uint32_t size) {
+    const std::vector<std::uint8_t> b = tools::MakeIconFile(discName);
+    if (b.size() != size) return -1;
+    std::memcpy(dst, b.data(), size);
+    return static_cast<int>(size);
+  }
+};
