@@ -150,6 +150,10 @@ bool GroundBuilder::Crash() {
   if (m_gmvect.size() == 0 && m_mfvect.size() == 0) return true;
   for (unsigned int i = 0; i < m_gmvect.size(); ++i) {
     GroundModel& gm = m_gmvect[i];
+    // The mesh first: a lake-bottom mesh hands its material back the
+    // texture it replaced as it goes, so the material and that texture
+    // must still be there.
+    if (gm.m_lpMesh != nullptr) Mesh::Destroy(gm.m_lpMesh);
     for (int k = 0; k < 4; ++k) {
       if (gm.m_lpTI[k] != nullptr) TextureImage::Destroy(gm.m_lpTI[k]);
       if (gm.m_lpPI[k] != nullptr) TextureImage::Destroy(gm.m_lpPI[k]);
@@ -157,7 +161,6 @@ bool GroundBuilder::Crash() {
     if (gm.m_lpTex != nullptr) Texture::Destroy(gm.m_lpTex);
     if (gm.m_lpMultiTex != nullptr) MultiTexture::Destroy(gm.m_lpMultiTex);
     if (gm.m_lpIM != nullptr) IndirectMaterial::Destroy(gm.m_lpIM);
-    if (gm.m_lpMesh != nullptr) Mesh::Destroy(gm.m_lpMesh);
     gm = GroundModel();
   }
   m_gmvect.clear();

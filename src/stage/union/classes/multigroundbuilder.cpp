@@ -190,6 +190,10 @@ bool MultiGroundBuilder::Enable(unsigned int i, bool bEnable) {
 bool MultiGroundBuilder::Crash() {
   for (unsigned int i = 0; i < m_gmvect.size(); ++i) {
     MultiGroundModel& gm = m_gmvect[i];
+    // The mesh first: a lake-bottom mesh hands its material back the
+    // texture it replaced as it goes, so the material and that texture
+    // must still be there.
+    if (gm.m_lpMesh != nullptr) Mesh::Destroy(gm.m_lpMesh);
     for (int k = 0; k < 4; ++k) {
       if (gm.m_lpTI[k] != nullptr) TextureImage::Destroy(gm.m_lpTI[k]);
       if (gm.m_lpPI[k] != nullptr) TextureImage::Destroy(gm.m_lpPI[k]);
@@ -197,7 +201,6 @@ bool MultiGroundBuilder::Crash() {
     if (gm.m_lpTexture != nullptr) Texture::Destroy(gm.m_lpTexture);
     if (gm.m_lpMultiTex != nullptr) MultiTexture::Destroy(gm.m_lpMultiTex);
     if (gm.m_lpMaterial != nullptr) Material::Destroy(gm.m_lpMaterial);
-    if (gm.m_lpMesh != nullptr) Mesh::Destroy(gm.m_lpMesh);
     gm = MultiGroundModel();
   }
   m_gmvect.clear();
