@@ -694,29 +694,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
 #endif
     }
   };
-  auto step = [&] {
-    if constexpr (kGouraud) {
-      at.r += dx.r;
-      at.g += dx.g;
-      at.b += dx.b;
-      at.a += dx.a;
-    }
-    at.z += dx.z;
-    at.f += dx.f;
-    if constexpr (kTex != 0) {
-      if (fst) {
-        at.u += dx.u;
-        at.v += dx.v;
-      } else {
-        at.s += dx.s;
-        at.t += dx.t;
-        at.q += dx.q;
-      }
-    }
-  };
-
-  // The group loop's step: the same, less the values it carries in lanes.
-  [[maybe_unused]] auto stepGroup = [&](bool colourLanes, bool fogLanes) {
+  // One pixel's step; the group loop leaves out the values it carries in
+  // lanes.
+  auto stepGroup = [&](bool colourLanes, bool fogLanes) __attribute__((always_inline)) {
     if constexpr (kGouraud) {
       if (!colourLanes) {
         at.r += dx.r;
@@ -738,6 +718,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       }
     }
   };
+  auto step = [&]() __attribute__((always_inline)) { stepGroup(false, false); };
 
   auto pixel = [&](int32_t x) __attribute__((always_inline)) {
     int32_t r, g, b, a;
