@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/commonchunk.h"
-#include "stage/stage/tour.h"
-#include "system/core_engine_test.h"
+#include "stage/home/hometour.h"
 #include "system_davi/gamework.h"
 
 namespace {
@@ -36,19 +34,8 @@ void OnEntryHomeEnd(STAGE_NO no, void*) {
 }
 
 [[noreturn]] void RunHomeEntry(MONTH_KIND month, STAGE_NO next) {
-  testing_support::PowerOn(tools::SampleDiscFiles(), 2);
-  static std::vector<std::string> commonNames;
-  static std::vector<CHUNKLABEL> commonLabels;
-  if (!tools::LoadSharedCommonChunk(commonNames, commonLabels)) std::_Exit(1);
-  static STAGE_NO tour[] = {HOME_STAGE, TITLE_STAGE, EXITAPP_STAGE};
-  tour[1] = next;
   g_entryMonth = month;
-  Tour::SelectList(tour, 3);
-  Stage::SetStageNo(HOME_STAGE);
-  StageManager::Instance()->SetEnterHook(OnEntryHomeEnter, nullptr);
-  StageManager::Instance()->SetEndHook(OnEntryHomeEnd, nullptr);
-  RunEngine();
-  std::_Exit(2);
+  testing_support::RunHomeTour(next, OnEntryHomeEnter, OnEntryHomeEnd);
 }
 
 TEST(HomeEntryDeathTest, LeavingForTheTournamentCountsTheMonthsEntry) {

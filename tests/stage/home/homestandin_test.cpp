@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/commonchunk.h"
-#include "stage/stage/tour.h"
-#include "system/core_engine_test.h"
+#include "stage/home/hometour.h"
 #include "system_davi/gamework.h"
 
 namespace {
@@ -31,19 +29,7 @@ void OnEnd(STAGE_NO no, void*) {
   std::_Exit(0);
 }
 
-[[noreturn]] void RunHome(STAGE_NO next) {
-  testing_support::PowerOn(tools::SampleDiscFiles(), 2);
-  static std::vector<std::string> commonNames;
-  static std::vector<CHUNKLABEL> commonLabels;
-  if (!tools::LoadSharedCommonChunk(commonNames, commonLabels)) std::_Exit(1);
-  static STAGE_NO tour[] = {HOME_STAGE, TITLE_STAGE, EXITAPP_STAGE};
-  tour[1] = next;
-  Tour::SelectList(tour, 3);
-  Stage::SetStageNo(HOME_STAGE);
-  StageManager::Instance()->SetEndHook(OnEnd, nullptr);
-  RunEngine();
-  std::_Exit(2);
-}
+[[noreturn]] void RunHome(STAGE_NO next) { testing_support::RunHomeTour(next, nullptr, OnEnd); }
 
 TEST(HomeStandInDeathTest, AMonthWithoutAnEntryIsBookedByTheCalculation) {
   struct Case {

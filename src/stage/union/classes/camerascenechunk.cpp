@@ -24,26 +24,21 @@ CameraSceneLoad::CameraSceneLoad() { SetChunkLoadInfo(kChunkFile, kNumLabels, kL
 
 CameraSceneLoad::STATE CameraSceneLoad::Step() {
   if (m_nState != LOADING) return m_nState;
-  if (m_nStep == CL_STEP_INIT) {
-    m_lpChunkFile = ChunkFile::Create(m_lpszChunkFileName, ChunkFile::READMODE_HEAP);
-    m_lpLinkFile = m_lpChunkFile;
-    m_lpChunkFile->Read(nullptr);
-    m_nStep = CL_STEP_LOAD;
-  }
-  if (m_nStep == CL_STEP_LOAD) {
-    m_lpChunkFile->Update();
-    if (m_lpChunkFile->IsError()) {
+  StartRead();
+  switch (StepLoadOrFail(m_lpChunkFile)) {
+    case LP_LOADING:
+      break;
+    case LP_LINKED:
+      m_nState = READY;
+      break;
+    case LP_FAILED: {
       char why[256];
       m_lpChunkFile->DescribeError(why, sizeof why);
       std::fprintf(stderr, "camera scenes: %s; the scenes keep their fixed cameras\n", why);
       m_nState = FAILED;
-      return m_nState;
+      break;
     }
-    if (!m_lpChunkFile->IsReadEnd()) return m_nState;
-    m_nStep = CL_STEP_LINK;
   }
-  // The links (the base's step from here on).
-  if (StepLoad(m_lpChunkFile)) m_nState = READY;
   return m_nState;
 }
 

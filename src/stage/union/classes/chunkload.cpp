@@ -45,24 +45,33 @@ void ChunkLoad::LoadFailed(const ChunkFile* file) const {
   platform::Fatal("chunk file cannot be loaded: %s", why);
 }
 
+void ChunkLoad::StartRead() {
+  if (m_nStep != CL_STEP_INIT) return;
+  m_lpChunkFile = ChunkFile::Create(m_lpszChunkFileName, ChunkFile::READMODE_HEAP);
+  m_lpLinkFile = m_lpChunkFile;
+  m_lpChunkFile->Read(nullptr);
+  m_nStep = CL_STEP_LOAD;
+}
+
 bool ChunkLoad::LoadChunkData() {
-  if (m_nStep == CL_STEP_INIT) {
-    m_lpChunkFile = ChunkFile::Create(m_lpszChunkFileName, ChunkFile::READMODE_HEAP);
-    m_lpLinkFile = m_lpChunkFile;
-    m_lpChunkFile->Read(nullptr);
-    m_nStep = CL_STEP_LOAD;
-  }
+  StartRead();
   return StepLoad(m_lpChunkFile);
 }
 
 bool ChunkLoad::StepLoad(ChunkFile* file) {
+  const LOAD_PROGRESS progress = StepLoadOrFail(file);
+  if (progress == LP_FAILED) LoadFailed(file);
+  return progress == LP_LINKED;
+}
+
+ChunkLoad::LOAD_PROGRESS ChunkLoad::StepLoadOrFail(ChunkFile* file) {
   switch (m_nStep) {
     case CL_STEP_INIT:
-      return false;
+      return LP_LOADING;
     case CL_STEP_LOAD:
       file->Update();
-      if (file->IsError()) LoadFailed(file);
-      if (!file->IsReadEnd()) return false;
+      if (file->IsError()) return LP_FAILED;
+      if (!file->IsReadEnd()) return LP_LOADING;
       m_nStep = CL_STEP_LINK;
       [[fallthrough]];
     case CL_STEP_LINK:
@@ -73,7 +82,7 @@ bool ChunkLoad::StepLoad(ChunkFile* file) {
     case CL_STEP_MAX:
       break;
   }
-  return true;
+  return LP_LINKED;
 }
 
 void ChunkLoad::LinkChunkData() {

@@ -86,8 +86,17 @@ class ChunkLoad : public HeapObject {
   int GetNumChunkData() const { return m_nNumChunkData; }
 
  protected:
-  // Steps 2-4 over whichever file the loader made.
+  // Step 1: makes the loader's own file from the stored name and starts
+  // its read; nothing once the read has started.
+  void StartRead();
+  // Steps 2-4 over whichever file the loader made; a file that cannot be
+  // read stops the program.
   bool StepLoad(ChunkFile* file);
+  // The same steps for a loader that can go on without its file: a read
+  // error is returned (LP_FAILED, the file's error left for DescribeError)
+  // instead of stopping the program.
+  enum LOAD_PROGRESS : uint8_t { LP_LOADING = 0, LP_LINKED, LP_FAILED };
+  LOAD_PROGRESS StepLoadOrFail(ChunkFile* file);
   // Stops the program: `file` could not be loaded.
   [[noreturn]] void LoadFailed(const ChunkFile* file) const;
 
