@@ -41,40 +41,69 @@ void CheckAngler(HumanProc* h) {
   }
 }
 
+// The rows model `kind` reads: the six an input may patch, then the rest
+// of its archive.
+struct AnglerRows {
+  int patchable[6];
+  int listed[10];
+};
+
+AnglerRows RowsOf(unsigned int kind) {
+  const bool woman = kind >= 4;
+  const int body = HumanProc::ChooseHumanChunkKind(kind);
+  return {{body, woman ? 7 : 6, woman ? 13 : 12, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow},
+          {body, woman ? 7 : 6, woman ? 13 : 12, woman ? 9 : 8, woman ? 11 : 10, woman ? 68 : 67,
+           RodReelProc::kModelRow, RodReelProc::kMotionRow, tools::AnglerScene::kRodTextureRow,
+           tools::AnglerScene::kReelTextureRow}};
+}
+
+// The archive of the rows the angler reads, written once a model (of only
+// the rows it reads: writing all of them was most of a short run's start)
+// and shared by every input's scene; an input's patched row is read from
+// past the archive's end (writing or copying the archive an input cost more
+// than the rest of it).
+const std::shared_ptr<const tools::Bytes>& ArchiveOf(unsigned int kind) {
+  static std::shared_ptr<const tools::Bytes> archives[kHumanModels];
+  if (archives[kind] == nullptr) {
+    std::vector<tools::BinderFile> files;
+    for (int row : RowsOf(kind).listed) {
+      files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
+    }
+    archives[kind] = std::make_shared<const tools::Bytes>(tools::WriteBinder(files));
+  }
+  return archives[kind];
+}
+
 }  // namespace
+
+// Every model's archive and every patchable row's blocks are written before
+// the first input. Written on first use instead, they stay alive past that
+// input, and libFuzzer takes an input that ends with more allocations than
+// it freed for a possible leak: it runs it again and has the leak checker
+// read all of memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
+    (void)ArchiveOf(kind);
+    for (int row : RowsOf(kind).patchable) (void)tools::AnglerChunkFileWithBlock(row, 0, {});
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
   const unsigned int kind = data[0] % kHumanModels;
   const unsigned int parts = data[1] & 0x1F;
-  const bool woman = kind >= 4;
-  const int rows[] = {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 68 : 67,
-                      RodReelProc::kModelRow, RodReelProc::kMotionRow};
-  const int patchRow = rows[data[2] % 6];
+  const AnglerRows rows = RowsOf(kind);
+  const int patchRow = rows.patchable[data[2] % 6];
   const int label = data[3];
   std::size_t patchLen = data[4] | static_cast<std::size_t>(data[5]) << 8;
   if (patchLen > size - 6) patchLen = size - 6;
   const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
-  // The archive of the rows the angler reads, written once a model (of
-  // only the rows it reads: writing all of them was most of a short run's
-  // start) and shared by every input's scene; an input's patched row is
-  // read from past the archive's end (writing or copying the archive an
-  // input cost more than the rest of it).
-  static std::shared_ptr<const tools::Bytes> archives[kHumanModels];
-  const int listRows[] = {rows[0], rows[1], rows[2], woman ? 9 : 8, woman ? 11 : 10, rows[3], rows[4], rows[5],
-                          tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
-  if (archives[kind] == nullptr) {
-    std::vector<tools::BinderFile> files;
-    for (int row : listRows) {
-      files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
-    }
-    archives[kind] = std::make_shared<const tools::Bytes>(tools::WriteBinder(files));
-  }
-  tools::SharedArchive disc{archives[kind], ~std::size_t{0}, {}};
-  for (std::size_t k = 0; k < std::size(listRows); ++k) {
-    if (listRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+  tools::SharedArchive disc{ArchiveOf(kind), ~std::size_t{0}, {}};
+  for (std::size_t k = 0; k < std::size(rows.listed); ++k) {
+    if (rows.listed[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
       disc.replaced = k;
       disc.replacement = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
       break;

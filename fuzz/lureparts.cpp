@@ -12,6 +12,12 @@
 #include "lib/lurepartscene.h"
 #include "stage/union/classes/lurechunklabel.h"
 
+// The archives are written before the first input (see PrepareLureArchives).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tools::PrepareLureArchives();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const unsigned int model = data[0] % lurechunk::kModelNum;

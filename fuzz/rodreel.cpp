@@ -35,31 +35,48 @@ void Check(RodReelProc* r) {
   Trap(r->m_nReel >= -1 && r->m_nReel < kReelKinds);
 }
 
+// The rows the rod's scene reads, and those an input may patch.
+constexpr int kRows[] = {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27};
+constexpr int kPatchRows[] = {RodReelProc::kMotionRow, RodReelProc::kModelRow, RodReelProc::kSPModelRow,
+                              tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
+
+// The archive of the rows the rod reads, written once (of only those:
+// writing every row was most of a short run's start) and shared by every
+// input's scene; an input's patched row is read from past the archive's
+// end (writing or copying the archive an input cost more than the rest of
+// it).
+const std::shared_ptr<const tools::Bytes>& Archive() {
+  static const std::shared_ptr<const tools::Bytes> archive = [] {
+    std::vector<tools::BinderFile> f;
+    for (int row : kRows) f.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
+    return std::make_shared<const tools::Bytes>(tools::WriteBinder(f));
+  }();
+  return archive;
+}
+
 }  // namespace
+
+// The archive and the patchable rows' blocks are written before the first
+// input. Written on first use instead, they stay alive past that input, and
+// libFuzzer takes an input that ends with more allocations than it freed
+// for a possible leak: it runs it again and has the leak checker read all
+// of memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)Archive();
+  for (int row : kPatchRows) (void)tools::AnglerChunkFileWithBlock(row, 0, {});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const int rows[] = {RodReelProc::kMotionRow, RodReelProc::kModelRow, RodReelProc::kSPModelRow,
-                      tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
-  const int patchRow = rows[data[0] % 5];
+  const int patchRow = kPatchRows[data[0] % 5];
   const int label = data[1];
   std::size_t patchLen = data[2] | static_cast<std::size_t>(data[3]) << 8;
   if (patchLen > size - 4) patchLen = size - 4;
   const tools::Bytes patch(data + 4, data + 4 + patchLen);
   std::size_t at = 4 + patchLen;
 
-  // The archive of the rows the rod reads, written once (of only those:
-  // writing every row was most of a short run's start) and shared by every
-  // input's scene; an input's patched row is read from past the archive's
-  // end (writing or copying the archive an input cost more than the rest
-  // of it).
-  static constexpr int kRows[] = {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27};
-  static const std::shared_ptr<const tools::Bytes> archive = [] {
-    std::vector<tools::BinderFile> f;
-    for (int row : kRows) f.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
-    return std::make_shared<const tools::Bytes>(tools::WriteBinder(f));
-  }();
-  tools::SharedArchive disc{archive, ~std::size_t{0}, {}};
+  tools::SharedArchive disc{Archive(), ~std::size_t{0}, {}};
   for (std::size_t k = 0; k < std::size(kRows); ++k) {
     if (kRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
       disc.replaced = k;

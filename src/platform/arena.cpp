@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/fatal.h"
 
@@ -24,14 +25,45 @@ struct Mapping {
       Fatal("cannot map the engine arena of %zu bytes", Arena::kSize);
     }
     base = static_cast<std::byte*>(p);
+  }
+
+  // Engine objects live in the arena and own host memory (vectors, the
+  // water's meshes): the leak checker must see their pointers, or a fatal
+  // stop, which ends the program with those objects still alive, reports
+  // them all as leaks and loses its exit status. Only the regions handed
+  // out are its roots: every leak check reads all of its roots, and the
+  // whole 128 MB mapping (most of it never touched) made each check cost
+  // tens of milliseconds, which the fuzz targets pay at every input that
+  // keeps memory.
+  void AddRoot([[maybe_unused]] std::size_t offset, [[maybe_unused]] std::size_t size) {
 #if defined(ENGINE_ASAN)
-    // Engine objects live in the arena and own host memory (vectors, the
-    // water's meshes): the leak checker must see their pointers, or a fatal
-    // stop, which ends the program with those objects still alive, reports
-    // them all as leaks and loses its exit status.
-    __lsan_register_root_region(p, Arena::kSize);
+    // A fixed region is handed out again each time its overlay loads.
+    for (std::size_t i = 0; i < numFixedRoots; ++i) {
+      if (fixedRoots[i][0] == offset && fixedRoots[i][1] == size) return;
+    }
+    if (offset < Arena::kFixedRegionEnd) {
+      if (numFixedRoots == std::size(fixedRoots)) {
+        // More distinct fixed regions than expected: cover the whole fixed
+        // area once rather than lose a root.
+        if (fixedAreaRooted) return;
+        fixedAreaRooted = true;
+        offset = 0;
+        size = Arena::kFixedRegionEnd;
+      } else {
+        fixedRoots[numFixedRoots][0] = offset;
+        fixedRoots[numFixedRoots][1] = size;
+        ++numFixedRoots;
+      }
+    }
+    if (size != 0) __lsan_register_root_region(base + offset, size);
 #endif
   }
+
+#if defined(ENGINE_ASAN)
+  std::size_t fixedRoots[32][2] = {};
+  std::size_t numFixedRoots = 0;
+  bool fixedAreaRooted = false;
+#endif
 };
 
 Mapping& TheMapping() {
@@ -73,6 +105,7 @@ void* Arena::Reserve(const char* name, std::size_t size, std::size_t align) {
     Fatal("engine arena exhausted reserving %zu bytes for %s", size, name);
   }
   m.used = start + size;
+  m.AddRoot(start, size);
   return m.base + start;
 }
 
@@ -81,6 +114,7 @@ void* Arena::Fixed(uint32_t offset, std::size_t size) {
   if (offset == 0 || offset > kFixedRegionEnd || size > kFixedRegionEnd - offset) {
     Fatal("fixed arena region 0x%x+0x%zx is outside the fixed area", offset, size);
   }
+  TheMapping().AddRoot(offset, size);
   return Base() + offset;
 }
 

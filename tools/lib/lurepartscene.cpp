@@ -43,6 +43,10 @@ SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& p
   return disc;
 }
 
+void PrepareLureArchives() {
+  for (unsigned int model = 0; model < lurechunk::kModelNum; ++model) (void)LureArchive(model, 0, {});
+}
+
 LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectModels)
     : LurePartScene(model,
                     model < lurechunk::kModelNum

@@ -68,4 +68,11 @@ class LurePartScene {
 // small input).
 SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& patch);
 
+// Writes every model's archive and blocks now (the lure fuzz targets call it
+// before their first input). Written on a model's first input instead, they
+// stay alive past it, and libFuzzer takes an input that ends with more
+// allocations than it freed for a possible leak: it runs the input again and
+// has the leak checker read all of memory, once for each of the 49 models.
+void PrepareLureArchives();
+
 }  // namespace tools
