@@ -89,9 +89,8 @@ void Present() {
   // and the screen shows nothing: there is no picture to present.
   if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
   const uint32_t index = g_run.pictures;
-  const platform::gs::Picture picture = platform::gs::TheGs().Display();
   ++g_run.pictures;
-  for (platform::gs::PictureSink* sink : g_run.sinks) sink->Present(index, picture);
+  platform::gs::PresentDisplay(platform::gs::TheGs(), index, g_run.sinks);
   if (g_run.stageLog != nullptr) g_run.stageLog->OnPicture(index);
   if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
     std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",

@@ -22,6 +22,7 @@
 // time with SSE2.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -222,7 +223,8 @@ void Gs::DisplaySize(int* width, int* height) const {
   *height = static_cast<int>(primary.height);
 }
 
-Picture Gs::Display() const {
+void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
+                     const std::function<void(int y, const uint8_t* rgba)>& row) const {
   m_impl->FlushDraws();
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
@@ -233,22 +235,21 @@ Picture Gs::Display() const {
   const Circuit& primary = en1 ? c1 : c2;
   uint32_t bg = field::bgcolor::RGB.Get(s.bgcolor);
 
-  Picture pic;
-  pic.width = static_cast<int>(primary.width);
-  pic.height = static_cast<int>(primary.height);
-  const auto n = static_cast<std::size_t>(pic.width);
-  pic.rgba.resize(n * static_cast<std::size_t>(pic.height) * 4);
-  if (n == 0) return pic;
+  const int width = static_cast<int>(primary.width);
+  const int height = static_cast<int>(primary.height);
+  begin(width, height);
+  const auto n = static_cast<std::size_t>(width);
+  if (n == 0) return;
 
   Reader r1, r2;
   r1.Columns(c1, primary);
   r2.Columns(c2, primary);
   std::vector<uint32_t> row1(n), row2(n), lower(n);
-  std::vector<uint8_t> in1(n), in2(n);
+  std::vector<uint8_t> in1(n), in2(n), out(n * 4);
+  uint8_t* dst = out.data();
   // ALP 255 over the lower layer is circuit 1 itself, exactly.
   const bool opaque1 = mmod && alp == 255;
   for (int64_t y = 0; y < primary.height; ++y) {
-    uint8_t* dst = pic.rgba.data() + static_cast<std::size_t>(y) * n * 4;
     bool have2 = !slbg && r2.ReadRow(mem, primary, y, row2.data(), in2.data());
     bool have1 = r1.ReadRow(mem, primary, y, row1.data(), in1.data());
     if (have2) {
@@ -258,18 +259,33 @@ Picture Gs::Display() const {
     }
     if (!have1) {
       for (std::size_t x = 0; x < n; ++x) {
-        uint32_t out = lower[x] | 0xFF000000u;
-        std::memcpy(dst + x * 4, &out, 4);
+        uint32_t o = lower[x] | 0xFF000000u;
+        std::memcpy(dst + x * 4, &o, 4);
       }
     } else if (opaque1) {
       for (std::size_t x = 0; x < n; ++x) {
-        uint32_t out = (in1[x] ? row1[x] : lower[x]) | 0xFF000000u;
-        std::memcpy(dst + x * 4, &out, 4);
+        uint32_t o = (in1[x] ? row1[x] : lower[x]) | 0xFF000000u;
+        std::memcpy(dst + x * 4, &o, 4);
       }
     } else {
       MergeRow(row1.data(), in1.data(), lower.data(), n, mmod, alp, dst);
     }
+    row(static_cast<int>(y), dst);
   }
+}
+
+Picture Gs::Display() const {
+  Picture pic;
+  DisplayRows(
+      [&pic](int width, int height) {
+        pic.width = width;
+        pic.height = height;
+        pic.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+      },
+      [&pic](int y, const uint8_t* rgba) {
+        const std::size_t bytes = static_cast<std::size_t>(pic.width) * 4;
+        std::memcpy(pic.rgba.data() + static_cast<std::size_t>(y) * bytes, rgba, bytes);
+      });
   return pic;
 }
 
