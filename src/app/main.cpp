@@ -29,6 +29,7 @@
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/picturesink.h"
+#include "platform/mallocsettings.h"
 #include "platform/pads/padrecorder.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
@@ -125,6 +126,7 @@ void OnStageEnd(STAGE_NO stageNo, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepLargeBlocksMapped();  // the run's peak memory (see the header)
   CLI::App app{
       "Lake fishing engine: boots from a disc image and runs its stage sequence, headless\n"
       "unless --window is given.\n"
