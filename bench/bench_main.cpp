@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mallocsettings.h"
+
 namespace {
 
 // What one benchmark reported: CPU seconds per iteration (the rate counters
@@ -140,6 +142,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the executable sets it, so the whole tour's peak is
+  // the main job's.
+  platform::KeepLargeBlocksMapped();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

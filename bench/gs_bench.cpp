@@ -131,9 +131,14 @@ void RunDisplay(benchmark::State& state, bool two) {
   gs.WritePrivileged(DISPFB2, dispfb);
   gs.WritePrivileged(DISPLAY2, display + (1ull << 12));
   gs.WritePrivileged(PMODE, two ? (3 | 1 << 5 | 0x80ull << 8) : (1 | 1 << 5 | 0xFFull << 8));
+  // A row at a time, as the executable reads what it presents (a whole
+  // picture would add a fresh megabyte's page faults to each readout).
   for (auto _ : state) {
-    Picture p = gs.Display();
-    benchmark::DoNotOptimize(p.rgba.data());
+    gs.DisplayRows([](int, int) {},
+                   [](int, const uint8_t* rgba) {
+                     uint8_t first = rgba[0];
+                     benchmark::DoNotOptimize(first);
+                   });
   }
   state.SetItemsProcessed(state.iterations() * 640 * 448);
 }

@@ -55,14 +55,18 @@ BenchRun g_bench;
 
 // Reads the displayed picture out of the chip and folds it into the sink,
 // as the executable hashes every presented picture.
+// Read a row at a time, as the executable reads what it presents.
 void HashDisplayedPicture() {
-  const platform::gs::Picture picture = platform::gs::TheGs().Display();
   uint64_t h = g_bench.sink;
-  for (std::size_t i = 0; i + 8 <= picture.rgba.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, &picture.rgba[i], 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-  }
+  std::size_t rowBytes = 0;
+  platform::gs::TheGs().DisplayRows([&](int width, int) { rowBytes = static_cast<std::size_t>(width) * 4; },
+                                    [&](int, const uint8_t* rgba) {
+                                      for (std::size_t i = 0; i + 8 <= rowBytes; i += 8) {
+                                        uint64_t w;
+                                        std::memcpy(&w, rgba + i, 8);
+                                        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+                                      }
+                                    });
   g_bench.sink = h;
 }
 

@@ -40,7 +40,7 @@ class FuzzHost : public sysmovie::MovieHost {
   void ShowPicture(const platform::DecodedPicture& p) override {
     if (p.width <= 0 || p.height <= 0 || p.width > platform::MpegVideoDecoder::kMaxWidth ||
         p.height > platform::MpegVideoDecoder::kMaxHeight ||
-        p.rgba.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
+        p.Rgba().size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
       std::abort();
     }
     ++shown;

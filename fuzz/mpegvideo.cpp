@@ -25,7 +25,7 @@ int TakeVideo(const platform::MpegCbData& p, void* user) {
 void Check(const platform::DecodedPicture& p) {
   if (p.width <= 0 || p.height <= 0 || p.width > platform::MpegVideoDecoder::kMaxWidth ||
       p.height > platform::MpegVideoDecoder::kMaxHeight ||
-      p.rgba.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
+      p.Rgba().size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
     std::abort();
   }
 }

@@ -29,6 +29,7 @@
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/picturesink.h"
+#include "platform/mallocsettings.h"
 #include "platform/pads/padrecorder.h"
 #include "platform/pads/pads.h"
 #include "platform/sound/sounddriver.h"
@@ -89,9 +90,8 @@ void Present() {
   // and the screen shows nothing: there is no picture to present.
   if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
   const uint32_t index = g_run.pictures;
-  const platform::gs::Picture picture = platform::gs::TheGs().Display();
   ++g_run.pictures;
-  for (platform::gs::PictureSink* sink : g_run.sinks) sink->Present(index, picture);
+  platform::gs::PresentDisplay(platform::gs::TheGs(), index, g_run.sinks);
   if (g_run.stageLog != nullptr) g_run.stageLog->OnPicture(index);
   if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
     std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
@@ -126,6 +126,7 @@ void OnStageEnd(STAGE_NO stageNo, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepLargeBlocksMapped();  // the run's peak memory (see the header)
   CLI::App app{
       "Lake fishing engine: boots from a disc image and runs its stage sequence, headless\n"
       "unless --window is given.\n"

@@ -39,13 +39,50 @@ class OutputHash {
   uint64_t m_h = 0xCBF29CE484222325ull;
 };
 
+// Bytes that arrive in pieces hashed as OutputHash::Add would hash them in
+// one piece: whole words across the pieces' edges, the tail bytes one by
+// one at End.
+class OutputHashStream {
+ public:
+  explicit OutputHashStream(OutputHash* hash) : m_hash(hash) {}
+  void Add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (m_carried != 0) {
+      const std::size_t take = n < 8 - m_carried ? n : 8 - m_carried;
+      std::memcpy(m_carry + m_carried, p, take);
+      m_carried += take;
+      p += take;
+      n -= take;
+      if (m_carried < 8) return;
+      m_hash->Add(m_carry, 8);
+      m_carried = 0;
+    }
+    const std::size_t whole = n & ~std::size_t{7};
+    m_hash->Add(p, whole);
+    std::memcpy(m_carry, p + whole, n - whole);
+    m_carried = n - whole;
+  }
+  void End() {
+    m_hash->Add(m_carry, m_carried);
+    m_carried = 0;
+  }
+
+ private:
+  OutputHash* m_hash;
+  uint8_t m_carry[8] = {};
+  std::size_t m_carried = 0;
+};
+
 // Every presented picture into the run's hash (its width, height and
 // pixels). With a trail file (--hash-trail FILE), also one line per
 // picture, "NNNNNN HEX16": the picture's index and the hash of that picture
 // alone, so that two runs' trails name the first picture that differs.
 class HashSink : public platform::gs::PictureSink {
  public:
+  HashSink() = default;
   ~HashSink() override { CloseTrail(); }
+  HashSink(const HashSink&) = delete;  // the row streams point into it
+  HashSink& operator=(const HashSink&) = delete;
 
   // Starts the trail; false when the file cannot be created.
   bool OpenTrail(const std::string& path) {
@@ -75,10 +112,39 @@ class HashSink : public platform::gs::PictureSink {
     }
   }
 
+  // The same hashes taken a row at a time (the picture is never held).
+  void BeginRows(uint32_t index, int width, int height) override {
+    m_run.AddValue(width);
+    m_run.AddValue(height);
+    m_one = OutputHash();
+    m_one.AddValue(width);
+    m_one.AddValue(height);
+    m_rowBytes = static_cast<std::size_t>(width) * 4;
+    m_index = index;
+  }
+  void RowOf(int, const uint8_t* rgba) override {
+    m_runRows.Add(rgba, m_rowBytes);
+    if (m_trail != nullptr) m_oneRows.Add(rgba, m_rowBytes);
+  }
+  void EndRows() override {
+    m_runRows.End();
+    m_oneRows.End();
+    if (m_trail != nullptr &&
+        std::fprintf(m_trail, "%06u %016llx\n", m_index, static_cast<unsigned long long>(m_one.Value())) < 0) {
+      m_trailGood = false;
+    }
+  }
+
   OutputHash& Run() { return m_run; }
 
  private:
   OutputHash m_run;
+  // The picture being hashed a row at a time.
+  OutputHash m_one;
+  OutputHashStream m_runRows{&m_run};
+  OutputHashStream m_oneRows{&m_one};
+  std::size_t m_rowBytes = 0;
+  uint32_t m_index = 0;
   std::FILE* m_trail = nullptr;
   bool m_trailGood = true;
 };

@@ -22,6 +22,7 @@
 // time with SSE2.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -97,23 +98,37 @@ struct Reader {
     }
   }
 
-  // Reads one picture row into `out` as 0xAABBGGRR (alpha 128 = opaque),
-  // setting `in` where the circuit covers the pixel; false when the row
-  // lies outside the circuit.
-  bool ReadRow(const uint32_t* mem, const Circuit& primary, int64_t y, uint32_t* out, uint8_t* in) const {
+  // Reading a row: Line says which buffer line it shows, ReadLine reads
+  // that line into `out` as 0xAABBGGRR (alpha 128 = opaque), setting `in`
+  // where the circuit covers the pixel.
+  // The buffer line (wrapped) picture row y shows; false when the row lies
+  // outside the circuit.
+  bool Line(const Circuit& primary, int64_t y, uint32_t* py) const {
     if (!c->enabled || !anyColumn) return false;
     int64_t vy = primary.dy + y * primary.unitY;
     if (vy < c->dy) return false;
     int64_t by = (vy - c->dy) / c->unitY;
     if (by >= c->height) return false;
-    const auto n = static_cast<std::size_t>(primary.width);
+    *py = (c->dby + static_cast<uint32_t>(by)) & 2047;
+    return true;
+  }
+
+  // Whether this circuit reads the same pixels as `o` for the same buffer
+  // line: the same buffer, format and columns. The 448-line flicker filter
+  // sets both circuits so, one line apart: each line is then read once.
+  bool ReadsAs(const Reader& o) const {
+    return c->psm != nullptr && c->psm == o.c->psm && c->fbp == o.c->fbp && c->fbw == o.c->fbw &&
+           colPage == o.colPage && colIndex == o.colIndex && colIn == o.colIn;
+  }
+
+  void ReadLine(const uint32_t* mem, uint32_t py, uint32_t* out, uint8_t* in) const {
+    const auto n = colIn.size();
     std::memcpy(in, colIn.data(), n);
     if (c->psm == nullptr) {
       std::memset(out, 0, n * sizeof(uint32_t));
-      return true;
+      return;
     }
     const PsmInfo& f = *c->psm;
-    uint32_t py = (c->dby + static_cast<uint32_t>(by)) & 2047;
     uint32_t bw = c->fbw & 63;
     uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
     uint32_t rowBase = ((c->fbp * 32) & 0x3FFF) * kBlockWords;
@@ -137,7 +152,6 @@ struct Reader {
       for (std::size_t x = 0; x < n; ++x)
         out[x] = (mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)] >> f.shift) & f.mask;
     }
-    return true;
   }
 };
 
@@ -222,7 +236,8 @@ void Gs::DisplaySize(int* width, int* height) const {
   *height = static_cast<int>(primary.height);
 }
 
-Picture Gs::Display() const {
+void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
+                     const std::function<void(int y, const uint8_t* rgba)>& row) const {
   m_impl->FlushDraws();
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
@@ -233,24 +248,45 @@ Picture Gs::Display() const {
   const Circuit& primary = en1 ? c1 : c2;
   uint32_t bg = field::bgcolor::RGB.Get(s.bgcolor);
 
-  Picture pic;
-  pic.width = static_cast<int>(primary.width);
-  pic.height = static_cast<int>(primary.height);
-  const auto n = static_cast<std::size_t>(pic.width);
-  pic.rgba.resize(n * static_cast<std::size_t>(pic.height) * 4);
-  if (n == 0) return pic;
+  const int width = static_cast<int>(primary.width);
+  const int height = static_cast<int>(primary.height);
+  begin(width, height);
+  const auto n = static_cast<std::size_t>(width);
+  if (n == 0) return;
 
   Reader r1, r2;
   r1.Columns(c1, primary);
   r2.Columns(c2, primary);
-  std::vector<uint32_t> row1(n), row2(n), lower(n);
-  std::vector<uint8_t> in1(n), in2(n);
+  std::vector<uint32_t> rows(3 * n), lower(n);
+  std::vector<uint8_t> in1(n), in2(n), out(n * 4);
+  uint8_t* dst = out.data();
+  // Circuit 2's line is kept for circuit 1 when both read the same pixels:
+  // row1 may point at the line circuit 2 read for the row before.
+  uint32_t* row1 = rows.data();
+  uint32_t* row2 = row1 + n;
+  uint32_t* kept = row2 + n;
+  const bool share = !slbg && r1.c->enabled && r2.c->enabled && r1.ReadsAs(r2);
+  bool haveKept = false;
+  uint32_t keptLine = 0;
   // ALP 255 over the lower layer is circuit 1 itself, exactly.
   const bool opaque1 = mmod && alp == 255;
   for (int64_t y = 0; y < primary.height; ++y) {
-    uint8_t* dst = pic.rgba.data() + static_cast<std::size_t>(y) * n * 4;
-    bool have2 = !slbg && r2.ReadRow(mem, primary, y, row2.data(), in2.data());
-    bool have1 = r1.ReadRow(mem, primary, y, row1.data(), in1.data());
+    uint32_t line2 = 0, line1 = 0;
+    const bool have2 = !slbg && r2.Line(primary, y, &line2);
+    const bool have1 = r1.Line(primary, y, &line1);
+    if (have2) r2.ReadLine(mem, line2, row2, in2.data());
+    const uint32_t* p1 = row1;
+    if (have1) {
+      if (share && haveKept && keptLine == line1) {
+        std::memcpy(in1.data(), r1.colIn.data(), n);
+        p1 = kept;
+      } else if (share && have2 && line2 == line1) {
+        std::memcpy(in1.data(), in2.data(), n);
+        p1 = row2;
+      } else {
+        r1.ReadLine(mem, line1, row1, in1.data());
+      }
+    }
     if (have2) {
       for (std::size_t x = 0; x < n; ++x) lower[x] = in2[x] ? row2[x] : bg;
     } else {
@@ -258,18 +294,40 @@ Picture Gs::Display() const {
     }
     if (!have1) {
       for (std::size_t x = 0; x < n; ++x) {
-        uint32_t out = lower[x] | 0xFF000000u;
-        std::memcpy(dst + x * 4, &out, 4);
+        uint32_t o = lower[x] | 0xFF000000u;
+        std::memcpy(dst + x * 4, &o, 4);
       }
     } else if (opaque1) {
       for (std::size_t x = 0; x < n; ++x) {
-        uint32_t out = (in1[x] ? row1[x] : lower[x]) | 0xFF000000u;
-        std::memcpy(dst + x * 4, &out, 4);
+        uint32_t o = (in1[x] ? p1[x] : lower[x]) | 0xFF000000u;
+        std::memcpy(dst + x * 4, &o, 4);
       }
     } else {
-      MergeRow(row1.data(), in1.data(), lower.data(), n, mmod, alp, dst);
+      MergeRow(p1, in1.data(), lower.data(), n, mmod, alp, dst);
+    }
+    row(static_cast<int>(y), dst);
+    if (share) {
+      // This row's circuit-2 line becomes the kept one; the old kept
+      // buffer takes the next line.
+      haveKept = have2;
+      keptLine = line2;
+      std::swap(row2, kept);
     }
   }
+}
+
+Picture Gs::Display() const {
+  Picture pic;
+  DisplayRows(
+      [&pic](int width, int height) {
+        pic.width = width;
+        pic.height = height;
+        pic.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+      },
+      [&pic](int y, const uint8_t* rgba) {
+        const std::size_t bytes = static_cast<std::size_t>(pic.width) * 4;
+        std::memcpy(pic.rgba.data() + static_cast<std::size_t>(y) * bytes, rgba, bytes);
+      });
   return pic;
 }
 

@@ -11,6 +11,7 @@
 // local-to-host transfer.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,12 @@ class Gs final : public GsPort {
   // in FRAME mode (INT 1, FFMD 1, DH 447: every line shown in both fields)
   // gives 640 x 224. See docs/gs.md.
   Picture Display() const;
+  // The same picture a row at a time, so a reader that only looks at rows
+  // (a hash, a PNG file) never holds it whole: begin(width, height) once,
+  // then row(y, rgba) for each row top first, its width * 4 bytes valid
+  // only during the call.
+  void DisplayRows(const std::function<void(int width, int height)>& begin,
+                   const std::function<void(int y, const uint8_t* rgba)>& row) const;
   // The width and height Display() would give now, without reading a
   // pixel (nor drawing what is queued).
   void DisplaySize(int* width, int* height) const;
@@ -110,6 +117,25 @@ Gs& TheGs();
 // Writes a picture as an 8-bit RGBA PNG; false (with nothing left behind but
 // possibly a partial file) when the file cannot be written.
 bool WritePng(const Picture& picture, const std::string& path);
+// The same file written a row at a time, so the picture need not be held
+// whole: Begin, then Row for each row top first (width * 4 bytes), then End.
+// Each returns false once the file cannot be written; End is false too when
+// fewer rows came than Begin announced. A writer dropped before End leaves
+// a partial file.
+class PngRowWriter {
+ public:
+  PngRowWriter();
+  ~PngRowWriter();
+  PngRowWriter(const PngRowWriter&) = delete;
+  PngRowWriter& operator=(const PngRowWriter&) = delete;
+  bool Begin(const std::string& path, int width, int height);
+  bool Row(const uint8_t* rgba);
+  bool End();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_s;
+};
 // Reads any PNG into 8-bit RGBA; false when the file is missing or bad.
 bool ReadPng(const std::string& path, Picture* picture);
 

@@ -1,5 +1,7 @@
 #include "platform/gs/moviedisplay.h"
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/gs/gs.h"
@@ -7,7 +9,15 @@
 namespace platform::gs {
 
 bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height) {
-  if (rgba == nullptr || width <= 0 || height <= 0) return false;
+  if (rgba == nullptr) return false;
+  return PutPictureOnDisplay(width, height, [rgba, width](int y, uint8_t* out) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    std::memcpy(out, rgba + static_cast<std::size_t>(y) * bytes, bytes);
+  });
+}
+
+bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, uint8_t* rgba)>& row) {
+  if (width <= 0 || height <= 0) return false;
   Gs& gs = TheGs();
   const uint64_t pmode = gs.ReadPrivileged(PMODE);
   if ((pmode & 3) == 0) return false;
@@ -40,11 +50,19 @@ bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height) {
   words.reserve(kBandWords + 1);
   uint64_t pending = 0;
   bool half = false;
+  // One source row at a time: the rows shown come top first, so each is
+  // made once however many display rows repeat it.
+  std::vector<uint8_t> source(static_cast<std::size_t>(width) * 4);
+  int sourceRow = -1;
   for (int y = 0; y < h; ++y) {
     const int sy = static_cast<int>(static_cast<int64_t>(y) * height / h);
+    if (sy != sourceRow) {
+      row(sy, source.data());
+      sourceRow = sy;
+    }
     for (int x = 0; x < w; ++x) {
       const int sx = static_cast<int>(static_cast<int64_t>(x) * width / w);
-      const uint8_t* p = rgba + (static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(sx)) * 4;
+      const uint8_t* p = source.data() + static_cast<std::size_t>(sx) * 4;
       // Full alpha on the chip is 0x80.
       const uint64_t px = uint64_t{p[0]} | (uint64_t{p[1]} << 8) | (uint64_t{p[2]} << 16) | (uint64_t{0x80} << 24);
       if (half) {

@@ -8,11 +8,17 @@
 // rectangle. Nothing is written when no read circuit is on or the picture
 // is empty.
 #include <cstdint>
+#include <functional>
 
 namespace platform::gs {
 
 // rgba: width x height pixels, 8-bit R, G, B, A, top row first. True when
 // written.
 bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height);
+// The same, the picture's rows made on demand: row(y, out) writes source
+// row y (width * 4 bytes of RGBA) into out. Rows are asked for top first,
+// each at most once, so a picture kept in another form (a movie's planes)
+// is never held whole as RGBA.
+bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, uint8_t* rgba)>& row);
 
 }  // namespace platform::gs

@@ -1,19 +1,72 @@
 #include "platform/gs/picturesink.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace platform::gs {
 
-void PngDirectorySink::Present(uint32_t index, const Picture& picture) {
-  if (m_every == 0 || index % m_every != 0 || Failed()) return;
+void PictureSink::BeginRows(uint32_t index, int width, int height) {
+  m_gatheredIndex = index;
+  m_gathered.width = width;
+  m_gathered.height = height;
+  m_gathered.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+}
+
+void PictureSink::RowOf(int y, const uint8_t* rgba) {
+  const std::size_t bytes = static_cast<std::size_t>(m_gathered.width) * 4;
+  if (y < 0 || y >= m_gathered.height) return;
+  std::memcpy(m_gathered.rgba.data() + static_cast<std::size_t>(y) * bytes, rgba, bytes);
+}
+
+void PictureSink::EndRows() { Present(m_gatheredIndex, m_gathered); }
+
+void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*>& sinks) {
+  gs.DisplayRows(
+      [&](int width, int height) {
+        for (PictureSink* sink : sinks) sink->BeginRows(index, width, height);
+      },
+      [&](int y, const uint8_t* rgba) {
+        for (PictureSink* sink : sinks) sink->RowOf(y, rgba);
+      });
+  for (PictureSink* sink : sinks) sink->EndRows();
+}
+
+std::string PngDirectorySink::PathFor(uint32_t index) const {
+  if (m_every == 0 || index % m_every != 0 || Failed()) return {};
   char name[64];
   std::snprintf(name, sizeof name, "picture%06u.png", index);
-  const std::string path = (std::filesystem::path(m_dir) / name).string();
+  return (std::filesystem::path(m_dir) / name).string();
+}
+
+void PngDirectorySink::Present(uint32_t index, const Picture& picture) {
+  const std::string path = PathFor(index);
+  if (path.empty()) return;
   if (WritePng(picture, path)) {
     ++m_written;
   } else {
     m_failedPath = path;
+  }
+}
+
+void PngDirectorySink::BeginRows(uint32_t index, int width, int height) {
+  m_rowsPath = PathFor(index);
+  m_writing = !m_rowsPath.empty();
+  if (m_writing) m_rowsGood = m_rows.Begin(m_rowsPath, width, height);
+}
+
+void PngDirectorySink::RowOf(int, const uint8_t* rgba) {
+  if (m_writing && m_rowsGood) m_rowsGood = m_rows.Row(rgba);
+}
+
+void PngDirectorySink::EndRows() {
+  if (!m_writing) return;
+  m_writing = false;
+  const bool ended = m_rows.End();
+  if (m_rowsGood && ended) {
+    ++m_written;
+  } else {
+    m_failedPath = m_rowsPath;
   }
 }
 

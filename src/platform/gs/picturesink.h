@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/gs/gs.h"
 
@@ -18,7 +19,25 @@ class PictureSink {
   virtual ~PictureSink() = default;
   // The index-th presented picture of the run (from 0).
   virtual void Present(uint32_t index, const Picture& picture) = 0;
+
+  // The same picture a row at a time (PresentDisplay below): BeginRows,
+  // RowOf for each row top first (width * 4 bytes, valid during the call),
+  // EndRows. By default the rows are gathered into one picture handed to
+  // Present; a sink that looks at rows alone overrides the three, so the
+  // run never holds the picture whole for it (a whole picture is over a
+  // megabyte, read out for every picture shown).
+  virtual void BeginRows(uint32_t index, int width, int height);
+  virtual void RowOf(int y, const uint8_t* rgba);
+  virtual void EndRows();
+
+ private:
+  uint32_t m_gatheredIndex = 0;
+  Picture m_gathered;
 };
+
+// Reads the picture the display shows now a row at a time and hands it to
+// every sink as the index-th picture.
+void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*>& sinks);
 
 // Every K-th picture (index % every == 0) as DIR/pictureNNNNNN.png, NNNNNN
 // the index. After the first file that cannot be written it writes no more
@@ -27,6 +46,10 @@ class PngDirectorySink : public PictureSink {
  public:
   PngDirectorySink(std::string dir, uint32_t every) : m_dir(std::move(dir)), m_every(every) {}
   void Present(uint32_t index, const Picture& picture) override;
+  // Rows go straight to the file.
+  void BeginRows(uint32_t index, int width, int height) override;
+  void RowOf(int y, const uint8_t* rgba) override;
+  void EndRows() override;
 
   uint32_t Written() const { return m_written; }
   bool Failed() const { return !m_failedPath.empty(); }
@@ -37,6 +60,13 @@ class PngDirectorySink : public PictureSink {
   uint32_t m_every;
   uint32_t m_written = 0;
   std::string m_failedPath;
+  // The picture being written a row at a time, if this one is written.
+  bool m_writing = false;
+  bool m_rowsGood = false;
+  std::string m_rowsPath;
+  PngRowWriter m_rows;
+  // The file name of the index-th picture, or "" when it is not written.
+  std::string PathFor(uint32_t index) const;
 };
 
 }  // namespace platform::gs

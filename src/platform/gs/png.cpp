@@ -16,33 +16,75 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
+struct PngRowWriter::State {
+  std::FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  int width = 0, height = 0, rows = 0;
+  bool failed = false;
+  ~State() {
+    if (png != nullptr) png_destroy_write_struct(&png, &info);
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+PngRowWriter::PngRowWriter() = default;
+PngRowWriter::~PngRowWriter() = default;
+
+// Each call into libpng sets its own return point: an error longjmps back
+// into the function that called, never into one that has returned.
+bool PngRowWriter::Begin(const std::string& path, int width, int height) {
+  m_s.reset();
+  if (width <= 0 || height <= 0) return false;
+  auto s = std::make_unique<State>();
+  s->file = std::fopen(path.c_str(), "wb");
+  if (s->file == nullptr) return false;
+  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (s->png == nullptr) return false;
+  s->info = png_create_info_struct(s->png);
+  if (s->info == nullptr || setjmp(png_jmpbuf(s->png))) return false;
+  png_init_io(s->png, s->file);
+  png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(s->png, s->info);
+  s->width = width;
+  s->height = height;
+  m_s = std::move(s);
+  return true;
+}
+
+bool PngRowWriter::Row(const uint8_t* rgba) {
+  if (!m_s || m_s->failed || m_s->rows >= m_s->height) return false;
+  if (setjmp(png_jmpbuf(m_s->png))) {
+    m_s->failed = true;
+    return false;
+  }
+  png_write_row(m_s->png, const_cast<png_bytep>(rgba));
+  ++m_s->rows;
+  return true;
+}
+
+bool PngRowWriter::End() {
+  if (!m_s) return false;
+  std::unique_ptr<State> s = std::move(m_s);
+  if (s->failed || s->rows != s->height) return false;
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_write_end(s->png, nullptr);
+  return std::fflush(s->file) == 0;
+}
+
 bool WritePng(const Picture& picture, const std::string& path) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgba.size() != static_cast<std::size_t>(picture.width) *
                                  static_cast<std::size_t>(picture.height) * 4)
     return false;
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, f.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
+  PngRowWriter w;
+  if (!w.Begin(path, picture.width, picture.height)) return false;
+  const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
   for (int y = 0; y < picture.height; ++y) {
-    auto* row = const_cast<png_bytep>(picture.rgba.data() + static_cast<std::size_t>(y) *
-                                                                 static_cast<std::size_t>(picture.width) * 4);
-    png_write_row(png, row);
+    if (!w.Row(picture.rgba.data() + static_cast<std::size_t>(y) * stride)) return false;
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(f.get()) == 0;
+  return w.End();
 }
 
 bool ReadPng(const std::string& path, Picture* picture) {

@@ -115,23 +115,34 @@ void YuvToRgba(int y, int u, int v, uint8_t* rgba) {
   rgba[3] = 0xFF;
 }
 
+void DecodedPicture::RgbaRow(int y, uint8_t* out) const {
+  const int w = width, cw = (width + 1) / 2, ch = (height + 1) / 2;
+  const uint8_t* py = yuv.data() + static_cast<std::ptrdiff_t>(y) * w;
+  const uint8_t* pu = yuv.data() + static_cast<std::ptrdiff_t>(w) * height + static_cast<std::ptrdiff_t>(y / 2) * cw;
+  const uint8_t* pv = pu + static_cast<std::ptrdiff_t>(cw) * ch;
+  for (int x = 0; x < w; ++x) YuvToRgba(py[x], pu[x / 2], pv[x / 2], out + 4 * x);
+}
+
+std::vector<uint8_t> DecodedPicture::Rgba() const {
+  std::vector<uint8_t> rgba;
+  if (width <= 0 || height <= 0) return rgba;
+  const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+  if (yuv.size() != w * h + 2 * cw * ch) return rgba;
+  rgba.resize(w * h * 4);
+  for (int y = 0; y < height; ++y) RgbaRow(y, rgba.data() + static_cast<std::size_t>(y) * w * 4);
+  return rgba;
+}
+
 bool MpegVideoDecoder::Receive(DecodedPicture* out) {
   if (!DecodeAhead() || ready_.empty()) return false;
-  const Planes& p = ready_.front();
-  const int w = p.width, h = p.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-  const uint8_t* planeY = p.yuv.data();
-  const uint8_t* planeU = planeY + static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  const uint8_t* planeV = planeU + static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch);
-  out->width = w;
-  out->height = h;
-  out->rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  for (int yy = 0; yy < h; ++yy) {
-    const uint8_t* py = planeY + static_cast<std::ptrdiff_t>(yy) * w;
-    const uint8_t* pu = planeU + static_cast<std::ptrdiff_t>(yy / 2) * cw;
-    const uint8_t* pv = planeV + static_cast<std::ptrdiff_t>(yy / 2) * cw;
-    uint8_t* o = out->rgba.data() + static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) * 4;
-    for (int x = 0; x < w; ++x) YuvToRgba(py[x], pu[x / 2], pv[x / 2], o + 4 * x);
-  }
+  // The planes move to the caller; the caller's old buffer is reused for a
+  // later picture.
+  DecodedPicture& p = ready_.front();
+  out->width = p.width;
+  out->height = p.height;
+  out->yuv.swap(p.yuv);
+  spare_ = std::move(p.yuv);
   ready_.pop_front();
   return true;
 }
@@ -149,9 +160,10 @@ bool MpegVideoDecoder::Pump() {
     if (pictures_ > 0 && (w != width_ || h != height_)) return Fail("the picture size changes within the stream");
     width_ = w;
     height_ = h;
-    Planes* out = &ready_.emplace_back();
+    DecodedPicture* out = &ready_.emplace_back();
     out->width = w;
     out->height = h;
+    out->yuv = std::move(spare_);
     const auto cw = static_cast<std::size_t>((w + 1) / 2), ch = static_cast<std::size_t>((h + 1) / 2);
     const std::size_t lumaBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     out->yuv.resize(lumaBytes + 2 * cw * ch);

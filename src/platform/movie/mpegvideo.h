@@ -5,9 +5,10 @@
 //
 // The player feeds the video elementary stream in whatever pieces the
 // demultiplexer gave; the decoder's parser finds the pictures in it, and
-// each decoded picture comes out in display order as 8-bit RGBA (BT.601
-// studio range, converted here with integer arithmetic so every build gives
-// the same bytes). A picture larger than 720 x 576, a change of picture
+// each decoded picture comes out in display order as its 4:2:0 planes,
+// turned into 8-bit RGBA a row at a time when shown (BT.601 studio range,
+// converted here with integer arithmetic so every build gives the same
+// bytes). A picture larger than 720 x 576, a change of picture
 // size within the stream or a decoding error stops the decoder with a
 // message; it never writes outside the picture it returns.
 //
@@ -61,15 +62,11 @@ class MpegVideoDecoder {
   bool Pump();  // moves every picture the library has ready to ready_
   bool Fail(const std::string& what);
 
-  // A decoded picture waiting to be taken, kept as its 4:2:0 planes (Y, then
-  // U and V at half width and height) and turned into RGBA as it is taken
-  // (as RGBA it would be 2.7 times the size). At most the one or two the
-  // library gives for one picture sent.
-  struct Planes {
-    int width = 0, height = 0;
-    std::vector<uint8_t> yuv;
-  };
-  std::deque<Planes> ready_;
+  // Decoded pictures waiting to be taken, as their planes: at most the one
+  // or two the library gives for one picture sent.
+  std::deque<DecodedPicture> ready_;
+  // A taken picture's old planes, kept for the next picture.
+  std::vector<uint8_t> spare_;
 
   std::unique_ptr<Impl> impl_;
   std::string error_;

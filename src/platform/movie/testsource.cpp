@@ -20,15 +20,13 @@ Rgba8 TestPicturePixel(uint32_t picture, int width, int height, int x, int y) {
 }
 
 double TestPictureDistance(const DecodedPicture& p, uint32_t picture) {
-  if (p.width <= 0 || p.height <= 0 ||
-      p.rgba.size() < static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
-    return 255.0;
-  }
+  const std::vector<uint8_t> rgba = p.Rgba();
+  if (rgba.empty()) return 255.0;
   long sum = 0;
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       const Rgba8 want = TestPicturePixel(picture, p.width, p.height, x, y);
-      const uint8_t* got = &p.rgba[static_cast<std::size_t>((y * p.width + x) * 4)];
+      const uint8_t* got = &rgba[static_cast<std::size_t>((y * p.width + x) * 4)];
       sum += std::abs(got[0] - want.r) + std::abs(got[1] - want.g) + std::abs(got[2] - want.b);
     }
   }

@@ -62,7 +62,8 @@ class MpegMovieTemplateProc::Host : public sysmovie::MovieHost {
 
   void ShowPicture(const platform::DecodedPicture& picture) override {
     if (player_->m_bOccupation == 0) return;
-    platform::gs::PutPictureOnDisplay(picture.rgba.data(), picture.width, picture.height);
+    platform::gs::PutPictureOnDisplay(picture.width, picture.height,
+                                      [&picture](int y, uint8_t* rgba) { picture.RgbaRow(y, rgba); });
     platform::gs::PresentNow();
   }
 

@@ -15,13 +15,13 @@ using platform::gs::Dma;
 using platform::gs::DmaResult;
 using platform::gs::DmaStatus;
 
-std::vector<std::string> g_log;
-void CaptureLog(const char* line) { g_log.emplace_back(line); }
+std::vector<std::string> g_dmaLog;
+void CaptureLog(const char* line) { g_dmaLog.emplace_back(line); }
 
 class DmaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
+    g_dmaLog.clear();
     m_oldSink = platform::gs::SetFrontEndLogSink(CaptureLog);
   }
   void TearDown() override { platform::gs::SetFrontEndLogSink(m_oldSink); }
@@ -197,10 +197,10 @@ TEST_F(DmaTest, FaultsAreLoggedOncePerFrame) {
   EXPECT_FALSE(dma.SendChain(Dma::kVif1, bad).ok());
   EXPECT_FALSE(dma.SendChain(Dma::kGif, bad).ok());
   EXPECT_FALSE(dma.Send(Dma::kGif, 0, 1).ok());
-  EXPECT_EQ(g_log.size(), 1u);
-  EXPECT_NE(g_log[0].find("null address"), std::string::npos) << g_log[0];
+  EXPECT_EQ(g_dmaLog.size(), 1u);
+  EXPECT_NE(g_dmaLog[0].find("null address"), std::string::npos) << g_dmaLog[0];
   EXPECT_FALSE(dma.SendChain(Dma::kVif1, bad).ok());  // the next frame
-  EXPECT_EQ(g_log.size(), 2u);
+  EXPECT_EQ(g_dmaLog.size(), 2u);
 }
 
 TEST_F(DmaTest, MirrorAndScratchpadAddressesResolve) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_test_util.h"
 #include "platform/gs/moviedisplay.h"
+#include "platform/gs/picturesink.h"
 
 namespace {
 
@@ -157,6 +159,24 @@ TEST(GsDisplay, MoviePictureFillsTheShownBuffer) {
     // Below the shown rows the buffer is untouched.
     EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 0, static_cast<uint32_t>(h)), 0u);
   }
+  // Rows made on demand give the same memory, each source row asked for
+  // once, top first.
+  {
+    Gs& gs = TheGs();
+    gs.Reset();
+    FieldMode448(gs, PSMCT32);
+    ASSERT_TRUE(PutPictureOnDisplay(rgba.data(), 4, 3));
+    const Picture want = gs.Display();
+    gs.Reset();
+    FieldMode448(gs, PSMCT32);
+    std::vector<int> asked;
+    ASSERT_TRUE(PutPictureOnDisplay(4, 3, [&](int y, uint8_t* out) {
+      asked.push_back(y);
+      std::copy_n(&rgba[static_cast<std::size_t>(y) * 16], 16, out);
+    }));
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(gs.Display().rgba, want.rgba);
+  }
   // No read circuit on: nothing written.
   Gs& gs = TheGs();
   gs.Reset();
@@ -249,6 +269,61 @@ TEST(GsDisplay, GoldenScenes) {
   }
 }
 
+// Sinks fed a row at a time see the picture the whole readout gives: one
+// that keeps the default gathers it, the PNG directory writes it (only the
+// pictures it is asked for) without holding it.
+TEST(GsDisplay, RowSinksSeeTheWholePicture) {
+  struct Gathering : PictureSink {
+    void Present(uint32_t index, const Picture& p) override {
+      indices.push_back(index);
+      pictures.push_back(p);
+    }
+    std::vector<uint32_t> indices;
+    std::vector<Picture> pictures;
+  };
+  Gs gs;
+  FieldMode448(gs, PSMCT32);
+  for (uint32_t y = 0; y < 448; y += 37)
+    for (uint32_t x = 0; x < 640; x += 29) Poke(gs, PSMCT32, 0, 10, x, y, (x * 7 + y * 13) | 0x40000000u);
+  // Both circuits with the merge, so each row is a blend of two reads.
+  gs.WritePrivileged(PMODE, 0x7F23);
+  gs.WritePrivileged(DISPFB1, DispFb(0, 10, PSMCT32));
+  gs.WritePrivileged(DISPLAY1, Display(636, 51, 3, 0, 2559, 447));
+  const Picture want = gs.Display();
+  ASSERT_EQ(want.width, 640);
+
+  const std::string dir = std::string(ENGINE_BINARY_DIR) + "/gs_row_sinks";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Gathering gathering;
+  PngDirectorySink png(dir, 2);
+  const std::vector<PictureSink*> sinks{&gathering, &png};
+  for (uint32_t index = 0; index < 3; ++index) PresentDisplay(gs, index, sinks);
+  ASSERT_EQ(gathering.indices, (std::vector<uint32_t>{0, 1, 2}));
+  for (const Picture& p : gathering.pictures) {
+    EXPECT_EQ(p.width, want.width);
+    EXPECT_EQ(p.height, want.height);
+    EXPECT_EQ(p.rgba, want.rgba);
+  }
+  EXPECT_EQ(png.Written(), 2u);
+  EXPECT_FALSE(png.Failed());
+  for (const char* name : {"picture000000.png", "picture000002.png"}) {
+    Picture back;
+    ASSERT_TRUE(ReadPng(dir + "/" + name, &back)) << name;
+    EXPECT_EQ(back.rgba, want.rgba) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/picture000001.png"));
+
+  // A directory that cannot be written: the first file fails and is named,
+  // and no later one is tried.
+  PngDirectorySink bad("/nonexistent-dir", 1);
+  PresentDisplay(gs, 0, {&bad});
+  PresentDisplay(gs, 1, {&bad});
+  EXPECT_TRUE(bad.Failed());
+  EXPECT_EQ(bad.FailedPath(), "/nonexistent-dir/picture000000.png");
+  EXPECT_EQ(bad.Written(), 0u);
+}
+
 TEST(GsDisplay, PngRoundTripAndBadFiles) {
   Picture p;
   p.width = 3;
@@ -266,6 +341,20 @@ TEST(GsDisplay, PngRoundTripAndBadFiles) {
   bad.rgba.pop_back();
   EXPECT_FALSE(WritePng(bad, path));
   EXPECT_FALSE(WritePng(p, "/nonexistent-dir/x.png"));
+  // Written a row at a time: a row short, or a row too many, is a failure.
+  PngRowWriter rows;
+  ASSERT_TRUE(rows.Begin(path, 3, 2));
+  ASSERT_TRUE(rows.Row(p.rgba.data()));
+  EXPECT_FALSE(rows.End());
+  EXPECT_FALSE(rows.Row(p.rgba.data()));  // ended
+  ASSERT_TRUE(rows.Begin(path, 3, 2));
+  ASSERT_TRUE(rows.Row(p.rgba.data()));
+  ASSERT_TRUE(rows.Row(p.rgba.data() + 12));
+  EXPECT_FALSE(rows.Row(p.rgba.data()));
+  ASSERT_TRUE(rows.End());
+  ASSERT_TRUE(ReadPng(path, &back));
+  EXPECT_EQ(back.rgba, p.rgba);
+  EXPECT_FALSE(rows.Begin("/nonexistent-dir/x.png", 3, 2));
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("\x89PNG\r\n\x1a\n garbage", f);

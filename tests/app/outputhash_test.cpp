@@ -1,0 +1,56 @@
+// The run's hash taken a row at a time must be the hash of the whole
+// picture: the summary line and every replay's trail are compared with it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/outputhash.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Widths whose rows are not whole 8-byte words carry bytes from one row
+// into the next; a hash that mixed each row's tail by itself would differ.
+TEST(OutputHash, RowsHashAsTheWholePicture) {
+  const std::string dir = std::string(ENGINE_BINARY_DIR);
+  for (int width : {1, 2, 3, 5, 640}) {
+    SCOPED_TRACE(width);
+    const std::string wholeTrail = dir + "/outputhash_whole.trail", rowsTrail = dir + "/outputhash_rows.trail";
+    app::HashSink whole, rows;
+    ASSERT_TRUE(whole.OpenTrail(wholeTrail));
+    ASSERT_TRUE(rows.OpenTrail(rowsTrail));
+    uint32_t seed = 12345u + static_cast<uint32_t>(width);
+    for (uint32_t index = 0; index < 3; ++index) {
+      platform::gs::Picture p;
+      p.width = width;
+      p.height = 3 + static_cast<int>(index);
+      p.rgba.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+      for (uint8_t& b : p.rgba) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+      }
+      whole.Present(index, p);
+      rows.BeginRows(index, p.width, p.height);
+      for (int y = 0; y < p.height; ++y) rows.RowOf(y, p.rgba.data() + static_cast<std::size_t>(y) * p.width * 4);
+      rows.EndRows();
+    }
+    EXPECT_EQ(rows.Run().Value(), whole.Run().Value());
+    ASSERT_TRUE(whole.CloseTrail());
+    ASSERT_TRUE(rows.CloseTrail());
+    const std::string want = ReadAll(wholeTrail);
+    EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 3);
+    EXPECT_EQ(ReadAll(rowsTrail), want);
+  }
+}
+
+}  // namespace
