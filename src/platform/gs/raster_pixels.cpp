@@ -611,14 +611,14 @@ inline Quad Widen(__m128i words) { return {Lanes128::Lo8(words), Lanes128::Hi8(w
 inline __m128i PackQuad(Quad q) { return _mm_packus_epi16(LoHalf(q), HiHalf(q)); }
 
 template <class L>
-typename L::T Select16(int sel, typename L::T s, typename L::T d) {
+[[gnu::always_inline]] inline typename L::T Select16(int sel, typename L::T s, typename L::T d) {
   return sel == 0 ? s : (sel == 1 ? d : L::Zero());
 }
 
 // Pixels (16-bit lanes) through the texture function and fog: `tex` is
 // the texel colour, `vtx` the vertex colour.
 template <class L>
-typename L::T Shade(const Setup& st, typename L::T tex, typename L::T vtx, typename L::T fogF, typename L::T fogG,
+[[gnu::always_inline]] inline typename L::T Shade(const Setup& st, typename L::T tex, typename L::T vtx, typename L::T fogF, typename L::T fogG,
                     typename L::T fogCol) {
   using T = typename L::T;
   const T alphaLanes = L::AlphaLanes();
@@ -651,7 +651,7 @@ typename L::T Shade(const Setup& st, typename L::T tex, typename L::T vtx, typen
 // F in each pixel's lanes): (F C + (255 - F) FOGCOL) >> 8, the sum at most
 // 255 x 255, so it stays inside an unsigned 16-bit lane.
 template <class L>
-typename L::T Fog(typename L::T s, typename L::T fogF, typename L::T fogG, typename L::T fogCol) {
+[[gnu::always_inline]] inline typename L::T Fog(typename L::T s, typename L::T fogF, typename L::T fogG, typename L::T fogCol) {
   const typename L::T alphaLanes = L::AlphaLanes();
   const typename L::T fogged = L::template Srl<8>(L::Add(L::MulLo(fogF, s), L::MulLo(fogG, fogCol)));
   return L::Or(L::AndNot(alphaLanes, fogged), L::And(alphaLanes, s));
@@ -661,7 +661,7 @@ typename L::T Fog(typename L::T s, typename L::T fogF, typename L::T fogG, typen
 // colour only, the signed product in 32-bit lanes; under PABE only the
 // pixels whose source alpha has its top bit.
 template <class L>
-typename L::T Blend(const Setup& st, typename L::T s, typename L::T dest) {
+[[gnu::always_inline]] inline typename L::T Blend(const Setup& st, typename L::T s, typename L::T dest) {
   using T = typename L::T;
   const T alphaLanes = L::AlphaLanes();
   const T k255 = L::Set16(255);
@@ -686,7 +686,7 @@ typename L::T Blend(const Setup& st, typename L::T s, typename L::T dest) {
 // wu) + t11 wu) wv) >> 8, at most 255 x 16 x 16 = 65280, so the unsigned
 // 16-bit lanes hold every step: the same integers as the scalar filter.
 template <class L>
-typename L::T Filter(typename L::T a00, typename L::T a10, typename L::T a01, typename L::T a11, typename L::T wu,
+[[gnu::always_inline]] inline typename L::T Filter(typename L::T a00, typename L::T a10, typename L::T a01, typename L::T a11, typename L::T wu,
                      typename L::T wv) {
   using T = typename L::T;
   const T k16 = L::Set16(16);
@@ -724,7 +724,7 @@ typename L::T Filter(typename L::T a00, typename L::T a10, typename L::T a01, ty
 }
 
 // Four pixels' taps (BilinearTaps) filtered: their colours in 16-bit lanes.
-inline Quad FilterTaps(__m128i top0, __m128i top1, __m128i top2, __m128i top3, __m128i bottom0, __m128i bottom1,
+[[gnu::always_inline]] inline Quad FilterTaps(__m128i top0, __m128i top1, __m128i top2, __m128i top3, __m128i bottom0, __m128i bottom1,
                        __m128i bottom2, __m128i bottom3, uint32_t wu0, uint32_t wu1, uint32_t wu2, uint32_t wu3,
                        uint32_t wv0, uint32_t wv1, uint32_t wv2, uint32_t wv3) {
   // Two pixels' [t00 t10 t00' t10'] -> [t00 t00' t10 t10'].
@@ -1020,7 +1020,11 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       // saturating packs, the same integers as Chan. Otherwise the values
       // are worked out pixel by pixel.
       // A span of one group gains nothing from the lanes' set-up.
-      const int64_t last = ((x1 - x + 1) & ~3) - 1;  // the groups' last pixel, from x
+      // A tail of two or three pixels is a group of its own whose other
+      // pixels are neither read, sampled nor written; one pixel is drawn
+      // alone.
+      const bool maskedTail = ((x1 - x + 1) & 3) >= 2;
+      const int64_t last = maskedTail ? x1 - x : ((x1 - x + 1) & ~3) - 1;  // the groups' last pixel, from x
       const bool colourLanes = kGouraud && last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
                                LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last);
       const bool fogLanes = fge && !flatF && last >= 7 && LanesFit(at.f, dx.f, last);
@@ -1040,9 +1044,10 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         fogv = _mm_set_epi32(f0 + 3 * df, f0 + 2 * df, f0 + df, f0);
         fogStep = _mm_set1_epi32(4 * df);
       }
-      const int64_t groups = (last + 1) / 4;
+      const int64_t groups = (x1 - x + 1) / 4;  // whole groups
       const __m128i k255 = _mm_set1_epi16(255);
-      for (; x + 3 <= x1; x += 4) {
+      for (; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
+        const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels
         uint32_t vtx[4] = {}, tex[4] = {}, zs[4], fs[4] = {};
         [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
         [[maybe_unused]] uint32_t wu[4], wv[4];
@@ -1051,6 +1056,13 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
 #endif
         // Pixel i's texel or bilinear taps at texel coordinates (u, v).
         [[maybe_unused]] auto sample = [&](int i, int32_t u, int32_t v) __attribute__((always_inline)) {
+          if (i >= n) {  // past the span: nothing read
+            if constexpr (kTex == 2) {
+              tapTop[i] = tapBottom[i] = _mm_setzero_si128();
+              wu[i] = wv[i] = 0;
+            }
+            return;
+          }
           if constexpr (kTex == 2)
             BilinearTaps(t, tdata, tw, th, u, v, tapTop[i], tapBottom[i], wu[i], wv[i]);
           else if constexpr (kTex != 0)
@@ -1145,7 +1157,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         uint32_t fa[4], dest[4] = {};
         bool write[4];
         // Two pairs of words inside memory, or four words one by one.
-        bool pairs = paired && (x & 1) == 0;
+        bool pairs = paired && (x & 1) == 0 && n == 4;
         if (pairs) {
           fa[0] = frow.At(static_cast<uint32_t>(x));
           fa[2] = frow.At(static_cast<uint32_t>(x + 2));
@@ -1161,12 +1173,13 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
           } else {
-            for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+            for (int i = 0; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
             destV = Words(dest);
           }
         }
         for (int i = 0; i < 4; ++i) {
-          write[i] = true;
+          write[i] = i < n;
+          if (!write[i]) continue;
           if constexpr (kZ) {
             const uint32_t z = std::min(zs[i], zmax);
             const uint32_t za = zrow.At(static_cast<uint32_t>(x + i));
