@@ -610,6 +610,22 @@ inline Quad Widen(__m128i words) { return {Lanes128::Lo8(words), Lanes128::Hi8(w
 // Four pixels' 16-bit lanes saturated to bytes: their four words.
 inline __m128i PackQuad(Quad q) { return _mm_packus_epi16(LoHalf(q), HiHalf(q)); }
 
+// What the texture function, fog and blend read of the set-up, copied out
+// once a span: a local whose address is never taken cannot be changed by
+// the span's stores to local memory (the build does not assume strict
+// aliasing), so it stays in registers through the loop.
+struct PixelOps {
+  int tfx;
+  bool tcc, fge, colclamp, pabe;
+  int selA, selB, selC, selD;
+  int fix;
+};
+
+inline PixelOps OpsOf(const Setup& st) {
+  return {st.tex.tfx, st.tex.tcc, st.fge, st.colclamp, st.pabe,
+          st.selA, st.selB, st.selC, st.selD, static_cast<int>(st.fix)};
+}
+
 template <class L>
 [[gnu::always_inline]] inline typename L::T Select16(int sel, typename L::T s, typename L::T d) {
   return sel == 0 ? s : (sel == 1 ? d : L::Zero());
@@ -618,29 +634,28 @@ template <class L>
 // Pixels (16-bit lanes) through the texture function and fog: `tex` is
 // the texel colour, `vtx` the vertex colour.
 template <class L>
-[[gnu::always_inline]] inline typename L::T Shade(const Setup& st, typename L::T tex, typename L::T vtx, typename L::T fogF, typename L::T fogG,
+[[gnu::always_inline]] inline typename L::T Shade(const PixelOps& ops, typename L::T tex, typename L::T vtx, typename L::T fogF, typename L::T fogG,
                     typename L::T fogCol) {
   using T = typename L::T;
   const T alphaLanes = L::AlphaLanes();
-  const TexState& t = st.tex;
   const T k255 = L::Set16(255);
   T c, a;
-  switch (t.tfx) {
+  switch (ops.tfx) {
     case 0:  // MODULATE
       c = L::Min(L::template Srl<7>(L::MulLo(tex, vtx)), k255);
-      a = t.tcc ? c : vtx;
+      a = ops.tcc ? c : vtx;
       break;
     case 1:  // DECAL
       c = tex;
-      a = t.tcc ? tex : vtx;
+      a = ops.tcc ? tex : vtx;
       break;
     default:  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha is added before alpha changes
       c = L::Min(L::Add(L::template Srl<7>(L::MulLo(tex, vtx)), L::AlphaOf(vtx)), k255);
-      a = !t.tcc ? vtx : (t.tfx == 2 ? L::Min(L::Add(tex, vtx), k255) : tex);
+      a = !ops.tcc ? vtx : (ops.tfx == 2 ? L::Min(L::Add(tex, vtx), k255) : tex);
       break;
   }
   T s = L::Or(L::AndNot(alphaLanes, c), L::And(alphaLanes, a));
-  if (st.fge) {
+  if (ops.fge) {
     const T fogged = L::template Srl<8>(L::Add(L::MulLo(fogF, s), L::MulLo(fogG, fogCol)));
     s = L::Or(L::AndNot(alphaLanes, fogged), L::And(alphaLanes, s));
   }
@@ -661,20 +676,20 @@ template <class L>
 // colour only, the signed product in 32-bit lanes; under PABE only the
 // pixels whose source alpha has its top bit.
 template <class L>
-[[gnu::always_inline]] inline typename L::T Blend(const Setup& st, typename L::T s, typename L::T dest) {
+[[gnu::always_inline]] inline typename L::T Blend(const PixelOps& ops, typename L::T s, typename L::T dest) {
   using T = typename L::T;
   const T alphaLanes = L::AlphaLanes();
   const T k255 = L::Set16(255);
   const T srcA = L::AlphaOf(s);
-  const T cv = st.selC == 0 ? srcA : (st.selC == 1 ? L::AlphaOf(dest) : L::Set16(static_cast<int>(st.fix)));
-  const T diff = L::Sub(Select16<L>(st.selA, s, dest), Select16<L>(st.selB, s, dest));
-  T b = L::Add(L::Product7(L::MulLo(diff, cv), L::MulHi(diff, cv)), Select16<L>(st.selD, s, dest));
-  if (st.colclamp)
+  const T cv = ops.selC == 0 ? srcA : (ops.selC == 1 ? L::AlphaOf(dest) : L::Set16(ops.fix));
+  const T diff = L::Sub(Select16<L>(ops.selA, s, dest), Select16<L>(ops.selB, s, dest));
+  T b = L::Add(L::Product7(L::MulLo(diff, cv), L::MulHi(diff, cv)), Select16<L>(ops.selD, s, dest));
+  if (ops.colclamp)
     b = L::Min(L::Max(b, L::Zero()), k255);
   else
     b = L::And(b, k255);
   T take = L::AndNot(alphaLanes, L::CmpEq(k255, k255));
-  if (st.pabe) {
+  if (ops.pabe) {
     const T top = L::Set16(0x80);
     take = L::And(take, L::CmpEq(L::And(srcA, top), top));
   }
@@ -1007,6 +1022,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const __m128i zero = _mm_setzero_si128();
       const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
       const Quad fogColQ = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+      const PixelOps ops = OpsOf(st);
       const uint32_t fbaBits = fbaBit << 24;
       // Groups start on an even pixel where the frame keeps pairs of
       // pixels in neighbouring words (see PairedColumns), unless drawing
@@ -1148,9 +1164,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           const Quad texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1],
                                        tapBottom[2], tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2],
                                        wv[3]);
-          s = Shade<QL>(st, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
+          s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
         } else if constexpr (kTex != 0) {
-          s = Shade<QL>(st, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
+          s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
         } else {
           s = fge ? Fog<QL>(vtxQ, fogFQ, fogGQ, fogColQ) : vtxQ;
         }
@@ -1205,7 +1221,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           if constexpr (kZ)
             __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
         }
-        if constexpr (kBlend) s = Blend<QL>(st, s, Widen(destV));
+        if constexpr (kBlend) s = Blend<QL>(ops, s, Widen(destV));
         if (pairs && write[0] && write[1] && write[2] && write[3]) {
           // The frame shares no memory with the depth just written: it
           // still holds what was read (or is read now) under the mask.
@@ -1267,6 +1283,7 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const Quad fogG = QL::Set16(static_cast<int>(255 - flat.f));
   const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
   const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+  const PixelOps ops = OpsOf(st);
   const bool blend = st.abe;
 
   int32_t x = x0;
@@ -1385,8 +1402,8 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
       dest = _mm_set_epi32(static_cast<int>(mem[fa[3]]), static_cast<int>(mem[fa[2]]), static_cast<int>(mem[fa[1]]),
                            static_cast<int>(mem[fa[0]]));
     }
-    Quad s = Shade<QL>(st, tex, vtx, fogF, fogG, fogCol);
-    if (blend) s = Blend<QL>(st, s, Widen(dest));
+    Quad s = Shade<QL>(ops, tex, vtx, fogF, fogG, fogCol);
+    if (blend) s = Blend<QL>(ops, s, Widen(dest));
     const __m128i o = _mm_or_si128(PackQuad(s), fbaV);
     const __m128i w = _mm_or_si128(_mm_and_si128(dest, keepV), _mm_andnot_si128(keepV, o));
     if (pairs) {
