@@ -1024,6 +1024,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const Quad fogColQ = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
       const PixelOps ops = OpsOf(st);
       const uint32_t fbaBits = fbaBit << 24;
+      // Depth in 32-bit units whose even pixels have their right neighbour
+      // in the next word (see PairedColumns).
+      [[maybe_unused]] const bool zPaired = kZ && st.zpsm != nullptr && PairedColumns(*st.zpsm);
       // Groups start on an even pixel where the frame keeps pairs of
       // pixels in neighbouring words (see PairedColumns), unless drawing
       // the odd first pixel alone would cost a group.
@@ -1193,7 +1196,42 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             destV = Words(dest);
           }
         }
-        for (int i = 0; i < 4; ++i) {
+        // Which pixels pass (all lanes set: every one).
+        [[maybe_unused]] __m128i writeV = _mm_set1_epi32(-1);
+        bool zDone = false;
+#if defined(ENGINE_SPANS_WIDE)
+        // A whole group on 32-bit depth units in neighbouring pairs: the
+        // four depths tested and written at once, no branch a pixel. The
+        // depth buffer shares no memory with the frame, and a failing
+        // pixel's depth word is written back as it was.
+        if constexpr (kZ) {
+          if (zPaired && n == 4 && (x & 1) == 0) {
+            const uint32_t za0 = zrow.At(static_cast<uint32_t>(x)), za2 = zrow.At(static_cast<uint32_t>(x + 2));
+            if (za0 + 1 < zLimit && za2 + 1 < zLimit) {
+              const __m128i zmaxV = _mm_set1_epi32(static_cast<int>(zmax));
+              const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za0)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za2)));
+              const __m128i z = _mm_min_epu32(Words(zs), zmaxV);
+              if (ztest) {
+                // Unsigned order through the sign bit: GEQUAL passes unless
+                // the stored depth is greater, GREATER when z is.
+                const __m128i bias = _mm_set1_epi32(INT32_MIN);
+                const __m128i zb = _mm_xor_si128(z, bias), db = _mm_xor_si128(_mm_and_si128(old, zmaxV), bias);
+                writeV = zPass != 0 ? _mm_xor_si128(_mm_cmpgt_epi32(db, zb), writeV) : _mm_cmpgt_epi32(zb, db);
+              }
+              if (zwrite) {
+                const __m128i w = _mm_blendv_epi8(old, _mm_or_si128(_mm_andnot_si128(zmaxV, old), z), writeV);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za0), w);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za2), _mm_unpackhi_epi64(w, w));
+              }
+              const int passed = _mm_movemask_ps(_mm_castsi128_ps(writeV));
+              for (int i = 0; i < 4; ++i) write[i] = ((passed >> i) & 1) != 0;
+              zDone = true;
+            }
+          }
+        }
+#endif
+        for (int i = 0; i < 4 && !zDone; ++i) {
           write[i] = i < n;
           if (!write[i]) continue;
           if constexpr (kZ) {
@@ -1222,16 +1260,18 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
         }
         if constexpr (kBlend) s = Blend<QL>(ops, s, Widen(destV));
-        if (pairs && write[0] && write[1] && write[2] && write[3]) {
+        if (pairs && (zDone || (write[0] && write[1] && write[2] && write[3]))) {
           // The frame shares no memory with the depth just written: it
-          // still holds what was read (or is read now) under the mask.
+          // still holds what was read (or is read now) under the mask;
+          // pixels that failed the depth test keep it whole.
           const __m128i keepV = _mm_set1_epi32(static_cast<int>(fbmsk));
           const __m128i o = _mm_or_si128(PackQuad(s), _mm_set1_epi32(static_cast<int>(fbaBits)));
           __m128i old = destV;
           if constexpr (!kBlend)
             old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-          const __m128i w = _mm_or_si128(_mm_and_si128(old, keepV), _mm_andnot_si128(keepV, o));
+          const __m128i keep = _mm_or_si128(keepV, _mm_xor_si128(writeV, _mm_set1_epi32(-1)));
+          const __m128i w = _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, o));
           _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
           _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(w, w));
           continue;
