@@ -1028,10 +1028,20 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       // in the next word (see PairedColumns).
       [[maybe_unused]] const bool zPaired = kZ && st.zpsm != nullptr && PairedColumns(*st.zpsm);
       // Groups start on an even pixel where the frame keeps pairs of
-      // pixels in neighbouring words (see PairedColumns), unless drawing
-      // the odd first pixel alone would cost a group.
+      // pixels in neighbouring words (see PairedColumns), unless that would
+      // cost a group: an odd first pixel is then the second of a group
+      // whose first is neither read, sampled nor written (in a span of one
+      // or two pixels it is drawn alone).
       const bool paired = PairedColumns(*st.fpsm);
-      if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) pixel(x++);
+      int lead = 0;
+      if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
+        if (x1 - x + 1 >= 3)
+          lead = 1;
+        else
+          pixel(x++);
+      }
+      const int32_t xFirst = x;      // the first pixel the groups draw
+      const int32_t xStart = x - lead;  // where the first group starts
       // The interpolants in 32-bit lanes, stepped four pixels at a time:
       // exact whenever every value the groups reach (and four steps) fits
       // in 32 bits, which a span's end points settle, the values being
@@ -1042,8 +1052,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       // A tail of two or three pixels is a group of its own whose other
       // pixels are neither read, sampled nor written; one pixel is drawn
       // alone.
-      const bool maskedTail = ((x1 - x + 1) & 3) >= 2;
-      const int64_t last = maskedTail ? x1 - x : ((x1 - x + 1) & ~3) - 1;  // the groups' last pixel, from x
+      const bool maskedTail = ((x1 - xStart + 1) & 3) >= 2;
+      // The groups' last pixel, counted from xFirst.
+      const int64_t last = maskedTail ? x1 - xFirst : xStart + ((x1 - xStart + 1) & ~3) - 1 - xFirst;
       const bool colourLanes = kGouraud && last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
                                LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last);
       const bool fogLanes = fge && !flatF && last >= 7 && LanesFit(at.f, dx.f, last);
@@ -1053,20 +1064,22 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       if (colourLanes) {
         const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
                                         static_cast<int>(dx.r));
-        col[0] = _mm_set_epi32(static_cast<int>(at.a), static_cast<int>(at.b), static_cast<int>(at.g),
-                               static_cast<int>(at.r));
+        // From xStart: a lane before the span may wrap, the others are
+        // exact (the arithmetic is modulo 2^32).
+        col[0] = _mm_set_epi32(static_cast<int>(at.a - lead * dx.a), static_cast<int>(at.b - lead * dx.b),
+                               static_cast<int>(at.g - lead * dx.g), static_cast<int>(at.r - lead * dx.r));
         for (int i = 1; i < 4; ++i) col[i] = _mm_add_epi32(col[i - 1], d);
         colStep = _mm_slli_epi32(d, 2);
       }
       if (fogLanes) {
-        const auto f0 = static_cast<int32_t>(at.f), df = static_cast<int32_t>(dx.f);
-        fogv = _mm_set_epi32(f0 + 3 * df, f0 + 2 * df, f0 + df, f0);
+        const auto f0 = static_cast<int32_t>(at.f - lead * dx.f), df = static_cast<int32_t>(dx.f);
+        fogv = _mm_add_epi32(_mm_set1_epi32(f0), _mm_set_epi32(3 * df, 2 * df, df, 0));
         fogStep = _mm_set1_epi32(4 * df);
       }
-      const int64_t groups = (x1 - x + 1) / 4;  // whole groups
       const __m128i k255 = _mm_set1_epi16(255);
-      for (; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
-        const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels
+      for (x = xStart; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
+        const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels are [skip, n)
+        const int skip = x == xStart ? lead : 0;
         uint32_t vtx[4] = {}, tex[4] = {}, zs[4], fs[4] = {};
         [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
         [[maybe_unused]] uint32_t wu[4], wv[4];
@@ -1075,7 +1088,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
 #endif
         // Pixel i's texel or bilinear taps at texel coordinates (u, v).
         [[maybe_unused]] auto sample = [&](int i, int32_t u, int32_t v) __attribute__((always_inline)) {
-          if (i >= n) {  // past the span: nothing read
+          if (i >= n || i < skip) {  // outside the span: nothing read
             if constexpr (kTex == 2) {
               tapTop[i] = tapBottom[i] = _mm_setzero_si128();
               wu[i] = wv[i] = 0;
@@ -1088,6 +1101,16 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
         };
         for (int i = 0; i < 4; ++i) {
+          if (i < skip) {  // before the span: nothing stepped
+            zs[i] = 0;
+#if defined(ENGINE_SPANS_WIDE)
+            sq[i] = at.s;
+            tq[i] = at.t;
+            qq[i] = at.q;
+#endif
+            if constexpr (kTex != 0) sample(i, 0, 0);
+            continue;
+          }
           if (!colourLanes) {
             int32_t r, g, b, a;
             colour(r, g, b, a);
@@ -1176,7 +1199,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         uint32_t fa[4], dest[4] = {};
         bool write[4];
         // Two pairs of words inside memory, or four words one by one.
-        bool pairs = paired && (x & 1) == 0 && n == 4;
+        bool pairs = paired && (x & 1) == 0 && n == 4 && skip == 0;
         if (pairs) {
           fa[0] = frow.At(static_cast<uint32_t>(x));
           fa[2] = frow.At(static_cast<uint32_t>(x + 2));
@@ -1192,7 +1215,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
           } else {
-            for (int i = 0; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+            for (int i = skip; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
             destV = Words(dest);
           }
         }
@@ -1205,7 +1228,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         // depth buffer shares no memory with the frame, and a failing
         // pixel's depth word is written back as it was.
         if constexpr (kZ) {
-          if (zPaired && n == 4 && (x & 1) == 0) {
+          if (zPaired && n == 4 && skip == 0 && (x & 1) == 0) {
             const uint32_t za0 = zrow.At(static_cast<uint32_t>(x)), za2 = zrow.At(static_cast<uint32_t>(x + 2));
             if (za0 + 1 < zLimit && za2 + 1 < zLimit) {
               const __m128i zmaxV = _mm_set1_epi32(static_cast<int>(zmax));
@@ -1232,7 +1255,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         }
 #endif
         for (int i = 0; i < 4 && !zDone; ++i) {
-          write[i] = i < n;
+          write[i] = i >= skip && i < n;
           if (!write[i]) continue;
           if constexpr (kZ) {
             const uint32_t z = std::min(zs[i], zmax);
@@ -1288,13 +1311,14 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         }
       }
       // The laned values were not stepped one by one: bring them to x.
+      const int64_t drawn = x - xFirst;
       if (colourLanes) {
-        at.r += dx.r * 4 * groups;
-        at.g += dx.g * 4 * groups;
-        at.b += dx.b * 4 * groups;
-        at.a += dx.a * 4 * groups;
+        at.r += dx.r * drawn;
+        at.g += dx.g * drawn;
+        at.b += dx.b * drawn;
+        at.a += dx.a * drawn;
       }
-      if (fogLanes) at.f += dx.f * 4 * groups;
+      if (fogLanes) at.f += dx.f * drawn;
     }
   }
 #endif
