@@ -452,8 +452,8 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& at,
 }
 
 // ---------------------------------------------------------------------------
-// The vector span: four pixels at a time with SSE2 (the baseline of the
-// x86-64 target, so no run-time dispatch is needed), for the spans most of a
+// The vector span: four pixels at a time (SSE2, or AVX2 in the AVX2 build
+// of this file), for the spans most of a
 // frame is made of: flat-coloured, UV-textured (sprites, 2D, text) with the
 // texture magnified throughout (one level), no alpha, destination-alpha or
 // depth test, a 32-bit frame; any texture function, flat fog, any blend.
@@ -1011,7 +1011,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     // Spans four pixels at a time: the colours, texels, depths and
     // fog factors one by one, the texture function, fog and any blend on four
     // pixels at once (Shade, Blend: the scalar arithmetic lane by
-    // lane), the depth test and the writes one by one in pixel order. Only
+    // lane), the depth test and the writes in pixel order (in the AVX2
+    // build a group on paired 32-bit depth units tests and writes at once,
+    // which the buffers being apart makes the same). Only
     // without an alpha test and while the frame and the depth buffer share
     // no memory (a later pixel's frame read cannot meet an earlier pixel's
     // depth write, nor a later pixel's depth read an earlier frame write),
