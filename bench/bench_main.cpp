@@ -76,6 +76,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PerItem("BM_GsFoggedTriangles", "fogged triangles, ns/pixel", 0);
     PerItem("BM_GsDepthTestedSprite", "depth-tested flat sprite, ns/pixel", 0);
     PerItem("BM_GsBilinearBlendedSprite", "textured bilinear blended sprite, ns/pixel", 4);
+    PerItem("BM_GsBilinearBlendedSpriteSse2", "the same sprite, SSE2 spans forced, ns/pixel", 0);
     PerItem("BM_GsSmallTexturedTriangles", "small textured triangles, ns/pixel", 0);
     PerItem("BM_DisplayOneCircuit", "picture readout 640x448 one circuit, ns/pixel", 0);
     PerItem("BM_DisplayTwoCircuits", "picture readout 640x448 two circuits, ns/pixel", 0);

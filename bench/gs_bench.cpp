@@ -57,9 +57,15 @@ void BM_GsFlatSpriteFullScreen(benchmark::State& state) {
 BENCHMARK(BM_GsFlatSpriteFullScreen);
 
 // A full-screen sprite of the 256 x 256 texture (TEX0: CT32, TCC, modulate)
-// with the given filter (TEX1) and blend (ALPHA, and ABE in PRIM).
-void RunTexturedSprite(benchmark::State& state, uint64_t tex1, bool blend) {
+// with the given filter (TEX1) and blend (ALPHA, and ABE in PRIM), drawn
+// by the spans of the given instruction set.
+void RunTexturedSprite(benchmark::State& state, uint64_t tex1, bool blend,
+                       Gs::SpanVectors vectors = Gs::SpanVectors::kBest) {
   Gs gs;
+  if (!gs.SetSpanVectors(vectors)) {
+    state.SkipWithError("this processor lacks the instruction set");
+    return;
+  }
   Setup(gs);
   UploadTexture(gs);
   gs.WriteRegister(TEX0_1, 0x3000 | 4ull << 14 | 8ull << 26 | 8ull << 30 | 1ull << 34);
@@ -79,6 +85,13 @@ void RunTexturedSprite(benchmark::State& state, uint64_t tex1, bool blend) {
 // Bilinear (LCM 1, MMAG 1), blended: the pipeline's heaviest common draw.
 void BM_GsBilinearBlendedSprite(benchmark::State& state) { RunTexturedSprite(state, 1 | 1 << 5, true); }
 BENCHMARK(BM_GsBilinearBlendedSprite);
+
+// The same with the x86-64 baseline's spans (SSE2), beside the default
+// (AVX2 where the processor has it).
+void BM_GsBilinearBlendedSpriteSse2(benchmark::State& state) {
+  RunTexturedSprite(state, 1 | 1 << 5, true, Gs::SpanVectors::kSse2);
+}
+BENCHMARK(BM_GsBilinearBlendedSpriteSse2);
 
 // Point-sampled, not blended.
 void BM_GsPointSampledSprite(benchmark::State& state) { RunTexturedSprite(state, 1, false); }

@@ -275,7 +275,7 @@ void Gs::Impl::Kick(bool draw) {
   }
 }
 
-Gs::Gs() : m_impl(std::make_unique<Impl>()) {}
+Gs::Gs() : m_impl(std::make_unique<Impl>()) { m_impl->spansAvx2 = raster::CpuHasAvx2(); }
 Gs::~Gs() = default;
 
 void Gs::Reset() {
@@ -577,6 +577,13 @@ uint64_t Gs::FaultCount() const {
 void Gs::SetReferencePath(bool on) {
   m_impl->FlushDraws();
   m_impl->referencePath = on;
+}
+bool Gs::SetSpanVectors(SpanVectors v) {
+  const bool avx2 = raster::CpuHasAvx2();
+  if (v == SpanVectors::kAvx2 && !avx2) return false;
+  m_impl->FlushDraws();
+  m_impl->spansAvx2 = v == SpanVectors::kAvx2 || (v == SpanVectors::kBest && avx2);
+  return true;
 }
 const std::string& Gs::LastFault() const {
   m_impl->FlushDraws();

@@ -90,6 +90,13 @@ class Gs final : public GsPort {
   // memory, bit for bit.
   void SetReferencePath(bool on);
 
+  // Which instruction set the fast spans use: by default AVX2 where the
+  // processor has it, else SSE2 (the x86-64 baseline). For tests and
+  // benchmarks, which force each; every choice gives the same memory, bit
+  // for bit. False (nothing changed) when the processor lacks AVX2.
+  enum class SpanVectors { kBest, kSse2, kAvx2 };
+  bool SetSpanVectors(SpanVectors v);
+
   // Threads that draw (1 or more; 0 is taken as 1). Each thread owns
   // bands of rows, so each pixel is written by one thread in the order the
   // primitives came: memory is the same, bit for bit, for any count.

@@ -285,8 +285,24 @@ uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int l
 
 // raster_pixels.cpp: one span [x0, x1] of row y, clipped to the scissor,
 // through the fastest path that gives the general pipeline's result; and
-// the flat fill the sprite walker uses for whole rectangles.
+// the flat fill the sprite walker uses for whole rectangles. The spans are
+// compiled twice, for the x86-64 baseline (SSE2) and for AVX2
+// (raster_pixels_avx2.cpp); the chip takes the AVX2 ones when the processor
+// has it (Gs::SetSpanVectors), and both give the same memory, bit for bit.
+namespace sse2 {
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
+}
+namespace avx2 {
+void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
+}
+// Whether this processor (and its system) runs AVX2 code.
+bool CpuHasAvx2();
+inline void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
+  if (sp.gs->spansAvx2)
+    avx2::EmitSpan(sp, y, x0, x1, start, dx);
+  else
+    sse2::EmitSpan(sp, y, x0, x1, start, dx);
+}
 bool FlatFillable(const Span& sp);
 bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages);
 // A flat rectangle that writes only depth (or nothing), untested: true when

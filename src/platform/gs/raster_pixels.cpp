@@ -4,18 +4,53 @@
 // span is the reference; the vector span and the fills are faster ways to
 // the same memory, each taken only where its conditions hold, and compared
 // with the reference bit for bit by the tests (Gs::SetReferencePath).
+//
+// The spans are compiled twice: here for the x86-64 baseline (SSE2), and
+// by raster_pixels_avx2.cpp, which includes this file with
+// ENGINE_SPANS_AVX2, for AVX2. Everything below the includes is then built
+// for AVX2 (the headers' inline functions are not, so the two copies the
+// linker may merge are the same baseline code) and lives in namespace avx2;
+// the fills, whose time is memory's, are built once.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/gs/raster_texture.h"
 
+#if defined(ENGINE_SPANS_AVX2)
+#define ENGINE_SPAN_NS avx2
+#if defined(__x86_64__)
+#define ENGINE_SPANS_WIDE 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#endif
+#else
+#define ENGINE_SPAN_NS sse2
+#endif
+
 namespace platform::gs::raster {
+
+#if !defined(ENGINE_SPANS_AVX2)
+bool CpuHasAvx2() {
+#if defined(__x86_64__)
+  static const bool kHas = __builtin_cpu_supports("avx2");
+  return kHas;
+#else
+  return false;
+#endif
+}
+#endif
+
+namespace ENGINE_SPAN_NS {
 namespace {
 
 bool AlphaPass(int atst, uint32_t a, uint32_t ref) {
@@ -417,8 +452,8 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& at,
 }
 
 // ---------------------------------------------------------------------------
-// The vector span: four pixels at a time with SSE2 (the baseline of the
-// x86-64 target, so no run-time dispatch is needed), for the spans most of a
+// The vector span: four pixels at a time (SSE2, or AVX2 in the AVX2 build
+// of this file), for the spans most of a
 // frame is made of: flat-coloured, UV-textured (sprites, 2D, text) with the
 // texture magnified throughout (one level), no alpha, destination-alpha or
 // depth test, a 32-bit frame; any texture function, flat fog, any blend.
@@ -459,87 +494,221 @@ inline __m128i Words(const uint32_t (&w)[4]) {
 }
 
 // The alpha lane of each pixel copied to its other three lanes.
-inline __m128i AlphaOf(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+// The pixel arithmetic below works on 16-bit lanes, four to a pixel. The
+// same operations serve one 128-bit register of two pixels (Lanes128) and,
+// in the AVX2 build, one 256-bit register of four (Lanes256: every
+// operation used acts on each 128-bit half alone, so a half is exactly the
+// 128-bit register it stands for).
+struct Lanes128 {
+  using T = __m128i;
+  static T Zero() { return _mm_setzero_si128(); }
+  static T Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+  static T Add(T a, T b) { return _mm_add_epi16(a, b); }
+  static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
+  static T MulLo(T a, T b) { return _mm_mullo_epi16(a, b); }
+  static T MulHi(T a, T b) { return _mm_mulhi_epi16(a, b); }
+  static T Min(T a, T b) { return _mm_min_epi16(a, b); }
+  static T Max(T a, T b) { return _mm_max_epi16(a, b); }
+  static T And(T a, T b) { return _mm_and_si128(a, b); }
+  static T Or(T a, T b) { return _mm_or_si128(a, b); }
+  static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
+  static T CmpEq(T a, T b) { return _mm_cmpeq_epi16(a, b); }
+  template <int N>
+  static T Srl(T a) { return _mm_srli_epi16(a, N); }
+  // ((lo, hi) as 32-bit products) >> 7, packed back to 16 bits.
+  static T Product7(T lo, T hi) {
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7), _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7));
+  }
+  // The alpha lane of each pixel copied to its other three lanes.
+  static T AlphaOf(T v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+  // Each pixel's alpha lane set (the top 16 bits of its 64).
+  static T AlphaLanes() { return _mm_set1_epi64x(static_cast<long long>(~uint64_t{0} << 48)); }
+  // The low or high eight bytes widened to 16-bit lanes.
+  static T Lo8(T a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+  static T Hi8(T a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+};
 
-inline __m128i Select16(int sel, __m128i s, __m128i d) {
-  return sel == 0 ? s : (sel == 1 ? d : _mm_setzero_si128());
+#if defined(ENGINE_SPANS_WIDE)
+struct Lanes256 {
+  using T = __m256i;
+  static T Zero() { return _mm256_setzero_si256(); }
+  static T Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
+  static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
+  static T MulLo(T a, T b) { return _mm256_mullo_epi16(a, b); }
+  static T MulHi(T a, T b) { return _mm256_mulhi_epi16(a, b); }
+  static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
+  static T Max(T a, T b) { return _mm256_max_epi16(a, b); }
+  static T And(T a, T b) { return _mm256_and_si256(a, b); }
+  static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+  static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+  static T CmpEq(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
+  template <int N>
+  static T Srl(T a) { return _mm256_srli_epi16(a, N); }
+  static T Product7(T lo, T hi) {
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 7),
+                              _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 7));
+  }
+  static T AlphaOf(T v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+  static T AlphaLanes() { return _mm256_set1_epi64x(static_cast<long long>(~uint64_t{0} << 48)); }
+  static T Lo8(T a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+  static T Hi8(T a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+};
+
+// Four pixels in 16-bit lanes: 0 and 1 in the low half, 2 and 3 in the high.
+using Quad = __m256i;
+using QuadLanes = Lanes256;
+inline Quad Join(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
+inline __m128i LoHalf(Quad q) { return _mm256_castsi256_si128(q); }
+inline __m128i HiHalf(Quad q) { return _mm256_extracti128_si256(q, 1); }
+// Four pixels' words widened to 16-bit lanes.
+inline Quad Widen(__m128i words) { return _mm256_cvtepu8_epi16(words); }
+#else
+// Four pixels as two registers of two, each operation done on both.
+struct LanesPair {
+  struct T {
+    __m128i lo, hi;
+  };
+  using L = Lanes128;
+#define ENGINE_PAIR0(op) \
+  static T op() { return {L::op(), L::op()}; }
+#define ENGINE_PAIR1(op) \
+  static T op(T a) { return {L::op(a.lo), L::op(a.hi)}; }
+#define ENGINE_PAIR2(op) \
+  static T op(T a, T b) { return {L::op(a.lo, b.lo), L::op(a.hi, b.hi)}; }
+  ENGINE_PAIR0(Zero)
+  ENGINE_PAIR0(AlphaLanes)
+  ENGINE_PAIR1(AlphaOf)
+  ENGINE_PAIR1(Lo8)
+  ENGINE_PAIR1(Hi8)
+  ENGINE_PAIR2(Add)
+  ENGINE_PAIR2(Sub)
+  ENGINE_PAIR2(MulLo)
+  ENGINE_PAIR2(MulHi)
+  ENGINE_PAIR2(Min)
+  ENGINE_PAIR2(Max)
+  ENGINE_PAIR2(And)
+  ENGINE_PAIR2(Or)
+  ENGINE_PAIR2(AndNot)
+  ENGINE_PAIR2(CmpEq)
+  ENGINE_PAIR2(Product7)
+#undef ENGINE_PAIR0
+#undef ENGINE_PAIR1
+#undef ENGINE_PAIR2
+  static T Set16(int v) { return {L::Set16(v), L::Set16(v)}; }
+  template <int N>
+  static T Srl(T a) { return {L::Srl<N>(a.lo), L::Srl<N>(a.hi)}; }
+};
+using Quad = LanesPair::T;
+using QuadLanes = LanesPair;
+inline Quad Join(__m128i lo, __m128i hi) { return {lo, hi}; }
+inline __m128i LoHalf(Quad q) { return q.lo; }
+inline __m128i HiHalf(Quad q) { return q.hi; }
+inline Quad Widen(__m128i words) { return {Lanes128::Lo8(words), Lanes128::Hi8(words)}; }
+#endif
+
+// Four pixels' 16-bit lanes saturated to bytes: their four words.
+inline __m128i PackQuad(Quad q) { return _mm_packus_epi16(LoHalf(q), HiHalf(q)); }
+
+// What the texture function, fog and blend read of the set-up, copied out
+// once a span: a local whose address is never taken cannot be changed by
+// the span's stores to local memory (the build does not assume strict
+// aliasing), so it stays in registers through the loop.
+struct PixelOps {
+  int tfx;
+  bool tcc, fge, colclamp, pabe;
+  int selA, selB, selC, selD;
+  int fix;
+};
+
+inline PixelOps OpsOf(const Setup& st) {
+  return {st.tex.tfx, st.tex.tcc, st.fge, st.colclamp, st.pabe,
+          st.selA, st.selB, st.selC, st.selD, static_cast<int>(st.fix)};
 }
 
-constexpr short kAlphaLane = -1;
+template <class L>
+[[gnu::always_inline]] inline typename L::T Select16(int sel, typename L::T s, typename L::T d) {
+  return sel == 0 ? s : (sel == 1 ? d : L::Zero());
+}
 
-// Two pixels (16-bit lanes) through the texture function and fog: `tex` is
-// the texel colour, `vtx` the flat vertex colour.
-inline __m128i ShadeTwo(const Setup& st, __m128i tex, __m128i vtx, __m128i fogF, __m128i fogG, __m128i fogCol) {
-  const TexState& t = st.tex;
-  const __m128i k255 = _mm_set1_epi16(255);
-  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
-  __m128i c, a;
-  switch (t.tfx) {
+// Pixels (16-bit lanes) through the texture function and fog: `tex` is
+// the texel colour, `vtx` the vertex colour.
+template <class L>
+[[gnu::always_inline]] inline typename L::T Shade(const PixelOps& ops, typename L::T tex, typename L::T vtx, typename L::T fogF, typename L::T fogG,
+                    typename L::T fogCol) {
+  using T = typename L::T;
+  const T alphaLanes = L::AlphaLanes();
+  const T k255 = L::Set16(255);
+  T c, a;
+  switch (ops.tfx) {
     case 0:  // MODULATE
-      c = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, vtx), 7), k255);
-      a = t.tcc ? c : vtx;
+      c = L::Min(L::template Srl<7>(L::MulLo(tex, vtx)), k255);
+      a = ops.tcc ? c : vtx;
       break;
     case 1:  // DECAL
       c = tex;
-      a = t.tcc ? tex : vtx;
+      a = ops.tcc ? tex : vtx;
       break;
     default:  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha is added before alpha changes
-      c = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(tex, vtx), 7), AlphaOf(vtx)), k255);
-      a = !t.tcc ? vtx : (t.tfx == 2 ? _mm_min_epi16(_mm_add_epi16(tex, vtx), k255) : tex);
+      c = L::Min(L::Add(L::template Srl<7>(L::MulLo(tex, vtx)), L::AlphaOf(vtx)), k255);
+      a = !ops.tcc ? vtx : (ops.tfx == 2 ? L::Min(L::Add(tex, vtx), k255) : tex);
       break;
   }
-  __m128i s = _mm_or_si128(_mm_andnot_si128(alphaLanes, c), _mm_and_si128(alphaLanes, a));
-  if (st.fge) {
-    __m128i fogged = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(fogF, s), _mm_mullo_epi16(fogG, fogCol)), 8);
-    s = _mm_or_si128(_mm_andnot_si128(alphaLanes, fogged), _mm_and_si128(alphaLanes, s));
+  T s = L::Or(L::AndNot(alphaLanes, c), L::And(alphaLanes, a));
+  if (ops.fge) {
+    const T fogged = L::template Srl<8>(L::Add(L::MulLo(fogF, s), L::MulLo(fogG, fogCol)));
+    s = L::Or(L::AndNot(alphaLanes, fogged), L::And(alphaLanes, s));
   }
   return s;
 }
 
-// Two pixels' colour lanes fogged by per-pixel factors (fogF = F, fogG =
-// 255 - F in each pixel's lanes): (F C + (255 - F) FOGCOL) >> 8, the sum at
-// most 255 x 255, so it stays inside an unsigned 16-bit lane.
-inline __m128i FogTwo(__m128i s, __m128i fogF, __m128i fogG, __m128i fogCol) {
-  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
-  const __m128i fogged = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(fogF, s), _mm_mullo_epi16(fogG, fogCol)), 8);
-  return _mm_or_si128(_mm_andnot_si128(alphaLanes, fogged), _mm_and_si128(alphaLanes, s));
+// Pixels' colour lanes fogged by per-pixel factors (fogF = F, fogG = 255 -
+// F in each pixel's lanes): (F C + (255 - F) FOGCOL) >> 8, the sum at most
+// 255 x 255, so it stays inside an unsigned 16-bit lane.
+template <class L>
+[[gnu::always_inline]] inline typename L::T Fog(typename L::T s, typename L::T fogF, typename L::T fogG, typename L::T fogCol) {
+  const typename L::T alphaLanes = L::AlphaLanes();
+  const typename L::T fogged = L::template Srl<8>(L::Add(L::MulLo(fogF, s), L::MulLo(fogG, fogCol)));
+  return L::Or(L::AndNot(alphaLanes, fogged), L::And(alphaLanes, s));
 }
 
-// Two pixels blended with the frame's colour `dest`: ((A - B) C >> 7) + D
-// on colour only, the signed product in 32-bit lanes; under PABE only the
+// Pixels blended with the frame's colour `dest`: ((A - B) C >> 7) + D on
+// colour only, the signed product in 32-bit lanes; under PABE only the
 // pixels whose source alpha has its top bit.
-inline __m128i BlendTwo(const Setup& st, __m128i s, __m128i dest) {
-  const __m128i k255 = _mm_set1_epi16(255);
-  const __m128i alphaLanes = _mm_set_epi16(kAlphaLane, 0, 0, 0, kAlphaLane, 0, 0, 0);
-  const __m128i srcA = AlphaOf(s);
-  const __m128i cv = st.selC == 0 ? srcA : (st.selC == 1 ? AlphaOf(dest) : _mm_set1_epi16(static_cast<short>(st.fix)));
-  const __m128i diff = _mm_sub_epi16(Select16(st.selA, s, dest), Select16(st.selB, s, dest));
-  const __m128i lo = _mm_mullo_epi16(diff, cv), hi = _mm_mulhi_epi16(diff, cv);
-  const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
-  const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7);
-  __m128i b = _mm_add_epi16(_mm_packs_epi32(p0, p1), Select16(st.selD, s, dest));
-  if (st.colclamp)
-    b = _mm_min_epi16(_mm_max_epi16(b, _mm_setzero_si128()), k255);
+template <class L>
+[[gnu::always_inline]] inline typename L::T Blend(const PixelOps& ops, typename L::T s, typename L::T dest) {
+  using T = typename L::T;
+  const T alphaLanes = L::AlphaLanes();
+  const T k255 = L::Set16(255);
+  const T srcA = L::AlphaOf(s);
+  const T cv = ops.selC == 0 ? srcA : (ops.selC == 1 ? L::AlphaOf(dest) : L::Set16(ops.fix));
+  const T diff = L::Sub(Select16<L>(ops.selA, s, dest), Select16<L>(ops.selB, s, dest));
+  T b = L::Add(L::Product7(L::MulLo(diff, cv), L::MulHi(diff, cv)), Select16<L>(ops.selD, s, dest));
+  if (ops.colclamp)
+    b = L::Min(L::Max(b, L::Zero()), k255);
   else
-    b = _mm_and_si128(b, k255);
-  __m128i take = _mm_andnot_si128(alphaLanes, _mm_set1_epi16(-1));
-  if (st.pabe) {
-    const __m128i top = _mm_set1_epi16(0x80);
-    take = _mm_and_si128(take, _mm_cmpeq_epi16(_mm_and_si128(srcA, top), top));
+    b = L::And(b, k255);
+  T take = L::AndNot(alphaLanes, L::CmpEq(k255, k255));
+  if (ops.pabe) {
+    const T top = L::Set16(0x80);
+    take = L::And(take, L::CmpEq(L::And(srcA, top), top));
   }
-  return _mm_or_si128(_mm_and_si128(take, b), _mm_andnot_si128(take, s));
+  return L::Or(L::And(take, b), L::AndNot(take, s));
 }
 
-// The bilinear filter on two pixels' taps (16-bit lanes, weights spread
-// over each pixel's lanes): ((t00 (16 - wu) + t10 wu) (16 - wv) + (t01 (16
-// - wu) + t11 wu) wv) >> 8, at most 255 x 16 x 16 = 65280, so the unsigned
+// The bilinear filter on pixels' taps (16-bit lanes, weights spread over
+// each pixel's lanes): ((t00 (16 - wu) + t10 wu) (16 - wv) + (t01 (16 -
+// wu) + t11 wu) wv) >> 8, at most 255 x 16 x 16 = 65280, so the unsigned
 // 16-bit lanes hold every step: the same integers as the scalar filter.
-inline __m128i FilterTwo(__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m128i wu, __m128i wv) {
-  const __m128i k16 = _mm_set1_epi16(16);
-  const __m128i gu = _mm_sub_epi16(k16, wu), gv = _mm_sub_epi16(k16, wv);
-  const __m128i top = _mm_add_epi16(_mm_mullo_epi16(a00, gu), _mm_mullo_epi16(a10, wu));
-  const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(a01, gu), _mm_mullo_epi16(a11, wu));
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gv), _mm_mullo_epi16(bottom, wv)), 8);
+template <class L>
+[[gnu::always_inline]] inline typename L::T Filter(typename L::T a00, typename L::T a10, typename L::T a01, typename L::T a11, typename L::T wu,
+                     typename L::T wv) {
+  using T = typename L::T;
+  const T k16 = L::Set16(16);
+  const T gu = L::Sub(k16, wu), gv = L::Sub(k16, wv);
+  const T top = L::Add(L::MulLo(a00, gu), L::MulLo(a10, wu));
+  const T bottom = L::Add(L::MulLo(a01, gu), L::MulLo(a11, wu));
+  return L::template Srl<8>(L::Add(L::MulLo(top, gv), L::MulLo(bottom, wv)));
 }
 
 // One pixel's bilinear taps from a decoded level under REPEAT or CLAMP, as
@@ -569,15 +738,19 @@ inline __m128i FilterTwo(__m128i a00, __m128i a10, __m128i a01, __m128i a11, __m
   bottom = _mm_set_epi32(0, 0, static_cast<int>(rowB[ub]), static_cast<int>(rowB[ua]));
 }
 
-// Two pixels' taps (BilinearTaps) filtered: their colours in 16-bit lanes.
-inline __m128i FilterTaps(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1, uint32_t wu0,
-                          uint32_t wu1, uint32_t wv0, uint32_t wv1) {
-  const __m128i zero = _mm_setzero_si128();
-  // [t00 t10 t00' t10'] -> [t00 t00' t10 t10']
-  const __m128i t = _mm_shuffle_epi32(_mm_unpacklo_epi64(top0, top1), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i b = _mm_shuffle_epi32(_mm_unpacklo_epi64(bottom0, bottom1), _MM_SHUFFLE(3, 1, 2, 0));
-  return FilterTwo(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), _mm_unpacklo_epi8(b, zero),
-                   _mm_unpackhi_epi8(b, zero), Spread2(wu0, wu1), Spread2(wv0, wv1));
+// Four pixels' taps (BilinearTaps) filtered: their colours in 16-bit lanes.
+[[gnu::always_inline]] inline Quad FilterTaps(__m128i top0, __m128i top1, __m128i top2, __m128i top3, __m128i bottom0, __m128i bottom1,
+                       __m128i bottom2, __m128i bottom3, uint32_t wu0, uint32_t wu1, uint32_t wu2, uint32_t wu3,
+                       uint32_t wv0, uint32_t wv1, uint32_t wv2, uint32_t wv3) {
+  // Two pixels' [t00 t10 t00' t10'] -> [t00 t00' t10 t10'].
+  auto pair = [](__m128i a, __m128i b) {
+    return _mm_shuffle_epi32(_mm_unpacklo_epi64(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+  };
+  const Quad t = Join(pair(top0, top1), pair(top2, top3));
+  const Quad b = Join(pair(bottom0, bottom1), pair(bottom2, bottom3));
+  using L = QuadLanes;
+  return Filter<L>(L::Lo8(t), L::Hi8(t), L::Lo8(b), L::Hi8(b), Join(Spread2(wu0, wu1), Spread2(wu2, wu3)),
+                   Join(Spread2(wv0, wv1), Spread2(wv2, wv3)));
 }
 #endif
 
@@ -837,8 +1010,10 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
   {
     // Spans four pixels at a time: the colours, texels, depths and
     // fog factors one by one, the texture function, fog and any blend on four
-    // pixels at once (ShadeTwo, BlendTwo: the scalar arithmetic lane by
-    // lane), the depth test and the writes one by one in pixel order. Only
+    // pixels at once (Shade, Blend: the scalar arithmetic lane by
+    // lane), the depth test and the writes in pixel order (in the AVX2
+    // build a group on paired 32-bit depth units tests and writes at once,
+    // which the buffers being apart makes the same). Only
     // without an alpha test and while the frame and the depth buffer share
     // no memory (a later pixel's frame read cannot meet an earlier pixel's
     // depth write, nor a later pixel's depth read an earlier frame write),
@@ -848,13 +1023,27 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     if (!ate && st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge || kGouraud)) {
       const __m128i zero = _mm_setzero_si128();
       const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
-      const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
+      const Quad fogColQ = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+      const PixelOps ops = OpsOf(st);
       const uint32_t fbaBits = fbaBit << 24;
+      // Depth in 32-bit units whose even pixels have their right neighbour
+      // in the next word (see PairedColumns).
+      [[maybe_unused]] const bool zPaired = kZ && st.zpsm != nullptr && PairedColumns(*st.zpsm);
       // Groups start on an even pixel where the frame keeps pairs of
-      // pixels in neighbouring words (see PairedColumns), unless drawing
-      // the odd first pixel alone would cost a group.
+      // pixels in neighbouring words (see PairedColumns), unless that would
+      // cost a group: an odd first pixel is then the second of a group
+      // whose first is neither read, sampled nor written (in a span of one
+      // or two pixels it is drawn alone).
       const bool paired = PairedColumns(*st.fpsm);
-      if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) pixel(x++);
+      int lead = 0;
+      if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
+        if (x1 - x + 1 >= 3)
+          lead = 1;
+        else
+          pixel(x++);
+      }
+      const int32_t xFirst = x;      // the first pixel the groups draw
+      const int32_t xStart = x - lead;  // where the first group starts
       // The interpolants in 32-bit lanes, stepped four pixels at a time:
       // exact whenever every value the groups reach (and four steps) fits
       // in 32 bits, which a span's end points settle, the values being
@@ -862,7 +1051,12 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       // saturating packs, the same integers as Chan. Otherwise the values
       // are worked out pixel by pixel.
       // A span of one group gains nothing from the lanes' set-up.
-      const int64_t last = ((x1 - x + 1) & ~3) - 1;  // the groups' last pixel, from x
+      // A tail of two or three pixels is a group of its own whose other
+      // pixels are neither read, sampled nor written; one pixel is drawn
+      // alone.
+      const bool maskedTail = ((x1 - xStart + 1) & 3) >= 2;
+      // The groups' last pixel, counted from xFirst.
+      const int64_t last = maskedTail ? x1 - xFirst : xStart + ((x1 - xStart + 1) & ~3) - 1 - xFirst;
       const bool colourLanes = kGouraud && last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
                                LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last);
       const bool fogLanes = fge && !flatF && last >= 7 && LanesFit(at.f, dx.f, last);
@@ -872,23 +1066,53 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       if (colourLanes) {
         const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
                                         static_cast<int>(dx.r));
-        col[0] = _mm_set_epi32(static_cast<int>(at.a), static_cast<int>(at.b), static_cast<int>(at.g),
-                               static_cast<int>(at.r));
+        // From xStart: a lane before the span may wrap, the others are
+        // exact (the arithmetic is modulo 2^32).
+        col[0] = _mm_set_epi32(static_cast<int>(at.a - lead * dx.a), static_cast<int>(at.b - lead * dx.b),
+                               static_cast<int>(at.g - lead * dx.g), static_cast<int>(at.r - lead * dx.r));
         for (int i = 1; i < 4; ++i) col[i] = _mm_add_epi32(col[i - 1], d);
         colStep = _mm_slli_epi32(d, 2);
       }
       if (fogLanes) {
-        const auto f0 = static_cast<int32_t>(at.f), df = static_cast<int32_t>(dx.f);
-        fogv = _mm_set_epi32(f0 + 3 * df, f0 + 2 * df, f0 + df, f0);
+        const auto f0 = static_cast<int32_t>(at.f - lead * dx.f), df = static_cast<int32_t>(dx.f);
+        fogv = _mm_add_epi32(_mm_set1_epi32(f0), _mm_set_epi32(3 * df, 2 * df, df, 0));
         fogStep = _mm_set1_epi32(4 * df);
       }
-      const int64_t groups = (last + 1) / 4;
       const __m128i k255 = _mm_set1_epi16(255);
-      for (; x + 3 <= x1; x += 4) {
+      for (x = xStart; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
+        const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels are [skip, n)
+        const int skip = x == xStart ? lead : 0;
         uint32_t vtx[4] = {}, tex[4] = {}, zs[4], fs[4] = {};
         [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
         [[maybe_unused]] uint32_t wu[4], wv[4];
+#if defined(ENGINE_SPANS_WIDE)
+        [[maybe_unused]] double sq[4], tq[4], qq[4];
+#endif
+        // Pixel i's texel or bilinear taps at texel coordinates (u, v).
+        [[maybe_unused]] auto sample = [&](int i, int32_t u, int32_t v) __attribute__((always_inline)) {
+          if (i >= n || i < skip) {  // outside the span: nothing read
+            if constexpr (kTex == 2) {
+              tapTop[i] = tapBottom[i] = _mm_setzero_si128();
+              wu[i] = wv[i] = 0;
+            }
+            return;
+          }
+          if constexpr (kTex == 2)
+            BilinearTaps(t, tdata, tw, th, u, v, tapTop[i], tapBottom[i], wu[i], wv[i]);
+          else if constexpr (kTex != 0)
+            tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
+        };
         for (int i = 0; i < 4; ++i) {
+          if (i < skip) {  // before the span: nothing stepped
+            zs[i] = 0;
+#if defined(ENGINE_SPANS_WIDE)
+            sq[i] = at.s;
+            tq[i] = at.t;
+            qq[i] = at.q;
+#endif
+            if constexpr (kTex != 0) sample(i, 0, 0);
+            continue;
+          }
           if (!colourLanes) {
             int32_t r, g, b, a;
             colour(r, g, b, a);
@@ -897,17 +1121,42 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           }
           zs[i] = flatZ ? flat.z : (zPlain ? static_cast<uint32_t>(at.z >> 16) : ZOf(at.z));
           if (!fogLanes) fs[i] = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
-          if constexpr (kTex == 2) {
+#if defined(ENGINE_SPANS_WIDE)
+          if (kTex != 0 && !fst) {
+            // Divided below, four pixels at once.
+            sq[i] = at.s;
+            tq[i] = at.t;
+            qq[i] = at.q;
+            stepGroup(colourLanes, fogLanes);
+            continue;
+          }
+#endif
+          if constexpr (kTex != 0) {
             int32_t u, v;
             texel(u, v);
-            BilinearTaps(t, tdata, tw, th, u, v, tapTop[i], tapBottom[i], wu[i], wv[i]);
-          } else if constexpr (kTex != 0) {
-            int32_t u, v;
-            texel(u, v);
-            tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
+            sample(i, u, v);
           }
           stepGroup(colourLanes, fogLanes);
         }
+#if defined(ENGINE_SPANS_WIDE)
+        if (kTex != 0 && !fst) {
+          // S / Q and T / Q scaled by the texture size, each lane the
+          // scalar divide and multiply's IEEE result; then floor(v) clamped
+          // to [-2^24, 2^24] as SafeIntFast gives it (MAXPD gives its
+          // second operand for NaN, which lands on the low end).
+          const __m256d q4 = _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]);
+          auto coord = [&](const double (&n)[4], double size) {
+            __m256d c = _mm256_mul_pd(_mm256_div_pd(_mm256_set_pd(n[3], n[2], n[1], n[0]), q4), _mm256_set1_pd(size));
+            c = _mm256_min_pd(_mm256_max_pd(c, _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
+            return _mm256_cvttpd_epi32(_mm256_floor_pd(c));
+          };
+          const __m128i us = coord(sq, tw * 16.0), vs = coord(tq, th * 16.0);
+          sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
+          sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
+          sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
+          sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
+        }
+#endif
         __m128i vLo, vHi;
         if (colourLanes) {
           vLo = _mm_packs_epi32(_mm_srai_epi32(col[0], 16), _mm_srai_epi32(col[1], 16));
@@ -936,24 +1185,23 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           fogGLo = Spread2(255 - fs[0], 255 - fs[1]);
           fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
         }
-        __m128i sLo, sHi;
+        using QL = QuadLanes;
+        const Quad vtxQ = Join(vLo, vHi), fogFQ = Join(fogFLo, fogFHi), fogGQ = Join(fogGLo, fogGHi);
+        Quad s;
         if constexpr (kTex == 2) {
-          const __m128i texLo = FilterTaps(tapTop[0], tapTop[1], tapBottom[0], tapBottom[1], wu[0], wu[1], wv[0], wv[1]);
-          const __m128i texHi = FilterTaps(tapTop[2], tapTop[3], tapBottom[2], tapBottom[3], wu[2], wu[3], wv[2], wv[3]);
-          sLo = ShadeTwo(st, texLo, vLo, fogFLo, fogGLo, fogCol);
-          sHi = ShadeTwo(st, texHi, vHi, fogFHi, fogGHi, fogCol);
+          const Quad texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1],
+                                       tapBottom[2], tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2],
+                                       wv[3]);
+          s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
         } else if constexpr (kTex != 0) {
-          const __m128i tw4 = Words(tex);
-          sLo = ShadeTwo(st, _mm_unpacklo_epi8(tw4, zero), vLo, fogFLo, fogGLo, fogCol);
-          sHi = ShadeTwo(st, _mm_unpackhi_epi8(tw4, zero), vHi, fogFHi, fogGHi, fogCol);
+          s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
         } else {
-          sLo = fge ? FogTwo(vLo, fogFLo, fogGLo, fogCol) : vLo;
-          sHi = fge ? FogTwo(vHi, fogFHi, fogGHi, fogCol) : vHi;
+          s = fge ? Fog<QL>(vtxQ, fogFQ, fogGQ, fogColQ) : vtxQ;
         }
         uint32_t fa[4], dest[4] = {};
         bool write[4];
         // Two pairs of words inside memory, or four words one by one.
-        bool pairs = paired && (x & 1) == 0;
+        bool pairs = paired && (x & 1) == 0 && n == 4 && skip == 0;
         if (pairs) {
           fa[0] = frow.At(static_cast<uint32_t>(x));
           fa[2] = frow.At(static_cast<uint32_t>(x + 2));
@@ -969,12 +1217,48 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
           } else {
-            for (int i = 0; i < 4; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+            for (int i = skip; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
             destV = Words(dest);
           }
         }
-        for (int i = 0; i < 4; ++i) {
-          write[i] = true;
+        // Which pixels pass (all lanes set: every one).
+        [[maybe_unused]] __m128i writeV = _mm_set1_epi32(-1);
+        bool zDone = false;
+#if defined(ENGINE_SPANS_WIDE)
+        // A whole group on 32-bit depth units in neighbouring pairs: the
+        // four depths tested and written at once, no branch a pixel. The
+        // depth buffer shares no memory with the frame, and a failing
+        // pixel's depth word is written back as it was.
+        if constexpr (kZ) {
+          if (zPaired && n == 4 && skip == 0 && (x & 1) == 0) {
+            const uint32_t za0 = zrow.At(static_cast<uint32_t>(x)), za2 = zrow.At(static_cast<uint32_t>(x + 2));
+            if (za0 + 1 < zLimit && za2 + 1 < zLimit) {
+              const __m128i zmaxV = _mm_set1_epi32(static_cast<int>(zmax));
+              const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za0)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za2)));
+              const __m128i z = _mm_min_epu32(Words(zs), zmaxV);
+              if (ztest) {
+                // Unsigned order through the sign bit: GEQUAL passes unless
+                // the stored depth is greater, GREATER when z is.
+                const __m128i bias = _mm_set1_epi32(INT32_MIN);
+                const __m128i zb = _mm_xor_si128(z, bias), db = _mm_xor_si128(_mm_and_si128(old, zmaxV), bias);
+                writeV = zPass != 0 ? _mm_xor_si128(_mm_cmpgt_epi32(db, zb), writeV) : _mm_cmpgt_epi32(zb, db);
+              }
+              if (zwrite) {
+                const __m128i w = _mm_blendv_epi8(old, _mm_or_si128(_mm_andnot_si128(zmaxV, old), z), writeV);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za0), w);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za2), _mm_unpackhi_epi64(w, w));
+              }
+              const int passed = _mm_movemask_ps(_mm_castsi128_ps(writeV));
+              for (int i = 0; i < 4; ++i) write[i] = ((passed >> i) & 1) != 0;
+              zDone = true;
+            }
+          }
+        }
+#endif
+        for (int i = 0; i < 4 && !zDone; ++i) {
+          write[i] = i >= skip && i < n;
+          if (!write[i]) continue;
           if constexpr (kZ) {
             const uint32_t z = std::min(zs[i], zmax);
             const uint32_t za = zrow.At(static_cast<uint32_t>(x + i));
@@ -1000,26 +1284,25 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           if constexpr (kZ)
             __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
         }
-        if constexpr (kBlend) {
-          sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(destV, zero));
-          sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(destV, zero));
-        }
-        if (pairs && write[0] && write[1] && write[2] && write[3]) {
+        if constexpr (kBlend) s = Blend<QL>(ops, s, Widen(destV));
+        if (pairs && (zDone || (write[0] && write[1] && write[2] && write[3]))) {
           // The frame shares no memory with the depth just written: it
-          // still holds what was read (or is read now) under the mask.
+          // still holds what was read (or is read now) under the mask;
+          // pixels that failed the depth test keep it whole.
           const __m128i keepV = _mm_set1_epi32(static_cast<int>(fbmsk));
-          const __m128i o = _mm_or_si128(_mm_packus_epi16(sLo, sHi), _mm_set1_epi32(static_cast<int>(fbaBits)));
+          const __m128i o = _mm_or_si128(PackQuad(s), _mm_set1_epi32(static_cast<int>(fbaBits)));
           __m128i old = destV;
           if constexpr (!kBlend)
             old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-          const __m128i w = _mm_or_si128(_mm_and_si128(old, keepV), _mm_andnot_si128(keepV, o));
+          const __m128i keep = _mm_or_si128(keepV, _mm_xor_si128(writeV, _mm_set1_epi32(-1)));
+          const __m128i w = _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, o));
           _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
           _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(w, w));
           continue;
         }
         uint32_t out[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(sLo, sHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackQuad(s));
         for (int i = 0; i < 4; ++i) {
           if (!write[i]) continue;
           if (fa[i] >= kMemoryWords) {
@@ -1030,13 +1313,14 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         }
       }
       // The laned values were not stepped one by one: bring them to x.
+      const int64_t drawn = x - xFirst;
       if (colourLanes) {
-        at.r += dx.r * 4 * groups;
-        at.g += dx.g * 4 * groups;
-        at.b += dx.b * 4 * groups;
-        at.a += dx.a * 4 * groups;
+        at.r += dx.r * drawn;
+        at.g += dx.g * drawn;
+        at.b += dx.b * drawn;
+        at.a += dx.a * drawn;
       }
-      if (fogLanes) at.f += dx.f * 4 * groups;
+      if (fogLanes) at.f += dx.f * drawn;
     }
   }
 #endif
@@ -1059,12 +1343,13 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const Frag flat = sp.flat;
   const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
                            static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i vtx = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(vtxWord)), zero);
-  const __m128i fogF = _mm_set1_epi16(static_cast<short>(flat.f));
-  const __m128i fogG = _mm_set1_epi16(static_cast<short>(255 - flat.f));
+  using QL = QuadLanes;
+  const Quad vtx = Widen(_mm_set1_epi32(static_cast<int>(vtxWord)));
+  const Quad fogF = QL::Set16(static_cast<int>(flat.f));
+  const Quad fogG = QL::Set16(static_cast<int>(255 - flat.f));
   const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
-  const __m128i fogCol = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fogWord)), zero);
+  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+  const PixelOps ops = OpsOf(st);
   const bool blend = st.abe;
 
   int32_t x = x0;
@@ -1097,7 +1382,7 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
     const Attr start = at;
     bool inside = true;
     bool gathered = false;
-    __m128i texLo = zero, texHi = zero;
+    Quad tex = QL::Zero();
     if (rowInside) {
       const int32_t uFirst = static_cast<int32_t>(at.u >> 16) - 8;
       const int32_t uLast = static_cast<int32_t>((at.u + 3 * dx.u) >> 16) - 8;
@@ -1116,8 +1401,8 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
           return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + (u >> 4) + below));
         };
         auto w = [](int32_t u) { return static_cast<uint32_t>(u & 15); };
-        texLo = FilterTaps(tap(u0, 0), tap(u1, 0), tap(u0, tw), tap(u1, tw), w(u0), w(u1), rowWeight, rowWeight);
-        texHi = FilterTaps(tap(u2, 0), tap(u3, 0), tap(u2, tw), tap(u3, tw), w(u2), w(u3), rowWeight, rowWeight);
+        tex = FilterTaps(tap(u0, 0), tap(u1, 0), tap(u2, 0), tap(u3, 0), tap(u0, tw), tap(u1, tw), tap(u2, tw),
+                         tap(u3, tw), w(u0), w(u1), w(u2), w(u3), rowWeight, rowWeight, rowWeight, rowWeight);
       }
     }
     if (!gathered) {
@@ -1148,11 +1433,10 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
       }
       if (!linear) {
         const __m128i t00 = Words(c00);
-        texLo = _mm_unpacklo_epi8(t00, zero);
-        texHi = _mm_unpackhi_epi8(t00, zero);
+        tex = Widen(t00);
       } else if (inside) {
-        texLo = FilterTaps(top[0], top[1], bottom[0], bottom[1], fu[0], fu[1], fv[0], fv[1]);
-        texHi = FilterTaps(top[2], top[3], bottom[2], bottom[3], fu[2], fu[3], fv[2], fv[3]);
+        tex = FilterTaps(top[0], top[1], top[2], top[3], bottom[0], bottom[1], bottom[2], bottom[3], fu[0], fu[1],
+                         fu[2], fu[3], fv[0], fv[1], fv[2], fv[3]);
       }
     }
     uint32_t fa[4];
@@ -1184,13 +1468,9 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
       dest = _mm_set_epi32(static_cast<int>(mem[fa[3]]), static_cast<int>(mem[fa[2]]), static_cast<int>(mem[fa[1]]),
                            static_cast<int>(mem[fa[0]]));
     }
-    __m128i sLo = ShadeTwo(st, texLo, vtx, fogF, fogG, fogCol);
-    __m128i sHi = ShadeTwo(st, texHi, vtx, fogF, fogG, fogCol);
-    if (blend) {
-      sLo = BlendTwo(st, sLo, _mm_unpacklo_epi8(dest, zero));
-      sHi = BlendTwo(st, sHi, _mm_unpackhi_epi8(dest, zero));
-    }
-    const __m128i o = _mm_or_si128(_mm_packus_epi16(sLo, sHi), fbaV);
+    Quad s = Shade<QL>(ops, tex, vtx, fogF, fogG, fogCol);
+    if (blend) s = Blend<QL>(ops, s, Widen(dest));
+    const __m128i o = _mm_or_si128(PackQuad(s), fbaV);
     const __m128i w = _mm_or_si128(_mm_and_si128(dest, keepV), _mm_andnot_si128(keepV, o));
     if (pairs) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
@@ -1206,6 +1486,12 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   DrawSpan<true, false, false, true>(sp, y, x0, x1, at, dx);
 #endif
 }
+
+}  // namespace
+}  // namespace ENGINE_SPAN_NS
+
+#if !defined(ENGINE_SPANS_AVX2)
+namespace {
 
 // Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
 // write mask (within the unit). Pages the rectangle covers whole are filled
@@ -1279,8 +1565,8 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
 // Nothing is read, so the frame sharing memory with it changes nothing.
 bool DepthOnlyFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
   const Setup& st = *sp.st;
-  if (!FlatSpanFits(sp) || !sp.flatZ || st.ztest) return false;
-  const FlatSpanPlan p = PlanFlatSpan(sp);
+  if (!sse2::FlatSpanFits(sp) || !sp.flatZ || st.ztest) return false;
+  const sse2::FlatSpanPlan p = sse2::PlanFlatSpan(sp);
   if (p.draw && p.writeFrame) return false;
   if (p.draw && p.writeZ) {
     const uint32_t z = std::min(sp.flat.z, st.zmax);
@@ -1320,7 +1606,9 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
   if (!ok) *sp.cut = true;
   return true;
 }
+#endif
 
+namespace ENGINE_SPAN_NS {
 
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
   const Setup& st = *sp.st;
@@ -1392,4 +1680,15 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   kSpans[k](sp, y, cx0, cx1, at, dx);
 }
 
+}  // namespace ENGINE_SPAN_NS
 }  // namespace platform::gs::raster
+
+#if defined(ENGINE_SPANS_WIDE)
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+#undef ENGINE_SPANS_WIDE
+#undef ENGINE_SPAN_NS

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gs_test_util.h"
@@ -200,10 +201,23 @@ std::string Draw(Gs& gs, const Writes& w, const std::vector<uint8_t>& start) {
 // zbp: when not 0, every case's depth buffer is moved to that page.
 // extremes: every vertex colour channel is 0 or 255, so that shading meets
 // the clamp at both ends where the planes' rounding overshoots.
+// Every case is drawn with the spans built for each instruction set the
+// processor has (SSE2 always, AVX2 where present), each against the
+// reference.
 void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
-  auto fast = std::make_unique<Gs>(), ref = std::make_unique<Gs>();
+  struct Path {
+    const char* name;
+    std::unique_ptr<Gs> gs;
+  };
+  std::vector<Path> paths;
+  for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2}}) {
+    auto gs = std::make_unique<Gs>();
+    if (gs->SetSpanVectors(v)) paths.push_back({name, std::move(gs)});
+  }
+  ASSERT_FALSE(paths.empty());
+  auto ref = std::make_unique<Gs>();
   ref->SetReferencePath(true);
   int differing = 0;
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
@@ -218,16 +232,20 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
         if (reg == platform::gs::RGBAQ)
           value = (value & ~u64{0xFFFFFFFF}) | (pick.Next() & 0x01010101u) * 0xFFu;
     }
-    EXPECT_EQ(Draw(*fast, w, start), Draw(*ref, w, start)) << "case " << seed;
-    const uint8_t* a = fast->LocalMemory();
+    const std::string refFaults = Draw(*ref, w, start);
     const uint8_t* b = ref->LocalMemory();
-    if (std::memcmp(a, b, Gs::kLocalMemoryBytes) != 0) {
-      std::size_t i = 0;
-      while (a[i] == b[i]) ++i;
-      ADD_FAILURE() << "case " << seed << ": first difference at byte " << i << " (fast " << int{a[i]}
-                    << ", reference " << int{b[i]} << ")";
-      if (++differing >= 5) break;
+    for (auto& [name, fast] : paths) {
+      EXPECT_EQ(Draw(*fast, w, start), refFaults) << name << ", case " << seed;
+      const uint8_t* a = fast->LocalMemory();
+      if (std::memcmp(a, b, Gs::kLocalMemoryBytes) != 0) {
+        std::size_t i = 0;
+        while (a[i] == b[i]) ++i;
+        ADD_FAILURE() << name << ", case " << seed << ": first difference at byte " << i << " (fast " << int{a[i]}
+                      << ", reference " << int{b[i]} << ")";
+        ++differing;
+      }
     }
+    if (differing >= 5) break;
   }
 }
 
