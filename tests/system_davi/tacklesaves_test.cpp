@@ -33,6 +33,10 @@ const TackleSave kSaves[] = {
     {"tackle_jig_head.bin", LK_GRUB_A, RK_JIGHEAD_RIG, ROD_SPINING_TAPER_R, REEL_SPINING_6LB},
     {"tackle_buzz_bait.bin", LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB},
     {"tackle_popper.bin", LK_POPPER_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB},
+    {"tackle_stick_bait.bin", LK_STICK_BAIT_N, RK_UNWEIGHTED_RIG, ROD_SPINING_TAPER_F, REEL_SPINING_8LB},
+    {"tackle_double_swisher.bin", LK_DOUBLE_SWISHER_A, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R,
+     REEL_BAITCASTING_12LB},
+    {"tackle_spinner_bait.bin", LK_SPINNER_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_F, REEL_BAITCASTING_14LB},
 };
 
 void TackleCareer(GameWork* gw, const TackleSave& s) {
