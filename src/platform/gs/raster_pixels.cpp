@@ -493,7 +493,6 @@ inline __m128i Words(const uint32_t (&w)[4]) {
                        static_cast<int>(w[0]));
 }
 
-// The alpha lane of each pixel copied to its other three lanes.
 // The pixel arithmetic below works on 16-bit lanes, four to a pixel. The
 // same operations serve one 128-bit register of two pixels (Lanes128) and,
 // in the AVX2 build, one 256-bit register of four (Lanes256: every
