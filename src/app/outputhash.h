@@ -97,19 +97,12 @@ class HashSink : public platform::gs::PictureSink {
     return m_trailGood;
   }
 
+  // A whole picture is hashed as its rows would be: one way to hash, so
+  // the two ways of presenting cannot drift apart.
   void Present(uint32_t index, const platform::gs::Picture& picture) override {
-    m_run.AddValue(picture.width);
-    m_run.AddValue(picture.height);
-    m_run.Add(picture.rgba.data(), picture.rgba.size());
-    if (m_trail != nullptr) {
-      OutputHash one;
-      one.AddValue(picture.width);
-      one.AddValue(picture.height);
-      one.Add(picture.rgba.data(), picture.rgba.size());
-      if (std::fprintf(m_trail, "%06u %016llx\n", index, static_cast<unsigned long long>(one.Value())) < 0) {
-        m_trailGood = false;
-      }
-    }
+    BeginRows(index, picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) RowOf(y, picture.rgba.data() + static_cast<std::size_t>(y) * m_rowBytes);
+    EndRows();
   }
 
   // The same hashes taken a row at a time (the picture is never held).

@@ -25,9 +25,12 @@ TEST(OutputHash, RowsHashAsTheWholePicture) {
   const std::string dir = std::string(ENGINE_BINARY_DIR);
   for (int width : {1, 2, 3, 5, 640}) {
     SCOPED_TRACE(width);
-    const std::string wholeTrail = dir + "/outputhash_whole.trail", rowsTrail = dir + "/outputhash_rows.trail";
-    app::HashSink whole, rows;
-    ASSERT_TRUE(whole.OpenTrail(wholeTrail));
+    const std::string rowsTrail = dir + "/outputhash_rows.trail";
+    // The reference: each picture hashed whole, in one piece, as the
+    // summary line and the trails were first made.
+    app::OutputHash wholeRun;
+    std::string want;
+    app::HashSink rows, presented;
     ASSERT_TRUE(rows.OpenTrail(rowsTrail));
     uint32_t seed = 12345u + static_cast<uint32_t>(width);
     for (uint32_t index = 0; index < 3; ++index) {
@@ -39,15 +42,23 @@ TEST(OutputHash, RowsHashAsTheWholePicture) {
         seed = seed * 1664525u + 1013904223u;
         b = static_cast<uint8_t>(seed >> 24);
       }
-      whole.Present(index, p);
+      app::OutputHash one;
+      for (app::OutputHash* h : {&wholeRun, &one}) {
+        h->AddValue(p.width);
+        h->AddValue(p.height);
+        h->Add(p.rgba.data(), p.rgba.size());
+      }
+      char line[32];
+      std::snprintf(line, sizeof line, "%06u %016llx\n", index, static_cast<unsigned long long>(one.Value()));
+      want += line;
+      presented.Present(index, p);
       rows.BeginRows(index, p.width, p.height);
       for (int y = 0; y < p.height; ++y) rows.RowOf(y, p.rgba.data() + static_cast<std::size_t>(y) * p.width * 4);
       rows.EndRows();
     }
-    EXPECT_EQ(rows.Run().Value(), whole.Run().Value());
-    ASSERT_TRUE(whole.CloseTrail());
+    EXPECT_EQ(rows.Run().Value(), wholeRun.Value());
+    EXPECT_EQ(presented.Run().Value(), wholeRun.Value());
     ASSERT_TRUE(rows.CloseTrail());
-    const std::string want = ReadAll(wholeTrail);
     EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 3);
     EXPECT_EQ(ReadAll(rowsTrail), want);
   }
