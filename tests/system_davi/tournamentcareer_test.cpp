@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
@@ -94,8 +93,7 @@ void NewCareer(GameWork*) {}
 
 std::vector<std::uint8_t> WriteSlots(void (*first)(GameWork*)) {
   std::vector<std::uint8_t> slots;
-  for (const std::function<void(GameWork*)>& make :
-       {std::function<void(GameWork*)>(first), std::function<void(GameWork*)>(NewCareer)}) {
+  for (void (*make)(GameWork*) : {first, &NewCareer}) {
     GameWork* gw = GameWork::Instance();
     gw->Reset();
     SaveData* sd = SaveData::Instance();
