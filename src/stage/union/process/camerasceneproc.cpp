@@ -60,11 +60,13 @@ CameraSceneProc::Track* CameraSceneProc::Add(KIND kind, int nScene, void* target
   t.rate = fRate;
   t.loop = bLoop;
   // Added after the file is in: looked up at once.
-  if (m_bReady) {
-    t.table = m_lpLoad != nullptr ? camerascene::FindCameraScene(*m_lpLoad, nScene) : nullptr;
-    t.ended = t.table == nullptr;
-  }
+  if (m_bReady) Resolve(t);
   return &t;
+}
+
+void CameraSceneProc::Resolve(Track& t) const {
+  t.table = m_bLoaded ? camerascene::FindCameraScene(*m_lpLoad, t.scene) : nullptr;
+  t.ended = t.table == nullptr;
 }
 
 bool CameraSceneProc::AddCamera(int nScene, CameraEx* lpCamera, float fRate, bool bLoop) {
@@ -91,18 +93,20 @@ ViewPort* CameraSceneProc::OwnView() {
   return m_lpOwnView;
 }
 
-CameraEx* CameraSceneProc::MakeCamera(const POINT3D& pos, const POINT3D& look) {
+template <class CAMERA>
+CAMERA* CameraSceneProc::MakeOwn(const POINT3D& pos, const POINT3D& look) {
   if (m_nOwnCameras >= kMaxTracks) return nullptr;
-  auto* c = new CameraEx(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), OwnView(), nullptr);
+  auto* c = new CAMERA(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), OwnView(), nullptr);
   m_apOwnCamera[m_nOwnCameras++] = c;
   return c;
 }
 
+CameraEx* CameraSceneProc::MakeCamera(const POINT3D& pos, const POINT3D& look) {
+  return MakeOwn<CameraEx>(pos, look);
+}
+
 BankCamera* CameraSceneProc::MakeBankCamera(const POINT3D& pos, const POINT3D& look) {
-  if (m_nOwnCameras >= kMaxTracks) return nullptr;
-  auto* c = new BankCamera(pos, look, POINT3D(0.0f, 1.0f, 0.0f, 1.0f), OwnView(), nullptr);
-  m_apOwnCamera[m_nOwnCameras++] = c;
-  return c;
+  return MakeOwn<BankCamera>(pos, look);
 }
 
 bool CameraSceneProc::OnCreate() {
@@ -115,13 +119,8 @@ bool CameraSceneProc::OnIdle() {
     const auto state = m_lpLoad != nullptr ? m_lpLoad->Step() : camerascene::CameraSceneLoad::FAILED;
     if (state == camerascene::CameraSceneLoad::LOADING) return true;
     m_bReady = true;
-    for (int i = 0; i < m_nTracks; ++i) {
-      Track& t = m_aTrack[i];
-      // A file that failed has said so once; its paths are simply absent.
-      t.table = state == camerascene::CameraSceneLoad::READY ? camerascene::FindCameraScene(*m_lpLoad, t.scene)
-                                                              : nullptr;
-      t.ended = t.table == nullptr;
-    }
+    m_bLoaded = state == camerascene::CameraSceneLoad::READY;
+    for (int i = 0; i < m_nTracks; ++i) Resolve(m_aTrack[i]);
   }
   for (int i = 0; i < m_nTracks; ++i) Play(m_aTrack[i]);
   // The cameras of its own are off the list: their views follow here, as a

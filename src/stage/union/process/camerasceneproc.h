@@ -109,14 +109,20 @@ class CameraSceneProc : public Process {
   };
   Track* Add(KIND kind, int nScene, void* target, float fRate, bool bLoop);
   void Play(Track& t);
+  // The track's path from the file once the load has ended; none when the
+  // file failed (which it has said once) or the path is refused.
+  void Resolve(Track& t) const;
 
   camerascene::CameraSceneLoad* m_lpLoad = nullptr;
   bool m_bReady = false;
+  bool m_bLoaded = false;  // ended with the file read and linked
   Track m_aTrack[kMaxTracks];
   int m_nTracks = 0;
   // The cameras made here, off the list, and their viewport (made with the
   // first of them).
   ViewPort* OwnView();
+  template <class CAMERA>
+  CAMERA* MakeOwn(const POINT3D& pos, const POINT3D& look);
   ViewPort* m_lpOwnView = nullptr;
   CameraEx* m_apOwnCamera[kMaxTracks] = {};
   int m_nOwnCameras = 0;
