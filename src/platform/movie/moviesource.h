@@ -15,7 +15,11 @@ struct DecodedPicture {
   int height = 0;
   std::vector<uint8_t> yuv;
 
-  // Row y (0 <= y < height) as 8-bit R, G, B, A (width * 4 bytes) into out.
+  // True when the planes hold exactly width x height (and its two half
+  // planes): the rows below may then be read.
+  bool HoldsPlanes() const;
+  // Row y (0 <= y < height) as 8-bit R, G, B, A (width * 4 bytes) into out;
+  // the picture must hold its planes.
   void RgbaRow(int y, uint8_t* out) const;
   // The whole picture as RGBA, rows top first; empty when the planes do
   // not hold width x height.

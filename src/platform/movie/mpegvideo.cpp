@@ -123,14 +123,18 @@ void DecodedPicture::RgbaRow(int y, uint8_t* out) const {
   for (int x = 0; x < w; ++x) YuvToRgba(py[x], pu[x / 2], pv[x / 2], out + 4 * x);
 }
 
-std::vector<uint8_t> DecodedPicture::Rgba() const {
-  std::vector<uint8_t> rgba;
-  if (width <= 0 || height <= 0) return rgba;
+bool DecodedPicture::HoldsPlanes() const {
+  if (width <= 0 || height <= 0) return false;
   const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-  if (yuv.size() != w * h + 2 * cw * ch) return rgba;
-  rgba.resize(w * h * 4);
-  for (int y = 0; y < height; ++y) RgbaRow(y, rgba.data() + static_cast<std::size_t>(y) * w * 4);
+  return yuv.size() == w * h + 2 * cw * ch;
+}
+
+std::vector<uint8_t> DecodedPicture::Rgba() const {
+  std::vector<uint8_t> rgba;
+  if (!HoldsPlanes()) return rgba;
+  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  for (int y = 0; y < height; ++y) RgbaRow(y, rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
   return rgba;
 }
 

@@ -61,7 +61,7 @@ class MpegMovieTemplateProc::Host : public sysmovie::MovieHost {
   int WaitBlank() override { return platform::Clock::SyncV(); }
 
   void ShowPicture(const platform::DecodedPicture& picture) override {
-    if (player_->m_bOccupation == 0) return;
+    if (player_->m_bOccupation == 0 || !picture.HoldsPlanes()) return;
     platform::gs::PutPictureOnDisplay(picture.width, picture.height,
                                       [&picture](int y, uint8_t* rgba) { picture.RgbaRow(y, rgba); });
     platform::gs::PresentNow();

@@ -201,4 +201,26 @@ TEST(MpegVideo, YuvToRgbaCorners) {
   }
 }
 
+// A picture is shown only when its planes hold exactly its size: an odd
+// size rounds the half planes up, and planes a byte short or long, or a
+// size of nothing, give no rows at all.
+TEST(MpegVideo, PlanesMustHoldThePicture) {
+  struct Case {
+    int width, height;
+    std::size_t bytes;
+    bool holds;
+  } cases[] = {{4, 2, 8 + 2 * 2, true},   {3, 3, 9 + 2 * 4, true},  {3, 3, 9 + 2 * 4 - 1, false},
+               {3, 3, 9 + 2 * 4 + 1, false}, {0, 2, 0, false},        {2, -1, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    platform::DecodedPicture p;
+    p.width = c.width;
+    p.height = c.height;
+    p.yuv.assign(c.bytes, 128);
+    EXPECT_EQ(p.HoldsPlanes(), c.holds);
+    const std::vector<uint8_t> rgba = p.Rgba();
+    EXPECT_EQ(rgba.size(), c.holds ? static_cast<std::size_t>(c.width * c.height * 4) : 0u);
+  }
+}
+
 }  // namespace
