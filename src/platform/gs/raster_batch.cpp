@@ -367,4 +367,6 @@ void Gs::SetThreads(int threads) {
 
 int Gs::Threads() const { return m_impl->threads; }
 
+uint64_t Gs::SpanPixels() const { return m_impl->spanPixels; }
+
 }  // namespace platform::gs

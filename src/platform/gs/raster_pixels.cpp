@@ -1615,6 +1615,8 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   if ((st.scanmsk == 2 && (y & 1) == 0) || (st.scanmsk == 3 && (y & 1) == 1)) return;
   int32_t cx0 = std::max(x0, st.scx0), cx1 = std::min(x1, st.scx1);
   if (cx0 > cx1) return;
+  // Counted on one thread only: the drawing threads would race on it.
+  if (sp.bandCount == 1) sp.gs->spanPixels += static_cast<uint64_t>(cx1 - cx0 + 1);
   if (!sp.gs->referencePath && FlatFillable(sp) && FlatFill(sp, cx0, cx1, y, y, false)) return;
   Attr at = start;
   int64_t skip = cx0 - x0;
