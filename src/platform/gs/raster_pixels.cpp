@@ -1544,8 +1544,11 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       for (int32_t px = fx0; px <= fx1; px += pw) {
         uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
         if (maskedWords) {
+          // A pointer and a size_t count: with a 32-bit index the compiler
+          // cannot rule out its wrapping and keeps this loop word by word.
           const uint32_t set = value & mask;
-          for (uint32_t i = at; i < at + kPageWords; ++i) mem[i] = (mem[i] & ~mask) | set;
+          uint32_t* const page = mem + at;
+          for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
         } else {
           std::fill_n(mem + at, kPageWords, word);
         }
