@@ -57,6 +57,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Rate("BM_FishingSceneRendered", "x30fps", "fishing scene with 8 fish rendered, one thread, x 30/s", 8, true);
     Rate("BM_FishingSceneRenderedThreaded", "x30fps", "fishing scene with 8 fish rendered, all cores, x 30/s",
          20, true);
+    // A tournament frame's CPU time over the pixels it draws (the whole
+    // frame's time, one thread): the cost a pixel of such a frame.
+    PerItem("BM_FishingSceneRendered", "tournament frame, ns a pixel drawn, one thread", 3, "pixels_per_s");
     Rate("BM_RainyLakeFrameWithTheWeathersChildren/1", "x30fps", "rainy lake frame rendered, one thread, x 30/s", 0,
          true);
     Rate("BM_RainyLakeFrameWithTheWeathersChildren/0", "x30fps",
@@ -119,10 +122,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Line(label, it->second, goal, higher);
   }
 
-  void PerItem(const char* name, const char* label, double goal) const {
+  void PerItem(const char* name, const char* label, double goal, const char* rate = "items_per_second") const {
     const Figure* f = Find(name);
     if (f == nullptr) return;
-    auto it = f->counters.find("items_per_second");
+    auto it = f->counters.find(rate);
     if (it == f->counters.end() || it->second <= 0) return;
     Line(label, 1e9 / it->second, goal, false);
   }

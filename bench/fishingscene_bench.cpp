@@ -7,7 +7,9 @@
 // (the lure's road, the fish bodies and minds, the angler, the cameras,
 // the weather and the water), repeated on the built scene. The game needs
 // 30 pictures per second; "x30fps" says how many times that each manages,
-// and "heap-peak-KiB" the engine heap's peak over the stage. "Rendered" draws
+// "heap-peak-KiB" the engine heap's peak over the stage, and (one thread)
+// "pixels" the pixels drawn a picture, "pixels_per_s" their rate in CPU
+// time (bench_main prints it as ns a pixel). "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
@@ -36,6 +38,10 @@ struct Run {
   benchmark::State* state = nullptr;
   bool logicOnly = false;
   bool done = false;
+  // The chip's span pixels when the timed pictures began (the first
+  // KeepRunning) and when they ended, for the cost a pixel drawn.
+  bool started = false;
+  uint64_t pixelsFrom = 0, pixelsTo = 0;
 };
 Run g_run;
 
@@ -59,8 +65,14 @@ void OnFrame(uint32_t, void*) {
   if (g_run.logicOnly) {
     for (auto _ : *g_run.state) Process::TranslateMessage();
     g_run.done = true;
-  } else if (!g_run.state->KeepRunning()) {
-    g_run.done = true;
+  } else {
+    const uint64_t pixels = platform::gs::TheGs().SpanPixels();
+    if (!g_run.started) g_run.pixelsFrom = pixels;
+    g_run.started = true;
+    if (!g_run.state->KeepRunning()) {
+      g_run.done = true;
+      g_run.pixelsTo = pixels;
+    }
   }
   if (g_run.done) StageManager::Instance()->RequestExit();
 }
@@ -88,6 +100,14 @@ void RunScene(benchmark::State& state, bool logicOnly) {
   // The engine heap's peak over the tournament stage: the scene's share of
   // the main job's peak memory (its summary line's heap-high-water).
   state.counters["heap-peak-KiB"] = benchmark::Counter(static_cast<double>(Heap::HighWater()) / 1024.0);
+  // Pixels drawn a picture, and CPU ns a pixel (drawing and everything else
+  // the frame does: the "pixels of a tournament frame"). Counted
+  // only when the chip draws on one thread.
+  if (!logicOnly && g_run.pixelsTo > g_run.pixelsFrom) {
+    const double drawn = static_cast<double>(g_run.pixelsTo - g_run.pixelsFrom);
+    state.counters["pixels"] = benchmark::Counter(drawn / pictures);
+    state.counters["pixels_per_s"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate);
+  }
 }
 
 void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); }

@@ -77,6 +77,7 @@ void Gs::Impl::ResetState() {
   xfer = Transfer{};
   faults = 0;
   lastFault.clear();
+  spanPixels = 0;
   MarkAll();
 }
 

@@ -103,6 +103,12 @@ class Gs final : public GsPort {
   void SetThreads(int threads);
   int Threads() const;
 
+  // The pixels of the spans drawn since the last reset (rows of primitives
+  // after the scissor, before any test; a filled rectangle counts as its
+  // rows would), counted only while drawing on one thread:
+  // what a benchmark divides its time by for a cost a pixel drawn.
+  uint64_t SpanPixels() const;
+
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();
 

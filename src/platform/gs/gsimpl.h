@@ -100,6 +100,9 @@ struct Gs::Impl {
   uint64_t faults = 0;
   std::string lastFault;
 
+  // Pixels of the spans handed to the pixel pipeline (see Gs::SpanPixels).
+  uint64_t spanPixels = 0;
+
   // Write generation of each of the 512 pages: the decoded-texture cache
   // keeps a picture of a texture only while none of its pages was written.
   static constexpr uint32_t kPages = kMemoryWords / kPageWords;

@@ -311,9 +311,15 @@ void DrawSprite(const Span& base, const Vertex* v) {
   };
   // A flat rectangle (a clear) is filled whole, pages at memory speed, when
   // every row is drawn.
+  // Filled rectangles count their pixels as the spans would (Gs::SpanPixels).
+  auto count = [&](int32_t ry0, int32_t ry1) {
+    if (sp.bandCount == 1)
+      sp.gs->spanPixels += static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(ry1 - ry0 + 1);
+  };
   if (!sp.gs->referencePath && FlatFillable(sp) && st.scanmsk < 2) {
     eachRun([&](int32_t ry0, int32_t ry1) {
       FlatFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), ry0, ry1, true);
+      count(ry0, ry1);
     });
     return;
   }
@@ -326,6 +332,7 @@ void DrawSprite(const Span& base, const Vertex* v) {
       if (!filled) return;
       tried = true;
       filled = DepthOnlyFill(sp, static_cast<int32_t>(px0), static_cast<int32_t>(px1), ry0, ry1);
+      if (filled) count(ry0, ry1);
     });
     if (filled || !tried) return;  // filled, or none of this pass's rows
   }

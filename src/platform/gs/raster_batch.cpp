@@ -140,15 +140,19 @@ constexpr std::size_t kMaxQueued = 4096;
 }  // namespace raster
 
 struct DrawBatch {
+  // A queued primitive: its vertices and the bands its drawn box reaches.
+  // A thread skips a primitive none of whose bands are its own; a triangle
+  // is set up by each thread that draws some of its rows (the set-up is a
+  // pure function of the set-up and the vertices, so every thread gets the
+  // same edges and planes), which keeps that work off the game's thread.
   struct Command {
     const raster::Setup* st;
     uint32_t type;
-    int32_t triangle;  // index into triangles, or -1: drawn from v
+    uint32_t bandFrom, bandTo;  // the box's first and last band
     Vertex v[3];
   };
   std::deque<raster::Setup> setups;  // stable addresses while queued
   std::vector<Command> commands;
-  std::vector<raster::Triangle> triangles;  // set up once, drawn by every band
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
   std::vector<raster::BatchRegion> reads;   // memory read for texels
   std::unique_ptr<raster::BandWorkers> workers;
@@ -158,7 +162,8 @@ using raster::BatchRegion;
 
 namespace {
 
-bool AnyOverlap(const std::vector<BatchRegion>& list, const BatchRegion& r, bool sameLayoutIsFine) {
+template <typename List>
+bool AnyOverlap(const List& list, const BatchRegion& r, bool sameLayoutIsFine) {
   for (const BatchRegion& o : list)
     if (o.Overlaps(r) && !(sameLayoutIsFine && o.layout == r.layout)) return true;
   return false;
@@ -170,9 +175,20 @@ void AddRegion(std::vector<BatchRegion>& list, const BatchRegion& r) {
   list.push_back(r);
 }
 
+// A primitive's regions: its frame and depth buffer, and the texture levels
+// it may read from memory. Fixed room, filled once a primitive: no
+// allocation on the game's thread for each one queued.
+struct RegionList {
+  BatchRegion at[7];
+  int count = 0;
+  void push_back(const BatchRegion& r) { at[count++] = r; }
+  const BatchRegion* begin() const { return at; }
+  const BatchRegion* end() const { return at + count; }
+};
+
 // The memory a primitive's buffers and texels use, or false when it must be
 // drawn on its own (see the top of the file).
-bool BatchRegionsOf(const raster::Setup& st, std::vector<BatchRegion>* pixels, std::vector<BatchRegion>* reads) {
+bool BatchRegionsOf(const raster::Setup& st, RegionList* pixels, RegionList* reads) {
   using raster::BufferWords;
   BatchRegion f;
   if (!BufferWords(*st.fpsm, st.fbp, st.fbw, st.scx1, st.scy1, &f.from, &f.to)) return false;
@@ -263,7 +279,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (threads > 1 && !referencePath) {
     if (!batch) batch = std::make_unique<DrawBatch>();
     DrawBatch& b = *batch;
-    std::vector<BatchRegion> pixels, reads;
+    RegionList pixels, reads;
     if (BatchRegionsOf(st, &pixels, &reads)) {
       bool conflict = false;
       for (const BatchRegion& r : pixels)
@@ -281,17 +297,8 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
           for (int i = 0; i <= levels; ++i)
             if (d.rgba.get() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
       }
-      DrawBatch::Command c{&b.setups.back(), type, -1, {}};
-      if (type >= 3 && type <= 5) {
-        bool cut = false;
-        const raster::Span sp{c.st, this, false, raster::Frag{}, true, true, &cut};
-        raster::Triangle tr;
-        if (!raster::PrepareTriangle(sp, v, &tr)) return;
-        c.triangle = static_cast<int32_t>(b.triangles.size());
-        b.triangles.push_back(tr);
-      } else {
-        std::copy(v, v + vertices, c.v);
-      }
+      DrawBatch::Command c{&b.setups.back(), type, by >> raster::kBandShift, (by + bh - 1) >> raster::kBandShift, {}};
+      std::copy(v, v + vertices, c.v);
       b.commands.push_back(c);
       if (b.commands.size() >= raster::kMaxQueued) FlushDraws();
       return;
@@ -318,21 +325,21 @@ void Gs::Impl::FlushDraws() {
   std::vector<char> cuts(count, 0);
   const std::function<void(int)> job = [&](int index) {
     bool cut = false;
+    const auto mine = static_cast<uint32_t>(index);
     for (const DrawBatch::Command& c : b.commands) {
+      // The first of this thread's bands at or after the box's first.
+      const uint32_t first = c.bandFrom + (mine + count - c.bandFrom % count) % count;
+      if (first > c.bandTo) continue;
       raster::Span sp{c.st, this, false, raster::Frag{}, true, true, &cut};
       sp.bandCount = count;
-      sp.bandIndex = static_cast<uint32_t>(index);
-      if (c.triangle >= 0)
-        raster::DrawTriangleRows(sp, b.triangles[static_cast<std::size_t>(c.triangle)]);
-      else
-        raster::DrawShape(sp, c.type, c.v);
+      sp.bandIndex = mine;
+      raster::DrawShape(sp, c.type, c.v);
     }
     cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
   };
   b.workers->Run(job);
   ++raster->batchSerial;
   b.commands.clear();
-  b.triangles.clear();
   b.setups.clear();
   b.pixels.clear();
   b.reads.clear();
@@ -359,5 +366,7 @@ void Gs::SetThreads(int threads) {
 }
 
 int Gs::Threads() const { return m_impl->threads; }
+
+uint64_t Gs::SpanPixels() const { return m_impl->spanPixels; }
 
 }  // namespace platform::gs

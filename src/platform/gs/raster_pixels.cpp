@@ -1544,8 +1544,11 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       for (int32_t px = fx0; px <= fx1; px += pw) {
         uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
         if (maskedWords) {
+          // A pointer and a size_t count: with a 32-bit index the compiler
+          // cannot rule out its wrapping and keeps this loop word by word.
           const uint32_t set = value & mask;
-          for (uint32_t i = at; i < at + kPageWords; ++i) mem[i] = (mem[i] & ~mask) | set;
+          uint32_t* const page = mem + at;
+          for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
         } else {
           std::fill_n(mem + at, kPageWords, word);
         }
@@ -1615,6 +1618,8 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   if ((st.scanmsk == 2 && (y & 1) == 0) || (st.scanmsk == 3 && (y & 1) == 1)) return;
   int32_t cx0 = std::max(x0, st.scx0), cx1 = std::min(x1, st.scx1);
   if (cx0 > cx1) return;
+  // Counted on one thread only: the drawing threads would race on it.
+  if (sp.bandCount == 1) sp.gs->spanPixels += static_cast<uint64_t>(cx1 - cx0 + 1);
   if (!sp.gs->referencePath && FlatFillable(sp) && FlatFill(sp, cx0, cx1, y, y, false)) return;
   Attr at = start;
   int64_t skip = cx0 - x0;

@@ -236,6 +236,8 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
     const uint8_t* b = ref->LocalMemory();
     for (auto& [name, fast] : paths) {
       EXPECT_EQ(Draw(*fast, w, start), refFaults) << name << ", case " << seed;
+      // Fills and fast spans count the pixels the reference's spans count.
+      EXPECT_EQ(fast->SpanPixels(), ref->SpanPixels()) << name << ", case " << seed;
       const uint8_t* a = fast->LocalMemory();
       if (std::memcmp(a, b, Gs::kLocalMemoryBytes) != 0) {
         std::size_t i = 0;
@@ -296,6 +298,52 @@ TEST(GsFastPath, ClearFillsWholePagesWithTheColour) {
     ASSERT_EQ(v, 0x78563412u) << "frame word " << i / 4;
     std::memcpy(&v, &fast[160 * 8192 + i], 4);
     ASSERT_EQ(v, 0x1234u) << "depth word " << i / 4;
+  }
+}
+
+// The pixels counted for a primitive are its rows after the scissor, the
+// same through a whole-page fill, a depth-only fill, a span or the
+// reference pipeline: a flat sprite (a clear), a depth-only pass (alpha
+// NEVER into ZB_ONLY), a blended sprite, each whole and scissored.
+TEST(GsFastPath, SpanPixelsCountTheScissoredRowsOnEveryPath) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 11);
+  struct Case {
+    const char* what;
+    u64 test, abe;
+  };
+  const Case kCases[] = {
+      {"clear", gstest::Test(1, 1, 0, 0, 0, 0, 1, 1), 0},
+      {"depth-only pass", gstest::Test(1, 0, 0, 2, 0, 0, 1, 1), 0},
+      {"blended", gstest::Test(0, 0, 0, 0, 0, 0, 1, 2), 1},
+  };
+  struct Box {
+    u64 x0, x1, y0, y1;
+    uint64_t pixels;
+  };
+  const Box kBoxes[] = {{0, 639, 0, 447, 640 * 448}, {10, 109, 20, 69, 100 * 50}, {600, 639, 440, 447, 40 * 8}};
+  for (const Case& c : kCases) {
+    for (const Box& b : kBoxes) {
+      Writes w;
+      w.Add(FRAME_1, Frame(0, 10, 0x00));
+      w.Add(ZBUF_1, Zbuf(160, 0x30, 0));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(SCISSOR_1, Scissor(b.x0, b.x1, b.y0, b.y1));
+      w.Add(TEST_1, c.test);
+      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+      w.Add(PRIM, Prim(6, 0, 0, 0, c.abe));
+      w.Add(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x40));
+      w.Add(XYZ2, Xyz(Sx(0), Sy(0), 0x1234));
+      w.Add(XYZ2, Xyz(Sx(640), Sy(448), 0x1234));
+      for (bool reference : {false, true}) {
+        Gs gs;
+        gs.SetReferencePath(reference);
+        Draw(gs, w, start);
+        EXPECT_EQ(gs.SpanPixels(), b.pixels) << c.what << ", scissor from " << b.x0 << "," << b.y0
+                                             << (reference ? ", reference" : ", fast");
+      }
+    }
   }
 }
 
