@@ -104,15 +104,8 @@ void TopographyNormal::RegistCollisionObstacle(const POINT3D& prePos, const POIN
     if (piece == nullptr) continue;
     for (int i = 0; i < piece->m_nObstacleMany; ++i) {
       const TPOLY& poly = piece->m_paObstacle[i];
-      const POINT3D normal = poly.normal.Point();
-      // The plane test the crossing test starts with, on the first vertex
-      // alone: most triangles of a piece fail it, and the three vertex
-      // copies are then not made. The same test on the same numbers, so
-      // the hits are the same.
-      const POINT3D first = piece->m_paVertex[poly.v0].Point();
-      const POINT3D* plane[1] = {&first};
-      if (!m_Collision.IsThroughTriangle(plane, normal, prePos, postPos)) continue;
       const TriPoints tri(piece->m_paVertex, poly);
+      const POINT3D normal = poly.normal.Point();
       POINT3D cross;
       if (!m_Collision.IsCrossTriVect(prePos, postPos, tri.tri, normal, &cross)) continue;
       Colobstacle hit;
