@@ -216,6 +216,22 @@ TEST_F(MeshFrameDrawTest, ADynamicFrameIsEnteredEvenOutOfView) {
   EXPECT_TRUE(MeshFrame::Destroy(dyn));
 }
 
+// Slots are handed out lowest first, single ones and the rest at once alike,
+// until none is left.
+TEST_F(MeshFrameDrawTest, ABillboardFieldHandsOutEverySlotOnceLowestFirst) {
+  BillBoardField* field = BillBoardField::Create(5, m_cam, m_mat[0], nullptr, 1, 1, false);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->CreateObject(), 0);
+  EXPECT_EQ(field->CreateObject(), 1);
+  EXPECT_FALSE(field->IsExist(2));
+  field->CreateObjectAll();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(field->IsExist(i)) << i;
+  EXPECT_EQ(field->CreateObject(), -1);
+  field->CreateObjectAll();
+  EXPECT_EQ(field->CreateObject(), -1);
+  BillBoardField::Destroy(field);
+}
+
 TEST_F(MeshFrameDrawTest, ABillboardFieldWritesOneStripPerColumnOfEachQuad) {
   EXPECT_EQ(BillBoardField::Create(4, m_cam, m_mat[0], nullptr, 0, 1, false), nullptr);
   EXPECT_EQ(BillBoardField::Create(4, m_cam, m_mat[0], nullptr, 1, 0, false), nullptr);

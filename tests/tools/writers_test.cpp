@@ -10,11 +10,13 @@
 #include "lib/binderwriter.h"
 #include "lib/chunkwriter.h"
 #include "lib/isobuilder.h"
+#include "lib/lurechunks.h"
 #include "lib/placeholders.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
 #include "platform/disc/discimage.h"
 #include "platform/disc/tempdir.h"
+#include "stage/union/classes/lurechunklabel.h"
 #include "system/filebinder.h"
 
 namespace {
@@ -62,6 +64,33 @@ TEST(ChunkWriter, LaysOutTagsBlocksAndTheEnd) {
   EXPECT_THROW(tools::ChunkWriter(8), std::invalid_argument);
   EXPECT_THROW(tools::ChunkWriter(48), std::invalid_argument);
   EXPECT_THROW(tools::ChunkWriter(4096), std::invalid_argument);
+}
+
+// A lure file with one block replaced is the file the chunk writer lays out
+// with that block: first, middle and last labels, blocks shorter, longer,
+// empty and off the alignment; a label past the list leaves the file whole.
+TEST(LureChunkFileWithBlock, IsTheFileTheWriterBuildsWithThatBlock) {
+  struct Case {
+    int model;
+    int label;
+    tools::Bytes data;
+  };
+  const int last = static_cast<int>(lurechunk::LureChunkLabelNum(20)) - 1;
+  const Case cases[] = {
+      {0, 0, tools::Bytes(5, 0xAB)},  {3, 1, {}},
+      {20, last, tools::Bytes(4097, 7)}, {48, 2, tools::Bytes(31, 1)},
+      {7, 200, tools::Bytes(9, 2)},
+  };
+  for (const Case& c : cases) {
+    const unsigned int m = static_cast<unsigned int>(c.model);
+    tools::ChunkWriter w(16);
+    for (unsigned int i = 0; i < lurechunk::LureChunkLabelNum(m); ++i) {
+      w.Add(lurechunk::LureChunkLabelList(m)[i].m_lpszLabelName,
+            static_cast<int>(i) == c.label ? c.data : tools::LureChunkBlock(c.model, static_cast<int>(i)));
+    }
+    EXPECT_EQ(tools::LureChunkFileWithBlock(c.model, c.label, c.data), w.Build())
+        << "model " << c.model << " label " << c.label;
+  }
 }
 
 TEST(BinderWriter, PutsTheDirectoryAndFilesOnSectors) {

@@ -1,5 +1,6 @@
 #include "lib/lurechunks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "lib/meshwriter.h"
 #include "lib/motionwriter.h"
 #include "lib/texwriter.h"
+#include "platform/disc/discimage.h"
 #include "stage/union/classes/lureappendmodelcreator.h"
 #include "stage/union/classes/lurechunklabel.h"
 #include "stage/union/classes/luremodelcreator.h"
@@ -433,29 +435,34 @@ const std::vector<Bytes>& ModelBlocks(int model) {
   return it->second;
 }
 
-Bytes Build(int model, int skip, int patched, const Bytes* patch) {
+// The block alignment of every lure file.
+constexpr uint32_t kLureChunkAlign = 16;
+
+Bytes Build(int model, int skip) {
   CheckModel(model);
   const unsigned int m = static_cast<unsigned int>(model);
   const std::vector<Bytes>& blocks = ModelBlocks(model);
-  ChunkWriter w(16);
+  ChunkWriter w(kLureChunkAlign);
   for (unsigned int i = 0; i < lurechunk::LureChunkLabelNum(m); ++i) {
     const int label = static_cast<int>(i);
     if (label == skip) continue;
-    w.Add(lurechunk::LureChunkLabelList(m)[i].m_lpszLabelName, label == patched ? *patch : blocks[i]);
+    w.Add(lurechunk::LureChunkLabelList(m)[i].m_lpszLabelName, blocks[i]);
   }
   return w.Build();
 }
 
-}  // namespace
-
-Bytes LureChunkFile(int model) {
-  // Each model's file is built once a process: the fuzz targets ask for one
-  // per input.
+// Each model's file is built once a process: the fuzz targets ask for one
+// per input.
+const Bytes& BuiltFile(int model) {
   static std::map<int, Bytes> s_built;
   auto it = s_built.find(model);
-  if (it == s_built.end()) it = s_built.emplace(model, Build(model, -1, -1, nullptr)).first;
+  if (it == s_built.end()) it = s_built.emplace(model, Build(model, -1)).first;
   return it->second;
 }
+
+}  // namespace
+
+Bytes LureChunkFile(int model) { return BuiltFile(model); }
 
 void AddLureChunkFiles(std::vector<BinderFile>& files) {
   for (unsigned int m = 0; m < lurechunk::kModelNum; ++m) {
@@ -466,7 +473,35 @@ void AddLureChunkFiles(std::vector<BinderFile>& files) {
   }
 }
 
-Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data) { return Build(model, -1, label, &data); }
+Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data) {
+  // The model's built file with one block's tag and data swapped, the bytes
+  // around it copied as they are: the same file the writer builds with that
+  // block, without copying every other block through it again (the lure
+  // fuzz targets ask for one such file per input).
+  const Bytes& file = BuiltFile(model);
+  if (label < 0 || static_cast<unsigned int>(label) >= lurechunk::LureChunkLabelNum(static_cast<unsigned int>(model))) {
+    return file;
+  }
+  std::size_t tag = kChunkFileTagSize;
+  for (int i = 0; i < label; ++i) tag += GetU32(file, tag + 8);
+  const std::size_t next = tag + GetU32(file, tag + 8);
+  const std::size_t total = (kChunkBlockTagSize + data.size() + kLureChunkAlign - 1) / kLureChunkAlign * kLureChunkAlign;
+  // Room for whole disc sectors: a disc image that pads the file to its
+  // sectors (as the fuzz targets' shared archive does) keeps it where it is
+  // instead of moving it to a larger block.
+  const std::size_t size = tag + total + (file.size() - next);
+  const std::size_t sector = platform::DiscImage::kSectorSize;
+  Bytes out;
+  out.reserve((size + sector - 1) / sector * sector);
+  out.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(tag + 8));
+  out.resize(tag + total, 0);
+  PutU32(out, tag + 8, static_cast<uint32_t>(total));
+  PutU32(out, tag + 12, static_cast<uint32_t>(data.size()));
+  std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(tag + kChunkBlockTagSize));
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(next), file.end());
+  PutU32(out, 12, static_cast<uint32_t>(out.size()));
+  return out;
+}
 
 Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block) {
   Bytes in;
@@ -528,7 +563,7 @@ bool WriteLureSeeds(const std::string& dir) {
 
 std::vector<BrokenLureChunk> BrokenLureChunks(int model) {
   std::vector<BrokenLureChunk> out;
-  out.push_back({"mesh label missing", Build(model, 0, -1, nullptr)});
+  out.push_back({"mesh label missing", Build(model, 0)});
   const Bytes palette = LureChunkBlock(model, 2);
   out.push_back({"mesh is a palette", LureChunkFileWithBlock(model, 0, palette)});
   Bytes tex = LureChunkBlock(model, 1);

@@ -67,9 +67,13 @@ void BillBoardField::Enable(bool bEnable) {
 }
 
 int BillBoardField::CreateObject() {
-  for (unsigned int i = 0; i < m_nNumObject; ++i) {
+  // Every slot below m_nTaken is in use (a slot is never given back), so
+  // the search for the first free one starts there: filling a field one
+  // slot at a time no longer reads every slot taken before.
+  for (unsigned int i = m_nTaken; i < m_nNumObject; ++i) {
     OBJECT_t& o = m_pOt[i];
     if (o.m_bUse != 0) continue;
+    m_nTaken = i + 1;
     o.m_bUse = 1;
     o.m_bEnable = 1;
     o.m_bUpdateVertexPos = 1;

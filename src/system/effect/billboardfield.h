@@ -59,7 +59,8 @@ class BillBoardField : public Effect {
   void Update(bool bFlag) override;
   virtual void CreateBillBoardMatrix(Matrix* m) const;
 
-  // The first free slot, set up; -1 when every slot is in use.
+  // The first free slot, set up; -1 when every slot is in use. A slot once
+  // taken stays taken for the field's life: nothing gives one back.
   int CreateObject();
   void CreateObjectAll();
   OBJECT_t* GetOt(int i);
@@ -96,4 +97,5 @@ class BillBoardField : public Effect {
 
   unsigned int m_nCapacity = 0;
   unsigned int m_nLastWords = 0;
+  unsigned int m_nTaken = 0;  // slots below this one are all in use
 };

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "lib/testoutline.h"
+#include "system/collision/collision.h"
 #include "system/collision/jalgorithm.h"
 #include "system/templatelib/vector.h"
 #include "topography_fixture.h"
@@ -159,6 +162,68 @@ TEST_F(ChainTest, LetInfoIsFalseAfterTheLastHitUntilTheNextBegin) {
   b.piece.CheckCollision(&q0, &q1);
   EXPECT_EQ(TopographyNormal::m_ObstacleSet.size(), 0u);
   EXPECT_FALSE(b.piece.LetCollisionInfo(&hit));
+}
+
+// Every obstacle hit is one the crossing test gives for that triangle on its
+// own, and no crossing is left out: over segments through, along and past a
+// piece of tilted, vertical, degenerate triangles and one whose stored
+// normal does not fit its vertices, ends on the planes and ends not finite.
+class CrossingTest : public topo_test::HeapTest {};
+
+TEST_F(CrossingTest, SegmentHitsAreExactlyThePerTriangleCrossings) {
+  tools::TopoPiece p = Box(-50, -50, -50, 50, 50, 50);
+  AddQuad(p, -40, -40, 40, 40, 0, true, 1);
+  AddQuad(p, -40, -40, 40, 40, 10, false, 3);
+  const uint16_t t0 = p.AddVertex(-30, -20, -10), t1 = p.AddVertex(20, 30, 5), t2 = p.AddVertex(10, -25, 40);
+  p.AddObstacle(t0, t1, t2, 5);
+  p.AddObstacle(t0, t2, t1, 6);
+  const uint16_t w0 = p.AddVertex(5, -40, -40), w1 = p.AddVertex(5, 40, -40), w2 = p.AddVertex(5, -40, 40);
+  p.AddObstacle(w0, w1, w2, 7);
+  p.AddObstacle(t0, t0, t1, 8);  // degenerate: a zero normal
+  p.AddObstacle(t0, t1, t2, 9);
+  p.obstacle.back().nx = 0.6f;  // a stored normal off the triangle's plane
+  p.obstacle.back().ny = 0.0f;
+  p.obstacle.back().nz = 0.8f;
+  LonePiece piece{p};
+  std::vector<std::pair<POINT3D, POINT3D>> segments;
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 120.0f - 60.0f;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const POINT3D a(next(), next(), next()), b(next(), next(), next());
+    segments.push_back({a, b});
+    segments.push_back({a, POINT3D(a.x + 0.01f * b.x, 0.0f, a.z)});  // short ones ending on the floor
+    segments.push_back({POINT3D(a.x, 10.0f, a.z), POINT3D(b.x, 10.0f, b.z)});  // along the roof
+  }
+  segments.push_back({POINT3D(0, 20, 0), POINT3D(std::nanf(""), -20, 0)});
+  segments.push_back({POINT3D(0, 20, 0), POINT3D(0, -INFINITY, 0)});
+  const auto SameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  Collision one;
+  int crossings = 0;
+  for (const auto& [a, b] : segments) {
+    std::vector<std::pair<const TPOLY*, POINT3D>> want;
+    for (int i = 0; i < piece.piece.m_nObstacleMany; ++i) {
+      const TPOLY& poly = piece.piece.m_paObstacle[i];
+      const POINT3D v[3] = {piece.piece.m_paVertex[poly.v0].Point(), piece.piece.m_paVertex[poly.v1].Point(),
+                            piece.piece.m_paVertex[poly.v2].Point()};
+      const POINT3D* tri[3] = {&v[0], &v[1], &v[2]};
+      POINT3D cross;
+      if (one.IsCrossTriVect(a, b, tri, poly.normal.Point(), &cross)) want.push_back({&poly, cross});
+    }
+    piece.piece.CheckCollision(&a, &b);
+    std::vector<Colobstacle> hits = ReadHits(&piece.piece);
+    std::sort(hits.begin(), hits.end(), [](const Colobstacle& x, const Colobstacle& y) { return x.m_Poly < y.m_Poly; });
+    ASSERT_EQ(hits.size(), want.size());
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+      EXPECT_EQ(hits[k].m_Poly, want[k].first);
+      const POINT3D &got = hits[k].m_CrossPos, &w = want[k].second;
+      EXPECT_TRUE(SameBits(got.x, w.x) && SameBits(got.y, w.y) && SameBits(got.z, w.z));
+    }
+    crossings += static_cast<int>(want.size());
+  }
+  EXPECT_GT(crossings, 400);  // the segments do cross
 }
 
 // Height: under (25, 0, 25) lie floors 50 and 150 below, a down-facing
