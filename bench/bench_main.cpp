@@ -65,8 +65,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Rate("BM_RainyLakeFrameWithTheWeathersChildren/0", "x30fps",
          "rainy lake frame rendered, all cores, x 30/s", 10, true);
     Rate("BM_WholeTour", "x_real_time", "whole tour with its pad script, times real time", 10, true);
-    // The process's peak: the main job's when BM_WholeTour runs alone.
-    Rate("BM_WholeTour", "peak-rss-MiB", "peak resident memory (BM_WholeTour alone), MiB", 32, false);
+    // The process's peak: the main job's when BM_WholeTour runs alone, plus
+    // the sample disc built in memory. The goal is in MB (10^6 bytes).
+    Rate("BM_WholeTour", "peak-rss-MB", "peak resident memory (BM_WholeTour alone), MB", 32, false);
+    Rate("BM_WholeTour", "peak-rss-MiB", "the same peak, MiB", 0, false);
     // The 2D screens against the 30 pictures a second the game needs.
     Rate("BM_NameEntryPicture", "pictures_per_s", "name entry, pictures/s", 30, true);
     Rate("BM_LoadingScreenPicture", "fps", "loading screen, pictures/s", 30, true);

@@ -140,9 +140,10 @@ void BM_StageChanges(benchmark::State& state) {
 // read out and hashed as the executable does, from power-on to the end.
 // "x_real_time" says how many times faster than the console (59.94 blanks a
 // second) the tour ran in CPU time; one thread. A run with no card: the
-// tour's card screens find none. "peak-rss-MiB" is the process's peak
-// resident memory: the main job's when the benchmark runs alone
-// (--benchmark_filter=BM_WholeTour).
+// tour's card screens find none. "peak-rss-MB" and "peak-rss-MiB" are the
+// process's peak resident memory: the main job's when the benchmark runs
+// alone (--benchmark_filter=BM_WholeTour), plus the sample disc it builds in
+// memory.
 constexpr uint32_t kTourFrameCap = 6000;  // a tour that lost its way ends here
 uint32_t g_tourFrames = 0;
 
@@ -174,7 +175,10 @@ void BM_WholeTour(benchmark::State& state) {
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak-rss-MiB"] = benchmark::Counter(static_cast<double>(usage.ru_maxrss) / 1024.0);
+  // ru_maxrss is in KiB; the goal is in MB (10^6 bytes), so both are given.
+  const double peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  state.counters["peak-rss-MiB"] = benchmark::Counter(peakBytes / (1024.0 * 1024.0));
+  state.counters["peak-rss-MB"] = benchmark::Counter(peakBytes / 1e6);
 }
 
 // A fixed number of frames: the engine runs once per benchmark, from boot.

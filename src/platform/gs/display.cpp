@@ -121,6 +121,35 @@ struct Reader {
            colPage == o.colPage && colIndex == o.colIndex && colIn == o.colIn;
   }
 
+  // The row part of buffer line py's unit addresses, and its in-page table
+  // row.
+  void LineStart(uint32_t py, uint32_t* rowBase, const uint16_t** tab) const {
+    const PsmInfo& f = *c->psm;
+    uint32_t bw = c->fbw & 63;
+    uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
+    uint32_t base = ((c->fbp * 32) & 0x3FFF) * kBlockWords;
+    *rowBase = (base + (py >> f.pageHeightShift) * perRow * kPageWords) << f.unitsPerWordShift;
+    *tab = f.pageOffset + ((py & (f.pageHeight - 1u)) << f.pageWidthShift);
+  }
+
+  // Asks for buffer line py's words ahead of ReadLine. A line's words are
+  // spread over its pages' blocks in an order the processor's own prefetch
+  // does not follow, and the readout otherwise waits on each one; a cache
+  // line holds eight 32-bit pixels of a line (or more of the smaller
+  // units), so one column in every `step` is enough.
+  void Prefetch(const uint32_t* mem, uint32_t py, std::size_t step) const {
+    if (c->psm == nullptr) return;
+    uint32_t rowBase = 0;
+    const uint16_t* tab = nullptr;
+    LineStart(py, &rowBase, &tab);
+    const uint32_t shift = c->psm->unitsPerWordShift;
+    const std::size_t n = colIn.size();
+    for (std::size_t x = 0; x < n; x += step) {
+      const uint32_t a = (rowBase + colPage[x] + tab[colIndex[x]]) >> shift;
+      __builtin_prefetch(mem + (a & (kMemoryWords - 1)));
+    }
+  }
+
   void ReadLine(const uint32_t* mem, uint32_t py, uint32_t* out, uint8_t* in) const {
     const auto n = colIn.size();
     std::memcpy(in, colIn.data(), n);
@@ -129,11 +158,9 @@ struct Reader {
       return;
     }
     const PsmInfo& f = *c->psm;
-    uint32_t bw = c->fbw & 63;
-    uint32_t perRow = (f.pageWidth == 128) ? (bw >> 1) : bw;
-    uint32_t rowBase = ((c->fbp * 32) & 0x3FFF) * kBlockWords;
-    rowBase = (rowBase + (py >> f.pageHeightShift) * perRow * kPageWords) << f.unitsPerWordShift;
-    const uint16_t* tab = f.pageOffset + ((py & (f.pageHeight - 1u)) << f.pageWidthShift);
+    uint32_t rowBase = 0;
+    const uint16_t* tab = nullptr;
+    LineStart(py, &rowBase, &tab);
     const uint32_t* page = colPage.data();
     const uint16_t* index = colIndex.data();
     if (f.unitBits == 16) {
@@ -270,10 +297,21 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
   uint32_t keptLine = 0;
   // ALP 255 over the lower layer is circuit 1 itself, exactly.
   const bool opaque1 = mmod && alp == 255;
+  // Columns a prefetch skips: a cache line is eight columns of a 32-bit
+  // line, fewer of the picture's when the circuit magnifies.
+  const std::size_t step1 = 8 / std::min<int64_t>(std::max<int64_t>(c1.unitX, 1), 8);
+  const std::size_t step2 = 8 / std::min<int64_t>(std::max<int64_t>(c2.unitX, 1), 8);
   for (int64_t y = 0; y < primary.height; ++y) {
     uint32_t line2 = 0, line1 = 0;
     const bool have2 = !slbg && r2.Line(primary, y, &line2);
     const bool have1 = r1.Line(primary, y, &line1);
+    // Two rows on: the next row's lines mostly share this row's cache lines
+    // (a 32-bit block column holds two lines).
+    if (y + 2 < primary.height) {
+      uint32_t ahead = 0;
+      if (!slbg && r2.Line(primary, y + 2, &ahead)) r2.Prefetch(mem, ahead, step2);
+      if (!share && r1.Line(primary, y + 2, &ahead)) r1.Prefetch(mem, ahead, step1);
+    }
     if (have2) r2.ReadLine(mem, line2, row2, in2.data());
     const uint32_t* p1 = row1;
     if (have1) {

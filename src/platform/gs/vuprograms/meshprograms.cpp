@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/microprogram_ids.h"
@@ -666,7 +667,11 @@ void RunBatch(const Variant& v, Vu1& vu) {
   LoadFrame(v, vu, f);
   // A flat shadow needs light 0 to reach the model's y = 0 from above.
   if (v.flatShadow && !f.shadowOk) return;
-  static thread_local std::array<Vertex, kMaxVertices> verts;
+  // On the heap, one buffer per thread that runs programs: as a static
+  // thread-local array it sat in every thread's static TLS block, 47 KB
+  // made resident at the top of each drawing thread's stack as well.
+  static thread_local std::vector<Vertex> verts;
+  if (verts.size() < kMaxVertices) verts.resize(kMaxVertices);
 
   // Inputs and everything that does not depend on the pass.
   for (uint32_t ti = 0; ti < numTags; ++ti) {
