@@ -7,6 +7,12 @@
 //   0x81       n (1 byte): read n words of a local-to-host transfer
 //   0x82       register index (1 byte, into the privileged list), 8 value bytes
 //   0x83       read the display picture (once per input)
+//
+// A transfer's rectangle (TRXREG) is cut to at most kMaxRectPixels pixels,
+// its width kept and its height shortened: a local-to-local copy moves every
+// pixel of it at once, and one of 4095 x 4095 pixels took longer than a
+// thousand other inputs. Every width, every start and so every edge of
+// local memory is still reached.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +21,19 @@
 #include "platform/gs/gs.h"
 
 using namespace platform::gs;
+
+namespace {
+
+constexpr uint64_t kMaxRectPixels = 1u << 13;
+
+uint64_t BoundedRect(uint64_t trxreg) {
+  const uint64_t w = trxreg & 0xFFF, h = (trxreg >> 32) & 0xFFF;
+  if (w * h <= kMaxRectPixels) return trxreg;
+  const uint64_t cut = kMaxRectPixels / w > 0 ? kMaxRectPixels / w : 1;
+  return (trxreg & ~(uint64_t{0xFFF} << 32)) | cut << 32;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static Gs gs;
@@ -32,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     uint8_t op = data[i++];
     if (op < 0x80) {
       if (i + 8 > size) break;
-      gs.WriteRegister(op, u64at(i));
+      const uint64_t v = u64at(i);
+      gs.WriteRegister(op, op == TRXREG ? BoundedRect(v) : v);
       i += 8;
     } else if (op == 0x80) {
       if (i >= size) break;
