@@ -12,7 +12,8 @@
 // its width kept and its height shortened: a local-to-local copy moves every
 // pixel of it at once, and one of 4095 x 4095 pixels took longer than a
 // thousand other inputs. Every width, every start and so every edge of
-// local memory is still reached.
+// local memory is still reached. The scissor (SCISSOR_1, SCISSOR_2) is cut
+// the same way, for the same reason: a triangle fills all of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,24 @@ uint64_t BoundedRect(uint64_t trxreg) {
   if (w * h <= kMaxRectPixels) return trxreg;
   const uint64_t cut = kMaxRectPixels / w > 0 ? kMaxRectPixels / w : 1;
   return (trxreg & ~(uint64_t{0xFFF} << 32)) | cut << 32;
+}
+
+// The scissor's rows end early enough to hold at most kMaxRectPixels
+// pixels; its columns and its first row stay as written.
+uint64_t BoundedScissor(uint64_t scissor) {
+  const uint64_t x0 = scissor & 0x7FF, x1 = (scissor >> 16) & 0x7FF;
+  const uint64_t y0 = (scissor >> 32) & 0x7FF, y1 = (scissor >> 48) & 0x7FF;
+  if (x1 < x0 || y1 < y0) return scissor;
+  const uint64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+  if (w * h <= kMaxRectPixels) return scissor;
+  const uint64_t rows = kMaxRectPixels / w > 0 ? kMaxRectPixels / w : 1;
+  return (scissor & ~(uint64_t{0x7FF} << 48)) | (y0 + rows - 1) << 48;
+}
+
+uint64_t Bounded(uint8_t reg, uint64_t v) {
+  if (reg == TRXREG) return BoundedRect(v);
+  if (reg == SCISSOR_1 || reg == SCISSOR_2) return BoundedScissor(v);
+  return v;
 }
 
 }  // namespace
@@ -52,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (op < 0x80) {
       if (i + 8 > size) break;
       const uint64_t v = u64at(i);
-      gs.WriteRegister(op, op == TRXREG ? BoundedRect(v) : v);
+      gs.WriteRegister(op, Bounded(op, v));
       i += 8;
     } else if (op == 0x80) {
       if (i >= size) break;
