@@ -13,7 +13,10 @@
 // pixel of it at once, and one of 4095 x 4095 pixels took longer than a
 // thousand other inputs. Every width, every start and so every edge of
 // local memory is still reached. The scissor (SCISSOR_1, SCISSOR_2) is cut
-// the same way, for the same reason: a triangle fills all of it.
+// the same way, for the same reason: a triangle fills all of it. A
+// texture's sides (TEX0's TW and TH) of 128 to 1024 texels become 64: a
+// textured triangle decoded the whole of a 1024 x 1024 texture into fresh
+// memory. Sides past 1024, which the chip refuses, stay as written.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,8 +49,18 @@ uint64_t BoundedScissor(uint64_t scissor) {
   return (scissor & ~(uint64_t{0x7FF} << 48)) | (y0 + rows - 1) << 48;
 }
 
+// TW (bits 26-29) and TH (bits 30-33), log2 of the texture's sides.
+uint64_t BoundedTexture(uint64_t tex0) {
+  for (const unsigned shift : {26u, 30u}) {
+    const uint64_t side = (tex0 >> shift) & 15;
+    if (side > 6 && side <= 10) tex0 = (tex0 & ~(uint64_t{15} << shift)) | uint64_t{6} << shift;
+  }
+  return tex0;
+}
+
 uint64_t Bounded(uint8_t reg, uint64_t v) {
   if (reg == TRXREG) return BoundedRect(v);
+  if (reg == TEX0_1 || reg == TEX0_2) return BoundedTexture(v);
   if (reg == SCISSOR_1 || reg == SCISSOR_2) return BoundedScissor(v);
   return v;
 }
