@@ -88,7 +88,8 @@ class Chunk : public HeapObject {
   // compared as one 8-byte number each (the name's bytes up to its zero,
   // zero-padded, first byte highest), which orders them as strcmp does: a
   // loader sorts and searches a few hundred names a file, and string
-  // compares were most of its time.
+  // compares (each one hooked in the fuzzing build) were most of the
+  // linking step's time.
   class NameIndex {
    public:
     void Reserve(std::size_t n) { m_blocks.reserve(n); }
