@@ -7,6 +7,16 @@
 //   0x81       n (1 byte): read n words of a local-to-host transfer
 //   0x82       register index (1 byte, into the privileged list), 8 value bytes
 //   0x83       read the display picture (once per input)
+//
+// A transfer's rectangle (TRXREG) is cut to at most kMaxRectPixels pixels,
+// its width kept and its height shortened: a local-to-local copy moves every
+// pixel of it at once, and one of 4095 x 4095 pixels took longer than a
+// thousand other inputs. Every width, every start and so every edge of
+// local memory is still reached. The scissor (SCISSOR_1, SCISSOR_2) is cut
+// the same way, for the same reason: a triangle fills all of it. A
+// texture's sides (TEX0's TW and TH) of 128 to 1024 texels become 64: a
+// textured triangle decoded the whole of a 1024 x 1024 texture into fresh
+// memory. Sides past 1024, which the chip refuses, stay as written.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +25,47 @@
 #include "platform/gs/gs.h"
 
 using namespace platform::gs;
+
+namespace {
+
+constexpr uint64_t kMaxRectPixels = 1u << 13;
+
+uint64_t BoundedRect(uint64_t trxreg) {
+  const uint64_t w = trxreg & 0xFFF, h = (trxreg >> 32) & 0xFFF;
+  if (w * h <= kMaxRectPixels) return trxreg;
+  const uint64_t cut = kMaxRectPixels / w > 0 ? kMaxRectPixels / w : 1;
+  return (trxreg & ~(uint64_t{0xFFF} << 32)) | cut << 32;
+}
+
+// The scissor's rows end early enough to hold at most kMaxRectPixels
+// pixels; its columns and its first row stay as written.
+uint64_t BoundedScissor(uint64_t scissor) {
+  const uint64_t x0 = scissor & 0x7FF, x1 = (scissor >> 16) & 0x7FF;
+  const uint64_t y0 = (scissor >> 32) & 0x7FF, y1 = (scissor >> 48) & 0x7FF;
+  if (x1 < x0 || y1 < y0) return scissor;
+  const uint64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+  if (w * h <= kMaxRectPixels) return scissor;
+  const uint64_t rows = kMaxRectPixels / w > 0 ? kMaxRectPixels / w : 1;
+  return (scissor & ~(uint64_t{0x7FF} << 48)) | (y0 + rows - 1) << 48;
+}
+
+// TW (bits 26-29) and TH (bits 30-33), log2 of the texture's sides.
+uint64_t BoundedTexture(uint64_t tex0) {
+  for (const unsigned shift : {26u, 30u}) {
+    const uint64_t side = (tex0 >> shift) & 15;
+    if (side > 6 && side <= 10) tex0 = (tex0 & ~(uint64_t{15} << shift)) | uint64_t{6} << shift;
+  }
+  return tex0;
+}
+
+uint64_t Bounded(uint8_t reg, uint64_t v) {
+  if (reg == TRXREG) return BoundedRect(v);
+  if (reg == TEX0_1 || reg == TEX0_2) return BoundedTexture(v);
+  if (reg == SCISSOR_1 || reg == SCISSOR_2) return BoundedScissor(v);
+  return v;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static Gs gs;
@@ -32,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     uint8_t op = data[i++];
     if (op < 0x80) {
       if (i + 8 > size) break;
-      gs.WriteRegister(op, u64at(i));
+      const uint64_t v = u64at(i);
+      gs.WriteRegister(op, Bounded(op, v));
       i += 8;
     } else if (op == 0x80) {
       if (i >= size) break;

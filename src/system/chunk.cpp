@@ -196,15 +196,24 @@ void Chunk::DescribeError(char* out, std::size_t outSize) const {
   DescribeError(m_result, m_lpbyChunk, m_nImageSize, out, outSize);
 }
 
+uint64_t Chunk::NameIndex::NameKey(const char* name, std::size_t length) {
+  uint64_t key = 0;
+  std::size_t i = 0;
+  for (; i < length && name[i] != 0; ++i) key = key << 8 | static_cast<uint8_t>(name[i]);
+  return i == 0 ? 0 : key << (8 * (8 - i));
+}
+
 void Chunk::NameIndex::Seal() {
   // Stable, so blocks sharing a name keep their file order.
-  std::stable_sort(m_blocks.begin(), m_blocks.end(),
-                   [](const ChunkBlock& a, const ChunkBlock& b) { return std::strcmp(a.m_sz8Cc, b.m_sz8Cc) < 0; });
+  std::stable_sort(m_blocks.begin(), m_blocks.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
 }
 
 const Chunk::ChunkBlock* Chunk::NameIndex::Find(const char* name) const {
   if (name == nullptr) return nullptr;
-  const auto it = std::lower_bound(m_blocks.begin(), m_blocks.end(), name,
-                                   [](const ChunkBlock& b, const char* n) { return std::strcmp(b.m_sz8Cc, n) < 0; });
-  return it != m_blocks.end() && std::strcmp(it->m_sz8Cc, name) == 0 ? &*it : nullptr;
+  const std::size_t length = strnlen(name, 9);
+  if (length > 8) return nullptr;
+  const uint64_t key = NameKey(name, length);
+  const auto it =
+      std::lower_bound(m_blocks.begin(), m_blocks.end(), key, [](const Keyed& b, uint64_t k) { return b.key < k; });
+  return it != m_blocks.end() && it->key == key ? &it->block : nullptr;
 }

@@ -84,19 +84,29 @@ class Chunk : public HeapObject {
 
   // Blocks sorted by name, for loaders that look up many labels at once: a
   // lookup walks no list. Blocks are added in file order; of blocks sharing
-  // a name Find answers the first in the file, as Query does.
+  // a name Find answers the first in the file, as Query does. Names are
+  // compared as one 8-byte number each (the name's bytes up to its zero,
+  // zero-padded, first byte highest), which orders them as strcmp does: a
+  // loader sorts and searches a few hundred names a file, and string
+  // compares (each one hooked in the fuzzing build) were most of the
+  // linking step's time.
   class NameIndex {
    public:
     void Reserve(std::size_t n) { m_blocks.reserve(n); }
-    void Add(const ChunkBlock& block) { m_blocks.push_back(block); }
+    void Add(const ChunkBlock& block) { m_blocks.push_back({NameKey(block.m_sz8Cc, 8), block}); }
     // Sorts what was added; call once, before Find.
     void Seal();
-    // The first block added named exactly `name`; null for none or a null
-    // name.
+    // The first block added named exactly `name`; null for none, a null
+    // name or one longer than a block's name can be.
     const ChunkBlock* Find(const char* name) const;
 
    private:
-    std::vector<ChunkBlock> m_blocks;
+    static uint64_t NameKey(const char* name, std::size_t length);
+    struct Keyed {
+      uint64_t key;
+      ChunkBlock block;
+    };
+    std::vector<Keyed> m_blocks;
   };
 
   bool IsValid() const { return m_result.error == CE_NONE; }

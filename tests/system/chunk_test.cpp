@@ -82,6 +82,42 @@ TEST(Chunk, FindsBlocksByNameAndEnumeratesThemInOrder) {
   EXPECT_EQ(cracker.Query("NONE"), nullptr);
 }
 
+// The loaders' sorted index answers every name as the list walk does: the
+// first block of that exact name, or none (names of every length, bytes
+// above 0x7F, which order after letters, a name with bytes after its zero,
+// a name longer than any block's).
+TEST(Chunk, TheNameIndexFindsWhatQueryFinds) {
+  tools::ChunkWriter w;
+  for (const char* n : {"MESH", "M", "MESHES01", "\xE9TE", "ZZZZZZZZ", "MESH", "AB", "MESHES0", "ABQQ"}) w.Add(n, Bytes(4, 0));
+  Bytes file = w.Build();
+  // The last block's name becomes "AB", a zero, then "QQ" left over.
+  const std::size_t lastTag = w.TagOffset(8);
+  file[lastTag + 2] = 0;
+  Image img(file);
+  Chunk chunk(img.data, img.size);
+  ASSERT_TRUE(chunk.IsValid());
+  Chunk::NameIndex index;
+  Chunk::ChunkBlock b;
+  for (bool first = true; !chunk.EnumChunkBlock(first, &b); first = false) index.Add(b);
+  index.Seal();
+  for (const char* name : {"MESH", "M", "MESHES01", "MESHES0", "MESHES", "\xE9TE", "\xE9T", "ZZZZZZZZ", "AB", "ABQQ",
+                           "A", "", "MESHES012", "ZZZZZZZZZ", "NONE", "\xFF"}) {
+    SCOPED_TRACE(name);
+    Chunk::ChunkBlock walked{};
+    const bool found = chunk.Query(name, &walked);
+    const Chunk::ChunkBlock* indexed = index.Find(name);
+    ASSERT_EQ(indexed != nullptr, found);
+    if (found) {
+      EXPECT_EQ(indexed->m_lpbyData, walked.m_lpbyData);
+    }
+  }
+  // Of the two blocks named "MESH", the first; of "AB" (written as such and
+  // as "AB", a zero, "QQ"), the first too.
+  EXPECT_EQ(index.Find("MESH")->m_lpbyData, img.data + w.TagOffset(0) + 16);
+  EXPECT_EQ(index.Find("AB")->m_lpbyData, img.data + w.TagOffset(6) + 16);
+  EXPECT_EQ(index.Find(nullptr), nullptr);
+}
+
 TEST(Chunk, AnEmptyChunkHasNothingToEnumerate) {
   Image img(tools::ChunkWriter().Build());
   Chunk chunk(img.data, img.size);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "lib/anglerchunks.h"
 #include "lib/anglerscene.h"
 #include "lib/binderwriter.h"
 #include "lib/chunkwriter.h"
@@ -17,6 +18,8 @@
 #include "platform/disc/discimage.h"
 #include "platform/disc/tempdir.h"
 #include "stage/union/classes/lurechunklabel.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "system/chunk.h"
 #include "system/filebinder.h"
 
 namespace {
@@ -90,6 +93,36 @@ TEST(LureChunkFileWithBlock, IsTheFileTheWriterBuildsWithThatBlock) {
     }
     EXPECT_EQ(tools::LureChunkFileWithBlock(c.model, c.label, c.data), w.Build())
         << "model " << c.model << " label " << c.label;
+  }
+}
+
+// A row with one block replaced (spliced into the row's file as written
+// once) is byte for byte the row the writer builds from its blocks with that
+// block's data replaced; a label past the row's last is no replacement.
+TEST(AnglerChunks, ARowWithOneBlockReplacedIsTheRowWrittenSo) {
+  for (int row : {0, 14, 15}) {
+    const Bytes whole = tools::AnglerChunkFile(row);
+    Bytes image = whole;
+    Chunk chunk(image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_TRUE(chunk.IsValid());
+    std::vector<Chunk::ChunkBlock> blocks;
+    Chunk::ChunkBlock b;
+    for (bool first = true; !chunk.EnumChunkBlock(first, &b); first = false) blocks.push_back(b);
+    const int count = s_aHumanChunkLabelTbl[row].m_nNumChunkData;
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(count));
+    for (int label : {0, count / 2, count - 1, count, 0xFF}) {
+      for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{5000}}) {
+        SCOPED_TRACE(testing::Message() << "row " << row << " label " << label << " size " << size);
+        Bytes data(size);
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+        tools::ChunkWriter w(16);
+        for (int i = 0; i < count; ++i) {
+          const Chunk::ChunkBlock& k = blocks[static_cast<std::size_t>(i)];
+          w.Add(k.m_sz8Cc, i == label ? data : Bytes(k.m_lpbyData, k.m_lpbyData + k.m_nSize));
+        }
+        EXPECT_EQ(tools::AnglerChunkFileWithBlock(row, label, data), w.Build());
+      }
+    }
   }
 }
 

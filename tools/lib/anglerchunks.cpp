@@ -508,22 +508,40 @@ void AddAnglerChunkFiles(std::vector<BinderFile>& files) {
 
 Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data) {
   if (row < 0 || row >= kHumanChunkNum) throw std::out_of_range("angler chunk row");
-  const HumanChunkLabel& r = s_aHumanChunkLabelTbl[row];
-  // Each row's blocks are generated once a process: the fuzz targets build
-  // a row with one block replaced per input, and generating the others
-  // again cost more than the rest of the input.
-  static std::map<int, std::vector<Bytes>> s_blocks;
-  auto it = s_blocks.find(row);
-  if (it == s_blocks.end()) {
-    std::vector<Bytes> blocks;
-    for (int i = 0; i < r.m_nNumChunkData; ++i) blocks.push_back(Block(row, r.m_pChunkLabel[i]));
-    it = s_blocks.emplace(row, std::move(blocks)).first;
+  // Each row's file is written once a process, with where each block's tag
+  // lies: the fuzz targets build a row with one block replaced per input,
+  // and writing (or copying) the other blocks again cost more than the rest
+  // of the input. The new block is spliced in between the others' bytes.
+  struct RowFile {
+    Bytes file;
+    std::vector<std::size_t> tags;  // each block's tag, then the end tag
+  };
+  static std::map<int, RowFile> s_rows;
+  auto it = s_rows.find(row);
+  if (it == s_rows.end()) {
+    const ChunkWriter w = RowWriter(row);
+    RowFile f{w.Build(), {}};
+    for (int i = 0; i <= s_aHumanChunkLabelTbl[row].m_nNumChunkData; ++i) {
+      f.tags.push_back(w.TagOffset(static_cast<std::size_t>(i)));
+    }
+    it = s_rows.emplace(row, std::move(f)).first;
   }
-  ChunkWriter w(16);
-  for (int i = 0; i < r.m_nNumChunkData; ++i) {
-    w.Add(r.m_pChunkLabel[i].m_lpszLabelName, i == label ? data : it->second[static_cast<std::size_t>(i)]);
-  }
-  return w.Build();
+  const RowFile& f = it->second;
+  if (label < 0 || static_cast<std::size_t>(label) + 1 >= f.tags.size()) return f.file;
+  const std::size_t tag = f.tags[static_cast<std::size_t>(label)], next = f.tags[static_cast<std::size_t>(label) + 1];
+  const std::size_t total = (kChunkBlockTagSize + data.size() + 15) / 16 * 16;
+  const std::size_t size = f.file.size() - (next - tag) + total;
+  Bytes out;
+  // Room for whole disc sectors too, which a disc image pads the file to.
+  out.reserve((size + 2047) / 2048 * 2048);
+  out.assign(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(tag + 8));  // up to the block's name
+  out.resize(tag + total, 0);
+  PutU32(out, tag + 8, static_cast<uint32_t>(total));
+  PutU32(out, tag + 12, static_cast<uint32_t>(data.size()));
+  std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(tag + kChunkBlockTagSize));
+  out.insert(out.end(), f.file.begin() + static_cast<std::ptrdiff_t>(next), f.file.end());
+  PutU32(out, 12, static_cast<uint32_t>(out.size()));
+  return out;
 }
 
 Bytes AnglerFuzzInput(uint8_t kind, uint8_t parts, uint8_t rowIndex, uint8_t label, const Bytes& patch,
