@@ -168,8 +168,8 @@ BENCHMARK(BM_DisplayTwoCircuits);
 void RunTextureDecode(benchmark::State& state, uint64_t psm) {
   Gs gs;
   Setup(gs);
-  for (uint32_t i = 0; i < Gs::kLocalMemoryBytes / 4; ++i)
-    reinterpret_cast<uint32_t*>(gs.LocalMemory())[i] = i * 2654435761u;
+  auto* mem = reinterpret_cast<uint32_t*>(gs.LocalMemory());  // stamps every page: once
+  for (uint32_t i = 0; i < Gs::kLocalMemoryBytes / 4; ++i) mem[i] = i * 2654435761u;
   // Texture at block 0x2000, CLUT (32-bit, loaded on each TEX0 write) at 0x3F00.
   gs.WriteRegister(TEX0_1, 0x2000 | 4ull << 14 | psm << 20 | 8ull << 26 | 8ull << 30 | 1ull << 34 |
                                0x3F00ull << 37 | 1ull << 61);
