@@ -1,14 +1,16 @@
 // Rasteriser cost per pixel by draw kind, over a full 640 x 448 screen. The
 // items-per-second counter is pixels: its inverse is the time per pixel,
 // which the benchmarks' main prints as a table (bench_main.cpp). The picture
-// readout of a 640 x 448 screen, one circuit and two, is measured the same
-// way.
+// readout of a 640 x 448 screen, one circuit and two, the texture decodes
+// and the host-to-local transfers are measured the same way (items are
+// pixels or texels).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/gs/gs.h"
+#include "platform/gs/gsmem.h"
 
 namespace {
 
@@ -159,6 +161,66 @@ void BM_DisplayOneCircuit(benchmark::State& state) { RunDisplay(state, false); }
 void BM_DisplayTwoCircuits(benchmark::State& state) { RunDisplay(state, true); }
 BENCHMARK(BM_DisplayOneCircuit);
 BENCHMARK(BM_DisplayTwoCircuits);
+
+// A 256 x 256 texture of the given format decoded whole for every draw:
+// a one-pixel transfer into it makes the kept picture stale, and a small
+// sprite over all its rows has it decoded again. Items are texels decoded.
+void RunTextureDecode(benchmark::State& state, uint64_t psm) {
+  Gs gs;
+  Setup(gs);
+  auto* mem = reinterpret_cast<uint32_t*>(gs.LocalMemory());  // stamps every page: once
+  for (uint32_t i = 0; i < Gs::kLocalMemoryBytes / 4; ++i) mem[i] = i * 2654435761u;
+  // Texture at block 0x2000, CLUT (32-bit, loaded on each TEX0 write) at 0x3F00.
+  gs.WriteRegister(TEX0_1, 0x2000 | 4ull << 14 | psm << 20 | 8ull << 26 | 8ull << 30 | 1ull << 34 |
+                               0x3F00ull << 37 | 1ull << 61);
+  gs.WriteRegister(PRIM, 6 | 1 << 4 | 1 << 8);
+  const uint64_t one = 0x12345678;
+  for (auto _ : state) {
+    gs.WriteRegister(BITBLTBUF, 0x2000ull << 32 | 4ull << 48 | psm << 56);
+    gs.WriteRegister(TRXPOS, 0);
+    gs.WriteRegister(TRXREG, 1 | 1ull << 32);
+    gs.WriteRegister(TRXDIR, 0);
+    gs.WriteImageData(&one, 1);
+    gs.WriteRegister(RGBAQ, 0x80808080);
+    gs.WriteRegister(UV, 0);
+    gs.WriteRegister(XYZ2, Xy(0, 0));
+    gs.WriteRegister(UV, (256 * 16) | (256ull * 16) << 16);
+    gs.WriteRegister(XYZ2, Xy(8, 8));
+  }
+  state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+void BM_GsTextureDecode32(benchmark::State& state) { RunTextureDecode(state, PSMCT32); }
+void BM_GsTextureDecode16(benchmark::State& state) { RunTextureDecode(state, PSMCT16); }
+void BM_GsTextureDecode8(benchmark::State& state) { RunTextureDecode(state, PSMT8); }
+void BM_GsTextureDecode4(benchmark::State& state) { RunTextureDecode(state, PSMT4); }
+BENCHMARK(BM_GsTextureDecode32);
+BENCHMARK(BM_GsTextureDecode16);
+BENCHMARK(BM_GsTextureDecode8);
+BENCHMARK(BM_GsTextureDecode4);
+
+// A host-to-local transfer of a 256 x 256 rectangle in the given format.
+// Items are pixels stored.
+void RunImageTransfer(benchmark::State& state, uint64_t psm, uint32_t bits) {
+  Gs gs;
+  std::vector<uint64_t> words(256 * 256 * bits / 64);
+  for (uint32_t i = 0; i < words.size(); ++i) words[i] = i * 0x9E3779B97F4A7C15ull;
+  for (auto _ : state) {
+    gs.WriteRegister(BITBLTBUF, 0x2000ull << 32 | 4ull << 48 | psm << 56);
+    gs.WriteRegister(TRXPOS, 0);
+    gs.WriteRegister(TRXREG, 256 | 256ull << 32);
+    gs.WriteRegister(TRXDIR, 0);
+    gs.WriteImageData(words.data(), words.size());
+  }
+  state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+void BM_GsImageTransfer32(benchmark::State& state) { RunImageTransfer(state, PSMCT32, 32); }
+void BM_GsImageTransfer16(benchmark::State& state) { RunImageTransfer(state, PSMCT16, 16); }
+void BM_GsImageTransfer8(benchmark::State& state) { RunImageTransfer(state, PSMT8, 8); }
+void BM_GsImageTransfer4(benchmark::State& state) { RunImageTransfer(state, PSMT4, 4); }
+BENCHMARK(BM_GsImageTransfer32);
+BENCHMARK(BM_GsImageTransfer16);
+BENCHMARK(BM_GsImageTransfer8);
+BENCHMARK(BM_GsImageTransfer4);
 
 // Two Gouraud triangles over the whole screen with a depth test and writes.
 void BM_GsGouraudTriangles(benchmark::State& state) {

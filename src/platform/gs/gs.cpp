@@ -3,6 +3,7 @@
 // display.cpp.
 #include <cstring>
 
+#include "platform/gs/blockrow.h"
 #include "platform/gs/gsimpl.h"
 #include "platform/gs/raster.h"
 
@@ -23,6 +24,30 @@ bool IsIndexed(uint32_t psm) {
 constexpr uint64_t kCsrConstant = (uint64_t{0x55} << 24) | (uint64_t{0x1B} << 16) | (1u << 14);
 constexpr uint64_t kCsrEvents = 0x1F;  // SIGNAL, FINISH, HSINT, VSINT, EDWINT
 constexpr uint64_t kCsrField = 1u << 13;
+
+// Stores one block row of a host-to-local transfer: BlockRow's pixels,
+// packed as the host sends them in `data`, into the block whose first word
+// is `block`, for modes whose pixels fill their storage unit. Each word the
+// row touches is read and written once, its other rows' lanes kept.
+template <uint32_t kUnitBits>
+void StoreBlockRow(uint32_t* block, uint32_t y, const uint64_t* data) {
+  using Block = BlockRow<kUnitBits>;
+  constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
+  constexpr uint32_t kPerData = 64 / kUnitBits;
+  const Block layout(y);
+  for (uint32_t j = 0; j < 8; ++j) {
+    uint32_t keep = 0xFFFFFFFFu, value = 0;
+    for (uint32_t g = 0; g < Block::kGroups; ++g) {
+      const uint32_t p = g * 8 + j;
+      const uint32_t pixel = static_cast<uint32_t>(data[p / kPerData] >> (p % kPerData * kUnitBits)) & kUnitMask;
+      const uint32_t lane = layout.Shift(g);
+      keep &= ~(kUnitMask << lane);
+      value |= pixel << lane;
+    }
+    uint32_t& w = block[layout.Word(j)];
+    w = (w & keep) | value;
+  }
+}
 
 }  // namespace
 
@@ -420,7 +445,37 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
     const uint32_t valueMask = f.mask << f.shift;
     uint32_t* const mem = s.mem.get();
     raster::Row row = raster::MakeRow(f, t.bp, bw, t.sy + t.y);
+    // Modes whose pixels fill their storage unit take whole block rows at
+    // once where the rectangle's row holds one from a block's edge: one
+    // address a block row instead of one a pixel.
+    const bool byBlocks = f.hostBits == f.unitBits;
+    const uint32_t blockPixels = f.unitBits == 32 ? 8 : f.unitBits == 4 ? 32 : 16;
+    const std::size_t blockData = blockPixels * hostBits / 64;
     for (; i < count64 && !t.Done(); ++i) {
+      while (byBlocks && count64 - i >= blockData) {
+        const uint32_t px = (t.sx + t.x) & 2047;
+        if (px % blockPixels != 0 || t.w - t.x < blockPixels) break;
+        const uint32_t a = row.At(px);
+        if (a >= limit) break;  // past the end: cut pixel by pixel below
+        // A block never straddles the end of memory.
+        uint32_t* block = mem + ((a >> f.unitsPerWordShift) & ~(kBlockWords - 1));
+        const uint32_t py = (t.sy + t.y) & 2047;
+        switch (f.unitBits) {
+          case 32: StoreBlockRow<32>(block, py, data + i); break;
+          case 16: StoreBlockRow<16>(block, py, data + i); break;
+          case 8: StoreBlockRow<8>(block, py, data + i); break;
+          default: StoreBlockRow<4>(block, py, data + i); break;
+        }
+        i += blockData;
+        t.x += blockPixels;
+        if (t.x == t.w) {
+          t.x = 0;
+          ++t.y;
+          row = raster::MakeRow(f, t.bp, bw, t.sy + t.y);
+          if (t.Done()) break;
+        }
+      }
+      if (i == count64 || t.Done()) break;
       const uint64_t word = data[i];
       for (unsigned used = 0; used < 64 && !t.Done(); used += hostBits) {
         const uint32_t pixel = static_cast<uint32_t>(word >> used) & pixelMask;

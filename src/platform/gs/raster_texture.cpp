@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gs/blockrow.h"
 #include "platform/gs/raster.h"
 
 namespace platform::gs::raster {
@@ -33,40 +34,78 @@ uint32_t RawTexel(const uint32_t* mem, const TexState& t, const TexLevel& lv, ui
 // How a raw value becomes RGBA.
 enum class Kind { kIndexed, k32, k24, k16 };
 
-template <uint32_t kUnitBits, Kind kKind>
-uint32_t Convert(const TexState& t, uint32_t raw) {
-  if constexpr (kKind == Kind::kIndexed) return t.palette[raw & 255];
+// The conversion's inputs, copied out of the state once a decode: the
+// pictures' stores could otherwise alias them, and they would be loaded
+// again for every texel.
+struct Converter {
+  const uint32_t* palette;
+  uint32_t ta0, ta1;
+  bool aem;
+  explicit Converter(const TexState& t) : palette(t.palette), ta0(t.ta0), ta1(t.ta1), aem(t.aem) {}
+};
+
+template <Kind kKind>
+uint32_t Convert(const Converter& c, uint32_t raw) {
+  if constexpr (kKind == Kind::kIndexed) return c.palette[raw & 255];
   if constexpr (kKind == Kind::k32) return raw;
-  if constexpr (kKind == Kind::k24) return Expand24(raw, t.ta0, t.aem);
-  return Expand16(raw, t.ta0, t.ta1, t.aem);
+  if constexpr (kKind == Kind::k24) return Expand24(raw, c.ta0, c.aem);
+  // Expand16 without its branches (a texture's alpha bits may be noise to
+  // the branch predictor): TA1 where bit 15 is set, else TA0, and 0 for a
+  // texel of zero under AEM.
+  const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
+  uint32_t a = c.ta0 ^ ((c.ta0 ^ c.ta1) & (0u - ((raw >> 15) & 1)));
+  a &= 0u - static_cast<uint32_t>(!(c.aem && (raw & 0xFFFF) == 0));
+  return r | (g << 8) | (b << 16) | (a << 24);
 }
 
 // The level's texels row by row into o (w x h), specialised on the storage
 // unit and the conversion: one of these runs for every texel of every
 // texture written since it was last decoded (a frame read back as a
 // texture is a million of them), so the per-texel choices are made once.
-// A row is walked a page column at a time: the page row and the column's
-// page once each, then the page's own offset table, as ReadPixel would
-// address each texel.
+// A row is walked a block at a time (BlockRow: one address a block row,
+// the block's, from the page's table); rows narrower than a block go texel
+// by texel through the page's table, as ReadPixel addresses each texel.
 template <uint32_t kUnitBits, Kind kKind>
 void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
+  using Block = BlockRow<kUnitBits>;
+  constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
   const PsmInfo& f = *t.f;
   const uint32_t bw = lv.tbw & 63;
   const uint32_t unitMask = UnitsInMemory(f) - 1;
   const uint32_t shift = f.shift, mask = f.mask;
   const uint32_t width = static_cast<uint32_t>(lv.w);
+  const Converter conv(t);
   o += static_cast<std::size_t>(y0) * width;
   for (int32_t y = y0; y <= y1; ++y) {
     const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
+    const Block layout(static_cast<uint32_t>(y));
+    uint32_t words[8];
+    for (uint32_t j = 0; j < 8; ++j) words[j] = layout.Word(j);
     for (uint32_t x = 0; x < width;) {
       const uint32_t xm = x & 2047;
       const uint32_t pageBase = row.base + (xm >> row.shift) * row.pageUnits;
       const uint32_t in = xm & row.wmask;
       const uint32_t n = std::min(width - x, row.wmask + 1 - in);
       const uint16_t* tab = row.tab + in;
-      for (uint32_t i = 0; i < n; ++i) {
+      uint32_t i = 0;
+      if (in % Block::kPixels == 0) {
+        for (; i + Block::kPixels <= n; i += Block::kPixels) {
+          // A block never straddles the end of memory: wrapping any of its
+          // addresses wraps the block.
+          const uint32_t* b = mem + Block::BlockWord((pageBase + tab[i]) & unitMask, f.unitsPerWordShift);
+          for (uint32_t g = 0; g < Block::kGroups; ++g) {
+            const uint32_t lane = layout.Shift(g);
+            uint32_t* out = o + i + g * 8;
+            for (uint32_t j = 0; j < 8; ++j) {
+              const uint32_t unit = kUnitBits == 32 ? b[words[j]] : (b[words[j]] >> lane) & kUnitMask;
+              out[j] = Convert<kKind>(conv, (unit >> shift) & mask);
+            }
+          }
+        }
+      }
+      for (; i < n; ++i) {
         const uint32_t raw = (ReadUnit(mem, kUnitBits, (pageBase + tab[i]) & unitMask) >> shift) & mask;
-        o[i] = Convert<kUnitBits, kKind>(t, raw);
+        o[i] = Convert<kKind>(conv, raw);
       }
       o += n;
       x += n;

@@ -206,46 +206,70 @@ TEST(GsMemory, TransfersPackPixelsAcrossWords) {
   EXPECT_EQ(Pixel(gs, PSMCT32, 0x500, 1, 12, 20), 0u);
 }
 
-// Host-to-local transfers in every format, over memory full of noise, at
-// an odd rectangle, the data handed over in pieces of one to three words:
-// memory ends exactly as writing each pixel of the stream at its own
-// address makes it, neighbouring bits and other formats' bits kept.
+// Host-to-local transfers in every format, over memory full of noise, in
+// rectangles that start inside a block or on its edge, wrap at x 2048 or
+// run off the end of memory, the data handed over in pieces of one to three
+// words or all at once (whole block rows are stored together when the data
+// holds them): memory ends exactly as writing each pixel of the stream at
+// its own address makes it, neighbouring bits and other formats' bits kept.
 TEST(GsMemory, TransfersWriteEveryPixelWhereItsAddressSays) {
   const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8,  PSMT4,  PSMT8H,
                               PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,  PSMZ16,  PSMZ16S};
-  constexpr uint32_t kBp = 0x1234, kBw = 3, kX = 61, kY = 29, kW = 77, kH = 9;
+  struct Shape {
+    const char* name;
+    uint32_t bp, bw, x, y, w, h;
+    bool whole;  // all the data in one call, else pieces of one to three words
+  };
+  const Shape shapes[] = {
+      {"odd rectangle in pieces", 0x1234, 3, 61, 29, 77, 9, false},
+      {"odd rectangle at once", 0x1234, 3, 61, 29, 77, 9, true},
+      {"on block edges", 0x1203, 4, 64, 32, 128, 20, true},
+      {"from inside a block to its edges", 0x0805, 5, 40, 3, 200, 7, true},
+      {"on block edges in pieces", 0x0805, 5, 32, 16, 96, 5, false},
+      {"wrapping at x 2048", 0x0100, 2, 2016, 5, 64, 4, true},
+      {"running off the end of memory", 0x3FC1, 1, 0, 0, 64, 40, true},
+  };
   std::vector<uint32_t> noise(Gs::kLocalMemoryBytes / 4);
   uint64_t seed = 0x9E3779B97F4A7C15ull;
   for (uint32_t& w : noise) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     w = static_cast<uint32_t>(seed >> 32);
   }
-  for (uint32_t psm : formats) {
-    SCOPED_TRACE(psm);
-    const PsmInfo& f = *FindPsm(psm);
-    std::vector<uint64_t> data((kW * kH * f.hostBits + 63) / 64);
-    for (uint64_t& d : data) {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      d = seed ^ (seed >> 29);
+  for (const Shape& sh : shapes) {
+    for (uint32_t psm : formats) {
+      SCOPED_TRACE(testing::Message() << sh.name << ", format " << psm);
+      const PsmInfo& f = *FindPsm(psm);
+      const uint32_t pixels = sh.w * sh.h;
+      std::vector<uint64_t> data((uint64_t{pixels} * f.hostBits + 63) / 64);
+      for (uint64_t& d : data) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        d = seed ^ (seed >> 29);
+      }
+      std::vector<uint32_t> expect = noise;
+      bool cut = false;
+      for (uint32_t i = 0; i < pixels; ++i) {
+        const uint64_t bit = uint64_t{i} * f.hostBits;
+        uint64_t v = data[bit / 64] >> (bit % 64);
+        if (bit % 64 + f.hostBits > 64) v |= data[bit / 64 + 1] << (64 - bit % 64);
+        if (!WritePixel(expect.data(), f, sh.bp, sh.bw, sh.x + i % sh.w, sh.y + i / sh.w,
+                        static_cast<uint32_t>(v & ((uint64_t{1} << f.hostBits) - 1))))
+          cut = true;
+      }
+      auto gs = std::make_unique<Gs>();
+      std::memcpy(gs->LocalMemory(), noise.data(), Gs::kLocalMemoryBytes);
+      gs->WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, sh.bp, sh.bw, psm));
+      gs->WriteRegister(TRXPOS, TrxPos(0, 0, sh.x, sh.y));
+      gs->WriteRegister(TRXREG, TrxReg(sh.w, sh.h));
+      gs->WriteRegister(TRXDIR, 0);
+      if (sh.whole) {
+        gs->WriteImageData(data.data(), data.size());
+      } else {
+        for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece % 3 + 1)
+          gs->WriteImageData(data.data() + at, std::min(piece, data.size() - at));
+      }
+      EXPECT_EQ(gs->FaultCount(), cut ? 1u : 0u) << gs->LastFault();
+      EXPECT_EQ(std::memcmp(gs->LocalMemory(), expect.data(), Gs::kLocalMemoryBytes), 0);
     }
-    std::vector<uint32_t> expect = noise;
-    for (uint32_t i = 0; i < kW * kH; ++i) {
-      const uint64_t bit = uint64_t{i} * f.hostBits;
-      uint64_t v = data[bit / 64] >> (bit % 64);
-      if (bit % 64 + f.hostBits > 64) v |= data[bit / 64 + 1] << (64 - bit % 64);
-      WritePixel(expect.data(), f, kBp, kBw, kX + i % kW, kY + i / kW,
-                 static_cast<uint32_t>(v & ((uint64_t{1} << f.hostBits) - 1)));
-    }
-    auto gs = std::make_unique<Gs>();
-    std::memcpy(gs->LocalMemory(), noise.data(), Gs::kLocalMemoryBytes);
-    gs->WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, kBp, kBw, psm));
-    gs->WriteRegister(TRXPOS, TrxPos(0, 0, kX, kY));
-    gs->WriteRegister(TRXREG, TrxReg(kW, kH));
-    gs->WriteRegister(TRXDIR, 0);
-    for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece % 3 + 1)
-      gs->WriteImageData(data.data() + at, std::min(piece, data.size() - at));
-    EXPECT_EQ(gs->FaultCount(), 0u) << gs->LastFault();
-    EXPECT_EQ(std::memcmp(gs->LocalMemory(), expect.data(), Gs::kLocalMemoryBytes), 0);
   }
 }
 

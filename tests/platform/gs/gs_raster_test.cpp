@@ -577,57 +577,84 @@ TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
   }
 }
 
-// Every texture format drawn one texel to one pixel (DECAL, nearest) from a
-// texture several pages wide and tall, over noise: each pixel must be its
-// texel as read from memory, through the palette or TEXA. Textures are
-// decoded a page column at a time, so texels at every column and row of a
-// page, and the next page along and below, are all checked.
+// Every texture format drawn one texel to one pixel (DECAL, nearest) over
+// noise: each pixel must be its texel as read from memory, through the
+// palette or TEXA. Textures are decoded a block row at a time where a row
+// holds whole blocks and texel by texel where it is narrower, so the
+// textures run from narrower than any block row to several pages wide and
+// tall, start on a page or inside one, and run past the end of memory
+// (their addresses wrap to its start).
 TEST(GsRaster, EveryTextureFormatShowsItsTexelsAcrossPages) {
-  constexpr uint32_t kW = 256, kH = 64;  // 2 to 4 page columns, 1 to 4 page rows
   constexpr uint32_t kTa0 = 0x30, kTa1 = 0x70;
-  const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8, PSMT4, PSMT8H, PSMT4HL, PSMT4HH};
-  for (uint32_t psm : formats) {
-    SCOPED_TRACE(psm);
-    Gs gs;
-    Common(gs);
-    uint32_t seed = 12345u + psm;
-    auto next = [&] {
-      seed = seed * 1664525u + 1013904223u;
-      return seed;
-    };
-    // A 32-bit CSM1 palette: entry e at x = bits 0-2 and 4, y = bit 3 and bits 5-7.
-    uint32_t palette[256];
-    for (uint32_t e = 0; e < 256; ++e) {
-      palette[e] = next();
-      Poke(gs, PSMCT32, kClut, 1, (e & 7) | ((e >> 4) & 1) << 3, ((e >> 3) & 1) | (e >> 5) << 1, palette[e]);
-    }
-    for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) Poke(gs, psm, kTex, kW / 64, x, y, next() >> 3);
-    gs.WriteRegister(TEXA, Texa(kTa0, 0, kTa1));
-    gs.WriteRegister(TEX0_1, Tex0(kTex, kW / 64, psm, 8, 6, 1, 1, kClut, PSMCT32, 0, 0, 1));
-    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
-    UvSprite(gs, 0, 0, 0, 0, kW, kH, kW * 16, kH * 16);
-    uint32_t wrong = 0;
-    for (uint32_t y = 0; y < kH; ++y) {
-      for (uint32_t x = 0; x < kW; ++x) {
-        const uint32_t raw = Pixel(gs, psm, kTex, kW / 64, x, y);
-        uint32_t expect;
-        if (psm == PSMCT32) {
-          expect = raw;
-        } else if (psm == PSMCT24) {
-          expect = (raw & 0xFFFFFF) | kTa0 << 24;
-        } else if (psm == PSMCT16 || psm == PSMCT16S) {
-          expect = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
-                   ((raw & 0x8000) ? kTa1 : kTa0) << 24;
-        } else {
-          expect = palette[raw & 255];
-        }
-        if (Pixel(gs, PSMCT32, 0, 10, x, y) != expect && ++wrong <= 5)
-          ADD_FAILURE() << "pixel " << x << ", " << y;
+  const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8, PSMT4, PSMT8H,
+                              PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,  PSMZ16, PSMZ16S};
+  struct Shape {
+    const char* name;
+    uint32_t tbp, tbw, tw, th;  // base block, width in 64 texels, log2 size
+  };
+  const Shape shapes[] = {
+      {"2 to 4 page columns, 1 to 4 page rows", kTex, 4, 8, 6},
+      {"narrower than any block row, inside a page", kTex + 0x21, 1, 2, 3},
+      {"one 32-bit block row wide", kTex + 0x40, 1, 3, 1},
+      {"from an odd block", kTex + 5, 2, 5, 4},
+      {"wider than the buffer width says", kTex, 1, 7, 2},
+      {"past the end of memory", 0x3FF0, 2, 6, 5},
+  };
+  for (const Shape& sh : shapes) {
+    for (uint32_t psm : formats) {
+      SCOPED_TRACE(testing::Message() << sh.name << ", format " << psm);
+      const uint32_t kW = 1u << sh.tw, kH = 1u << sh.th;
+      Gs gs;
+      Common(gs);
+      uint32_t seed = 12345u + psm + sh.tbp;
+      auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+      };
+      // Noise everywhere a texture may reach, the wrapped start of memory too.
+      auto* mem = reinterpret_cast<uint32_t*>(gs.LocalMemory());
+      for (uint32_t i = 0; i < 0x400 * 64; ++i) mem[i] = next();
+      for (uint32_t i = kTex * 64; i < Gs::kLocalMemoryBytes / 4; ++i) mem[i] = next();
+      // A 32-bit CSM1 palette: entry e at x = bits 0-2 and 4, y = bit 3 and bits 5-7.
+      uint32_t palette[256];
+      for (uint32_t e = 0; e < 256; ++e) {
+        palette[e] = next();
+        Poke(gs, PSMCT32, kClut, 1, (e & 7) | ((e >> 4) & 1) << 3, ((e >> 3) & 1) | (e >> 5) << 1, palette[e]);
       }
+      const PsmInfo& f = *FindPsm(psm);
+      // What each texel must show, taken before drawing (the frame may
+      // overlay where a texture wraps past the end of memory).
+      std::vector<uint32_t> expect(kW * kH);
+      for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+          const uint32_t raw = Pixel(gs, psm, sh.tbp, sh.tbw, x, y);
+          uint32_t& e = expect[y * kW + x];
+          if (psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH) {
+            e = palette[raw & 255];
+          } else if (f.hostBits == 32) {
+            e = raw;
+          } else if (f.hostBits == 24) {
+            e = (raw & 0xFFFFFF) | kTa0 << 24;
+          } else {
+            e = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
+                ((raw & 0x8000) ? kTa1 : kTa0) << 24;
+          }
+        }
+      }
+      gs.WriteRegister(TEXA, Texa(kTa0, 0, kTa1));
+      gs.WriteRegister(TEX0_1, Tex0(sh.tbp, sh.tbw, psm, sh.tw, sh.th, 1, 1, kClut, PSMCT32, 0, 0, 1));
+      gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+      UvSprite(gs, 0, 0, 0, 0, kW, kH, kW * 16, kH * 16);
+      uint32_t wrong = 0;
+      for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+          if (Pixel(gs, PSMCT32, 0, 10, x, y) != expect[y * kW + x] && ++wrong <= 5)
+            ADD_FAILURE() << "pixel " << x << ", " << y;
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
     }
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
   }
 }
 
