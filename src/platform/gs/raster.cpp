@@ -177,6 +177,8 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   sp.flat = tr.flat;
   sp.flatZ = tr.flatZ;
   sp.flatF = tr.flatF;
+  // Every row is inside the scissor (the box is) and in this pass's bands.
+  const SpanFn fn = ChooseSpan(sp);
   // Row bounds of each edge: with k = B y + C at the row's sample line, a
   // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
   // (A < 0). Quotient and remainder are set up exactly at the first row of a
@@ -248,7 +250,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         at.t = tr.pt.ref + tr.pt.dx * fx + tr.pt.dy * fy;
         at.q = tr.pq.ref + tr.pq.dx * fx + tr.pq.dy * fy;
       }
-      EmitSpan(sp, static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe), at, tr.dxs);
+      DrawInside(sp, fn, static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe), at, tr.dxs);
     }
   };
   if (sp.bandCount == 1) {
@@ -348,6 +350,8 @@ void DrawSprite(const Span& base, const Vertex* v) {
       dxs.s = (s1 - s0) * 16.0 / static_cast<double>(w);
     }
   }
+  // Its rows and columns are inside the scissor.
+  const SpanFn fn = ChooseSpan(sp);
   for (int64_t y = py0; y <= py1; ++y) {
     if (!sp.Mine(y)) continue;
     int64_t ox = px0 * 16 - x0, oy = y * 16 - y0;
@@ -361,7 +365,7 @@ void DrawSprite(const Span& base, const Vertex* v) {
         at.q = q;
       }
     }
-    EmitSpan(sp, static_cast<int32_t>(y), static_cast<int32_t>(px0), static_cast<int32_t>(px1), at, dxs);
+    DrawInside(sp, fn, static_cast<int32_t>(y), static_cast<int32_t>(px0), static_cast<int32_t>(px1), at, dxs);
   }
 }
 

@@ -289,19 +289,41 @@ uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int l
 // compiled twice, for the x86-64 baseline (SSE2) and for AVX2
 // (raster_pixels_avx2.cpp); the chip takes the AVX2 ones when the processor
 // has it (Gs::SetSpanVectors), and both give the same memory, bit for bit.
+//
+// A span's drawer depends only on the set-up and the primitive's shading
+// (Span's gouraud, flatZ, flatF), so a walker chooses it once a primitive
+// (ChooseSpan) and hands it spans already inside the scissor and its bands
+// (DrawInside); EmitSpan clips and chooses for a span of its own.
+using SpanFn = void (*)(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx);
 namespace sse2 {
+SpanFn ChooseSpan(const Span& sp);
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
 }
 namespace avx2 {
+SpanFn ChooseSpan(const Span& sp);
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
 }
 // Whether this processor (and its system) runs AVX2 code.
 bool CpuHasAvx2();
+inline SpanFn ChooseSpan(const Span& sp) {
+  return sp.gs->spansAvx2 ? avx2::ChooseSpan(sp) : sse2::ChooseSpan(sp);
+}
 inline void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
   if (sp.gs->spansAvx2)
     avx2::EmitSpan(sp, y, x0, x1, start, dx);
   else
     sse2::EmitSpan(sp, y, x0, x1, start, dx);
+}
+// Span [x0, x1] (x0 <= x1) of row y through fn (ChooseSpan(sp)): the row
+// and its columns inside the scissor and the row in one of sp's bands;
+// what is left is the scan mask and the count of pixels drawn.
+inline void DrawInside(const Span& sp, SpanFn fn, int32_t y, int32_t x0, int32_t x1, const Attr& at,
+                       const Attr& dx) {
+  const int scanmsk = sp.st->scanmsk;
+  if ((scanmsk == 2 && (y & 1) == 0) || (scanmsk == 3 && (y & 1) == 1)) return;
+  // Counted on one thread only: the drawing threads would race on it.
+  if (sp.bandCount == 1) sp.gs->spanPixels += static_cast<uint64_t>(x1 - x0 + 1);
+  fn(sp, y, x0, x1, at, dx);
 }
 bool FlatFillable(const Span& sp);
 bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages);

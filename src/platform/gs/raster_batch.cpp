@@ -23,17 +23,20 @@
 // Everything else that reads or writes local memory (transfers, CLUT loads,
 // the display, LocalMemory, Reset) draws the queue first too.
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <string>
 #include <system_error>
@@ -48,6 +51,14 @@ namespace raster {
 // [0, Count()), the last on the caller's thread (bands go round the threads
 // from 0, so the last has no more bands than any other: the caller has the
 // game's own work besides); Run returns when all are done.
+//
+// The hand-off is two words the threads wait on with futexes, not a mutex
+// and condition variables: a job is one store and one wake of every
+// sleeping thread in a single call, and its end one wake of the caller,
+// made only by the thread that finishes last and only when the caller has
+// gone to sleep. No thread wakes another just to take a lock. Nobody spins
+// before sleeping: on a machine shared with other work a spin is CPU taken
+// from the threads being waited for, and it was not shown to save any.
 class BandWorkers {
  public:
   // A thread the system refuses to start (its limits reached) is not an
@@ -66,11 +77,9 @@ class BandWorkers {
     }
   }
   ~BandWorkers() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
-    m_start.notify_all();
+    m_stop.store(true);
+    m_generation.fetch_add(1);
+    Wake(m_generation, INT32_MAX);
     for (std::thread& t : m_threads) t.join();
   }
   BandWorkers(const BandWorkers&) = delete;
@@ -79,43 +88,62 @@ class BandWorkers {
   int Count() const { return static_cast<int>(m_threads.size()) + 1; }
 
   void Run(const std::function<void(int)>& job) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_job = &job;
-      m_pending = m_threads.size();
-      ++m_generation;
-    }
-    m_start.notify_all();
+    m_job = &job;
+    m_pending.store(static_cast<uint32_t>(m_threads.size()));
+    // Published by the generation: a thread reads the job only after it
+    // has seen the generation change. A thread between its last look and
+    // its sleep has counted itself in m_sleepers first, so either it sees
+    // the new generation or it is woken here (both sides sequentially
+    // consistent); the futex itself refuses to sleep on a changed word.
+    m_generation.fetch_add(1);
+    if (m_sleepers.load() != 0) Wake(m_generation, INT32_MAX);
     job(Count() - 1);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending == 0; });
+    m_callerAsleep.store(true);
+    for (uint32_t left = m_pending.load(); left != 0; left = m_pending.load()) Sleep(m_pending, left);
+    m_callerAsleep.store(false);
     m_job = nullptr;
   }
 
  private:
+  // Sleeps while the word holds `seen` (returns at once when it does not,
+  // and may return early: callers look again).
+  static void Sleep(std::atomic<uint32_t>& word, uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+  }
+  static void Wake(std::atomic<uint32_t>& word, int count) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+  }
+
   void Loop(int index) {
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
-      const std::function<void(int)>* job = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
-        if (m_stop) return;
-        seen = m_generation;
-        job = m_job;
+      uint32_t now = m_generation.load(std::memory_order_acquire);
+      while (now == seen) {
+        m_sleepers.fetch_add(1);
+        now = m_generation.load();
+        if (now == seen) {
+          Sleep(m_generation, seen);
+          now = m_generation.load(std::memory_order_acquire);
+        }
+        m_sleepers.fetch_sub(1);
       }
-      (*job)(index);
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (--m_pending == 0) m_done.notify_one();
+      seen = now;
+      if (m_stop.load()) return;
+      (*m_job)(index);
+      // The last to finish wakes the caller if it went to sleep (the same
+      // pairing as above, on m_callerAsleep).
+      if (m_pending.fetch_sub(1) == 1 && m_callerAsleep.load()) Wake(m_pending, 1);
     }
   }
 
-  std::mutex m_mutex;
-  std::condition_variable m_start, m_done;
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                "a futex waits on the atomic's own word");
+  std::atomic<uint32_t> m_generation{0};  // a new job when it changes
+  std::atomic<uint32_t> m_pending{0};     // the threads' jobs not yet done
+  std::atomic<uint32_t> m_sleepers{0};    // threads asleep (or about to be) on m_generation
+  std::atomic<bool> m_callerAsleep{false};
+  std::atomic<bool> m_stop{false};
   const std::function<void(int)>* m_job = nullptr;
-  std::size_t m_pending = 0;
-  uint64_t m_generation = 0;
-  bool m_stop = false;
   std::vector<std::thread> m_threads;
 };
 

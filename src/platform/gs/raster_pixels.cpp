@@ -437,7 +437,7 @@ void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, 
   if (cut) *sp.cut = true;
 }
 
-void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& at, const Attr& dx) {
+void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
   const Setup& st = *sp.st;
   const FlatSpanPlan p = PlanFlatSpan(sp);
   if (!p.draw) return;
@@ -1611,16 +1611,60 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
 #endif
 
 namespace ENGINE_SPAN_NS {
+namespace {
+
+// A flat span with nothing read back, stored as one row of a fill.
+void FillSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr, const Attr&) {
+  FlatFill(sp, x0, x1, y, y, false);
+}
+
+}  // namespace
+
+SpanFn ChooseSpan(const Span& sp) {
+  const Setup& st = *sp.st;
+  if (!sp.gs->referencePath && FlatFillable(sp)) return FillSpan;
+  static constexpr SpanFn kSpans[16] = {
+      DrawSpan<false, false, false, false>, DrawSpan<false, false, false, true>,
+      DrawSpan<false, false, true, false>,  DrawSpan<false, false, true, true>,
+      DrawSpan<false, true, false, false>,  DrawSpan<false, true, false, true>,
+      DrawSpan<false, true, true, false>,   DrawSpan<false, true, true, true>,
+      DrawSpan<true, false, false, false>,  DrawSpan<true, false, false, true>,
+      DrawSpan<true, false, true, false>,   DrawSpan<true, false, true, true>,
+      DrawSpan<true, true, false, false>,   DrawSpan<true, true, false, true>,
+      DrawSpan<true, true, true, false>,    DrawSpan<true, true, true, true>,
+  };
+  if (sp.gs->referencePath)  // the general pipeline: only what the values need
+    return kSpans[(st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | 3];
+  if (VectorSpanFits(sp)) return DrawSpanVector;
+  if (FlatSpanFits(sp)) return DrawFlat;
+  const int kz = ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
+  if (st.fastSpan) {
+    // [texture: none, nearest, bilinear][Gouraud][depth][blend]
+    static constexpr SpanFn kFast[24] = {
+        DrawSpanFast<0, false, false, false>, DrawSpanFast<0, false, false, true>,
+        DrawSpanFast<0, false, true, false>,  DrawSpanFast<0, false, true, true>,
+        DrawSpanFast<0, true, false, false>,  DrawSpanFast<0, true, false, true>,
+        DrawSpanFast<0, true, true, false>,   DrawSpanFast<0, true, true, true>,
+        DrawSpanFast<1, false, false, false>, DrawSpanFast<1, false, false, true>,
+        DrawSpanFast<1, false, true, false>,  DrawSpanFast<1, false, true, true>,
+        DrawSpanFast<1, true, false, false>,  DrawSpanFast<1, true, false, true>,
+        DrawSpanFast<1, true, true, false>,   DrawSpanFast<1, true, true, true>,
+        DrawSpanFast<2, false, false, false>, DrawSpanFast<2, false, false, true>,
+        DrawSpanFast<2, false, true, false>,  DrawSpanFast<2, false, true, true>,
+        DrawSpanFast<2, true, false, false>,  DrawSpanFast<2, true, false, true>,
+        DrawSpanFast<2, true, true, false>,   DrawSpanFast<2, true, true, true>,
+    };
+    const int mode = st.tme ? 1 + st.oneLevel : 0;
+    return kFast[mode * 8 + (sp.gouraud ? 4 : 0) + kz];
+  }
+  return kSpans[(st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | kz];
+}
 
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
   const Setup& st = *sp.st;
   if (y < st.scy0 || y > st.scy1 || !sp.Mine(y)) return;
-  if ((st.scanmsk == 2 && (y & 1) == 0) || (st.scanmsk == 3 && (y & 1) == 1)) return;
   int32_t cx0 = std::max(x0, st.scx0), cx1 = std::min(x1, st.scx1);
   if (cx0 > cx1) return;
-  // Counted on one thread only: the drawing threads would race on it.
-  if (sp.bandCount == 1) sp.gs->spanPixels += static_cast<uint64_t>(cx1 - cx0 + 1);
-  if (!sp.gs->referencePath && FlatFillable(sp) && FlatFill(sp, cx0, cx1, y, y, false)) return;
   Attr at = start;
   int64_t skip = cx0 - x0;
   if (skip > 0) {
@@ -1636,52 +1680,7 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
     at.t += dx.t * static_cast<double>(skip);
     at.q += dx.q * static_cast<double>(skip);
   }
-  using Fn = void (*)(const Span&, int32_t, int32_t, int32_t, Attr, const Attr&);
-  static constexpr Fn kSpans[16] = {
-      DrawSpan<false, false, false, false>, DrawSpan<false, false, false, true>,
-      DrawSpan<false, false, true, false>,  DrawSpan<false, false, true, true>,
-      DrawSpan<false, true, false, false>,  DrawSpan<false, true, false, true>,
-      DrawSpan<false, true, true, false>,   DrawSpan<false, true, true, true>,
-      DrawSpan<true, false, false, false>,  DrawSpan<true, false, false, true>,
-      DrawSpan<true, false, true, false>,   DrawSpan<true, false, true, true>,
-      DrawSpan<true, true, false, false>,   DrawSpan<true, true, false, true>,
-      DrawSpan<true, true, true, false>,    DrawSpan<true, true, true, true>,
-  };
-  if (sp.gs->referencePath) {  // the general pipeline: only what the values need
-    kSpans[(st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | 3](sp, y, cx0, cx1, at, dx);
-    return;
-  }
-  if (VectorSpanFits(sp)) {
-    DrawSpanVector(sp, y, cx0, cx1, at, dx);
-    return;
-  }
-  if (FlatSpanFits(sp)) {
-    DrawFlat(sp, y, cx0, cx1, at, dx);
-    return;
-  }
-  const int kz = ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
-  if (st.fastSpan) {
-    // [texture: none, nearest, bilinear][Gouraud][depth][blend]
-    static constexpr Fn kFast[24] = {
-        DrawSpanFast<0, false, false, false>, DrawSpanFast<0, false, false, true>,
-        DrawSpanFast<0, false, true, false>,  DrawSpanFast<0, false, true, true>,
-        DrawSpanFast<0, true, false, false>,  DrawSpanFast<0, true, false, true>,
-        DrawSpanFast<0, true, true, false>,   DrawSpanFast<0, true, true, true>,
-        DrawSpanFast<1, false, false, false>, DrawSpanFast<1, false, false, true>,
-        DrawSpanFast<1, false, true, false>,  DrawSpanFast<1, false, true, true>,
-        DrawSpanFast<1, true, false, false>,  DrawSpanFast<1, true, false, true>,
-        DrawSpanFast<1, true, true, false>,   DrawSpanFast<1, true, true, true>,
-        DrawSpanFast<2, false, false, false>, DrawSpanFast<2, false, false, true>,
-        DrawSpanFast<2, false, true, false>,  DrawSpanFast<2, false, true, true>,
-        DrawSpanFast<2, true, false, false>,  DrawSpanFast<2, true, false, true>,
-        DrawSpanFast<2, true, true, false>,   DrawSpanFast<2, true, true, true>,
-    };
-    const int mode = st.tme ? 1 + st.oneLevel : 0;
-    kFast[mode * 8 + (sp.gouraud ? 4 : 0) + kz](sp, y, cx0, cx1, at, dx);
-    return;
-  }
-  int k = (st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | kz;
-  kSpans[k](sp, y, cx0, cx1, at, dx);
+  DrawInside(sp, ENGINE_SPAN_NS::ChooseSpan(sp), y, cx0, cx1, at, dx);
 }
 
 }  // namespace ENGINE_SPAN_NS

@@ -388,4 +388,36 @@ TEST(GsThreads, AnyThreadCountLeavesTheSameMemory) {
   }
 }
 
+// The hand-off to the drawing threads, many times in a row: every case's
+// queue drawn on its own (reading the memory draws it), so the threads go
+// to sleep and are woken once a case, and the game's thread waits for them
+// each time, with queues of one primitive and more. A wake lost would hang
+// the test; a wait that returned early would leave other memory.
+TEST(GsThreads, AQueueDrawnAfterEveryCaseLeavesTheSameMemory) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5EED);
+  constexpr int kCounts[] = {1, 2, 8};
+  std::vector<std::unique_ptr<Gs>> chips;
+  for (int n : kCounts) {
+    chips.push_back(std::make_unique<Gs>());
+    std::memcpy(chips.back()->LocalMemory(), start.data(), start.size());
+    chips.back()->SetThreads(n);
+  }
+  for (uint64_t seed = 1; seed <= 600; ++seed) {
+    const Writes w = MakeCase(seed * 11 + 5, static_cast<Lean>(seed % 4));
+    for (auto& chip : chips) {
+      for (const auto& [reg, value] : w.list) chip->WriteRegister(reg, value);
+      (void)static_cast<const Gs&>(*chip).LocalMemory();
+    }
+  }
+  for (std::size_t i = 1; i < chips.size(); ++i) {
+    const Gs& one = *chips[0];
+    const Gs& other = *chips[i];
+    ASSERT_EQ(std::memcmp(one.LocalMemory(), other.LocalMemory(), Gs::kLocalMemoryBytes), 0)
+        << kCounts[i] << " threads";
+    ASSERT_EQ(one.FaultCount(), other.FaultCount()) << kCounts[i] << " threads";
+  }
+}
+
 }  // namespace
