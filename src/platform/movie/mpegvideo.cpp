@@ -62,6 +62,24 @@ bool MpegVideoDecoder::Feed(const uint8_t* data, std::size_t size) {
   return true;
 }
 
+bool MpegVideoDecoder::Feed(std::vector<uint8_t>&& bytes) {
+  if (Failed() || impl_->finished) return false;
+  // A piece is parsed with an int size; anything larger goes in copied
+  // pieces.
+  if (bytes.size() > (std::size_t{1} << 24)) {
+    const bool ok = Feed(bytes.data(), bytes.size());
+    bytes.clear();
+    return ok;
+  }
+  if (bytes.empty()) return true;
+  Impl::Piece& piece = impl_->pending.emplace_back();
+  piece.size = bytes.size();
+  piece.bytes = std::move(bytes);
+  piece.bytes.resize(piece.size + static_cast<std::size_t>(impl_->codec.inputPadding), 0);
+  bytes.clear();
+  return true;
+}
+
 bool MpegVideoDecoder::Finish() {
   if (Failed()) return false;
   impl_->finished = true;

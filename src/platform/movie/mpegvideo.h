@@ -42,6 +42,10 @@ class MpegVideoDecoder {
   // Takes stream bytes (a copy); false once the decoder has failed or
   // finished.
   bool Feed(const uint8_t* data, std::size_t size);
+  // Takes the bytes themselves, leaving `bytes` empty: a player that
+  // gathers the stream in a buffer of its own hands that buffer over
+  // instead of holding the bytes twice until they are parsed.
+  bool Feed(std::vector<uint8_t>&& bytes);
   // Declares the end of the stream: the last pictures come out. False
   // once the decoder has failed.
   bool Finish();
