@@ -657,6 +657,13 @@ const uint8_t* Gs::LocalMemory() const {
   return reinterpret_cast<const uint8_t*>(m_impl->mem.get());
 }
 
+// Contents stay as they were, so nothing derived from them (decoded
+// textures) goes stale; the drawing threads are idle once flushed.
+void Gs::GiveBackZeroPages() {
+  m_impl->FlushDraws();
+  m_impl->mem.pages.GiveBackZeroPages();
+}
+
 Gs& TheGs() {
   static Gs gs;
   return gs;

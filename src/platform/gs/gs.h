@@ -66,6 +66,11 @@ class Gs final : public GsPort {
   // Raw local memory, for tests and for the display output.
   uint8_t* LocalMemory();
   const uint8_t* LocalMemory() const;
+  // Gives back the pages of local memory that hold only zeros (cleared
+  // buffers), once what is queued is drawn: they read as zeros again and
+  // cost nothing until drawn on. Memory is unchanged. For a stage that
+  // needs host memory more than the chip's cleared areas (a movie).
+  void GiveBackZeroPages();
 
   // The picture the display circuits would show now, read through PMODE,
   // DISPFB1/2, DISPLAY1/2 and SMODE2 as the hardware does. One picture pixel

@@ -62,6 +62,24 @@ bool MpegVideoDecoder::Feed(const uint8_t* data, std::size_t size) {
   return true;
 }
 
+bool MpegVideoDecoder::Feed(std::vector<uint8_t>&& bytes) {
+  if (Failed() || impl_->finished) return false;
+  // A piece is parsed with an int size; anything larger goes in copied
+  // pieces.
+  if (bytes.size() > (std::size_t{1} << 24)) {
+    const bool ok = Feed(bytes.data(), bytes.size());
+    bytes.clear();
+    return ok;
+  }
+  if (bytes.empty()) return true;
+  Impl::Piece& piece = impl_->pending.emplace_back();
+  piece.size = bytes.size();
+  piece.bytes = std::move(bytes);
+  piece.bytes.resize(piece.size + static_cast<std::size_t>(impl_->codec.inputPadding), 0);
+  bytes.clear();
+  return true;
+}
+
 bool MpegVideoDecoder::Finish() {
   if (Failed()) return false;
   impl_->finished = true;
@@ -71,7 +89,7 @@ bool MpegVideoDecoder::Finish() {
 bool MpegVideoDecoder::DecodeAhead() {
   // The parser cuts the stream into whole pictures; each goes to the
   // decoder, until one comes out.
-  while (ready_.empty() && !Failed()) {
+  while (ready_.empty() && !targetFilled_ && !Failed()) {
     if (!impl_->pending.empty()) {
       const Impl::Piece& piece = impl_->pending.front();
       const uint8_t* data = piece.bytes.data() + impl_->pendingUsed;
@@ -139,16 +157,24 @@ std::vector<uint8_t> DecodedPicture::Rgba() const {
 }
 
 bool MpegVideoDecoder::Receive(DecodedPicture* out) {
-  if (!DecodeAhead() || ready_.empty()) return false;
-  // The planes move to the caller; the caller's old buffer is reused for a
-  // later picture.
-  DecodedPicture& p = ready_.front();
-  out->width = p.width;
-  out->height = p.height;
-  out->yuv.swap(p.yuv);
-  spare_ = std::move(p.yuv);
-  ready_.pop_front();
-  return true;
+  if (!ready_.empty()) {
+    // One decoded earlier (a call that gave two): its planes move to the
+    // caller, whose old buffer goes.
+    DecodedPicture& p = ready_.front();
+    out->width = p.width;
+    out->height = p.height;
+    out->yuv = std::move(p.yuv);
+    ready_.pop_front();
+    return !Failed();
+  }
+  // The next picture is copied out of the library straight into the
+  // caller's buffer: a player's free slot is the only buffer a picture
+  // needs besides the library's own.
+  target_ = out;
+  targetFilled_ = false;
+  const bool ok = DecodeAhead();
+  target_ = nullptr;
+  return ok && targetFilled_;
 }
 
 bool MpegVideoDecoder::Pump() {
@@ -164,10 +190,16 @@ bool MpegVideoDecoder::Pump() {
     if (pictures_ > 0 && (w != width_ || h != height_)) return Fail("the picture size changes within the stream");
     width_ = w;
     height_ = h;
-    DecodedPicture* out = &ready_.emplace_back();
+    // The first picture of a Receive goes to its caller, any further one
+    // (the library's last, at the end of the stream) waits in ready_.
+    DecodedPicture* out = target_;
+    if (out == nullptr || targetFilled_) {
+      out = &ready_.emplace_back();
+    } else {
+      targetFilled_ = true;
+    }
     out->width = w;
     out->height = h;
-    out->yuv = std::move(spare_);
     const auto cw = static_cast<std::size_t>((w + 1) / 2), ch = static_cast<std::size_t>((h + 1) / 2);
     const std::size_t lumaBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     out->yuv.resize(lumaBytes + 2 * cw * ch);

@@ -42,12 +42,17 @@ class MpegVideoDecoder {
   // Takes stream bytes (a copy); false once the decoder has failed or
   // finished.
   bool Feed(const uint8_t* data, std::size_t size);
+  // Takes the bytes themselves, leaving `bytes` empty: a player that
+  // gathers the stream in a buffer of its own hands that buffer over
+  // instead of holding the bytes twice until they are parsed.
+  bool Feed(std::vector<uint8_t>&& bytes);
   // Declares the end of the stream: the last pictures come out. False
   // once the decoder has failed.
   bool Finish();
-  // The next picture: decodes fed bytes until one is ready. False when
-  // none is (the fed bytes hold no further whole picture) or the decoder
-  // has failed.
+  // The next picture: decodes fed bytes until one is ready, into *out's
+  // own buffer (reused when large enough). False when none is (the fed
+  // bytes hold no further whole picture) or the decoder has failed; *out's
+  // planes may then have been written.
   bool Receive(DecodedPicture* out);
 
   bool Failed() const { return !error_.empty(); }
@@ -62,11 +67,12 @@ class MpegVideoDecoder {
   bool Pump();  // moves every picture the library has ready to ready_
   bool Fail(const std::string& what);
 
-  // Decoded pictures waiting to be taken, as their planes: at most the one
-  // or two the library gives for one picture sent.
+  // Decoded pictures waiting to be taken, as their planes: only when one
+  // picture sent gives two (the library's last, at the end of the
+  // stream); otherwise a picture goes straight to Receive's caller.
   std::deque<DecodedPicture> ready_;
-  // A taken picture's old planes, kept for the next picture.
-  std::vector<uint8_t> spare_;
+  DecodedPicture* target_ = nullptr;  // Receive's caller, while it decodes
+  bool targetFilled_ = false;
 
   std::unique_ptr<Impl> impl_;
   std::string error_;

@@ -216,7 +216,7 @@ class Playback {
       // the video ring, and a full ring holds the demultiplexer back.
       bool got = decoder_.Receive(&slot_[write_]);
       if (!got && !video_.empty()) {
-        decoder_.Feed(video_.data(), video_.size());
+        decoder_.Feed(std::move(video_));
         video_.clear();
         work = true;
         got = decoder_.Receive(&slot_[write_]);

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/gs/engine_gs.h"
+#include "platform/gs/gs.h"
 #include "platform/gs/moviedisplay.h"
 #include "system/conid.h"
 #include "system/controller.h"
@@ -104,6 +105,9 @@ void MpegMovieTemplateProc::initAll() {
   HookFileOpen();
   m_bIsOpen = 1;
   if (!m_bFileOpened) return;
+  // The codec library's pages come in with the decoder: the chip's cleared
+  // buffers (zero pages the movie does not draw on) go back first.
+  platform::gs::TheGs().GiveBackZeroPages();
   sysmovie::MovieOptions options;
   options.name = m_name;
   options.fileSize = writerest;
