@@ -31,6 +31,16 @@ uint64_t Xy(uint64_t px, uint64_t py, uint64_t z = 0) {
   return ((kOfx + px) * 16) | ((kOfy + py) * 16) << 16 | z << 32;
 }
 
+// A sprite from (0, 0) to (w, h) showing the uploaded 256 x 256 texture
+// whole, in grey at full strength.
+void TexturedSprite(Gs& gs, uint64_t w, uint64_t h) {
+  gs.WriteRegister(RGBAQ, 0x80808080);
+  gs.WriteRegister(UV, 0);
+  gs.WriteRegister(XYZ2, Xy(0, 0));
+  gs.WriteRegister(UV, (256 * 16) | (256ull * 16) << 16);
+  gs.WriteRegister(XYZ2, Xy(w, h));
+}
+
 // A 256 x 256 32-bit texture of noise at block 0x3000.
 void UploadTexture(Gs& gs) {
   std::vector<uint32_t> tex(256 * 256);
@@ -75,11 +85,7 @@ void RunTexturedSprite(benchmark::State& state, uint64_t tex1, bool blend,
   gs.WriteRegister(ALPHA_1, 0x44);  // by source alpha
   gs.WriteRegister(PRIM, 6 | 1 << 4 | (blend ? 1 << 6 : 0) | 1 << 8);
   for (auto _ : state) {
-    gs.WriteRegister(RGBAQ, 0x80808080);
-    gs.WriteRegister(UV, 0);
-    gs.WriteRegister(XYZ2, Xy(0, 0));
-    gs.WriteRegister(UV, (256 * 16) | (256ull * 16) << 16);
-    gs.WriteRegister(XYZ2, Xy(640, 448));
+    TexturedSprite(gs, 640, 448);
   }
   state.SetItemsProcessed(state.iterations() * 640 * 448);
 }
@@ -181,11 +187,7 @@ void RunTextureDecode(benchmark::State& state, uint64_t psm) {
     gs.WriteRegister(TRXREG, 1 | 1ull << 32);
     gs.WriteRegister(TRXDIR, 0);
     gs.WriteImageData(&one, 1);
-    gs.WriteRegister(RGBAQ, 0x80808080);
-    gs.WriteRegister(UV, 0);
-    gs.WriteRegister(XYZ2, Xy(0, 0));
-    gs.WriteRegister(UV, (256 * 16) | (256ull * 16) << 16);
-    gs.WriteRegister(XYZ2, Xy(8, 8));
+    TexturedSprite(gs, 8, 8);
   }
   state.SetItemsProcessed(state.iterations() * 256 * 256);
 }
