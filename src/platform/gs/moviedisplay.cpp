@@ -82,4 +82,6 @@ bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, 
   return true;
 }
 
+void MakeRoomForMovie() { TheGs().GiveBackZeroPages(); }
+
 }  // namespace platform::gs

@@ -21,4 +21,9 @@ bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height);
 // is never held whole as RGBA.
 bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, uint8_t* rgba)>& row);
 
+// Before a movie's decoder (and with it the codec library) comes in: the
+// chip's resident pages that hold only zeros (cleared buffers the movie
+// does not draw on) are given back. Every byte keeps its value.
+void MakeRoomForMovie();
+
 }  // namespace platform::gs

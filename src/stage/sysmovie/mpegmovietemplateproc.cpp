@@ -5,7 +5,6 @@
 
 #include "platform/clock.h"
 #include "platform/gs/engine_gs.h"
-#include "platform/gs/gs.h"
 #include "platform/gs/moviedisplay.h"
 #include "system/conid.h"
 #include "system/controller.h"
@@ -105,9 +104,8 @@ void MpegMovieTemplateProc::initAll() {
   HookFileOpen();
   m_bIsOpen = 1;
   if (!m_bFileOpened) return;
-  // The codec library's pages come in with the decoder: the chip's cleared
-  // buffers (zero pages the movie does not draw on) go back first.
-  platform::gs::TheGs().GiveBackZeroPages();
+  // The codec library's pages come in with the decoder: room is made first.
+  platform::gs::MakeRoomForMovie();
   sysmovie::MovieOptions options;
   options.name = m_name;
   options.fileSize = writerest;
