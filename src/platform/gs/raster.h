@@ -38,9 +38,13 @@ inline int32_t SafeInt(double v, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(std::floor(v));
 }
 
+// Alpha is TA1 where bit 15 is set, else TA0, and 0 for a colour of zero
+// under AEM; chosen without branches, since a texture's alpha bits can be
+// noise to the branch predictor (the texture decoder runs this per texel).
 inline uint32_t Expand16(uint32_t c, uint32_t ta0, uint32_t ta1, bool aem) {
-  uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
-  uint32_t a = (c & 0x8000) ? ta1 : ((aem && (c & 0x7FFF) == 0) ? 0 : ta0);
+  const uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
+  uint32_t a = ta0 ^ ((ta0 ^ ta1) & (0u - ((c >> 15) & 1)));
+  a &= 0u - static_cast<uint32_t>(!(aem && (c & 0xFFFF) == 0));
   return r | (g << 8) | (b << 16) | (a << 24);
 }
 

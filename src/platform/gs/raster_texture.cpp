@@ -49,13 +49,7 @@ uint32_t Convert(const Converter& c, uint32_t raw) {
   if constexpr (kKind == Kind::kIndexed) return c.palette[raw & 255];
   if constexpr (kKind == Kind::k32) return raw;
   if constexpr (kKind == Kind::k24) return Expand24(raw, c.ta0, c.aem);
-  // Expand16 without its branches (a texture's alpha bits may be noise to
-  // the branch predictor): TA1 where bit 15 is set, else TA0, and 0 for a
-  // texel of zero under AEM.
-  const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
-  uint32_t a = c.ta0 ^ ((c.ta0 ^ c.ta1) & (0u - ((raw >> 15) & 1)));
-  a &= 0u - static_cast<uint32_t>(!(c.aem && (raw & 0xFFFF) == 0));
-  return r | (g << 8) | (b << 16) | (a << 24);
+  return Expand16(raw, c.ta0, c.ta1, c.aem);
 }
 
 // The level's texels row by row into o (w x h), specialised on the storage
