@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/anglerscene.h"
 #include "lib/lurepartscene.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/lurechunklabel.h"
@@ -35,7 +34,7 @@ void Trap(bool ok) {
 // and a loop of the sample motions; the work of one input stays small) by
 // moves from the input bytes (the last bits choose still or moved, the
 // rod's side and a constrained request).
-void DriveMotion(tools::AnglerScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_KIND rig, const uint8_t* data,
+void DriveMotion(tools::LureScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_KIND rig, const uint8_t* data,
                  std::size_t size) {
   MeshFrame* frame = MeshFrame::Create(scene.camera(), nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
   LureMotion* m = LureMotion::Create(load, nullptr);
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const RIG_KIND rig = static_cast<RIG_KIND>(model < 19 ? 0 : (model - 19) / 5);
   const unsigned int num = lurechunk::LureChunkLabelNum(model);
   const tools::Bytes patch(data + 2, data + size);
-  tools::AnglerScene scene(tools::LureArchive(model, label, patch));
+  tools::LureScene scene(tools::LureArchive(model, label, patch));
   ChunkLoad* load = new ChunkLoad();
   load->SetChunkLoadInfo("LURE.CHK", static_cast<int>(num), lurechunk::LureChunkLabelList(model));
   bool loaded = false;

@@ -4,6 +4,11 @@
 
 #include "lib/commonchunk.h"
 #include "lib/lurechunks.h"
+#include "platform/disc/disc.h"
+#include "platform/disc/discimage.h"
+#include "platform/gs/dma.h"
+#include "platform/gs/gs.h"
+#include "platform/kernel.h"
 #include "stage/union/classes/chunkload2.h"
 #include "stage/union/classes/line.h"
 #include "stage/union/classes/lureappendmodelcreator.h"
@@ -13,11 +18,27 @@
 #include "stage/union/classes/unionchunkload.h"
 #include "stage/union/process/effect/effectmanagerproc.h"
 #include "stage/union/process/lureoperatorproc.h"
+#include "system/camera.h"
 #include "system/cameraex.h"
+#include "system/cdvd.h"
 #include "system/cdvdfile.h"
+#include "system/displaylist.h"
+#include "system/filebinder.h"
+#include "system/filebindermanager.h"
+#include "system/gsheap.h"
+#include "system/heap.h"
+#include "system/hostfile.h"
+#include "system/mesh.h"
 #include "system/meshframe.h"
+#include "system/motion.h"
+#include "system/process.h"
+#include "system/scratchpad.h"
+#include "system/texture.h"
+#include "system/textureimage.h"
 #include "system/unionresource.h"
 #include "system/viewport.h"
+
+extern DisplayList* lpDL;
 
 namespace tools {
 
@@ -43,6 +64,61 @@ SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& p
   return disc;
 }
 
+LureScene::LureScene(SharedArchive disc) {
+  platform::Kernel::Reset();
+  Cdvd::ResetCDVDSemaphore();
+  platform::Disc::Instance().Reset();
+  FileBinderManager::Instance()->Finalize();
+  FileBinder::InitResource();
+  CdvdFile::InitResource();
+  HostFile::InitResource();
+  platform::Disc::Instance().Insert(MakeSharedArchiveImage(std::move(disc)));
+  Cdvd::Init();
+  char message[256] = "";
+  FileBinderManager::Instance()->Initialize(message, sizeof message);
+
+  Heap::Clear();
+  Motion::ClearFrameDataCache();
+  m_dl = std::make_unique<DisplayList>();
+  m_spr = std::make_unique<ScratchPad>();
+  m_savedDL = lpDL;
+  m_savedSPR = GetSPR();
+  lpDL = m_dl.get();
+  SetSPR(m_spr.get());
+  m_dl->Open();
+  platform::gs::TheGs().Reset();
+  platform::gs::TheDma().Reset();
+  GSHeap::Init(0x69000);
+  Texture::Init();
+  MultiTexture::Init();
+  TextureImage::Init();
+  TextureImage::ReserveTMem(4, 0x8000);
+  Mesh::Init();
+  Camera::Init();
+  m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+  m_cam = Camera::CreateHandle(POINT3D(380, 190, 330), POINT3D(0, 100, 120), POINT3D(0, 1, 0), m_view, nullptr);
+  MeshFrame::Reserve(4096);
+  Process::Init();
+}
+
+LureScene::~LureScene() {
+  Process::ShutDown();
+  Process::Clear();
+  MeshFrame::Release();
+  ViewPort::Destroy(m_view);
+  Camera::Exit();
+  Mesh::Exit();
+  TextureImage::ReleaseTMem();
+  GSHeap::Clear();
+  lpDL = m_savedDL;
+  SetSPR(m_savedSPR);
+  CdvdFile::CloseAll();
+  FileBinderManager::Instance()->Finalize();
+  platform::Disc::Instance().Reset();
+  Motion::ClearFrameDataCache();
+  Heap::Clear();
+}
+
 void PrepareLureArchives() {
   for (unsigned int model = 0; model < lurechunk::kModelNum; ++model) (void)LureArchive(model, 0, {});
 }
@@ -50,15 +126,16 @@ void PrepareLureArchives() {
 LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectModels)
     : LurePartScene(model,
                     model < lurechunk::kModelNum
-                        ? std::make_unique<AnglerScene>(std::vector<BinderFile>{{"LURE.CHK", file}})
+                        ? std::make_unique<LureScene>(SharedArchive{
+                              std::make_shared<const Bytes>(WriteBinder({{"LURE.CHK", file}})), ~std::size_t{0}, {}})
                         : nullptr,
                     effectModels) {}
 
 LurePartScene::LurePartScene(unsigned int model, SharedArchive disc, bool effectModels)
-    : LurePartScene(model, model < lurechunk::kModelNum ? std::make_unique<AnglerScene>(std::move(disc)) : nullptr,
+    : LurePartScene(model, model < lurechunk::kModelNum ? std::make_unique<LureScene>(std::move(disc)) : nullptr,
                     effectModels) {}
 
-LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<AnglerScene> scene, bool effectModels)
+LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<LureScene> scene, bool effectModels)
     : m_scene(std::move(scene)) {
   if (model >= lurechunk::kModelNum) return;
   if (effectModels) {

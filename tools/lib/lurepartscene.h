@@ -16,11 +16,39 @@
 #include "stage/union/classes/chunkload.h"
 #include "system/type.h"
 
+class Camera;
 class CameraEx;
+class DisplayList;
 class LureOperatorProc;
+class ScratchPad;
 class ViewPort;
 
 namespace tools {
+
+// The stage a lure needs over a shared archive holding "LURE.CHK": the disc
+// and its file binder, the engine heap emptied, the renderer's stage state,
+// one camera, the mesh-frame and process trees. AnglerScene sets up more:
+// the game's work area (its tables made and sorted anew) and the angler's
+// chunk loader, which no lure class reads; the lure fuzz targets build one
+// stage an input, and the work area alone was a twentieth to a twelfth of
+// an input.
+class LureScene {
+ public:
+  explicit LureScene(SharedArchive disc);
+  ~LureScene();
+  LureScene(const LureScene&) = delete;
+  LureScene& operator=(const LureScene&) = delete;
+
+  Camera* camera() const { return m_cam; }
+
+ private:
+  std::unique_ptr<DisplayList> m_dl;
+  std::unique_ptr<ScratchPad> m_spr;
+  DisplayList* m_savedDL = nullptr;
+  ScratchPad* m_savedSPR = nullptr;
+  ViewPort* m_view = nullptr;
+  Camera* m_cam = nullptr;
+};
 
 class LurePartScene {
  public:
@@ -45,9 +73,9 @@ class LurePartScene {
   bool Finite() const;
 
  private:
-  LurePartScene(unsigned int model, std::unique_ptr<AnglerScene> scene, bool effectModels);
+  LurePartScene(unsigned int model, std::unique_ptr<LureScene> scene, bool effectModels);
 
-  std::unique_ptr<AnglerScene> m_scene;
+  std::unique_ptr<LureScene> m_scene;
   bool m_common = false;  // the shared common chunk is loaded (and reset at the end)
   std::vector<std::string> m_commonNames;
   std::vector<CHUNKLABEL> m_commonLabels;
