@@ -104,8 +104,14 @@ void TopographyNormal::RegistCollisionObstacle(const POINT3D& prePos, const POIN
     if (piece == nullptr) continue;
     for (int i = 0; i < piece->m_nObstacleMany; ++i) {
       const TPOLY& poly = piece->m_paObstacle[i];
-      const TriPoints tri(piece->m_paVertex, poly);
       const POINT3D normal = poly.normal.Point();
+      // The segment test's first step, on the same first vertex: a segment
+      // on one side of the plane is turned away here before the triangle's
+      // points are gathered (most triangles of a piece are).
+      const POINT3D first = piece->m_paVertex[poly.v0].Point();
+      const POINT3D* const plane[3] = {&first, &first, &first};
+      if (!m_Collision.IsThroughTriangle(plane, normal, prePos, postPos)) continue;
+      const TriPoints tri(piece->m_paVertex, poly);
       POINT3D cross;
       if (!m_Collision.IsCrossTriVect(prePos, postPos, tri.tri, normal, &cross)) continue;
       Colobstacle hit;

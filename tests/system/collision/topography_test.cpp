@@ -184,6 +184,14 @@ TEST_F(CrossingTest, SegmentHitsAreExactlyThePerTriangleCrossings) {
   p.obstacle.back().nx = 0.6f;  // a stored normal off the triangle's plane
   p.obstacle.back().ny = 0.0f;
   p.obstacle.back().nz = 0.8f;
+  // Three points on one upright line with an up normal: seen from above
+  // they coincide, so the inside test passes at any point, and every
+  // segment through the plane y = -30 hits it, however far off.
+  const uint16_t l0 = p.AddVertex(45, -30, 45), l1 = p.AddVertex(45, 0, 45), l2 = p.AddVertex(45, 30, 45);
+  p.AddObstacle(l0, l1, l2, 10);
+  p.obstacle.back().nx = 0.0f;
+  p.obstacle.back().ny = 1.0f;
+  p.obstacle.back().nz = 0.0f;
   LonePiece piece{p};
   std::vector<std::pair<POINT3D, POINT3D>> segments;
   uint32_t seed = 12345;
@@ -202,6 +210,7 @@ TEST_F(CrossingTest, SegmentHitsAreExactlyThePerTriangleCrossings) {
   const auto SameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   Collision one;
   int crossings = 0;
+  int lineHits = 0;
   for (const auto& [a, b] : segments) {
     std::vector<std::pair<const TPOLY*, POINT3D>> want;
     for (int i = 0; i < piece.piece.m_nObstacleMany; ++i) {
@@ -222,8 +231,10 @@ TEST_F(CrossingTest, SegmentHitsAreExactlyThePerTriangleCrossings) {
       EXPECT_TRUE(SameBits(got.x, w.x) && SameBits(got.y, w.y) && SameBits(got.z, w.z));
     }
     crossings += static_cast<int>(want.size());
+    for (const auto& w : want) lineHits += w.first->id == 10 ? 1 : 0;
   }
   EXPECT_GT(crossings, 400);  // the segments do cross
+  EXPECT_GT(lineHits, 100);   // the line is hit far from itself
 }
 
 // Height: under (25, 0, 25) lie floors 50 and 150 below, a down-facing
