@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const LURE_KIND lure = static_cast<LURE_KIND>(model < 19 ? model * 2 : 38 + (model - 19) % 5 * 2);
   const RIG_KIND rig = static_cast<RIG_KIND>(model < 19 ? 0 : (model - 19) / 5);
   const unsigned int num = lurechunk::LureChunkLabelNum(model);
-  const tools::Bytes patch(data + 2, data + size);
-  tools::LureScene scene(tools::LureArchive(model, label, patch));
+  tools::LureScene scene(tools::LureArchive(model, label, tools::Bytes(data + 2, data + size)));
   ChunkLoad* load = new ChunkLoad();
   load->SetChunkLoadInfo("LURE.CHK", static_cast<int>(num), lurechunk::LureChunkLabelList(model));
   bool loaded = false;

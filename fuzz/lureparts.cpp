@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const unsigned int model = data[0] % lurechunk::kModelNum;
   const unsigned int label = data[1];
-  const tools::Bytes patch(data + 2, data + size);
-  tools::LurePartScene scene(model, tools::LureArchive(model, label, patch));
+  tools::LurePartScene scene(model, tools::LureArchive(model, label, tools::Bytes(data + 2, data + size)));
   if (!scene.ok()) return 0;
   for (std::size_t i = 0; i < 12; ++i) {
     const uint8_t a = data[(2 + 3 * i) % size], b = data[(3 + 3 * i) % size], c = data[(4 + 3 * i) % size];

@@ -12,6 +12,7 @@
 #include "lib/chunkwriter.h"
 #include "lib/isobuilder.h"
 #include "lib/lurechunks.h"
+#include "lib/lurepartscene.h"
 #include "lib/placeholders.h"
 #include "lib/readback.h"
 #include "lib/sampledisc.h"
@@ -207,6 +208,45 @@ TEST(SharedArchive, ReadsAsTheArchiveWithOneFileReplaced) {
     EXPECT_EQ(sector, Bytes(2048, 0));
     EXPECT_FALSE(image->ReadSectors(image->NumSectors(), 1, sector.data()));
   }
+}
+
+// A lure fuzz disc reads as the model's archive whose one file is the file
+// with that block replaced, its sector's tail zeros: blocks empty, short,
+// across several sectors, at the first, a middle and the last label; a
+// label past the list leaves the built file; a model past the list has no
+// disc.
+TEST(LureArchive, ReadsAsTheArchiveOfTheFileWithThatBlock) {
+  const int last = static_cast<int>(lurechunk::LureChunkLabelNum(20)) - 1;
+  const struct {
+    int model;
+    int label;
+    std::size_t size;
+  } cases[] = {{0, 0, 5}, {3, 1, 0}, {20, last, 5000}, {48, 2, 31}, {7, 200, 9}, {11, 0xFF, 0}, {30, 4, 4097}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "model " << c.model << " label " << c.label << ", " << c.size << " bytes");
+    Bytes data(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) data[i] = static_cast<uint8_t>(i * 13 + 5);
+    const Bytes want = tools::LureChunkFileWithBlock(c.model, c.label, data);
+    auto image = tools::LureArchive(static_cast<unsigned int>(c.model), static_cast<unsigned int>(c.label), data);
+    ASSERT_NE(image, nullptr);
+    Bytes read;
+    ASSERT_TRUE(image->ReadFile("\\PIKRA\\DAVI.FBD", &read));
+    BinderHeader header{};
+    const FileBinder::ParseResult r =
+        FileBinder::ParseDirectory(read.data(), read.size(), static_cast<uint32_t>(read.size() / 2048), true, &header);
+    ASSERT_EQ(r.error, BE_NONE);
+    ASSERT_EQ(header.m_nNumFileInfo, 1u);
+    const FileInfo& f = header.m_fileInfo[0];
+    EXPECT_STREQ(f.m_szFileName, "LURE.CHK");
+    ASSERT_EQ(f.m_nFileSize, want.size());
+    const std::size_t at = std::size_t{f.m_nLsn} * 2048;
+    ASSERT_LE(at + (want.size() + 2047) / 2048 * 2048, read.size());
+    EXPECT_EQ(Bytes(read.begin() + std::ptrdiff_t(at), read.begin() + std::ptrdiff_t(at + want.size())), want);
+    EXPECT_EQ(Bytes(read.begin() + std::ptrdiff_t(at + want.size()),
+                    read.begin() + std::ptrdiff_t(at + (want.size() + 2047) / 2048 * 2048)),
+              Bytes((2048 - want.size() % 2048) % 2048, 0));
+  }
+  EXPECT_EQ(tools::LureArchive(lurechunk::kModelNum, 0, {}), nullptr);
 }
 
 TEST(Placeholders, HeadersNameWhatTheyStandFor) {

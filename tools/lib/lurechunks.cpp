@@ -473,33 +473,58 @@ void AddLureChunkFiles(std::vector<BinderFile>& files) {
   }
 }
 
-Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data) {
+void SpliceLureChunkFile(int model, int label, const Bytes& data, SplicedLureFile* out) {
   // The model's built file with one block's tag and data swapped, the bytes
-  // around it copied as they are: the same file the writer builds with that
+  // around it taken as they are: the same file the writer builds with that
   // block, without copying every other block through it again (the lure
   // fuzz targets ask for one such file per input).
+  out->runs.clear();
+  out->size = 0;
   const Bytes& file = BuiltFile(model);
   if (label < 0 || static_cast<unsigned int>(label) >= lurechunk::LureChunkLabelNum(static_cast<unsigned int>(model))) {
-    return file;
+    return;
   }
   std::size_t tag = kChunkFileTagSize;
   for (int i = 0; i < label; ++i) tag += GetU32(file, tag + 8);
   const std::size_t next = tag + GetU32(file, tag + 8);
   const std::size_t total = (kChunkBlockTagSize + data.size() + kLureChunkAlign - 1) / kLureChunkAlign * kLureChunkAlign;
-  // Room for whole disc sectors: a disc image that pads the file to its
-  // sectors (as the fuzz targets' shared archive does) keeps it where it is
-  // instead of moving it to a larger block.
   const std::size_t size = tag + total + (file.size() - next);
+  // words: the file tag with the file's length, then the block tag's
+  // length and data length (the words after its name).
+  static_assert(kChunkFileTagSize == 16 && kChunkBlockTagSize == 16);
+  std::copy(file.begin(), file.begin() + 16, out->words);
+  const auto put = [out](std::size_t at, std::size_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int b = 0; b < 4; ++b) out->words[at + b] = static_cast<uint8_t>(u >> (8 * b));
+  };
+  put(12, size);
+  put(16, total);
+  put(20, data.size());
+  out->runs = {{out->words, 16},
+               {file.data() + 16, tag + 8 - 16},
+               {out->words + 16, 8},
+               {data.data(), data.size()},
+               {nullptr, total - kChunkBlockTagSize - data.size()},
+               {file.data() + next, file.size() - next}};
+  out->size = size;
+}
+
+Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data) {
+  SplicedLureFile spliced;
+  SpliceLureChunkFile(model, label, data, &spliced);
+  if (spliced.runs.empty()) return BuiltFile(model);
+  // Room for whole disc sectors: a disc image that pads the file to its
+  // sectors keeps it where it is instead of moving it to a larger block.
   const std::size_t sector = platform::DiscImage::kSectorSize;
   Bytes out;
-  out.reserve((size + sector - 1) / sector * sector);
-  out.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(tag + 8));
-  out.resize(tag + total, 0);
-  PutU32(out, tag + 8, static_cast<uint32_t>(total));
-  PutU32(out, tag + 12, static_cast<uint32_t>(data.size()));
-  std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(tag + kChunkBlockTagSize));
-  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(next), file.end());
-  PutU32(out, 12, static_cast<uint32_t>(out.size()));
+  out.reserve((spliced.size + sector - 1) / sector * sector);
+  for (const ByteRun& r : spliced.runs) {
+    if (r.from == nullptr) {
+      out.resize(out.size() + r.size, 0);
+    } else {
+      out.insert(out.end(), r.from, r.from + r.size);
+    }
+  }
   return out;
 }
 

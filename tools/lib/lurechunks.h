@@ -23,6 +23,21 @@ Bytes LureChunkFile(int model);
 void AddLureChunkFiles(std::vector<BinderFile>& files);
 // Model `model`'s file with the data of label `label` replaced by `data`.
 Bytes LureChunkFileWithBlock(int model, int label, const Bytes& data);
+// The same file as the runs of bytes it is made of, in order, each read in
+// place from the model's built file (kept for the process), from `data`
+// (which must outlive the runs) or from `words` (the replaced block's two
+// length words and the file's new length word, written here); a run with
+// no source is zeros. Empty when the label is not one of the model's.
+struct ByteRun {
+  const uint8_t* from;  // null: zeros
+  std::size_t size;
+};
+struct SplicedLureFile {
+  std::vector<ByteRun> runs;
+  std::size_t size = 0;  // the runs' total
+  uint8_t words[24] = {};
+};
+void SpliceLureChunkFile(int model, int label, const Bytes& data, SplicedLureFile* out);
 // The block `label` of model `model` as the file holds it.
 Bytes LureChunkBlock(int model, int label);
 

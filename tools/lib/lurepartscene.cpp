@@ -1,6 +1,8 @@
 #include "lib/lurepartscene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/commonchunk.h"
 #include "lib/lurechunks.h"
@@ -49,22 +51,107 @@ int SilentPos(int, uint8_t) { return 0; }
 
 }  // namespace
 
-SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& patch) {
+namespace {
+
+// Where the archive lives on the disc (where the scenes' loader reads it).
+constexpr uint32_t kLureArchiveLsn = 24;
+constexpr std::size_t kSector = platform::DiscImage::kSectorSize;
+
+const std::shared_ptr<const Bytes>& LureArchiveBytes(unsigned int model) {
   static std::shared_ptr<const Bytes> archives[lurechunk::kModelNum];
-  if (model >= lurechunk::kModelNum) return {};
   if (archives[model] == nullptr) {
     archives[model] = std::make_shared<const Bytes>(
         WriteBinder({{"LURE.CHK", LureChunkFile(static_cast<int>(model))}}));
   }
-  SharedArchive disc{archives[model], ~std::size_t{0}, {}};
-  if (label < lurechunk::LureChunkLabelNum(model)) {
-    disc.replaced = 0;
-    disc.replacement = LureChunkFileWithBlock(static_cast<int>(model), static_cast<int>(label), patch);
-  }
-  return disc;
+  return archives[model];
 }
 
-LureScene::LureScene(SharedArchive disc) {
+// A model's archive with its one file replaced by a spliced one: the header
+// sectors copied with the file's record pointing past the archive's end,
+// the rest of the archive read in place, the spliced file after it, read
+// run by run.
+class LureArchiveImage final : public platform::DiscImage {
+ public:
+  LureArchiveImage(unsigned int model, unsigned int label, Bytes patch)
+      : m_archive(LureArchiveBytes(model)), m_patch(std::move(patch)) {
+    SetOrigin("lure archive");
+    const Bytes& a = *m_archive;
+    m_archiveSectors = static_cast<uint32_t>(a.size() / kSector);  // written in whole sectors
+    const uint32_t headerSectors = std::min(GetU32(a, 8), m_archiveSectors);
+    m_header.assign(a.begin(), a.begin() + std::ptrdiff_t{headerSectors} * kSector);
+    SpliceLureChunkFile(static_cast<int>(model), static_cast<int>(label), m_patch, &m_file);
+    uint32_t tailSectors = 0;
+    if (!m_file.runs.empty() && BinderEntryOffset(0) + kBinderEntrySize <= m_header.size()) {
+      const std::size_t e = BinderEntryOffset(0);
+      tailSectors = SectorsFor(m_file.size);
+      PutU32(m_header, e + 256, m_archiveSectors);
+      PutU32(m_header, e + 260, static_cast<uint32_t>(m_file.size));
+      PutU32(m_header, e + 264, tailSectors * static_cast<uint32_t>(kSector));
+    }
+    m_numSectors = kLureArchiveLsn + m_archiveSectors + tailSectors;
+    Entry entry;
+    platform::NormalizeDiscPath("\\PIKRA\\DAVI.FBD", &entry.path);
+    entry.lsn = kLureArchiveLsn;
+    entry.size = static_cast<uint32_t>(a.size() + std::size_t{tailSectors} * kSector);
+    AddEntry(std::move(entry), nullptr);
+    FinishEntries();
+  }
+  uint32_t NumSectors() const override { return m_numSectors; }
+  bool ReadSectors(uint32_t lsn, uint32_t count, uint8_t* out) override {
+    if (lsn > m_numSectors || count > m_numSectors - lsn) return false;
+    for (uint32_t i = 0; i < count; ++i, out += kSector) {
+      const uint32_t s = lsn + i;
+      const std::size_t rel = s >= kLureArchiveLsn ? s - kLureArchiveLsn : 0;
+      if (s < kLureArchiveLsn) {
+        std::memset(out, 0, kSector);
+      } else if (rel * kSector < m_header.size()) {
+        std::memcpy(out, m_header.data() + rel * kSector, kSector);
+      } else if (rel < m_archiveSectors) {
+        std::memcpy(out, m_archive->data() + rel * kSector, kSector);
+      } else {
+        ReadFile((rel - m_archiveSectors) * kSector, out);
+      }
+    }
+    return true;
+  }
+
+ private:
+  // One sector of the spliced file from byte `at`, zeros past its end.
+  void ReadFile(std::size_t at, uint8_t* out) const {
+    std::size_t done = 0, start = 0;
+    for (const ByteRun& r : m_file.runs) {
+      const std::size_t end = start + r.size;
+      if (at + done < end && done < kSector) {
+        const std::size_t from = at + done - start;
+        const std::size_t n = std::min(r.size - from, kSector - done);
+        if (r.from == nullptr) {
+          std::memset(out + done, 0, n);
+        } else {
+          std::memcpy(out + done, r.from + from, n);
+        }
+        done += n;
+      }
+      start = end;
+    }
+    std::memset(out + done, 0, kSector - done);
+  }
+
+  std::shared_ptr<const Bytes> m_archive;
+  Bytes m_patch;  // the runs read it in place
+  SplicedLureFile m_file;
+  uint32_t m_archiveSectors = 0;
+  uint32_t m_numSectors = 0;
+  Bytes m_header;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::DiscImage> LureArchive(unsigned int model, unsigned int label, Bytes patch) {
+  if (model >= lurechunk::kModelNum) return nullptr;
+  return std::make_unique<LureArchiveImage>(model, label, std::move(patch));
+}
+
+LureScene::LureScene(std::unique_ptr<platform::DiscImage> disc) {
   platform::Kernel::Reset();
   Cdvd::ResetCDVDSemaphore();
   platform::Disc::Instance().Reset();
@@ -72,7 +159,7 @@ LureScene::LureScene(SharedArchive disc) {
   FileBinder::InitResource();
   CdvdFile::InitResource();
   HostFile::InitResource();
-  platform::Disc::Instance().Insert(MakeSharedArchiveImage(std::move(disc)));
+  platform::Disc::Instance().Insert(std::move(disc));
   Cdvd::Init();
   char message[256] = "";
   FileBinderManager::Instance()->Initialize(message, sizeof message);
@@ -126,13 +213,15 @@ void PrepareLureArchives() {
 LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectModels)
     : LurePartScene(model,
                     model < lurechunk::kModelNum
-                        ? std::make_unique<LureScene>(SharedArchive{
-                              std::make_shared<const Bytes>(WriteBinder({{"LURE.CHK", file}})), ~std::size_t{0}, {}})
+                        ? std::make_unique<LureScene>(MakeSharedArchiveImage(SharedArchive{
+                              std::make_shared<const Bytes>(WriteBinder({{"LURE.CHK", file}})), ~std::size_t{0}, {}}))
                         : nullptr,
                     effectModels) {}
 
-LurePartScene::LurePartScene(unsigned int model, SharedArchive disc, bool effectModels)
-    : LurePartScene(model, model < lurechunk::kModelNum ? std::make_unique<LureScene>(std::move(disc)) : nullptr,
+LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels)
+    : LurePartScene(model,
+                    model < lurechunk::kModelNum && disc != nullptr ? std::make_unique<LureScene>(std::move(disc))
+                                                                    : nullptr,
                     effectModels) {}
 
 LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<LureScene> scene, bool effectModels)

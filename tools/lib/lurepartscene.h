@@ -22,6 +22,9 @@ class DisplayList;
 class LureOperatorProc;
 class ScratchPad;
 class ViewPort;
+namespace platform {
+class DiscImage;
+}
 
 namespace tools {
 
@@ -34,7 +37,8 @@ namespace tools {
 // an input.
 class LureScene {
  public:
-  explicit LureScene(SharedArchive disc);
+  // The disc: a shared archive's or LureArchive's image.
+  explicit LureScene(std::unique_ptr<platform::DiscImage> disc);
   ~LureScene();
   LureScene(const LureScene&) = delete;
   LureScene& operator=(const LureScene&) = delete;
@@ -58,8 +62,8 @@ class LurePartScene {
   // where the shared-data stage leaves it first, so the effects build their
   // models and draw; without, they run without models.
   LurePartScene(unsigned int model, const Bytes& file, bool effectModels = false);
-  // The same over a shared archive holding "LURE.CHK" (see LureArchive).
-  LurePartScene(unsigned int model, SharedArchive disc, bool effectModels = false);
+  // The same over a disc holding "LURE.CHK" (see LureArchive).
+  LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels = false);
   ~LurePartScene();
   LurePartScene(const LurePartScene&) = delete;
   LurePartScene& operator=(const LurePartScene&) = delete;
@@ -88,13 +92,15 @@ class LurePartScene {
   int (*m_savedSdSetPos)(int, uint8_t) = nullptr;
 };
 
-// The archive of model `model`'s lure file as "LURE.CHK" (model < 49),
-// written once a model and process and shared; when `label` is one of the
-// model's labels, that block's data is replaced by `patch` in a file of
-// its own read past the archive (the lure fuzz targets' inputs: writing
-// and copying the whole archive an input cost more than the rest of a
-// small input).
-SharedArchive LureArchive(unsigned int model, unsigned int label, const Bytes& patch);
+// The disc of model `model`'s lure file as "LURE.CHK" in an archive (model <
+// 49; null otherwise), the archive written once a model and process and
+// shared; when `label` is one of the model's labels, that block's data is
+// replaced by `patch` in a file read past the archive (the lure fuzz
+// targets' inputs). That file is read in place from the model's built file
+// around the patch (see SpliceLureChunkFile): writing and copying the whole
+// archive an input cost more than the rest of a small input, and copying
+// the whole file a twentieth of one.
+std::unique_ptr<platform::DiscImage> LureArchive(unsigned int model, unsigned int label, Bytes patch);
 
 // Writes every model's archive and blocks now (the lure fuzz targets call it
 // before their first input). Written on a model's first input instead, they
