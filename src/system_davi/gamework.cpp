@@ -79,7 +79,13 @@ void GameWork::Construct() {
   m_bMindDispFlg[0] = m_bMindDispFlg[1] = 1;
 }
 
-void GameWork::Reset() { Construct(); }
+void GameWork::Reset() {
+  // A fresh start's state depends on nothing outside the tables' defaults:
+  // it is built once and copied (ranking the anglers again and filling every
+  // table again was most of a reset, and a fuzz target resets each input).
+  static const GameWork fresh;
+  *this = fresh;
+}
 
 void GameWork::SetPauseController() {
   if (m_wPlayerInfoTableNum == 1) {

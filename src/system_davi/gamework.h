@@ -155,8 +155,9 @@ class GameWork {
 
  private:
   GameWork();
-  GameWork(const GameWork&) = delete;
-  GameWork& operator=(const GameWork&) = delete;
+  // Copies only for Reset's fresh state: there is one game state.
+  GameWork(const GameWork&) = default;
+  GameWork& operator=(const GameWork&) = default;
   void Construct();
   static int Player(PLAYERTYPE p) { return p < MAX_NUM_PLAYERTYPE ? p : PLAYER_1; }
 };

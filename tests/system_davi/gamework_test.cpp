@@ -128,3 +128,45 @@ TEST_F(GameWorkTest, OnlyTheFirstTournamentIsOpenAndTheDebugDefaults) {
   EXPECT_EQ(gw->m_nEvent, EVENT_DEBUG);
   EXPECT_EQ(gw->GetPlayerInfoTableNum(), 1u);
 }
+
+TEST_F(GameWorkTest, ResetForgetsAWholeCareerAndCanBeRepeated) {
+  // The fresh state Reset restores must be the program's start, not a
+  // picture of whatever the state held when it was first asked for.
+  const std::vector<std::uint8_t> fresh = PackCommitted();
+  for (int round = 0; round < 2; ++round) {
+    gw->SetGameMode(TOURNAMENT_MODE);
+    gw->InitializeTournamentMode(true);
+    gw->SetEvent(EVENT_TOURNAMENT_FISHING_MORNING);
+    Weights w;
+    w.SetGram(900);
+    gw->SetTournamentFishData(FK_SPOTTED_DAVI, w);
+    gw->m_watertankCache.m_afish[2] = Catch(FK_BLUEGILL, 120);
+    gw->m_homeCache.m_wMoney = 5;
+    gw->m_anowtackle[0].m_nLure = LK_GRUB_A;
+    gw->m_anglerTableCache.m_aAnglerData[ANGLER_PLAYER].m_ushPts = 77;
+    gw->m_anglerTableCache.SortRankingYearAll();
+    gw->CommitByMode();
+    gw->m_nMonth = MONTH_JULY;
+    gw->m_nWeather = WEATHER_RAIN;
+    gw->m_nRule = static_cast<FISHING_RULE>(3);
+    gw->SetPlayerInfoTableNum(2);
+    gw->m_bMindDispFlg[1] = 0;
+    ASSERT_NE(PackCommitted(), fresh) << "the career changed the committed tables";
+
+    gw->Reset();
+    EXPECT_EQ(PackCommitted(), fresh) << round;
+    EXPECT_TRUE(gw->m_tackleboxCache == gw->m_tackleboxSave);
+    EXPECT_EQ(gw->m_homeCache.m_wMoney, 300u);
+    EXPECT_TRUE(gw->m_watertankCache.m_afish[2].IsEmpty());
+    EXPECT_EQ(gw->m_anglerTableCache.m_aAnglerData[ANGLER_PLAYER].m_ushPts, 0u);
+    EXPECT_EQ(gw->m_anglerTournamentTable.m_aAnglerTournament[ANGLER_PLAYER][RT_TOTAL].m_byFishNum, 0);
+    EXPECT_EQ(gw->m_anowtackle[0].m_nLure, LK_VIBRATION_N);
+    EXPECT_EQ(gw->m_nMonth, MONTH_SEPTEMBER);
+    EXPECT_EQ(gw->m_nWeather, WEATHER_CLEAR);
+    EXPECT_EQ(gw->m_nRule, TOTAL_WEIGHT);
+    EXPECT_EQ(gw->m_nGameMode, NOFISHING_MODE);
+    EXPECT_EQ(gw->m_nEvent, EVENT_MAINMENU);
+    EXPECT_EQ(gw->GetPlayerInfoTableNum(), 1u);
+    EXPECT_EQ(gw->m_bMindDispFlg[1], 1);
+  }
+}
