@@ -114,6 +114,25 @@ class Gs final : public GsPort {
   // what a benchmark divides its time by for a cost a pixel drawn.
   uint64_t SpanPixels() const;
 
+  // With more than one thread, primitives are queued and the queue is drawn
+  // (the game's thread waking the drawing threads and waiting for them)
+  // when something needs memory as it stands. Why, counted since start for
+  // each cause, only when the queue held something: what a benchmark
+  // reports to show how often the game's thread waits, and for what.
+  enum class QueueDraw {
+    kOverlap,      // a primitive's buffers or texels overlap a queued one's
+    kAlone,        // a primitive that must be drawn on its own
+    kFull,         // the queue reached its length
+    kClut,         // a CLUT load reads memory a queued primitive draws on
+    kTransfer,     // a transfer's rectangle, host to local or back, or a copy
+    kTexture,      // a texture decode (or its further rows) reads drawn memory
+    kTextureSlots, // every decoded-texture slot is sampled by the queue
+    kDisplay,      // the display read out
+    kOther,        // the memory handed out, a reset, a setting, the faults
+    kCount
+  };
+  uint64_t QueueDraws(QueueDraw cause) const;
+
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();
 

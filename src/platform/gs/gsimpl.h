@@ -74,10 +74,13 @@ struct Gs::Impl {
   // the display, the memory itself. Every such path calls FlushDraws first.
   int threads = 1;
   std::unique_ptr<DrawBatch> batch;
-  void FlushDraws();
+  // `cause` is counted when the queue held something (Gs::QueueDraws).
+  void FlushDraws(Gs::QueueDraw cause = Gs::QueueDraw::kOther);
   // The same, only when a queued primitive may draw on or read texels from
   // the words under a rectangle of a buffer (a transfer's, a CLUT's).
-  void FlushDrawsOver(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+  void FlushDrawsOver(Gs::QueueDraw cause, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
+                      uint32_t w, uint32_t h);
+  uint64_t queueDraws[static_cast<int>(Gs::QueueDraw::kCount)] = {};
 
   // The open transfer.
   struct Transfer {

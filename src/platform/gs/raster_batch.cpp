@@ -313,7 +313,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       for (const BatchRegion& r : pixels)
         conflict = conflict || AnyOverlap(b.pixels, r, true) || AnyOverlap(b.reads, r, false);
       for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.pixels, r, false);
-      if (conflict) FlushDraws();
+      if (conflict) FlushDraws(Gs::QueueDraw::kOverlap);
       for (const BatchRegion& r : pixels) AddRegion(b.pixels, r);
       for (const BatchRegion& r : reads) AddRegion(b.reads, r);
       if (b.setups.empty() || std::memcmp(b.setups.back().key, st.key, sizeof st.key) != 0 ||
@@ -328,20 +328,21 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       DrawBatch::Command c{&b.setups.back(), type, by >> raster::kBandShift, (by + bh - 1) >> raster::kBandShift, {}};
       std::copy(v, v + vertices, c.v);
       b.commands.push_back(c);
-      if (b.commands.size() >= raster::kMaxQueued) FlushDraws();
+      if (b.commands.size() >= raster::kMaxQueued) FlushDraws(Gs::QueueDraw::kFull);
       return;
     }
   }
   // Drawn now, after everything queued before it.
-  FlushDraws();
+  FlushDraws(Gs::QueueDraw::kAlone);
   bool cut = false;
   raster::Span sp{&st, this, false, raster::Frag{}, true, true, &cut};
   raster::DrawShape(sp, type, v);
   if (cut) Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
-void Gs::Impl::FlushDraws() {
+void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
   if (!batch || batch->commands.empty()) return;
+  ++queueDraws[static_cast<int>(cause)];
   DrawBatch& b = *batch;
   if (!b.workers || b.workers->Count() != threads) {
     b.workers.reset();
@@ -377,15 +378,15 @@ void Gs::Impl::FlushDraws() {
     Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
-void Gs::Impl::FlushDrawsOver(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
-                              uint32_t h) {
+void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
+                              uint32_t y, uint32_t w, uint32_t h) {
   if (!batch || batch->commands.empty() || w == 0 || h == 0) return;
   BatchRegion r;
   r.layout = raster::kNoLayout;
   // Coordinates wrap at 2048: then anything may be touched.
   if (x + w > 2048 || y + h > 2048 || !raster::BufferWords(f, bp, bw & 63, x + w - 1, y + h - 1, &r.from, &r.to) ||
       AnyOverlap(batch->pixels, r, false) || AnyOverlap(batch->reads, r, false))
-    FlushDraws();
+    FlushDraws(cause);
 }
 
 void Gs::SetThreads(int threads) {
@@ -396,5 +397,9 @@ void Gs::SetThreads(int threads) {
 int Gs::Threads() const { return m_impl->threads; }
 
 uint64_t Gs::SpanPixels() const { return m_impl->spanPixels; }
+
+uint64_t Gs::QueueDraws(QueueDraw cause) const {
+  return cause < QueueDraw::kCount ? m_impl->queueDraws[static_cast<int>(cause)] : 0;
+}
 
 }  // namespace platform::gs

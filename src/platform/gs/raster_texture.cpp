@@ -228,7 +228,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
       if (fresh) {
         d.lastUse = rc.useClock;
         if (!HasRows(lv, d, rowFrom, rowTo)) {
-          s.FlushDrawsOver(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
+          s.FlushDrawsOver(Gs::QueueDraw::kTexture, f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
           AddRows(mem, t, lv, d, rowFrom, rowTo);
         }
         return d.rgba.get();
@@ -240,13 +240,13 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     if (!busy(d) && (victim == nullptr || d.lastUse < victim->lastUse)) victim = &d;
   }
   if (victim == nullptr) {  // every slot waited on: the queue is drawn
-    s.FlushDraws();
+    s.FlushDraws(Gs::QueueDraw::kTextureSlots);
     victim = &rc.decoded[0];
     for (Decoded& d : rc.decoded)
       if (d.lastUse < victim->lastUse) victim = &d;
   }
   // Queued primitives that may draw on the texture's words are drawn first.
-  s.FlushDrawsOver(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
+  s.FlushDrawsOver(Gs::QueueDraw::kTexture, f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
   Decoded& d = *victim;
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
