@@ -78,8 +78,10 @@ struct Gs::Impl {
   void FlushDraws(Gs::QueueDraw cause = Gs::QueueDraw::kOther);
   // The same, only when a queued primitive may draw on or read texels from
   // the words under a rectangle of a buffer (a transfer's, a CLUT's).
-  void FlushDrawsOver(Gs::QueueDraw cause, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
-                      uint32_t w, uint32_t h);
+  // `writes`: the caller writes those words (else it only reads them, and
+  // needs only what queued primitives write drawn first).
+  void FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
+                      uint32_t y, uint32_t w, uint32_t h);
   uint64_t queueDraws[static_cast<int>(Gs::QueueDraw::kCount)] = {};
 
   // The open transfer.

@@ -24,6 +24,7 @@
 // the display, LocalMemory, Reset) draws the queue first too.
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -162,6 +163,44 @@ uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
   return uint64_t{bp & 0x3FFF} | uint64_t{bw & 63} << 14 | uint64_t{psm} << 20;
 }
 
+// The 64-word blocks of local memory, for what queued primitives touch.
+constexpr uint32_t kBlocks = kMemoryWords / kBlockWords;
+using BlockSet = std::bitset<kBlocks>;
+
+// Calls block(b) for each block (b < kBlocks, a block may come more than
+// once) that holds a pixel of a rectangle of a buffer, or returns false,
+// calling nothing, when the rectangle wraps round at 2048 (any block may be
+// touched). A page the rectangle covers whole is its 32 blocks; in a page
+// it covers in part, every mode's blocks are aligned to 8 pixels each way
+// and at least 8 wide and tall, so a pixel every 8 columns and rows (and
+// at the part's first column and row) lands in each block it reaches.
+template <typename BlockFn>
+bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                    BlockFn&& block) {
+  if (x + w > 2048 || y + h > 2048) return false;
+  if (w == 0 || h == 0) return true;
+  bp &= 0x3FFF;
+  const uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  const uint32_t x1 = x + w - 1, y1 = y + h - 1;
+  for (uint32_t py = y >> f.pageHeightShift; py <= y1 >> f.pageHeightShift; ++py) {
+    const uint32_t top = py << f.pageHeightShift, bottom = top + f.pageHeight - 1;
+    const uint32_t r0 = std::max(y, top), r1 = std::min(y1, bottom);
+    for (uint32_t px = x >> f.pageWidthShift; px <= x1 >> f.pageWidthShift; ++px) {
+      const uint32_t left = px << f.pageWidthShift, right = left + f.pageWidth - 1;
+      const uint32_t c0 = std::max(x, left), c1 = std::min(x1, right);
+      if (r0 == top && r1 == bottom && c0 == left && c1 == right) {
+        const uint32_t first = bp + (py * perRow + px) * (kPageWords / kBlockWords);
+        for (uint32_t i = 0; i < kPageWords / kBlockWords; ++i) block((first + i) % kBlocks);
+        continue;
+      }
+      for (uint32_t r = r0; r <= r1; r = (r | 7) + 1)
+        for (uint32_t c = c0; c <= c1; c = (c | 7) + 1)
+          block((UnitAddress(f, bp, bw, c, r) >> f.unitsPerWordShift) / kBlockWords % kBlocks);
+    }
+  }
+  return true;
+}
+
 // Queued primitives drawn in one go: this many at most.
 constexpr std::size_t kMaxQueued = 4096;
 
@@ -183,6 +222,11 @@ struct DrawBatch {
   std::vector<Command> commands;
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
   std::vector<raster::BatchRegion> reads;   // memory read for texels
+  // The blocks queued primitives write (frame buffers, depth buffers
+  // written) and those they write or read (depth buffers tested, texels
+  // read from memory too): what a transfer, CLUT load or decode is checked
+  // against, block by block, before it draws the queue.
+  raster::BlockSet writtenBlocks, usedBlocks;
   std::unique_ptr<raster::BandWorkers> workers;
 };
 
@@ -315,7 +359,20 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.pixels, r, false);
       if (conflict) FlushDraws(Gs::QueueDraw::kOverlap);
       for (const BatchRegion& r : pixels) AddRegion(b.pixels, r);
-      for (const BatchRegion& r : reads) AddRegion(b.reads, r);
+      for (const BatchRegion& r : reads) {
+        AddRegion(b.reads, r);
+        for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i)
+          b.usedBlocks.set(i % raster::kBlocks);
+      }
+      // The drawn box never wraps (it lies inside the scissor).
+      const auto written = [&b](uint32_t i) {
+        b.writtenBlocks.set(i);
+        b.usedBlocks.set(i);
+      };
+      raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh, written);
+      if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh, written);
+      if (st.zpsm != nullptr && st.ztest)
+        raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh, [&b](uint32_t i) { b.usedBlocks.set(i); });
       if (b.setups.empty() || std::memcmp(b.setups.back().key, st.key, sizeof st.key) != 0 ||
           std::memcmp(b.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
         b.setups.push_back(st);
@@ -372,21 +429,25 @@ void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
   b.setups.clear();
   b.pixels.clear();
   b.reads.clear();
+  b.writtenBlocks.reset();
+  b.usedBlocks.reset();
   // Queued primitives stay inside memory (BatchRegionsOf), so this is a
   // safeguard, reported once for the batch.
   if (std::find(cuts.begin(), cuts.end(), 1) != cuts.end())
     Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
-void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
-                              uint32_t y, uint32_t w, uint32_t h) {
+void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw,
+                              uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   if (!batch || batch->commands.empty() || w == 0 || h == 0) return;
-  BatchRegion r;
-  r.layout = raster::kNoLayout;
+  const DrawBatch& b = *batch;
+  // A reader waits only for what the queue writes; a writer also for what
+  // it reads. Blocks are the grain: a buffer's pixel lies in the block its
+  // address names, whatever the buffer's layout.
+  bool conflict = false;
+  const auto check = [&](uint32_t i) { conflict = conflict || (writes ? b.usedBlocks[i] : b.writtenBlocks[i]); };
   // Coordinates wrap at 2048: then anything may be touched.
-  if (x + w > 2048 || y + h > 2048 || !raster::BufferWords(f, bp, bw & 63, x + w - 1, y + h - 1, &r.from, &r.to) ||
-      AnyOverlap(batch->pixels, r, false) || AnyOverlap(batch->reads, r, false))
-    FlushDraws(cause);
+  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check) || conflict) FlushDraws(cause);
 }
 
 void Gs::SetThreads(int threads) {
