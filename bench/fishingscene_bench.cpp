@@ -10,8 +10,8 @@
 // "heap-peak-KiB" the engine heap's peak over the stage, and (one thread)
 // "pixels" the pixels drawn a picture, "pixels_per_s" their rate in CPU
 // time (bench_main prints it as ns a pixel); (threaded) "queue-draws" the
-// times a picture the drawing queue was drawn and waited for, and "qd-*"
-// those by cause (Gs::QueueDraws). "Rendered" draws
+// times a picture a drawing queue was handed over or waited for, "qd-*"
+// those by cause (Gs::QueueDraws), "queue-waits" those that waited. "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
@@ -138,6 +138,14 @@ void ReportQueueDraws(benchmark::State& state) {
     if (n != 0) state.counters[std::string("qd-") + kNames[i]] = benchmark::Counter(n / pictures);
   }
   state.counters["queue-draws"] = benchmark::Counter(all / pictures);
+  // Those the game's thread waited for everything queued in: all but the
+  // hand-overs of a long queue and of one a primitive overlaps.
+  const auto handOvers = [](platform::gs::Gs::QueueDraw c) {
+    return static_cast<double>(g_run.drawsTo[static_cast<int>(c)] - g_run.drawsFrom[static_cast<int>(c)]);
+  };
+  state.counters["queue-waits"] = benchmark::Counter(
+      (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap)) /
+      pictures);
 }
 void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
   platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));

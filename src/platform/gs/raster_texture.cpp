@@ -236,7 +236,9 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   // while they wait: the picture is decoded into another slot. Rows a
   // fresh picture lacks are added to it even then: the queued primitives
   // read only rows it already had, which stay as they are.
-  auto busy = [&](const Decoded& d) { return d.queuedIn == rc.batchSerial; };
+  auto busy = [&](const Decoded& d) {
+    return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
+  };
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
     if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0 &&
