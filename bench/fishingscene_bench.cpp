@@ -9,7 +9,9 @@
 // 30 pictures per second; "x30fps" says how many times that each manages,
 // "heap-peak-KiB" the engine heap's peak over the stage, and (one thread)
 // "pixels" the pixels drawn a picture, "pixels_per_s" their rate in CPU
-// time (bench_main prints it as ns a pixel). "Rendered" draws
+// time (bench_main prints it as ns a pixel); (threaded) "queue-draws" the
+// times a picture a drawing queue was handed over or waited for, "qd-*"
+// those by cause (Gs::QueueDraws), "queue-waits" those that waited. "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "platform/gs/gs.h"
@@ -33,6 +36,12 @@ namespace {
 
 constexpr int kPictures = 120;
 constexpr int kFish = 8;
+constexpr int kQueueDrawCauses = static_cast<int>(platform::gs::Gs::QueueDraw::kCount);
+
+void QueueDrawsNow(uint64_t* out) {
+  for (int i = 0; i < kQueueDrawCauses; ++i)
+    out[i] = platform::gs::TheGs().QueueDraws(static_cast<platform::gs::Gs::QueueDraw>(i));
+}
 
 struct Run {
   benchmark::State* state = nullptr;
@@ -42,6 +51,8 @@ struct Run {
   // KeepRunning) and when they ended, for the cost a pixel drawn.
   bool started = false;
   uint64_t pixelsFrom = 0, pixelsTo = 0;
+  // The same for the queue's draws by cause (several threads only).
+  uint64_t drawsFrom[kQueueDrawCauses] = {}, drawsTo[kQueueDrawCauses] = {};
 };
 Run g_run;
 
@@ -67,11 +78,15 @@ void OnFrame(uint32_t, void*) {
     g_run.done = true;
   } else {
     const uint64_t pixels = platform::gs::TheGs().SpanPixels();
-    if (!g_run.started) g_run.pixelsFrom = pixels;
+    if (!g_run.started) {
+      g_run.pixelsFrom = pixels;
+      QueueDrawsNow(g_run.drawsFrom);
+    }
     g_run.started = true;
     if (!g_run.state->KeepRunning()) {
       g_run.done = true;
       g_run.pixelsTo = pixels;
+      QueueDrawsNow(g_run.drawsTo);
     }
   }
   if (g_run.done) StageManager::Instance()->RequestExit();
@@ -111,9 +126,31 @@ void RunScene(benchmark::State& state, bool logicOnly) {
 }
 
 void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); }
+// The queue's draws a picture, in all ("queue-draws") and by cause.
+void ReportQueueDraws(benchmark::State& state) {
+  static const char* const kNames[kQueueDrawCauses] = {"overlap", "alone",   "full",    "clut",  "transfer",
+                                                       "texture", "tex-slots", "display", "other"};
+  const double pictures = static_cast<double>(state.iterations());
+  double all = 0;
+  for (int i = 0; i < kQueueDrawCauses; ++i) {
+    const double n = static_cast<double>(g_run.drawsTo[i] - g_run.drawsFrom[i]);
+    all += n;
+    if (n != 0) state.counters[std::string("qd-") + kNames[i]] = benchmark::Counter(n / pictures);
+  }
+  state.counters["queue-draws"] = benchmark::Counter(all / pictures);
+  // Those the game's thread waited for everything queued in: all but the
+  // hand-overs of a long queue and of one a primitive overlaps.
+  const auto handOvers = [](platform::gs::Gs::QueueDraw c) {
+    return static_cast<double>(g_run.drawsTo[static_cast<int>(c)] - g_run.drawsFrom[static_cast<int>(c)]);
+  };
+  state.counters["queue-waits"] = benchmark::Counter(
+      (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap)) /
+      pictures);
+}
 void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
   platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   RunScene(state, false);
+  ReportQueueDraws(state);
   state.counters["threads"] = platform::gs::TheGs().Threads();
   platform::gs::TheGs().SetThreads(1);
 }

@@ -265,7 +265,7 @@ void Gs::DisplaySize(int* width, int* height) const {
 
 void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
                      const std::function<void(int y, const uint8_t* rgba)>& row) const {
-  m_impl->FlushDraws();
+  m_impl->FlushDraws(Gs::QueueDraw::kDisplay);
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
   bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;

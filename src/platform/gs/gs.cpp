@@ -152,9 +152,9 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
   uint32_t cbw = field::texclut::CBW.Get(texclut), cou = field::texclut::COU.Get(texclut), cov = field::texclut::COV.Get(texclut);
   // The table is read from memory as drawn so far.
   if (csm2)
-    FlushDrawsOver(*cf, cbp, cbw, cou * 16, cov, entries, 1);
+    FlushDrawsOver(Gs::QueueDraw::kClut, false, *cf, cbp, cbw, cou * 16, cov, entries, 1);
   else
-    FlushDrawsOver(*cf, cbp, 1, 0, 0, entries == 16 ? 8 : 16, entries == 16 ? 2 : 16);
+    FlushDrawsOver(Gs::QueueDraw::kClut, false, *cf, cbp, 1, 0, 0, entries == 16 ? 8 : 16, entries == 16 ? 2 : 16);
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t x, y, bw;
     if (csm2) {
@@ -211,7 +211,7 @@ void Gs::Impl::StartTransfer() {
   xfer.w = field::trxreg::RRW.Get(trxreg);
   xfer.h = field::trxreg::RRH.Get(trxreg);
   if (xfer.w == 0) xfer.h = 0;
-  FlushDrawsOver(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
+  FlushDrawsOver(Gs::QueueDraw::kTransfer, toLocal, *f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
   if (toLocal) MarkRect(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
 }
 
@@ -230,8 +230,8 @@ void Gs::Impl::LocalToLocal() {
   uint32_t dsx = field::trxpos::DSAX.Get(trxpos), dsy = field::trxpos::DSAY.Get(trxpos);
   uint32_t dirBits = field::trxpos::DIR.Get(trxpos);
   uint32_t w = field::trxreg::RRW.Get(trxreg), h = field::trxreg::RRH.Get(trxreg);
-  FlushDrawsOver(*sf, sbp, sbw, ssx, ssy, w, h);
-  FlushDrawsOver(*df, dbp, dbw, dsx, dsy, w, h);
+  FlushDrawsOver(Gs::QueueDraw::kTransfer, false, *sf, sbp, sbw, ssx, ssy, w, h);
+  FlushDrawsOver(Gs::QueueDraw::kTransfer, true, *df, dbp, dbw, dsx, dsy, w, h);
   MarkRect(*df, dbp, dbw, dsx, dsy, w, h);
   bool cut = false;
   for (uint32_t j = 0; j < h; ++j) {
@@ -428,7 +428,7 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
     if (count64 != 0) s.Fault("image data without an open host-to-local transfer ignored");
     return;
   }
-  s.FlushDrawsOver(*t.psm, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
+  s.FlushDrawsOver(Gs::QueueDraw::kTransfer, true, *t.psm, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
   const PsmInfo& f = *t.psm;
   s.MarkRect(f, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
   const unsigned hostBits = f.hostBits;
@@ -528,7 +528,7 @@ std::size_t Gs::ReadImageData(uint64_t* out, std::size_t count64) {
   Impl& s = *m_impl;
   Impl::Transfer& t = s.xfer;
   if (t.dir != 1) return 0;
-  s.FlushDrawsOver(*t.psm, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
+  s.FlushDrawsOver(Gs::QueueDraw::kTransfer, false, *t.psm, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
   const PsmInfo& f = *t.psm;
   const unsigned hostBits = f.hostBits;
   std::size_t produced = 0;

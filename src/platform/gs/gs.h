@@ -114,6 +114,27 @@ class Gs final : public GsPort {
   // what a benchmark divides its time by for a cost a pixel drawn.
   uint64_t SpanPixels() const;
 
+  // With more than one thread, primitives are queued and a queue is handed
+  // to the drawing threads when it is long enough (drawn while the game's
+  // thread goes on) or when it must be, and waited for when something needs
+  // memory it touches. Counted since start for each cause, only when
+  // something was queued: what a benchmark reports to show how often the
+  // game's thread hands over or waits, and for what.
+  enum class QueueDraw {
+    kOverlap,      // a primitive's buffers or texels overlap a queued one's
+                   // (the queue handed over, a new one begun)
+    kAlone,        // a primitive that must be drawn on its own
+    kFull,         // the queue long enough to hand over (no wait)
+    kClut,         // a CLUT load reads memory a queued primitive draws on
+    kTransfer,     // a transfer's rectangle, host to local or back, or a copy
+    kTexture,      // a texture decode (or its further rows) reads drawn memory
+    kTextureSlots, // every decoded-texture slot is sampled by the queue
+    kDisplay,      // the display read out
+    kOther,        // the memory handed out, a reset, a setting, the faults
+    kCount
+  };
+  uint64_t QueueDraws(QueueDraw cause) const;
+
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();
 

@@ -69,15 +69,23 @@ struct Gs::Impl {
   std::unique_ptr<RasterCache> raster;  // drawing set-up kept between primitives
 
   // Drawing over threads (raster_batch.cpp). With more than one thread,
-  // primitives are queued and drawn band by band when something needs local
-  // memory as it stands: a transfer, a CLUT load, a texture decoded again,
-  // the display, the memory itself. Every such path calls FlushDraws first.
+  // primitives are queued and drawn band by band, the next queue filled
+  // while one is drawn. Whatever needs local memory as it stands (a
+  // transfer, a CLUT load, a texture decoded again, the display, the memory
+  // itself) calls FlushDraws or FlushDrawsOver first.
   int threads = 1;
   std::unique_ptr<DrawBatch> batch;
-  void FlushDraws();
-  // The same, only when a queued primitive may draw on or read texels from
-  // the words under a rectangle of a buffer (a transfer's, a CLUT's).
-  void FlushDrawsOver(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+  // Draws everything queued and waits for it. `cause` is counted when
+  // something was queued or being drawn (Gs::QueueDraws).
+  void FlushDraws(Gs::QueueDraw cause = Gs::QueueDraw::kOther);
+  // The same, only as far as a queued primitive may draw on (or read texels
+  // from) the blocks under a rectangle of a buffer (a transfer's, a
+  // CLUT's): waiting for the queue being drawn alone when only it does.
+  // `writes`: the caller writes those words (else it only reads them, and
+  // needs only what queued primitives write drawn first).
+  void FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
+                      uint32_t y, uint32_t w, uint32_t h);
+  uint64_t queueDraws[static_cast<int>(Gs::QueueDraw::kCount)] = {};
 
   // The open transfer.
   struct Transfer {

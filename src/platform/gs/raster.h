@@ -343,7 +343,10 @@ struct RasterCache {
   uint32_t clutVersion = 0;
   raster::Decoded decoded[32];
   uint64_t useClock = 0;
-  // Counts batches of queued primitives drawn (raster_batch.cpp).
+  // Counts queues of primitives handed to the drawing threads
+  // (raster_batch.cpp): the serial of the one being filled, and of the one
+  // being drawn (0 when none is).
   uint64_t batchSerial = 1;
+  uint64_t drawingSerial = 0;
 };
 }  // namespace platform::gs

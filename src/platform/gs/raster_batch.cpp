@@ -14,16 +14,22 @@
 //     the buffer's width (those columns are the next row of pages, another
 //     band's rows);
 //   - its texels may come straight from memory it writes itself.
-// and the queue is drawn first when a primitive's buffers overlap a queued
-// one's under another layout (base, width or format), when its texels may
-// come from memory a queued primitive writes, or when its buffers overlap
-// memory a queued primitive reads texels from. Decoded textures are copies:
-// pages are marked written as a primitive is queued, so a texture on them is
-// decoded again, and a decode draws the queue first (raster_texture.cpp).
-// Everything else that reads or writes local memory (transfers, CLUT loads,
-// the display, LocalMemory, Reset) draws the queue first too.
+// and the queue is handed over (a new one begun) when a primitive's buffers
+// overlap a queued one's under another layout (base, width or format), when
+// its texels may come from memory a queued primitive writes, or when its
+// buffers overlap memory a queued primitive reads texels from.
+//
+// The game's thread fills one queue while the threads draw the one before
+// (DrawBatch), so it waits only for what it must: a transfer, a CLUT load
+// or a texture decode waits for a queue only when a primitive in it writes
+// a 64-word block it reads (or, for a write, writes or reads a block it
+// writes). Decoded textures are copies: pages are marked written as a
+// primitive is queued, so a texture on them is decoded again, and a decode
+// waits for the queues as a read would (raster_texture.cpp). The display,
+// LocalMemory, Reset and the settings wait for everything queued.
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -48,9 +54,10 @@ namespace platform::gs {
 namespace raster {
 
 // A fixed set of threads that run one job at a time: job(i) for every i in
-// [0, Count()), the last on the caller's thread (bands go round the threads
-// from 0, so the last has no more bands than any other: the caller has the
-// game's own work besides); Run returns when all are done.
+// [0, Count()), each on its own thread. Start hands a job over and returns
+// at once, so the game's thread goes on (filling the next queue) while it
+// runs; Wait returns when all are done. With fewer than two threads
+// started a job runs on the caller, inside Start.
 //
 // The hand-off is two words the threads wait on with futexes, not a mutex
 // and condition variables: a job is one store and one wake of every
@@ -65,11 +72,11 @@ class BandWorkers {
   // error: the bands go round the threads that did start, which draws the
   // same pictures, and a warning says so.
   explicit BandWorkers(int count) {
-    for (int i = 0; i + 1 < count; ++i) {
+    for (int i = 0; i < count; ++i) {
       try {
         m_threads.emplace_back([this, i] { Loop(i); });
       } catch (const std::system_error& e) {
-        std::fprintf(stderr, "gs: warning: %d of %d drawing threads started (%s)\n", i + 1, count, e.what());
+        std::fprintf(stderr, "gs: warning: %d of %d drawing threads started (%s)\n", i, count, e.what());
         break;
       }
       // Named, so that profiles tell the drawing threads from the game's.
@@ -77,6 +84,7 @@ class BandWorkers {
     }
   }
   ~BandWorkers() {
+    Wait();
     m_stop.store(true);
     m_generation.fetch_add(1);
     Wake(m_generation, INT32_MAX);
@@ -85,9 +93,14 @@ class BandWorkers {
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
 
-  int Count() const { return static_cast<int>(m_threads.size()) + 1; }
+  int Count() const { return m_threads.size() < 2 ? 1 : static_cast<int>(m_threads.size()); }
 
-  void Run(const std::function<void(int)>& job) {
+  // `job` must live until Wait returns (or Done is true).
+  void Start(const std::function<void(int)>& job) {
+    if (m_threads.size() < 2) {
+      job(0);
+      return;
+    }
     m_job = &job;
     m_pending.store(static_cast<uint32_t>(m_threads.size()));
     // Published by the generation: a thread reads the job only after it
@@ -97,11 +110,13 @@ class BandWorkers {
     // consistent); the futex itself refuses to sleep on a changed word.
     m_generation.fetch_add(1);
     if (m_sleepers.load() != 0) Wake(m_generation, INT32_MAX);
-    job(Count() - 1);
+  }
+  bool Done() const { return m_pending.load() == 0; }
+  void Wait() {
+    if (Done()) return;
     m_callerAsleep.store(true);
     for (uint32_t left = m_pending.load(); left != 0; left = m_pending.load()) Sleep(m_pending, left);
     m_callerAsleep.store(false);
-    m_job = nullptr;
   }
 
  private:
@@ -162,12 +177,54 @@ uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
   return uint64_t{bp & 0x3FFF} | uint64_t{bw & 63} << 14 | uint64_t{psm} << 20;
 }
 
+// The 64-word blocks of local memory, for what queued primitives touch.
+constexpr uint32_t kBlocks = kMemoryWords / kBlockWords;
+using BlockSet = std::bitset<kBlocks>;
+
+// Calls block(b) for each block (b < kBlocks, a block may come more than
+// once) that holds a pixel of a rectangle of a buffer, or returns false,
+// calling nothing, when the rectangle wraps round at 2048 (any block may be
+// touched). A page the rectangle covers whole is its 32 blocks; in a page
+// it covers in part, every mode's blocks are aligned to 8 pixels each way
+// and at least 8 wide and tall, so a pixel every 8 columns and rows (and
+// at the part's first column and row) lands in each block it reaches.
+template <typename BlockFn>
+bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                    BlockFn&& block) {
+  if (x + w > 2048 || y + h > 2048) return false;
+  if (w == 0 || h == 0) return true;
+  bp &= 0x3FFF;
+  const uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  const uint32_t x1 = x + w - 1, y1 = y + h - 1;
+  for (uint32_t py = y >> f.pageHeightShift; py <= y1 >> f.pageHeightShift; ++py) {
+    const uint32_t top = py << f.pageHeightShift, bottom = top + f.pageHeight - 1;
+    const uint32_t r0 = std::max(y, top), r1 = std::min(y1, bottom);
+    for (uint32_t px = x >> f.pageWidthShift; px <= x1 >> f.pageWidthShift; ++px) {
+      const uint32_t left = px << f.pageWidthShift, right = left + f.pageWidth - 1;
+      const uint32_t c0 = std::max(x, left), c1 = std::min(x1, right);
+      if (r0 == top && r1 == bottom && c0 == left && c1 == right) {
+        const uint32_t first = bp + (py * perRow + px) * (kPageWords / kBlockWords);
+        for (uint32_t i = 0; i < kPageWords / kBlockWords; ++i) block((first + i) % kBlocks);
+        continue;
+      }
+      for (uint32_t r = r0; r <= r1; r = (r | 7) + 1)
+        for (uint32_t c = c0; c <= c1; c = (c | 7) + 1)
+          block((UnitAddress(f, bp, bw, c, r) >> f.unitsPerWordShift) / kBlockWords % kBlocks);
+    }
+  }
+  return true;
+}
+
 // Queued primitives drawn in one go: this many at most.
 constexpr std::size_t kMaxQueued = 4096;
+// A queue this long is handed to the threads as soon as they are idle, so
+// they draw while the game's thread goes on.
+constexpr std::size_t kHandOverAt = 256;
 
 }  // namespace raster
 
-struct DrawBatch {
+// Primitives queued to be drawn together over the threads.
+struct DrawQueue {
   // A queued primitive: its vertices and the bands its drawn box reaches.
   // A thread skips a primitive none of whose bands are its own; a triangle
   // is set up by each thread that draws some of its rows (the set-up is a
@@ -183,6 +240,32 @@ struct DrawBatch {
   std::vector<Command> commands;
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
   std::vector<raster::BatchRegion> reads;   // memory read for texels
+  // The blocks queued primitives write (frame buffers, depth buffers
+  // written) and those they write or read (depth buffers tested, texels
+  // read from memory too): what a transfer, CLUT load or decode is checked
+  // against, block by block, before it waits for the queue.
+  raster::BlockSet writtenBlocks, usedBlocks;
+  void Clear() {
+    commands.clear();
+    setups.clear();
+    pixels.clear();
+    reads.clear();
+    writtenBlocks.reset();
+    usedBlocks.reset();
+  }
+};
+
+// Two queues: the game's thread fills one while the threads draw the
+// other. A queue is handed over only once the one before it is drawn, so
+// each band still sees every primitive in the order it came; whatever reads
+// or writes memory a queue touches waits for that queue (FlushDrawsOver),
+// and a decoded texture stays kept while either queue samples it.
+struct DrawBatch {
+  DrawQueue queues[2];
+  DrawQueue* filling = &queues[0];
+  DrawQueue* drawing = nullptr;  // handed to the threads, not yet seen done
+  std::vector<char> cuts;        // per thread: pixels past memory's end
+  std::function<void(int)> job;  // draws *drawing
   std::unique_ptr<raster::BandWorkers> workers;
 };
 
@@ -276,6 +359,56 @@ bool DrawnBox(const raster::Setup& st, const Vertex* v, int count, uint32_t* x, 
   return true;
 }
 
+// Waits for the queue being drawn, if there is one, and empties it.
+void Retire(Gs::Impl& s, DrawBatch& b) {
+  if (b.drawing == nullptr) return;
+  b.workers->Wait();
+  b.drawing->Clear();
+  b.drawing = nullptr;
+  s.raster->drawingSerial = 0;
+  // Queued primitives stay inside memory (BatchRegionsOf), so this is a
+  // safeguard, reported once for the queue.
+  if (std::find(b.cuts.begin(), b.cuts.end(), 1) != b.cuts.end())
+    s.Fault("drawing leaves local memory: pixels past its end dropped");
+}
+
+// Hands the queue being filled to the threads, once the one before it is
+// drawn, and fills the other from now on.
+void HandOver(Gs::Impl& s, DrawBatch& b) {
+  Retire(s, b);
+  if (b.filling->commands.empty()) return;
+  if (!b.workers || b.workers->Count() != s.threads) {
+    b.workers.reset();
+    b.workers = std::make_unique<raster::BandWorkers>(s.threads);
+    // Fewer may have started: draw on those, and ask for no more.
+    s.threads = b.workers->Count();
+  }
+  const auto count = static_cast<uint32_t>(b.workers->Count());
+  b.cuts.assign(count, 0);
+  b.drawing = b.filling;
+  b.filling = b.drawing == &b.queues[0] ? &b.queues[1] : &b.queues[0];
+  // Decoded textures the drawn queue samples stay kept until it is retired.
+  s.raster->drawingSerial = s.raster->batchSerial++;
+  const DrawQueue* q = b.drawing;
+  Gs::Impl* gs = &s;
+  char* cuts = b.cuts.data();
+  b.job = [q, gs, count, cuts](int index) {
+    bool cut = false;
+    const auto mine = static_cast<uint32_t>(index);
+    for (const DrawQueue::Command& c : q->commands) {
+      // The first of this thread's bands at or after the box's first.
+      const uint32_t first = c.bandFrom + (mine + count - c.bandFrom % count) % count;
+      if (first > c.bandTo) continue;
+      raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
+      sp.bandCount = count;
+      sp.bandIndex = mine;
+      raster::DrawShape(sp, c.type, c.v);
+    }
+    cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
+  };
+  b.workers->Start(b.job);
+}
+
 }  // namespace
 
 Gs::Impl::Impl() { ResetState(); }
@@ -310,82 +443,88 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     RegionList pixels, reads;
     if (BatchRegionsOf(st, &pixels, &reads)) {
       bool conflict = false;
-      for (const BatchRegion& r : pixels)
-        conflict = conflict || AnyOverlap(b.pixels, r, true) || AnyOverlap(b.reads, r, false);
-      for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.pixels, r, false);
-      if (conflict) FlushDraws();
-      for (const BatchRegion& r : pixels) AddRegion(b.pixels, r);
-      for (const BatchRegion& r : reads) AddRegion(b.reads, r);
-      if (b.setups.empty() || std::memcmp(b.setups.back().key, st.key, sizeof st.key) != 0 ||
-          std::memcmp(b.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
-        b.setups.push_back(st);
+      for (const BatchRegion& r : pixels) {
+        conflict = conflict || AnyOverlap(b.filling->pixels, r, true) || AnyOverlap(b.filling->reads, r, false);
+      }
+      for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.filling->pixels, r, false);
+      // The next queue is drawn after this one: it may touch anything.
+      if (conflict) {
+        ++queueDraws[static_cast<int>(Gs::QueueDraw::kOverlap)];
+        HandOver(*this, b);
+      }
+      DrawQueue& q = *b.filling;
+      for (const BatchRegion& r : pixels) AddRegion(q.pixels, r);
+      for (const BatchRegion& r : reads) {
+        AddRegion(q.reads, r);
+        for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i)
+          q.usedBlocks.set(i % raster::kBlocks);
+      }
+      // The drawn box never wraps (it lies inside the scissor).
+      const auto written = [&q](uint32_t i) {
+        q.writtenBlocks.set(i);
+        q.usedBlocks.set(i);
+      };
+      raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh, written);
+      if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh, written);
+      if (st.zpsm != nullptr && st.ztest)
+        raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh, [&q](uint32_t i) { q.usedBlocks.set(i); });
+      if (q.setups.empty() || std::memcmp(q.setups.back().key, st.key, sizeof st.key) != 0 ||
+          std::memcmp(q.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
+        q.setups.push_back(st);
       if (st.tme) {
         const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
         for (raster::Decoded& d : raster->decoded)
           for (int i = 0; i <= levels; ++i)
             if (d.rgba.get() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
       }
-      DrawBatch::Command c{&b.setups.back(), type, by >> raster::kBandShift, (by + bh - 1) >> raster::kBandShift, {}};
+      DrawQueue::Command c{&q.setups.back(), type, by >> raster::kBandShift, (by + bh - 1) >> raster::kBandShift, {}};
       std::copy(v, v + vertices, c.v);
-      b.commands.push_back(c);
-      if (b.commands.size() >= raster::kMaxQueued) FlushDraws();
+      q.commands.push_back(c);
+      if (q.commands.size() >= raster::kMaxQueued ||
+          (q.commands.size() >= raster::kHandOverAt && (b.drawing == nullptr || b.workers->Done()))) {
+        ++queueDraws[static_cast<int>(Gs::QueueDraw::kFull)];
+        HandOver(*this, b);
+      }
       return;
     }
   }
   // Drawn now, after everything queued before it.
-  FlushDraws();
+  FlushDraws(Gs::QueueDraw::kAlone);
   bool cut = false;
   raster::Span sp{&st, this, false, raster::Frag{}, true, true, &cut};
   raster::DrawShape(sp, type, v);
   if (cut) Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
-void Gs::Impl::FlushDraws() {
-  if (!batch || batch->commands.empty()) return;
-  DrawBatch& b = *batch;
-  if (!b.workers || b.workers->Count() != threads) {
-    b.workers.reset();
-    b.workers = std::make_unique<raster::BandWorkers>(threads);
-    // Fewer may have started: draw on those, and ask for no more.
-    threads = b.workers->Count();
-  }
-  const auto count = static_cast<uint32_t>(b.workers->Count());
-  std::vector<char> cuts(count, 0);
-  const std::function<void(int)> job = [&](int index) {
-    bool cut = false;
-    const auto mine = static_cast<uint32_t>(index);
-    for (const DrawBatch::Command& c : b.commands) {
-      // The first of this thread's bands at or after the box's first.
-      const uint32_t first = c.bandFrom + (mine + count - c.bandFrom % count) % count;
-      if (first > c.bandTo) continue;
-      raster::Span sp{c.st, this, false, raster::Frag{}, true, true, &cut};
-      sp.bandCount = count;
-      sp.bandIndex = mine;
-      raster::DrawShape(sp, c.type, c.v);
-    }
-    cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
-  };
-  b.workers->Run(job);
-  ++raster->batchSerial;
-  b.commands.clear();
-  b.setups.clear();
-  b.pixels.clear();
-  b.reads.clear();
-  // Queued primitives stay inside memory (BatchRegionsOf), so this is a
-  // safeguard, reported once for the batch.
-  if (std::find(cuts.begin(), cuts.end(), 1) != cuts.end())
-    Fault("drawing leaves local memory: pixels past its end dropped");
+void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
+  if (!batch || (batch->filling->commands.empty() && batch->drawing == nullptr)) return;
+  ++queueDraws[static_cast<int>(cause)];
+  HandOver(*this, *batch);
+  Retire(*this, *batch);
 }
 
-void Gs::Impl::FlushDrawsOver(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
-                              uint32_t h) {
-  if (!batch || batch->commands.empty() || w == 0 || h == 0) return;
-  BatchRegion r;
-  r.layout = raster::kNoLayout;
+void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw,
+                              uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  if (!batch || (batch->filling->commands.empty() && batch->drawing == nullptr) || w == 0 || h == 0) return;
+  DrawBatch& b = *batch;
+  // A reader waits only for what a queue writes; a writer also for what it
+  // reads. Blocks are the grain: a buffer's pixel lies in the block its
+  // address names, whatever the buffer's layout.
+  const raster::BlockSet& filling = writes ? b.filling->usedBlocks : b.filling->writtenBlocks;
+  const raster::BlockSet* drawing =
+      b.drawing == nullptr ? nullptr : writes ? &b.drawing->usedBlocks : &b.drawing->writtenBlocks;
+  bool inFilling = false, inDrawing = false;
+  const auto check = [&](uint32_t i) {
+    inFilling = inFilling || filling[i];
+    inDrawing = inDrawing || (drawing != nullptr && (*drawing)[i]);
+  };
   // Coordinates wrap at 2048: then anything may be touched.
-  if (x + w > 2048 || y + h > 2048 || !raster::BufferWords(f, bp, bw & 63, x + w - 1, y + h - 1, &r.from, &r.to) ||
-      AnyOverlap(batch->pixels, r, false) || AnyOverlap(batch->reads, r, false))
-    FlushDraws();
+  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check) || inFilling) {
+    FlushDraws(cause);
+  } else if (inDrawing) {  // only the queue being drawn: the one filled waits
+    ++queueDraws[static_cast<int>(cause)];
+    Retire(*this, b);
+  }
 }
 
 void Gs::SetThreads(int threads) {
@@ -396,5 +535,9 @@ void Gs::SetThreads(int threads) {
 int Gs::Threads() const { return m_impl->threads; }
 
 uint64_t Gs::SpanPixels() const { return m_impl->spanPixels; }
+
+uint64_t Gs::QueueDraws(QueueDraw cause) const {
+  return cause < QueueDraw::kCount ? m_impl->queueDraws[static_cast<int>(cause)] : 0;
+}
 
 }  // namespace platform::gs

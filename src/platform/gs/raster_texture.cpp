@@ -193,6 +193,25 @@ bool HasRows(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowT
   return true;
 }
 
+// Queued primitives that may draw on the words of a level's rows [rowFrom,
+// rowTo] (wrapped by its height: one run, or two either side of its last
+// row) are drawn first; those that read them, or draw only elsewhere, wait.
+void FlushDrawsOverRows(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32_t rowFrom, int32_t rowTo) {
+  const auto width = static_cast<uint32_t>(lv.w);
+  const int32_t hMask = lv.h - 1;
+  const int32_t first = rowFrom & hMask, last = rowTo & hMask;
+  if (rowTo - rowFrom + 1 >= lv.h) {
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, 0, width, static_cast<uint32_t>(lv.h));
+  } else if (first <= last) {
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, static_cast<uint32_t>(first), width,
+                     static_cast<uint32_t>(last - first + 1));
+  } else {
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, 0, width, static_cast<uint32_t>(last + 1));
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, static_cast<uint32_t>(first), width,
+                     static_cast<uint32_t>(lv.h - first));
+  }
+}
+
 }  // namespace
 
 // Finds or makes the decoded picture of one texture level, with at least
@@ -217,7 +236,9 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   // while they wait: the picture is decoded into another slot. Rows a
   // fresh picture lacks are added to it even then: the queued primitives
   // read only rows it already had, which stay as they are.
-  auto busy = [&](const Decoded& d) { return d.queuedIn == rc.batchSerial; };
+  auto busy = [&](const Decoded& d) {
+    return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
+  };
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
     if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0 &&
@@ -228,7 +249,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
       if (fresh) {
         d.lastUse = rc.useClock;
         if (!HasRows(lv, d, rowFrom, rowTo)) {
-          s.FlushDrawsOver(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
+          FlushDrawsOverRows(s, f, lv, rowFrom, rowTo);
           AddRows(mem, t, lv, d, rowFrom, rowTo);
         }
         return d.rgba.get();
@@ -240,13 +261,13 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     if (!busy(d) && (victim == nullptr || d.lastUse < victim->lastUse)) victim = &d;
   }
   if (victim == nullptr) {  // every slot waited on: the queue is drawn
-    s.FlushDraws();
+    s.FlushDraws(Gs::QueueDraw::kTextureSlots);
     victim = &rc.decoded[0];
     for (Decoded& d : rc.decoded)
       if (d.lastUse < victim->lastUse) victim = &d;
   }
   // Queued primitives that may draw on the texture's words are drawn first.
-  s.FlushDrawsOver(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h));
+  FlushDrawsOverRows(s, f, lv, rowFrom, rowTo);
   Decoded& d = *victim;
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);

@@ -421,3 +421,102 @@ TEST(GsThreads, AQueueDrawnAfterEveryCaseLeavesTheSameMemory) {
 }
 
 }  // namespace
+
+// What waits for the queue: a transfer, a read-back or a texture decode
+// draws it first only when a queued primitive writes a block it reads, or
+// (for a write) writes or reads a block it writes, whatever the layout it
+// names them by; every other one leaves the queue waiting. Each case
+// queues a flat sprite (frame written, depth tested but not written) and
+// then does one thing; the memory and what is read back match one thread's
+// whichever way it went, and the queue was drawn only when it had to be.
+TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
+  using namespace platform::gs;
+  enum Op { kUpload, kReadBack, kTexture };
+  struct Case {
+    const char* what;
+    Op op;
+    u64 bp, bw, psm, x, y;
+    bool waits;
+  };
+  // The frame: 640 wide at block 0; depth at block 160 * 32. The sprite
+  // covers (64..79, 64..71); its drawn box, a pixel wider each way, reaches
+  // the 8 x 8 blocks of columns 56..87 and rows 56..79. Pixel (64, 64) is
+  // page 21's first block: block 672.
+  const Case kCases[] = {
+      {"upload into the frame away from the sprite", kUpload, 0, 10, 0x00, 200, 200, false},
+      {"upload into the frame under the sprite", kUpload, 0, 10, 0x00, 72, 64, true},
+      {"upload into the sprite's block under another layout", kUpload, 672, 1, 0x00, 0, 0, true},
+      {"upload into a block of that page the sprite misses", kUpload, 677, 1, 0x00, 0, 0, false},
+      {"upload into the depth the sprite tests", kUpload, 160 * 32, 10, 0x30, 64, 64, true},
+      {"upload into depth away from the sprite", kUpload, 160 * 32, 10, 0x30, 300, 300, false},
+      {"read-back of the sprite's pixels", kReadBack, 0, 10, 0x00, 64, 64, true},
+      {"read-back of the depth the sprite only tests", kReadBack, 160 * 32, 10, 0x30, 64, 64, false},
+      {"read-back away from the sprite", kReadBack, 0, 10, 0x00, 400, 8, false},
+      {"texture decoded from the sprite's pixels", kTexture, 0, 10, 0x00, 64, 64, true},
+      {"texture decoded from the depth the sprite only tests", kTexture, 160 * 32, 10, 0x00, 64, 64, false},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0xB10C);
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  Noise(pixels, 3);
+  for (const Case& c : kCases) {
+    constexpr int kCounts[] = {1, 2, 8};
+    std::vector<uint64_t> readBack[3];
+    std::vector<uint8_t> memory[3];
+    for (int k = 0; k < 3; ++k) {
+      Gs gs;
+      std::memcpy(gs.LocalMemory(), start.data(), start.size());
+      gs.SetThreads(kCounts[k]);
+      gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+      gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
+      gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 2));  // depth GEQUAL
+      gs.WriteRegister(PRIM, Prim(6));
+      gs.WriteRegister(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
+      // The nearest depth passes GEQUAL over any depth the noise left.
+      gs.WriteRegister(XYZ2, Xyz(Sx(64), Sy(64), 0xFFFFFFFFu));
+      gs.WriteRegister(XYZ2, Xyz(Sx(80), Sy(72), 0xFFFFFFFFu));
+      const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer) + gs.QueueDraws(Gs::QueueDraw::kTexture);
+      switch (c.op) {
+        case kUpload:
+          Upload(gs, c.bp, c.bw, c.psm, c.x, c.y, 8, 8, pixels.data(), pixels.size());
+          break;
+        case kReadBack:
+          gs.WriteRegister(BITBLTBUF, BitBltBuf(c.bp, c.bw, c.psm, 0, 0, 0));
+          gs.WriteRegister(TRXPOS, TrxPos(c.x, c.y, 0, 0));
+          gs.WriteRegister(TRXREG, TrxReg(8, 8));
+          gs.WriteRegister(TRXDIR, 1);
+          readBack[k].resize(32);
+          readBack[k].resize(gs.ReadImageData(readBack[k].data(), readBack[k].size()));
+          ASSERT_EQ(readBack[k].size(), 32u) << c.what;  // 8 x 8 32-bit pixels
+          // The sprite's own pixels are read as drawn.
+          if (c.waits) {
+            EXPECT_EQ(readBack[k][0], 0x7856341278563412u) << c.what << ", " << kCounts[k] << " threads";
+          }
+          break;
+        case kTexture:
+          // A 16 x 16 texture whose base is the block of (x, y): a sprite
+          // elsewhere in the frame samples it.
+          gs.WriteRegister(TEX0_1, Tex0(c.bp + (c.y / 32 * 10 + c.x / 64) * 32, 1, c.psm, 4, 4, 1, 1));
+          gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+          gs.WriteRegister(UV, Uv(0, 0));
+          gs.WriteRegister(XYZ2, Xyz(Sx(300), Sy(300), 0x1234));
+          gs.WriteRegister(UV, Uv(16 * 16, 16 * 16));
+          gs.WriteRegister(XYZ2, Xyz(Sx(316), Sy(316), 0x1234));
+          break;
+      }
+      const uint64_t draws =
+          gs.QueueDraws(Gs::QueueDraw::kTransfer) + gs.QueueDraws(Gs::QueueDraw::kTexture) - before;
+      if (kCounts[k] > 1) {
+        EXPECT_EQ(draws, c.waits ? 1u : 0u) << c.what << ", " << kCounts[k] << " threads";
+      }
+      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
+      EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
+    }
+  }
+}
