@@ -2,7 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/fatal.h"
@@ -119,5 +122,27 @@ void* Arena::Fixed(uint32_t offset, std::size_t size) {
 }
 
 std::size_t Arena::Reserved() { return TheMapping().used; }
+
+std::size_t Arena::Zero(void* p, std::size_t n) {
+  if (n == 0) return 0;
+  if (!Contains(p, n)) Fatal("cannot zero %zu bytes at %p: outside the engine arena", n, p);
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t end = begin + n;
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t last = end & ~(page - 1);
+  if (first >= last) {  // no whole page inside
+    std::memset(p, 0, n);
+    return 0;
+  }
+  std::memset(p, 0, first - begin);
+  std::memset(reinterpret_cast<void*>(last), 0, end - last);
+  // A private anonymous mapping: the pages come back as zeros on next touch.
+  if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(reinterpret_cast<void*>(first), 0, last - first);
+    return 0;
+  }
+  return last - first;
+}
 
 }  // namespace platform

@@ -47,6 +47,14 @@ class Arena {
   static void* Reserve(const char* name, std::size_t size, std::size_t align = 64);
   // Bytes handed out by Reserve so far.
   static std::size_t Reserved();
+
+  // Sets [p, p + n) to zero, p and n anywhere inside the arena (fatal for a
+  // range that leaves it). The whole pages inside the range are given back
+  // to the system rather than written: they read as zeros again and take
+  // no memory until next written, so a region emptied for later use (the
+  // heap after a stage) does not stay resident. The partial pages at the
+  // ends are written. Returns the bytes given back.
+  static std::size_t Zero(void* p, std::size_t n);
 };
 
 }  // namespace platform

@@ -286,7 +286,10 @@ void Heap::InitBlock() {
   // Free headers, and so bits of the index, only exist in the used part.
   const std::size_t usedWords = std::min(kChunks, (s_dirtyEnd / kAlign + 63) / 64 + 1);
   ENGINE_UNPOISON(s_lpHeapBlock, s_dirtyEnd);
-  std::memset(s_lpHeapBlock, 0, s_dirtyEnd);
+  // The used part's whole pages go back to the system as zeros: the heap
+  // a stage used does not stay resident while the next one (a movie, whose
+  // codec library comes in) uses less.
+  platform::Arena::Zero(s_lpHeapBlock, s_dirtyEnd);
   const std::size_t poisonEnd = s_wholePoisoned ? std::max<std::size_t>(s_dirtyEnd, kHeaderSize) : kBlockSize;
   ENGINE_POISON(s_lpHeapBlock + kHeaderSize, poisonEnd - kHeaderSize);
   s_wholePoisoned = true;

@@ -1,5 +1,7 @@
 #include "platform/gs/moviedisplay.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -82,6 +84,12 @@ bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, 
   return true;
 }
 
-void MakeRoomForMovie() { TheGs().GiveBackZeroPages(); }
+void MakeRoomForMovie() {
+  TheGs().GiveBackZeroPages();
+  // The C library keeps the pages of blocks freed in the middle of its
+  // heaps (the stage before's buffers, behind a live block) resident;
+  // trimming gives their whole pages back. No live block moves.
+  malloc_trim(0);
+}
 
 }  // namespace platform::gs

@@ -23,7 +23,8 @@ bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, 
 
 // Before a movie's decoder (and with it the codec library) comes in: the
 // chip's resident pages that hold only zeros (cleared buffers the movie
-// does not draw on) are given back. Every byte keeps its value.
+// does not draw on) are given back, and so are the free pages in the C
+// library's heaps. Every live byte keeps its value.
 void MakeRoomForMovie();
 
 }  // namespace platform::gs

@@ -2,9 +2,12 @@
 // (see mpegcodec.h for why).
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/movie/librarypages.h"
 #include "platform/movie/mpegcodec.h"
 #include "platform/sidelibrary.h"
 
@@ -18,6 +21,10 @@ std::mutex gLock;
 void* gHandle = nullptr;
 const MpegCodecTable* gTable = nullptr;
 int gOpen = 0;  // decoders made from gHandle's table
+// The file mappings before the library was opened, until its first decoder
+// is made.
+std::vector<std::uintptr_t> gMappedBefore;
+bool gJustOpened = false;
 
 // The table, linked in or opened; nullptr with *error.
 const MpegCodecTable* Table(std::string* error) {
@@ -31,11 +38,13 @@ const MpegCodecTable* Table(std::string* error) {
   flags |= RTLD_NODELETE;
 #endif
   void* handle = nullptr;
+  gMappedBefore = FileMappingStarts();
   const MpegCodecTable* t = OpenSideLibrary<MpegCodecTable>(kMpegCodecFile, kMpegCodecEntry, kMpegCodecVersion,
                                                             "movie decoder library", flags, &handle, error);
   if (t == nullptr) return nullptr;
   gHandle = handle;
   gTable = t;
+  gJustOpened = true;
   return t;
 }
 
@@ -57,6 +66,14 @@ bool OpenMpegCodec(MpegCodecHandle* out, std::string* error) {
   if (codec == nullptr) {
     CloseIfUnused();
     return false;
+  }
+  if (gJustOpened) {
+    // The chain's pages that only its loading and the decoder's set-up
+    // touched leave the process (they stay cached): decoding touches a
+    // small part of them again. See librarypages.h.
+    gJustOpened = false;
+    DropCleanLibraryPages(gMappedBefore);
+    gMappedBefore = {};
   }
   ++gOpen;
   out->codec = codec;
