@@ -134,6 +134,22 @@ class SharedArchiveImage final : public platform::DiscImage {
   std::vector<FilePiece> m_pieces;
 };
 
+// GameWork as a reset leaves it, from the scene's last reset. It is plain
+// data (tables, enums, pointers to static text), so equal bytes are an
+// equal state: a scene resets it only when something changed it since, as
+// the angler and rod processes only read it (rebuilding its tables was a
+// twentieth of a rod fuzz input).
+void ResetGameWork() {
+  static unsigned char s_asReset[sizeof(GameWork)];
+  static bool s_taken = false;
+  GameWork* gw = GameWork::Instance();
+  const auto* now = reinterpret_cast<const unsigned char*>(gw);
+  if (s_taken && std::memcmp(now, s_asReset, sizeof(GameWork)) == 0) return;
+  gw->Reset();
+  std::memcpy(s_asReset, now, sizeof(GameWork));
+  s_taken = true;
+}
+
 }  // namespace
 
 std::unique_ptr<platform::DiscImage> MakeSharedArchiveImage(SharedArchive disc) {
@@ -168,7 +184,7 @@ void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D
 
   Heap::Clear();
   Motion::ClearFrameDataCache();
-  GameWork::Instance()->Reset();
+  ResetGameWork();
   m_dl = std::make_unique<DisplayList>();
   m_spr = std::make_unique<ScratchPad>();
   m_savedDL = lpDL;
