@@ -84,7 +84,7 @@ const std::shared_ptr<const tools::Bytes>& ArchiveOf(unsigned int kind) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
     (void)ArchiveOf(kind);
-    for (int row : RowsOf(kind).patchable) (void)tools::AnglerChunkFileWithBlock(row, 0, {});
+    for (int row : RowsOf(kind).patchable) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
   }
   return 0;
 }
@@ -98,14 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int label = data[3];
   std::size_t patchLen = data[4] | static_cast<std::size_t>(data[5]) << 8;
   if (patchLen > size - 6) patchLen = size - 6;
-  const tools::Bytes patch(data + 6, data + 6 + patchLen);
   std::size_t at = 6 + patchLen;
 
   tools::SharedArchive disc{ArchiveOf(kind), ~std::size_t{0}, {}};
   for (std::size_t k = 0; k < std::size(rows.listed); ++k) {
     if (rows.listed[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
       disc.replaced = k;
-      disc.replacement = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+      disc.pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 6, patchLen);
       break;
     }
   }

@@ -63,7 +63,7 @@ const std::shared_ptr<const tools::Bytes>& Archive() {
 // of memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)Archive();
-  for (int row : kPatchRows) (void)tools::AnglerChunkFileWithBlock(row, 0, {});
+  for (int row : kPatchRows) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
   return 0;
 }
 
@@ -73,14 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int label = data[1];
   std::size_t patchLen = data[2] | static_cast<std::size_t>(data[3]) << 8;
   if (patchLen > size - 4) patchLen = size - 4;
-  const tools::Bytes patch(data + 4, data + 4 + patchLen);
   std::size_t at = 4 + patchLen;
 
   tools::SharedArchive disc{Archive(), ~std::size_t{0}, {}};
   for (std::size_t k = 0; k < std::size(kRows); ++k) {
     if (kRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
       disc.replaced = k;
-      disc.replacement = tools::AnglerChunkFileWithBlock(patchRow, label, patch);
+      disc.pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 4, patchLen);
       break;
     }
   }

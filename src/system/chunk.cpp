@@ -204,8 +204,10 @@ uint64_t Chunk::NameIndex::NameKey(const char* name, std::size_t length) {
 }
 
 void Chunk::NameIndex::Seal() {
-  // Stable, so blocks sharing a name keep their file order.
-  std::stable_sort(m_blocks.begin(), m_blocks.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  // Blocks sharing a name keep their file order. A stable sort did the same
+  // through a buffer of its own, allocated on every row a loader indexed.
+  std::sort(m_blocks.begin(), m_blocks.end(),
+            [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
 }
 
 const Chunk::ChunkBlock* Chunk::NameIndex::Find(const char* name) const {

@@ -93,7 +93,9 @@ class Chunk : public HeapObject {
   class NameIndex {
    public:
     void Reserve(std::size_t n) { m_blocks.reserve(n); }
-    void Add(const ChunkBlock& block) { m_blocks.push_back({NameKey(block.m_sz8Cc, 8), block}); }
+    void Add(const ChunkBlock& block) {
+      m_blocks.push_back({NameKey(block.m_sz8Cc, 8), static_cast<uint32_t>(m_blocks.size()), block});
+    }
     // Sorts what was added; call once, before Find.
     void Seal();
     // The first block added named exactly `name`; null for none, a null
@@ -104,6 +106,7 @@ class Chunk : public HeapObject {
     static uint64_t NameKey(const char* name, std::size_t length);
     struct Keyed {
       uint64_t key;
+      uint32_t order;  // position in the file, which orders blocks sharing a name
       ChunkBlock block;
     };
     std::vector<Keyed> m_blocks;

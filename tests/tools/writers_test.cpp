@@ -2,6 +2,7 @@
 // hand, and the sample disc as the generator writes and reads it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -184,29 +185,44 @@ TEST(SharedArchive, ReadsAsTheArchiveWithOneFileReplaced) {
     SCOPED_TRACE(testing::Message() << "replaced " << c.replaced << ", " << c.size << " bytes");
     Bytes replacement(c.size);
     for (std::size_t i = 0; i < c.size; ++i) replacement[i] = static_cast<uint8_t>(i * 7 + 1);
-    auto image = tools::MakeSharedArchiveImage({archive, c.replaced, replacement});
-    Bytes read;
-    ASSERT_TRUE(image->ReadFile("\\PIKRA\\DAVI.FBD", &read));
-    ASSERT_EQ(read.size() % 2048, 0u);
-    BinderHeader header{};
-    const FileBinder::ParseResult r =
-        FileBinder::ParseDirectory(read.data(), read.size(), static_cast<uint32_t>(read.size() / 2048), true, &header);
-    ASSERT_EQ(r.error, BE_NONE);
-    ASSERT_EQ(header.m_nNumFileInfo, files.size());
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      const FileInfo& f = header.m_fileInfo[k];
-      EXPECT_STREQ(f.m_szFileName, files[k].name.c_str());
-      const Bytes& want = k == c.replaced ? replacement : files[k].data;
-      ASSERT_EQ(f.m_nFileSize, want.size()) << files[k].name;
-      const Bytes got(read.begin() + std::ptrdiff_t{f.m_nLsn} * 2048,
-                      read.begin() + std::ptrdiff_t{f.m_nLsn} * 2048 + std::ptrdiff_t(f.m_nFileSize));
-      EXPECT_EQ(got, want) << files[k].name;
+    // The replacement given whole, and as pieces read in place: a few
+    // bytes held in the piece, then two runs of the caller's bytes (pieces
+    // that end inside a sector and span sectors), then nothing.
+    const std::size_t held = std::min<std::size_t>(c.size, tools::kFilePieceInline);
+    const std::size_t half = held + (c.size - held) / 2;
+    tools::FilePiece first{nullptr, held, {}};
+    std::copy(replacement.begin(), replacement.begin() + std::ptrdiff_t(held), first.bytes);
+    const std::vector<tools::FilePiece> pieces = {first,
+                                                  {replacement.data() + held, half - held, {}},
+                                                  {replacement.data() + half, c.size - half, {}},
+                                                  {nullptr, 0, {}}};
+    for (bool inPieces : {false, true}) {
+      SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+      auto image = tools::MakeSharedArchiveImage(inPieces ? tools::SharedArchive{archive, c.replaced, {}, pieces}
+                                                          : tools::SharedArchive{archive, c.replaced, replacement});
+      Bytes read;
+      ASSERT_TRUE(image->ReadFile("\\PIKRA\\DAVI.FBD", &read));
+      ASSERT_EQ(read.size() % 2048, 0u);
+      BinderHeader header{};
+      const FileBinder::ParseResult r =
+          FileBinder::ParseDirectory(read.data(), read.size(), static_cast<uint32_t>(read.size() / 2048), true, &header);
+      ASSERT_EQ(r.error, BE_NONE);
+      ASSERT_EQ(header.m_nNumFileInfo, files.size());
+      for (std::size_t k = 0; k < files.size(); ++k) {
+        const FileInfo& f = header.m_fileInfo[k];
+        EXPECT_STREQ(f.m_szFileName, files[k].name.c_str());
+        const Bytes& want = k == c.replaced ? replacement : files[k].data;
+        ASSERT_EQ(f.m_nFileSize, want.size()) << files[k].name;
+        const Bytes got(read.begin() + std::ptrdiff_t{f.m_nLsn} * 2048,
+                        read.begin() + std::ptrdiff_t{f.m_nLsn} * 2048 + std::ptrdiff_t(f.m_nFileSize));
+        EXPECT_EQ(got, want) << files[k].name;
+      }
+      // Sectors before the archive and past the disc's end: zeros, and a refusal.
+      Bytes sector(2048, 0xFF);
+      ASSERT_TRUE(image->ReadSectors(0, 1, sector.data()));
+      EXPECT_EQ(sector, Bytes(2048, 0));
+      EXPECT_FALSE(image->ReadSectors(image->NumSectors(), 1, sector.data()));
     }
-    // Sectors before the archive and past the disc's end: zeros, and a refusal.
-    Bytes sector(2048, 0xFF);
-    ASSERT_TRUE(image->ReadSectors(0, 1, sector.data()));
-    EXPECT_EQ(sector, Bytes(2048, 0));
-    EXPECT_FALSE(image->ReadSectors(image->NumSectors(), 1, sector.data()));
   }
 }
 

@@ -506,16 +506,19 @@ void AddAnglerChunkFiles(std::vector<BinderFile>& files) {
   }
 }
 
-Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data) {
+namespace {
+
+// Each row's file is written once a process, with where each block's tag
+// lies: the fuzz targets build a row with one block replaced per input, and
+// writing (or copying) the other blocks again cost more than the rest of the
+// input. The new block goes in between the others' bytes.
+struct RowFile {
+  Bytes file;
+  std::vector<std::size_t> tags;  // each block's tag, then the end tag
+};
+
+const RowFile& WrittenRow(int row) {
   if (row < 0 || row >= kHumanChunkNum) throw std::out_of_range("angler chunk row");
-  // Each row's file is written once a process, with where each block's tag
-  // lies: the fuzz targets build a row with one block replaced per input,
-  // and writing (or copying) the other blocks again cost more than the rest
-  // of the input. The new block is spliced in between the others' bytes.
-  struct RowFile {
-    Bytes file;
-    std::vector<std::size_t> tags;  // each block's tag, then the end tag
-  };
   static std::map<int, RowFile> s_rows;
   auto it = s_rows.find(row);
   if (it == s_rows.end()) {
@@ -526,22 +529,53 @@ Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data) {
     }
     it = s_rows.emplace(row, std::move(f)).first;
   }
-  const RowFile& f = it->second;
-  if (label < 0 || static_cast<std::size_t>(label) + 1 >= f.tags.size()) return f.file;
-  const std::size_t tag = f.tags[static_cast<std::size_t>(label)], next = f.tags[static_cast<std::size_t>(label) + 1];
-  const std::size_t total = (kChunkBlockTagSize + data.size() + 15) / 16 * 16;
-  const std::size_t size = f.file.size() - (next - tag) + total;
+  return it->second;
+}
+
+}  // namespace
+
+Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data) {
   Bytes out;
+  const std::vector<FilePiece> pieces = AnglerChunkFilePieces(row, label, data.data(), data.size());
+  std::size_t size = 0;
+  for (const FilePiece& p : pieces) size += p.size;
   // Room for whole disc sectors too, which a disc image pads the file to.
   out.reserve((size + 2047) / 2048 * 2048);
-  out.assign(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(tag + 8));  // up to the block's name
-  out.resize(tag + total, 0);
-  PutU32(out, tag + 8, static_cast<uint32_t>(total));
-  PutU32(out, tag + 12, static_cast<uint32_t>(data.size()));
-  std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(tag + kChunkBlockTagSize));
-  out.insert(out.end(), f.file.begin() + static_cast<std::ptrdiff_t>(next), f.file.end());
-  PutU32(out, 12, static_cast<uint32_t>(out.size()));
+  for (const FilePiece& p : pieces) {
+    if (p.data != nullptr) {
+      out.insert(out.end(), p.data, p.data + p.size);
+    } else {
+      out.insert(out.end(), p.bytes, p.bytes + p.size);
+    }
+  }
   return out;
+}
+
+std::vector<FilePiece> AnglerChunkFilePieces(int row, int label, const uint8_t* data, std::size_t size) {
+  const RowFile& f = WrittenRow(row);
+  if (label < 0 || static_cast<std::size_t>(label) + 1 >= f.tags.size()) return {{f.file.data(), f.file.size(), {}}};
+  const std::size_t tag = f.tags[static_cast<std::size_t>(label)], next = f.tags[static_cast<std::size_t>(label) + 1];
+  const std::size_t total = (kChunkBlockTagSize + size + 15) / 16 * 16;
+  const std::size_t fileSize = f.file.size() - (next - tag) + total;
+  // The file's header with its new size, the others' bytes up to the
+  // block's name, the block's two sizes, its data and padding, then the
+  // others' bytes after it.
+  const auto put = [](uint8_t* at, std::size_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  FilePiece head{nullptr, kFilePieceInline, {}};
+  std::memcpy(head.bytes, f.file.data(), kFilePieceInline);  // the first tag lies past the header
+  put(head.bytes + 12, fileSize);
+  FilePiece sizes{nullptr, 8, {}};
+  put(sizes.bytes, total);
+  put(sizes.bytes + 4, size);
+  const FilePiece padding{nullptr, total - kChunkBlockTagSize - size, {}};
+  return {head,
+          {f.file.data() + kFilePieceInline, tag + 8 - kFilePieceInline, {}},
+          sizes,
+          {size == 0 ? nullptr : data, size, {}},
+          padding,
+          {f.file.data() + next, f.file.size() - next, {}}};
 }
 
 Bytes AnglerFuzzInput(uint8_t kind, uint8_t parts, uint8_t rowIndex, uint8_t label, const Bytes& patch,

@@ -4,6 +4,8 @@
 // plait skeletons, a plain rod and reel, their motions, textures and
 // shadows. Content and proportions in docs/angler.md. Also the broken
 // variants the tests use.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,21 @@ void AddAnglerChunkFiles(std::vector<BinderFile>& files);
 // Row `row`'s file with the data of label `label` replaced by `data` (the
 // container stays sound; the block holds whatever it is given).
 Bytes AnglerChunkFileWithBlock(int row, int label, const Bytes& data);
+
+// A piece of a file read in place: `size` bytes at `data`, or, when `data`
+// is null, the first `size` (at most kFilePieceInline) of `bytes`.
+inline constexpr std::size_t kFilePieceInline = 16;
+struct FilePiece {
+  const uint8_t* data;
+  std::size_t size;
+  uint8_t bytes[kFilePieceInline];
+};
+// The same file as pieces, in order, that point into the row written once a
+// process and into `data` (which must outlive their reading): the fuzz
+// targets read a row with one block replaced on every input, and copying
+// the row's other blocks cost as much as loading it. A label out of range
+// gives the row unchanged.
+std::vector<FilePiece> AnglerChunkFilePieces(int row, int label, const uint8_t* data, std::size_t size);
 
 // The input of the angler fuzz target: the model, the accessory bits, the
 // patched row (an index into the rows the angler reads) and label (0xFF:

@@ -55,22 +55,48 @@ class SharedArchiveImage final : public platform::DiscImage {
     m_header.assign(a.begin(), a.begin() + std::ptrdiff_t{headerSectors} * kSectorSize);
     if (disc.replaced < GetU32(a, 12) && BinderEntryOffset(disc.replaced) + kBinderEntrySize <= m_header.size()) {
       const std::size_t e = BinderEntryOffset(disc.replaced);
-      const uint32_t sectors = SectorsFor(disc.replacement.size());
+      std::size_t size = disc.replacement.size();
+      if (!disc.pieces.empty()) {
+        size = 0;
+        for (const FilePiece& p : disc.pieces) size += p.size;
+        m_pieces = std::move(disc.pieces);
+      } else {
+        m_tail = std::move(disc.replacement);
+      }
+      const uint32_t sectors = SectorsFor(size);
       PutU32(m_header, e + 256, m_archiveSectors);
-      PutU32(m_header, e + 260, static_cast<uint32_t>(disc.replacement.size()));
+      PutU32(m_header, e + 260, static_cast<uint32_t>(size));
       PutU32(m_header, e + 264, sectors * kSectorSize);
-      m_tail = std::move(disc.replacement);
-      m_tail.resize(std::size_t{sectors} * kSectorSize, 0);
+      m_tailSectors = sectors;
+      if (m_pieces.empty()) m_tail.resize(std::size_t{sectors} * kSectorSize, 0);
     }
-    m_numSectors = kArchiveLsn + m_archiveSectors + static_cast<uint32_t>(m_tail.size() / kSectorSize);
+    m_numSectors = kArchiveLsn + m_archiveSectors + m_tailSectors;
     Entry entry;
     platform::NormalizeDiscPath(kArchivePath, &entry.path);
     entry.lsn = kArchiveLsn;
-    entry.size = static_cast<uint32_t>(a.size() + m_tail.size());
+    entry.size = static_cast<uint32_t>(a.size() + std::size_t{m_tailSectors} * kSectorSize);
     AddEntry(std::move(entry), nullptr);
     FinishEntries();
   }
   uint32_t NumSectors() const override { return m_numSectors; }
+  // One sector of the replacement read from its pieces, from byte `at`;
+  // zeros past their end.
+  void ReadPieces(std::size_t at, uint8_t* out) const {
+    const std::size_t sector = kSectorSize;
+    std::size_t start = 0, filled = 0;
+    for (const FilePiece& p : m_pieces) {
+      if (filled == sector) break;
+      const std::size_t end = start + p.size;
+      if (at + filled < end) {
+        const std::size_t from = at + filled - start;
+        const std::size_t n = std::min(end - (at + filled), sector - filled);
+        std::memcpy(out + filled, (p.data != nullptr ? p.data : p.bytes) + from, n);
+        filled += n;
+      }
+      start = end;
+    }
+    std::memset(out + filled, 0, sector - filled);
+  }
   bool ReadSectors(uint32_t lsn, uint32_t count, uint8_t* out) override {
     if (lsn > m_numSectors || count > m_numSectors - lsn) return false;
     for (uint32_t i = 0; i < count; ++i, out += kSectorSize) {
@@ -82,8 +108,11 @@ class SharedArchiveImage final : public platform::DiscImage {
           from = m_header.data() + rel * kSectorSize;
         } else if (rel < m_archiveSectors) {
           from = m_archive->data() + rel * kSectorSize;
-        } else {
+        } else if (m_pieces.empty()) {
           from = m_tail.data() + (rel - m_archiveSectors) * kSectorSize;
+        } else {
+          ReadPieces((rel - m_archiveSectors) * kSectorSize, out);
+          continue;
         }
       }
       if (from != nullptr) {
@@ -99,9 +128,27 @@ class SharedArchiveImage final : public platform::DiscImage {
   std::shared_ptr<const Bytes> m_archive;
   uint32_t m_archiveSectors = 0;
   uint32_t m_numSectors = 0;
+  uint32_t m_tailSectors = 0;
   Bytes m_header;
   Bytes m_tail;
+  std::vector<FilePiece> m_pieces;
 };
+
+// GameWork as a reset leaves it, from the scene's last reset. It is plain
+// data (tables, enums, pointers to static text), so equal bytes are an
+// equal state: a scene resets it only when something changed it since, as
+// the angler and rod processes only read it (rebuilding its tables was a
+// twentieth of a rod fuzz input).
+void ResetGameWork() {
+  static unsigned char s_asReset[sizeof(GameWork)];
+  static bool s_taken = false;
+  GameWork* gw = GameWork::Instance();
+  const auto* now = reinterpret_cast<const unsigned char*>(gw);
+  if (s_taken && std::memcmp(now, s_asReset, sizeof(GameWork)) == 0) return;
+  gw->Reset();
+  std::memcpy(s_asReset, now, sizeof(GameWork));
+  s_taken = true;
+}
 
 }  // namespace
 
@@ -137,7 +184,7 @@ void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D
 
   Heap::Clear();
   Motion::ClearFrameDataCache();
-  GameWork::Instance()->Reset();
+  ResetGameWork();
   m_dl = std::make_unique<DisplayList>();
   m_spr = std::make_unique<ScratchPad>();
   m_savedDL = lpDL;

@@ -3,9 +3,12 @@
 // stage state, one camera, the mesh-frame and process trees and the chunk
 // loader with the rows an angler and his rod read: the set-up the angler's
 // fuzz target and benchmarks share (the tests have their own fixture).
+#include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "lib/anglerchunks.h"
 #include "lib/binderwriter.h"
 #include "system/type.h"
 
@@ -27,9 +30,21 @@ namespace tools {
 // place), so a scene with one changed file neither writes nor copies the
 // whole archive again.
 struct SharedArchive {
+  SharedArchive() = default;
+  SharedArchive(std::shared_ptr<const Bytes> archive_, std::size_t replaced_ = ~std::size_t{0}, Bytes replacement_ = {},
+                std::vector<FilePiece> pieces_ = {})
+      : archive(std::move(archive_)),
+        replaced(replaced_),
+        replacement(std::move(replacement_)),
+        pieces(std::move(pieces_)) {}
+
   std::shared_ptr<const Bytes> archive;  // as WriteBinder writes it
   std::size_t replaced = ~std::size_t{0};  // the replaced file's index, or none
   Bytes replacement;                       // its new contents
+  // Or, when not empty, its new contents as pieces read in place, which
+  // must outlive the scene's reads (a fuzz input's row is its row written
+  // once with one block spliced in: see AnglerChunkFilePieces).
+  std::vector<FilePiece> pieces;
 };
 
 // The disc of a shared archive: the archive as file "\\PIKRA\\DAVI.FBD" at
