@@ -17,10 +17,13 @@ constexpr float kIdentity[4][4] = {
     {0.0f, 0.0f, 0.0f, 1.0f},
 };
 
-// One block move of the sixteen floats' bits (as the element loop it
-// replaces copied them): the compilers inline it as the loop was, and a
-// sanitized build checks one range instead of every element.
-void Copy(const float (*from)[4], float (*to)[4]) { std::memmove(to, from, sizeof(float[4][4])); }
+void Copy(const float (*from)[4], float (*to)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      to[i][j] = from[i][j];
+    }
+  }
+}
 
 void Transpose(float (*e)[4]) {
   for (int i = 0; i < 4; ++i) {
