@@ -9,9 +9,16 @@
 // (63.5 + 32 × units per axis) and one scene call (low 4 bits; the top bits
 // give the lure's appeal). Every fish, the lure and the line's end must stay
 // finite.
+//
+// The engine's set-up, the camera and the fish models are kept from one
+// input to the next (tools::FishPond's keepWorld); the start-up check below
+// plays the seeds on a fresh set-up and again on a kept one after other
+// inputs, and stops when any frame differs.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "lib/fishpond.h"
 #include "stage/union/classes/luremodelcreator.h"
@@ -49,10 +56,24 @@ void SceneCall(tools::FishPond& pond, uint8_t call, unsigned int frame) {
   }
 }
 
-}  // namespace
+// Folds a frame's outcome into h (FNV-1a over the bits).
+uint64_t Fold(uint64_t h, const void* p, std::size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+  return h;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
+uint64_t FoldPoint(uint64_t h, const POINT3D& p) {
+  const float v[3] = {p.x, p.y, p.z};
+  return Fold(h, v, sizeof v);
+}
+
+// One input on a kept set-up or a fresh one; the digest of every frame's
+// fish, lure and line.
+uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  if (size < 3) return h;
+  if (!keep) tools::FishPond::DropWorld();
   const auto lure = static_cast<LURE_KIND>(data[0] % 50);
   const auto rig = static_cast<RIG_KIND>(data[1] % 8);
   GameWork* gw = GameWork::Instance();
@@ -62,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gw->m_nWeather = static_cast<WEATHER_KIND>((data[2] >> 4) & 3);
   gw->m_nMonth = static_cast<MONTH_KIND>(data[2] % 12);
   gw->m_gametime.SetTime(static_cast<uint8_t>(5 + (data[2] & 0x0F)), 0, 0);
-  Heap::Clear();
+  if (!tools::FishPond::WorldKept()) Heap::Clear();
   {
     // The fish chunk is not fuzzed here (fishchunk fuzzes it): it stays
     // loaded from one input to the next.
-    tools::FishPond pond(kFish, lure, rig, /*keepChunk=*/true);
+    tools::FishPond pond(kFish, lure, rig, /*keepChunk=*/true, keep);
     const bool valid = LureModelCreator::GetLureModelIndex(lure, rig) >= 0;
     if (valid && !pond.ok()) __builtin_trap();
     if (pond.ok()) {
@@ -85,12 +106,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         pond.Frame();
         for (unsigned int k = 0; k < pond.size(); ++k) {
           if (!Finite(pond.fish(k)->GetFishPosition()) || !Finite(pond.fish(k)->m_FishDirection)) __builtin_trap();
+          h = FoldPoint(FoldPoint(h, pond.fish(k)->GetFishPosition()), pond.fish(k)->m_FishDirection);
+          const auto order = pond.mind(k)->GetFishStatus().m_NowStatus;
+          h = Fold(h, &order, sizeof order);
         }
         if (!Finite(pond.lure()->m_smpMeshFrame->t) || !Finite(pond.line()->m_vLurePos)) __builtin_trap();
+        h = FoldPoint(FoldPoint(h, pond.lure()->m_smpMeshFrame->t), pond.line()->m_vLurePos);
       }
     }
   }
   // The game's state is reset at the next input's start.
-  Heap::Clear();
+  if (!tools::FishPond::WorldKept()) Heap::Clear();
+  return h;
+}
+
+}  // namespace
+
+// Each seed played on a fresh set-up, then every seed on a kept one twice
+// over (each after the others): any difference means a pond left something
+// behind that the next one met.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const auto seeds = tools::FishBiteSeeds();
+  std::vector<uint64_t> fresh;
+  for (const auto& [name, bytes] : seeds) fresh.push_back(Play(bytes.data(), bytes.size(), false));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+      const std::size_t k = round == 0 ? i : seeds.size() - 1 - i;
+      if (Play(seeds[k].second.data(), seeds[k].second.size(), true) != fresh[k]) {
+        std::fprintf(stderr, "fishbite: seed %s plays differently on a kept set-up\n", seeds[k].first.c_str());
+        __builtin_trap();
+      }
+    }
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Play(data, size, true);
   return 0;
 }

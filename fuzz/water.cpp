@@ -106,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // this size an input is mapped and faulted in anew under the sanitizers);
   // the page starts zeroed each time, as a fresh one would.
   static std::vector<unsigned int> page;
-  page.assign(m->m_wDLSize + 8, 0u);
+  // Zeroed as one block: assign's element loop, traced for libFuzzer in
+  // this file, was a fiftieth of the target's time.
+  page.resize(std::size_t{m->m_wDLSize} + 8);
+  std::memset(page.data(), 0, page.size() * sizeof(unsigned int));
   constexpr unsigned int kGuard = 0xA5A5A5A5u;
   for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 24; at += 9) {
     const uint8_t op = data[at];
@@ -162,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         if (words > m->m_wDLSize) __builtin_trap();
         static std::vector<uint8_t> block;
-        block.assign(tools::kMeshHeaderSize + std::size_t{words} * 4, 0);
+        // Every byte is written just below (the header, then the words).
+        block.resize(tools::kMeshHeaderSize + std::size_t{words} * 4);
         static const std::vector<uint8_t> h = [] {
           tools::MeshModel header;
           header.fileName = "water";

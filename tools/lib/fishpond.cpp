@@ -49,36 +49,117 @@ bool FishPond::RestoreChunk(const Bytes& chunk) {
   return true;
 }
 
-FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk) : m_keepChunk(keepChunk) {
+struct FishPond::Setting {
+  std::unique_ptr<DisplayList> list;
+  std::unique_ptr<ScratchPad> spr;
+  ViewPort* view = nullptr;
+  CameraEx* cam = nullptr;
+  FishCreator* creator = nullptr;
+  unsigned int kinds = 0;
+  // A kept one only: the heap's epoch it lives in, the heap bytes taken
+  // with no pond on it, and the chunk's bytes once the models were made.
+  uint32_t epoch = 0;
+  std::size_t heapInUse = 0;
+  Bytes chunk;
+
+  void Use() {
+    lpDL = list.get();
+    SetSPR(spr.get());
+  }
+  // False when the fish models could not be made.
+  bool Build(unsigned int fishKinds) {
+    kinds = fishKinds;
+    list = std::make_unique<DisplayList>();
+    spr = std::make_unique<ScratchPad>();
+    Use();
+    // InitGame sets the screen up when the mode differs; a pond built again
+    // (the fuzz target builds one per input) does not clear it again.
+    if (GraphSetting::GetScreenMode() != SM_640x448_RGB32_Z24) GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+    InitGame(false, SM_640x448_RGB32_Z24);
+    view = ViewPort::Create(320, 224, 0, 0, 639, 447);
+    cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), view, nullptr);
+    // Models of the kinds the pond holds only: building the others would be
+    // most of a small pond's cost.
+    creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(kinds), static_cast<CREATE_FISH_FLAG>(0),
+                                  static_cast<CREATE_FISH_FLAG>(0));
+    return creator != nullptr;
+  }
+  void Teardown() {
+    if (creator != nullptr) FishCreator::Destroy(creator);
+    creator = nullptr;
+    if (list != nullptr) ExitGame();
+    if (view != nullptr) ViewPort::Destroy(view);
+    view = nullptr;
+    cam = nullptr;
+  }
+};
+
+std::unique_ptr<FishPond::Setting>& FishPond::Kept() {
+  static std::unique_ptr<Setting> kept;
+  return kept;
+}
+
+bool FishPond::WorldKept() { return Kept() != nullptr; }
+
+void FishPond::DropWorld() {
+  std::unique_ptr<Setting> s = std::move(Kept());
+  if (s == nullptr) return;
+  // A heap emptied under it (which the contract forbids) leaves nothing to
+  // tear down: its objects are gone already.
+  if (s->epoch == Heap::Epoch()) {
+    s->Use();
+    s->Teardown();
+    Motion::ClearFrameDataCache();
+    orvane::ReleaseVectorBlocks();
+  }
+  lpDL = nullptr;
+  SetSPR(nullptr);
+}
+
+FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk, bool keepWorld)
+    : m_keepChunk(keepChunk || keepWorld) {
   // Generated once a process: the fuzz target builds a pond per input.
   static const Bytes chunk = FishChunkFile();
-  if (!RestoreChunk(chunk)) {
-    UnionResource::Instance()->Reset();
-    UnionChunkLoad::Instance()->Reset();
-    uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(chunk.size()));
-    if (area == nullptr) return;
-    std::memcpy(area, chunk.data(), chunk.size());
-    UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
-                                                 static_cast<int>(fishdata::kFishChunkLabelNum),
-                                                 fishdata::ChunkLabels());
-  }
-  m_list = std::make_unique<DisplayList>();
-  m_spr = std::make_unique<ScratchPad>();
-  lpDL = m_list.get();
-  SetSPR(m_spr.get());
-  // InitGame sets the screen up when the mode differs; a pond built again
-  // (the fuzz target builds one per input) does not clear it again.
-  if (GraphSetting::GetScreenMode() != SM_640x448_RGB32_Z24) GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
-  InitGame(false, SM_640x448_RGB32_Z24);
-  m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
-  m_cam = CameraEx::CreateHandle(POINT3D(0, 0, 0, 1), POINT3D(0, 0, -1, 1), POINT3D(0, 1, 0, 1), m_view, nullptr);
-  // Models of the kinds the pond holds only: building the others would be
-  // most of a small pond's cost.
   unsigned int kinds = 0;
   for (unsigned int i = 0; i < n; ++i) kinds |= 1u << (i % FK_MAXNUM);
-  m_creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(kinds), static_cast<CREATE_FISH_FLAG>(0),
-                                  static_cast<CREATE_FISH_FLAG>(0));
-  if (m_creator == nullptr) return;
+  std::unique_ptr<Setting>& kept = Kept();
+  if (kept != nullptr &&
+      (!keepWorld || kept->kinds != kinds || kept->epoch != Heap::Epoch() || !RestoreChunk(kept->chunk))) {
+    DropWorld();
+  }
+  if (kept != nullptr) {
+    // The root process went with the last pond's processes.
+    m_setting = kept.get();
+    m_setting->Use();
+    Process::Init();
+  } else {
+    if (!RestoreChunk(chunk)) {
+      UnionResource::Instance()->Reset();
+      UnionChunkLoad::Instance()->Reset();
+      uint8_t* area = UnionResource::Instance()->ReserveResource(static_cast<int>(chunk.size()));
+      if (area == nullptr) return;
+      std::memcpy(area, chunk.data(), chunk.size());
+      UnionChunkLoad::Instance()->SetChunkLoadInfo(UnionChunkLoad::UCK_COMMON,
+                                                   static_cast<int>(fishdata::kFishChunkLabelNum),
+                                                   fishdata::ChunkLabels());
+    }
+    m_own = std::make_unique<Setting>();
+    m_setting = m_own.get();
+    if (!m_setting->Build(kinds)) return;
+    if (keepWorld) {
+      // What the set-up holds in the heap with no process on it: a pond
+      // that leaves more behind drops the set-up (see ~FishPond).
+      Process::ShutDown();
+      Process::Clear();
+      m_setting->heapInUse = Heap::InUse();
+      m_setting->epoch = Heap::Epoch();
+      const uint8_t* area = UnionResource::Instance()->GetResourceBlock(0);
+      m_setting->chunk.assign(area, area + chunk.size());
+      kept = std::move(m_own);
+      Process::Init();
+    }
+  }
+  m_cam = m_setting->cam;
   m_lure = new LureOperatorProc();
   m_lure->m_smpMeshFrame = RotMatrixMeshFrame::Create(m_cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
   if (m_lure->m_smpMeshFrame == nullptr) return;
@@ -128,12 +209,20 @@ FishPond::~FishPond() {
   Process::Clear();
   delete m_line;
   delete m_lure;
-  if (m_creator != nullptr) FishCreator::Destroy(m_creator);
-  if (m_list != nullptr) ExitGame();
-  if (m_view != nullptr) ViewPort::Destroy(m_view);
-  Motion::ClearFrameDataCache();
-  orvane::ReleaseVectorBlocks();
-  s_chunkLeft = m_keepChunk && m_ok;
+  std::unique_ptr<Setting>& kept = Kept();
+  if (m_setting != nullptr && m_setting == kept.get()) {
+    Motion::ClearFrameDataCache();
+    // Anything of this pond still in the heap (a frame, a buffer) would
+    // meet the next pond: the set-up goes instead, and the caller empties
+    // the heap.
+    if (Heap::InUse() != kept->heapInUse) DropWorld();
+  } else {
+    if (m_own != nullptr) m_own->Teardown();
+    Motion::ClearFrameDataCache();
+    orvane::ReleaseVectorBlocks();
+  }
+  // A kept set-up's models stand on the chunk: it stays while they do.
+  s_chunkLeft = m_keepChunk && (m_ok || WorldKept());
   if (!s_chunkLeft) {
     UnionResource::Instance()->Reset();
     UnionChunkLoad::Instance()->Reset();
@@ -166,30 +255,33 @@ void FishPond::Frame() {
   }
 }
 
-bool WriteFishBiteSeeds(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path base = fs::path(dir) / "fishbite";
-  fs::create_directories(base, ec);
-  if (ec) return false;
+std::vector<std::pair<std::string, Bytes>> FishBiteSeeds() {
   // Header: lure, rig, world byte; then per frame: lure move x, y, z
   // (63.5 + 32 × units) and one scene call byte (see fuzz/fishbite.cpp).
   const auto seed = [](uint8_t lure, uint8_t rig, uint8_t world, int frames, uint8_t x, uint8_t y, uint8_t z,
                        uint8_t call) {
-    std::vector<uint8_t> b = {lure, rig, world};
+    Bytes b = {lure, rig, world};
     for (int i = 0; i < frames; ++i) {
       b.insert(b.end(), {x, y, z, static_cast<uint8_t>(i % 6 == 5 ? call : 0)});
     }
     return b;
   };
-  const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {
+  return {
       {"reeled", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x11, 48, 64, 64, 48, 0)},
       {"stopped", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x52, 48, 64, 62, 64, 1)},
       {"jerked", seed(LK_POPPER_N, RK_UNWEIGHTED_RIG, 0x93, 48, 90, 40, 30, 0x2F)},
       {"bitten", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x24, 48, 64, 64, 60, 0x99)},
       {"hooked", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x35, 48, 60, 64, 64, 0xE1)},
   };
-  for (const auto& [name, bytes] : seeds) {
+}
+
+bool WriteFishBiteSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::path(dir) / "fishbite";
+  fs::create_directories(base, ec);
+  if (ec) return false;
+  for (const auto& [name, bytes] : FishBiteSeeds()) {
     std::ofstream f(base / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) return false;

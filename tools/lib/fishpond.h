@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/bytes.h"
@@ -33,7 +34,18 @@ class FishPond {
   // goes, and the next pond puts its bytes back and uses it in place, its
   // labels already indexed (loading and indexing it was a third of a small
   // pond's cost); otherwise the pond leaves the union area empty.
-  FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk = false);
+  //
+  // With keepWorld (which implies keepChunk) the engine's set-up, the camera
+  // and the fish models outlive the pond, outside any heap clear, and the
+  // next kept pond with the same kinds of fish borrows them: it only makes
+  // its own lure, line, fish and minds (building the models and setting the
+  // engine up was a fifth of a small fuzz input). The chunk's bytes are put
+  // back as they stood once the models were made, so a borrowing pond sees
+  // what a fresh one would. A pond that leaves anything behind in the
+  // engine heap drops the kept set-up whole; WorldKept() then says false and
+  // the caller empties the heap as before. Never clear the engine heap
+  // while WorldKept(): call DropWorld() first.
+  FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk = false, bool keepWorld = false);
   ~FishPond();
   FishPond(const FishPond&) = delete;
   FishPond& operator=(const FishPond&) = delete;
@@ -51,18 +63,28 @@ class FishPond {
   // One frame: processes, then the scene's part.
   void Frame();
 
+  // Whether a kept set-up (see keepWorld) lives now.
+  static bool WorldKept();
+  // Tears a kept set-up down as a pond without keepWorld would have; the
+  // chunk stays as keepChunk leaves it. Nothing when none is kept.
+  static void DropWorld();
+
  private:
   // With the chunk the last pond kept still in place, its bytes put back
   // as loaded; false when the chunk must be loaded anew.
   static bool RestoreChunk(const Bytes& chunk);
 
+  // The engine's set-up, the camera and the fish models: the pond's own, or
+  // the kept one it borrows.
+  struct Setting;
+  // The kept one (see keepWorld), null when none lives.
+  static std::unique_ptr<Setting>& Kept();
+
   bool m_ok = false;
   bool m_keepChunk = false;
-  std::unique_ptr<DisplayList> m_list;
-  std::unique_ptr<ScratchPad> m_spr;
-  ViewPort* m_view = nullptr;
+  std::unique_ptr<Setting> m_own;
+  Setting* m_setting = nullptr;
   CameraEx* m_cam = nullptr;
-  FishCreator* m_creator = nullptr;
   LureOperatorProc* m_lure = nullptr;
   LineUpdateProc* m_line = nullptr;
   BoatOperatorProc m_boat;
@@ -74,5 +96,7 @@ class FishPond {
 // past the fish, one stopping in front of them, and one jerked about with
 // the hook set at random. False on an I/O failure.
 bool WriteFishBiteSeeds(const std::string& dir);
+// The same seeds by name, for the fuzz target's start-up check.
+std::vector<std::pair<std::string, Bytes>> FishBiteSeeds();
 
 }  // namespace tools

@@ -273,9 +273,7 @@ const char* LandingSuffix(FISH_KIND fish) {
   }
 }
 
-}  // namespace
-
-const RootTable* RootTableFor(unsigned int kind, FISH_KIND fish, bool bStopTurn) {
+const RootTable* FindRootTable(unsigned int kind, FISH_KIND fish, bool bStopTurn) {
   char name[24];
   const char* sfx = LandingSuffix(fish);
   switch (kind) {
@@ -354,6 +352,28 @@ const RootTable* RootTableFor(unsigned int kind, FISH_KIND fish, bool bStopTurn)
     default:
       return nullptr;
   }
+}
+
+}  // namespace
+
+const RootTable* RootTableFor(unsigned int kind, FISH_KIND fish, bool bStopTurn) {
+  // The answer depends on the arguments alone, and every fish asks on every
+  // frame of its motion pass: every answer is found by name once.
+  constexpr unsigned int kKinds = FMK_MAX_NUM, kFishKinds = FK_MAXNUM;
+  static const std::array<const RootTable*, kKinds * kFishKinds * 2> found = [] {
+    std::array<const RootTable*, kKinds * kFishKinds * 2> a{};
+    for (unsigned int k = 0; k < kKinds; ++k) {
+      for (unsigned int f = 0; f < kFishKinds; ++f) {
+        for (unsigned int stop = 0; stop < 2; ++stop) {
+          a[(k * kFishKinds + f) * 2 + stop] = FindRootTable(k, static_cast<FISH_KIND>(f), stop != 0);
+        }
+      }
+    }
+    return a;
+  }();
+  const auto f = static_cast<unsigned int>(fish);
+  if (kind >= kKinds || f >= kFishKinds) return FindRootTable(kind, fish, bStopTurn);
+  return found[(kind * kFishKinds + f) * 2 + (bStopTurn ? 1 : 0)];
 }
 
 unsigned int RootTableCount() { return kSpecCount; }
