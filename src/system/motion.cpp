@@ -236,8 +236,13 @@ Motion& Motion::operator=(const Motion& other) {
   m_lpJointInfo = other.m_lpJointInfo;
   m_fFrameCtr = other.m_fFrameCtr;
   m_currentFD = other.m_currentFD;
-  delete[] m_lpJointMtx;
-  m_lpJointMtx = new JointMatrix[other.m_nJointInfoLen];
+  // A copy between players of one skeleton (a blend's snapshot of the
+  // motion it leaves, taken at every change of motion) keeps its matrices:
+  // every one is overwritten below.
+  if (m_lpJointMtx == nullptr || m_nJointInfoLen != other.m_nJointInfoLen) {
+    delete[] m_lpJointMtx;
+    m_lpJointMtx = new JointMatrix[other.m_nJointInfoLen];
+  }
   for (unsigned int i = 0; i < other.m_nJointInfoLen; ++i) m_lpJointMtx[i].DuplicateMatrix(&other.m_lpJointMtx[i]);
   m_nJointInfoLen = other.m_nJointInfoLen;
   m_nDynJointInfoLen = other.m_nDynJointInfoLen;

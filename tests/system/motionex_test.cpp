@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/motionsamples.h"
 #include "lib/motionwriter.h"
@@ -118,17 +119,30 @@ TEST_F(MotionTest, QuatBlendPlayGoesFromItsOwnJointsToThePartners) {
   }
 }
 
+// The sample skeleton's first three joints and the two-key motion cut to
+// them, for copies and blends between players of other sizes.
+struct ThreeJoints {
+  static tools::Bytes Skeleton() {
+    std::vector<tools::BoneSpec> three = tools::SampleSkeletonSpec();
+    three.resize(3);
+    return tools::WriteJointInfo("three", three);
+  }
+  static tools::Bytes TwoKey() {
+    tools::MotionSpec small = tools::SampleTwoKeySpec();
+    for (auto& row : small.rotations) row.resize(3);
+    return tools::WriteMotionData(small);
+  }
+  MotionEx* Make() const { return MotionEx::Create(skel.ji(), skel.size(), md.md(), md.size()); }
+  OwnedBlock skel{Skeleton()};
+  OwnedBlock md{TwoKey()};
+};
+
 TEST_F(MotionTest, ABlendPartnerWithFewerJointsBlendsOnlyTheSharedOnes) {
   SampleChunk chunk;
   std::unique_ptr<MotionEx> a(chunk.Make(tools::kMotionSampleLoop));
   std::unique_ptr<MotionEx> plainA(chunk.Make(tools::kMotionSampleLoop));
-  std::vector<tools::BoneSpec> three = tools::SampleSkeletonSpec();
-  three.resize(3);
-  tools::MotionSpec small = tools::SampleTwoKeySpec();
-  for (auto& row : small.rotations) row.resize(3);
-  OwnedBlock skel(tools::WriteJointInfo("three", three));
-  OwnedBlock md(tools::WriteMotionData(small));
-  std::unique_ptr<MotionEx> b(MotionEx::Create(skel.ji(), skel.size(), md.md(), md.size()));
+  const ThreeJoints three;
+  std::unique_ptr<MotionEx> b(three.Make());
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(b->GetNumJoint(), 3u);
   b->SetFrameCtr(12.0f);
@@ -141,6 +155,41 @@ TEST_F(MotionTest, ABlendPartnerWithFewerJointsBlendsOnlyTheSharedOnes) {
   // The other way round only the partner's three are read.
   b->QuatBlendPlay(false, a.get(), true, 0.5f);
   EXPECT_EQ(b->GetNumJoint(), 3u);
+}
+
+TEST_F(MotionTest, CopiesBetweenSkeletonsOfOtherSizesTakeTheSourcesJoints) {
+  SampleChunk chunk;
+  const ThreeJoints three;
+  std::unique_ptr<MotionEx> seven(chunk.Make(tools::kMotionSampleLoop));
+  std::unique_ptr<MotionEx> other(chunk.Make(tools::kMotionSampleTwoKey));
+  std::unique_ptr<MotionEx> small3(three.Make());
+  ASSERT_NE(seven, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(small3, nullptr);
+  seven->SetFrameCtr(6.0f);
+  seven->Play(true, false);
+  small3->SetFrameCtr(12.0f);
+  small3->Play(true, false);
+  std::unique_ptr<MotionEx> copy(chunk.Make(tools::kMotionSampleTwoKey));
+  // Seven joints into seven, seven to three, three to seven, and again
+  // seven into seven after a pose of its own: every time the source's
+  // count and matrices.
+  *copy = *seven;
+  ExpectSameJoints(Joints(*seven), *copy, "same size");
+  *copy = *small3;
+  ASSERT_EQ(copy->GetNumJoint(), 3u);
+  for (unsigned i = 0; i < 3; ++i) {
+    ExpectMatrixNear(*small3->GetJointMatrix(i), *copy->GetJointMatrix(i), 0.0f, "three " + std::to_string(i));
+  }
+  EXPECT_EQ(copy->GetJointMatrix(3), nullptr);
+  *copy = *seven;
+  ASSERT_EQ(copy->GetNumJoint(), 7u);
+  ExpectSameJoints(Joints(*seven), *copy, "seven again");
+  other->SetFrameCtr(1.0f);
+  other->Play(true, false);
+  copy->Play(true, false);
+  *copy = *other;
+  ExpectSameJoints(Joints(*other), *copy, "after a pose of its own");
 }
 
 TEST_F(MotionTest, CopiesCopyTheOwnedMotionsDeeply) {

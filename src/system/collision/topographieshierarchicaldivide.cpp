@@ -230,9 +230,37 @@ void TopographiesHierarchicalDivide::CheckAddTopography(const POINT3D& p0, const
   }
 }
 
+namespace {
+// The segment and outline queries' vectors, one set for the process. A query
+// used to build three of its own, each constructing its 64 inline slots and
+// joining the registry of vectors outside the heap only to undo both on
+// return, and the lake's moving bodies ask several times a frame. Every
+// query starts with them empty and leaves them empty (clear() gives back
+// any heap block, in the order the query's own vectors once died in), so
+// nothing of one query reaches the next and the heap's use is what it was.
+// The game's logic runs on one thread, like the engine heap it allocates
+// from, and no query starts another.
+struct OctreeQueryScratch {
+  TopographiesHierarchicalDivide::PointVector points;
+  TopographiesHierarchicalDivide::PieceVector extras;
+  TopographiesHierarchicalDivide::CountVector counts;
+};
+
+OctreeQueryScratch& OctreeScratch() {
+  static OctreeQueryScratch s;
+  return s;
+}
+
+void EmptyOctreeScratch(OctreeQueryScratch& s) {
+  s.counts.clear();
+  s.extras.clear();
+  s.points.clear();
+}
+}  // namespace
+
 Topography* TopographiesHierarchicalDivide::Resolve(PointVector& points, PieceVector& extras) {
   if (points.size() == 0) return nullptr;
-  CountVector counts;
+  CountVector& counts = OctreeScratch().counts;
   CalcTopographyCountVector(points, counts);
   Topography* head = nullptr;
   bool single = false;
@@ -298,19 +326,23 @@ Topography* AddTestedPoint(const Set& set, Points& points, const POINT3D& p) {
 }  // namespace
 
 Topography* TopographiesHierarchicalDivide::GetCurrentTopography(const POINT3D* lpPrePos, const POINT3D* lpPostPos) {
-  PointVector points;
-  PieceVector extras;
+  OctreeQueryScratch& s = OctreeScratch();
+  PointVector& points = s.points;
+  PieceVector& extras = s.extras;
   Topography* a = AddTestedPoint(*this, points, *lpPrePos);
   Topography* b = AddTestedPoint(*this, points, *lpPostPos);
   if (a != nullptr && b != nullptr && a != b && m_bEnableCheckAnothorArea) {
     CheckAddTopography(*lpPrePos, *lpPostPos, extras);
   }
-  return Resolve(points, extras);
+  Topography* head = Resolve(points, extras);
+  EmptyOctreeScratch(s);
+  return head;
 }
 
 Topography* TopographiesHierarchicalDivide::GetCurrentTopography(Outline* lpOutline) {
-  PointVector points;
-  PieceVector extras;
+  OctreeQueryScratch& s = OctreeScratch();
+  PointVector& points = s.points;
+  PieceVector& extras = s.extras;
   lpOutline->BeginIterator();
   for (OutlinePoint* point = lpOutline->GetNextOutlinePoint(); point != nullptr;
        point = lpOutline->GetNextOutlinePoint()) {
@@ -322,7 +354,9 @@ Topography* TopographiesHierarchicalDivide::GetCurrentTopography(Outline* lpOutl
       CheckAddTopography(pre, post, extras);
     }
   }
-  return Resolve(points, extras);
+  Topography* head = Resolve(points, extras);
+  EmptyOctreeScratch(s);
+  return head;
 }
 
 void TopographyHierarchicalDivide::SetData(const unsigned int** lpCursor) { ReadRecord(lpCursor, 0); }

@@ -24,7 +24,10 @@
 // m_bEnableCheckAnothorArea set (nothing sets it by default), the pieces of
 // every leaf cell that a sweep between two different pieces crosses are
 // chained behind, each once. Every query rewrites the links of the pieces
-// it touches: a chain is valid until the next query on the set.
+// it touches: a chain is valid until the next query on the set. The segment
+// and outline queries share one set of scratch vectors for the process (the
+// game's logic, like the engine heap, runs on one thread), empty between
+// queries.
 //
 // Robustness: the node walks are bounded by the node table (a set whose
 // nodes fail their check when it reads them keeps none), and a set with no

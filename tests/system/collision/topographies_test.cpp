@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -184,6 +185,51 @@ TEST_F(OctreeTest, ExtraAreaFlagChainsCrossedLeavesOnce) {
   ASSERT_EQ(extras.size(), 2u);
   EXPECT_EQ(extras[0], halves->m_TopographyVector[0]);
   EXPECT_EQ(extras[1], halves->m_TopographyVector[0]);
+}
+
+// An outline of n sweeping points, all swept from pre to post.
+class ManyPointOutline : public Outline {
+ public:
+  ManyPointOutline(unsigned int n, const POINT3D& pre, const POINT3D& post) : m_Points(n) {
+    for (OutlinePoint& p : m_Points) {
+      p.m_GlobalPrePos = pre;
+      p.m_GlobalPos = post;
+    }
+  }
+  void BeginIterator() override { m_nCounter = 0; }
+  OutlinePoint* GetNextOutlinePoint() override {
+    return m_nCounter < m_Points.size() ? &m_Points[m_nCounter++] : nullptr;
+  }
+  OutlinePoint* GetNextFootOutlinePoint() override { return nullptr; }
+  void SetGlobalPos(const POINT3D&) override {}
+  void Pass() override {}
+
+ private:
+  std::vector<OutlinePoint> m_Points;
+  std::size_t m_nCounter = 0;
+};
+
+TEST_F(OctreeTest, QueriesGiveBackTheirRoomAndForgetEachOther) {
+  Set* set = sets.emplace_back(Make(TwoHalves()));
+  const std::size_t inUse = Heap::InUse();
+  // 40 sweeps are 80 tested points, more than a vector holds without a block
+  // from the heap; half in each piece's cell and box, so a chain.
+  ManyPointOutline across(40, POINT3D(30, 10, 10), POINT3D(70, 10, 10));
+  ManyPointOutline back(40, POINT3D(70, 10, 10), POINT3D(30, 10, 10));
+  const POINT3D a(10, 10, 10), b(20, 20, 20), c(80, 10, 10);
+  for (int round = 0; round < 2; ++round) {
+    Scramble(set);
+    EXPECT_EQ(Chain(set, set->GetCurrentTopography(&across)), (std::vector<int>{0, 1})) << round;
+    EXPECT_EQ(Heap::InUse(), inUse) << "a query keeps no block of the heap, round " << round;
+    // A small query after a large one sees its own points alone.
+    Scramble(set);
+    EXPECT_EQ(Chain(set, set->GetCurrentTopography(&a, &b)), std::vector<int>{0}) << round;
+    Scramble(set);
+    EXPECT_EQ(Chain(set, set->GetCurrentTopography(&back)), (std::vector<int>{1, 0})) << round;
+    Scramble(set);
+    EXPECT_EQ(Chain(set, set->GetCurrentTopography(&c, &c)), std::vector<int>{1}) << round;
+    EXPECT_EQ(Heap::InUse(), inUse) << round;
+  }
 }
 
 TEST_F(OctreeTest, PointsOutsideTheBoxGoToTheOctantOnTheirSide) {
