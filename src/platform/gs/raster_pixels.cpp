@@ -762,24 +762,55 @@ template <class L>
   return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
-// Whether every even pixel of a 32-bit format's page has its right
-// neighbour in the next word (the column layout of the 32-bit formats),
-// worked out once from the page tables.
-bool PairedColumns(const PsmInfo& f) {
-  static const auto kPaired = [] {
-    std::array<bool, 64> paired{};
-    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
-      const PsmInfo* p = FindPsm(psm);
-      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
-      bool ok = true;
-      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
-        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
-      paired[psm] = ok;
-    }
-    return paired;
-  }();
-  return f.psm < kPaired.size() && kPaired[f.psm];
+#if defined(ENGINE_SPANS_WIDE)
+// Four pixels' texel coordinates floor(n / q * size), clamped to
+// [-2^24, 2^24] with NaN on the low end: the integers SafeIntFast takes
+// from the scalar divide's IEEE quotient and product. The lanes outside
+// `live` (a mask of pixels) are left to anything.
+//
+// The divide is the span's slowest instruction, so 1 / q comes first from
+// the single-precision estimate refined by two Newton steps (relative error
+// below 2^-45 while |q| lies in [2^-100, 2^100]); n times it times size is
+// then within 2^-23 of the exact quotient's product wherever that is below
+// 2^22 in magnitude. A lane whose estimate lies at least 2^-16 from an
+// integer (and below 2^22) has the exact floor; when any live lane does not
+// (an integer or nearly, q out of range, huge, infinite or NaN values), the
+// group takes the IEEE divides.
+[[gnu::always_inline]] inline void PerspectiveFloor(__m256d s, __m256d t, __m256d q, double width, double height,
+                                                    int live, __m128i& u, __m128i& v) {
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
+  const __m256d absQ = _mm256_and_pd(q, absMask);
+  __m256d ok = _mm256_and_pd(_mm256_cmp_pd(absQ, _mm256_set1_pd(0x1p-100), _CMP_GE_OQ),
+                             _mm256_cmp_pd(absQ, _mm256_set1_pd(0x1p100), _CMP_LE_OQ));
+  __m256d r = _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(q)));
+  r = _mm256_mul_pd(r, _mm256_sub_pd(two, _mm256_mul_pd(q, r)));
+  r = _mm256_mul_pd(r, _mm256_sub_pd(two, _mm256_mul_pd(q, r)));
+  const __m256d a = _mm256_mul_pd(_mm256_mul_pd(s, r), w), b = _mm256_mul_pd(_mm256_mul_pd(t, r), h);
+  const __m256d fa = _mm256_floor_pd(a), fb = _mm256_floor_pd(b);
+  const __m256d tol = _mm256_set1_pd(0x1p-16), hiTol = _mm256_set1_pd(1.0 - 0x1p-16), big = _mm256_set1_pd(0x1p22);
+  auto clear = [&](__m256d x, __m256d fx) {
+    const __m256d frac = _mm256_sub_pd(x, fx);
+    return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(frac, tol, _CMP_GE_OQ), _mm256_cmp_pd(frac, hiTol, _CMP_LE_OQ)),
+                         _mm256_cmp_pd(_mm256_and_pd(x, absMask), big, _CMP_LT_OQ));
+  };
+  ok = _mm256_and_pd(ok, _mm256_and_pd(clear(a, fa), clear(b, fb)));
+  if ((_mm256_movemask_pd(ok) & live) == live) {
+    u = _mm256_cvttpd_epi32(fa);
+    v = _mm256_cvttpd_epi32(fb);
+    return;
+  }
+  // MAXPD gives its second operand for NaN, which lands on the low end.
+  auto exact = [&](__m256d n, __m256d size) {
+    __m256d c = _mm256_mul_pd(_mm256_div_pd(n, q), size);
+    c = _mm256_min_pd(_mm256_max_pd(c, _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(c));
+  };
+  u = exact(s, w);
+  v = exact(t, h);
 }
+#endif
 
 // Whether a 16.16 value stepped by d stays inside 32 bits over pixels
 // [0, last] of a span, and four steps fit too: then 32-bit lanes step it
@@ -1026,14 +1057,14 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const PixelOps ops = OpsOf(st);
       const uint32_t fbaBits = fbaBit << 24;
       // Depth in 32-bit units whose even pixels have their right neighbour
-      // in the next word (see PairedColumns).
-      [[maybe_unused]] const bool zPaired = kZ && st.zpsm != nullptr && PairedColumns(*st.zpsm);
+      // in the next word (see Setup::framePaired).
+      [[maybe_unused]] const bool zPaired = kZ && st.depthPaired;
       // Groups start on an even pixel where the frame keeps pairs of
-      // pixels in neighbouring words (see PairedColumns), unless that would
+      // pixels in neighbouring words (see Setup::framePaired), unless that would
       // cost a group: an odd first pixel is then the second of a group
       // whose first is neither read, sampled nor written (in a span of one
       // or two pixels it is drawn alone).
-      const bool paired = PairedColumns(*st.fpsm);
+      const bool paired = st.framePaired;
       int lead = 0;
       if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
         if (x1 - x + 1 >= 3)
@@ -1139,17 +1170,12 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         }
 #if defined(ENGINE_SPANS_WIDE)
         if (kTex != 0 && !fst) {
-          // S / Q and T / Q scaled by the texture size, each lane the
-          // scalar divide and multiply's IEEE result; then floor(v) clamped
-          // to [-2^24, 2^24] as SafeIntFast gives it (MAXPD gives its
-          // second operand for NaN, which lands on the low end).
-          const __m256d q4 = _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]);
-          auto coord = [&](const double (&n)[4], double size) {
-            __m256d c = _mm256_mul_pd(_mm256_div_pd(_mm256_set_pd(n[3], n[2], n[1], n[0]), q4), _mm256_set1_pd(size));
-            c = _mm256_min_pd(_mm256_max_pd(c, _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
-            return _mm256_cvttpd_epi32(_mm256_floor_pd(c));
-          };
-          const __m128i us = coord(sq, tw * 16.0), vs = coord(tq, th * 16.0);
+          // S / Q and T / Q scaled by the texture size and floored, each
+          // lane the integer SafeIntFast takes from the scalar divide.
+          const int live = (0xF >> (4 - n)) & ~((1 << skip) - 1);
+          __m128i us, vs;
+          PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
+                           _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, live, us, vs);
           sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
           sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
           sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
@@ -1365,7 +1391,7 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   // word, a group starting on an even pixel reads and writes the frame as
   // two pairs of words; the odd first pixel of a span is drawn alone
   // unless that would cost a group.
-  const bool paired = PairedColumns(*st.fpsm);
+  const bool paired = st.framePaired;
   if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) {
     DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
     at.u += dx.u;
@@ -1608,6 +1634,18 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
   if (!ok) *sp.cut = true;
   return true;
 }
+#endif
+
+#if defined(ENGINE_SPANS_WIDE)
+namespace ENGINE_SPAN_NS {
+void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double (&q)[4], double width,
+                       double height, int32_t (&u)[4], int32_t (&v)[4]) {
+  __m128i us, vs;
+  PerspectiveFloor(_mm256_loadu_pd(s), _mm256_loadu_pd(t), _mm256_loadu_pd(q), width, height, 0xF, us, vs);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(u), us);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), vs);
+}
+}  // namespace ENGINE_SPAN_NS
 #endif
 
 namespace ENGINE_SPAN_NS {
