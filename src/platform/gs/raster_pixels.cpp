@@ -773,9 +773,9 @@ template <class L>
 // below 2^-45 while |q| lies in [2^-100, 2^100]); n times it times size is
 // then within 2^-23 of the exact quotient's product wherever that is below
 // 2^22 in magnitude. A lane whose estimate lies at least 2^-16 from an
-// integer (and below 2^22) has the exact floor; when any live lane does not
-// (an integer or nearly, q out of range, huge, infinite or NaN values), the
-// group takes the IEEE divides.
+// integer (and below 2^22), or whose numerator is zero, has the exact
+// floor; when any live lane does not (an integer or nearly, q out of range,
+// huge, infinite or NaN values), the group takes the IEEE divides.
 [[gnu::always_inline]] inline void PerspectiveFloor(__m256d s, __m256d t, __m256d q, double width, double height,
                                                     int live, __m128i& u, __m128i& v) {
   const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
@@ -790,12 +790,16 @@ template <class L>
   const __m256d a = _mm256_mul_pd(_mm256_mul_pd(s, r), w), b = _mm256_mul_pd(_mm256_mul_pd(t, r), h);
   const __m256d fa = _mm256_floor_pd(a), fb = _mm256_floor_pd(b);
   const __m256d tol = _mm256_set1_pd(0x1p-16), hiTol = _mm256_set1_pd(1.0 - 0x1p-16), big = _mm256_set1_pd(0x1p22);
-  auto clear = [&](__m256d x, __m256d fx) {
+  // A zero numerator (an edge of the texture, or a coordinate constant
+  // along the span) gives zero both ways.
+  auto clear = [&](__m256d n, __m256d x, __m256d fx) {
     const __m256d frac = _mm256_sub_pd(x, fx);
-    return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(frac, tol, _CMP_GE_OQ), _mm256_cmp_pd(frac, hiTol, _CMP_LE_OQ)),
-                         _mm256_cmp_pd(_mm256_and_pd(x, absMask), big, _CMP_LT_OQ));
+    const __m256d apart =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(frac, tol, _CMP_GE_OQ), _mm256_cmp_pd(frac, hiTol, _CMP_LE_OQ)),
+                      _mm256_cmp_pd(_mm256_and_pd(x, absMask), big, _CMP_LT_OQ));
+    return _mm256_or_pd(apart, _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ));
   };
-  ok = _mm256_and_pd(ok, _mm256_and_pd(clear(a, fa), clear(b, fb)));
+  ok = _mm256_and_pd(ok, _mm256_and_pd(clear(s, a, fa), clear(t, b, fb)));
   if ((_mm256_movemask_pd(ok) & live) == live) {
     u = _mm256_cvttpd_epi32(fa);
     v = _mm256_cvttpd_epi32(fb);
