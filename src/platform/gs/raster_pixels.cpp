@@ -764,55 +764,20 @@ template <class L>
 
 #if defined(ENGINE_SPANS_WIDE)
 // Four pixels' texel coordinates floor(n / q * size), clamped to
-// [-2^24, 2^24] with NaN on the low end: the integers SafeIntFast takes
-// from the scalar divide's IEEE quotient and product. The lanes outside
-// `live` (a mask of pixels) are left to anything.
-//
-// The divide is the span's slowest instruction, so 1 / q comes first from
-// the single-precision estimate refined by two Newton steps (relative error
-// below 2^-45 while |q| lies in [2^-100, 2^100]); n times it times size is
-// then within 2^-23 of the exact quotient's product wherever that is below
-// 2^22 in magnitude. A lane whose estimate lies at least 2^-16 from an
-// integer (and below 2^22), or whose numerator is zero, has the exact
-// floor; when any live lane does not (an integer or nearly, q out of range,
-// huge, infinite or NaN values), the group takes the IEEE divides.
+// [-2^24, 2^24] with NaN on the low end: each lane the integer SafeIntFast
+// takes from the scalar divide's IEEE quotient and product. (A reciprocal
+// estimate refined by Newton's steps, the divide kept for lanes near an
+// integer, was measured slower in the scenes than these two divides.)
 [[gnu::always_inline]] inline void PerspectiveFloor(__m256d s, __m256d t, __m256d q, double width, double height,
-                                                    int live, __m128i& u, __m128i& v) {
-  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
-  const __m256d two = _mm256_set1_pd(2.0);
-  const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
-  const __m256d absQ = _mm256_and_pd(q, absMask);
-  __m256d ok = _mm256_and_pd(_mm256_cmp_pd(absQ, _mm256_set1_pd(0x1p-100), _CMP_GE_OQ),
-                             _mm256_cmp_pd(absQ, _mm256_set1_pd(0x1p100), _CMP_LE_OQ));
-  __m256d r = _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(q)));
-  r = _mm256_mul_pd(r, _mm256_sub_pd(two, _mm256_mul_pd(q, r)));
-  r = _mm256_mul_pd(r, _mm256_sub_pd(two, _mm256_mul_pd(q, r)));
-  const __m256d a = _mm256_mul_pd(_mm256_mul_pd(s, r), w), b = _mm256_mul_pd(_mm256_mul_pd(t, r), h);
-  const __m256d fa = _mm256_floor_pd(a), fb = _mm256_floor_pd(b);
-  const __m256d tol = _mm256_set1_pd(0x1p-16), hiTol = _mm256_set1_pd(1.0 - 0x1p-16), big = _mm256_set1_pd(0x1p22);
-  // A zero numerator (an edge of the texture, or a coordinate constant
-  // along the span) gives zero both ways.
-  auto clear = [&](__m256d n, __m256d x, __m256d fx) {
-    const __m256d frac = _mm256_sub_pd(x, fx);
-    const __m256d apart =
-        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(frac, tol, _CMP_GE_OQ), _mm256_cmp_pd(frac, hiTol, _CMP_LE_OQ)),
-                      _mm256_cmp_pd(_mm256_and_pd(x, absMask), big, _CMP_LT_OQ));
-    return _mm256_or_pd(apart, _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ));
-  };
-  ok = _mm256_and_pd(ok, _mm256_and_pd(clear(s, a, fa), clear(t, b, fb)));
-  if ((_mm256_movemask_pd(ok) & live) == live) {
-    u = _mm256_cvttpd_epi32(fa);
-    v = _mm256_cvttpd_epi32(fb);
-    return;
-  }
+                                                    __m128i& u, __m128i& v) {
   // MAXPD gives its second operand for NaN, which lands on the low end.
-  auto exact = [&](__m256d n, __m256d size) {
-    __m256d c = _mm256_mul_pd(_mm256_div_pd(n, q), size);
+  auto coord = [&](__m256d n, double size) {
+    __m256d c = _mm256_mul_pd(_mm256_div_pd(n, q), _mm256_set1_pd(size));
     c = _mm256_min_pd(_mm256_max_pd(c, _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
     return _mm256_cvttpd_epi32(_mm256_floor_pd(c));
   };
-  u = exact(s, w);
-  v = exact(t, h);
+  u = coord(s, width);
+  v = coord(t, height);
 }
 #endif
 
@@ -1061,7 +1026,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const PixelOps ops = OpsOf(st);
       const uint32_t fbaBits = fbaBit << 24;
       // Depth in 32-bit units whose even pixels have their right neighbour
-      // in the next word (see Setup::framePaired).
+      // in the next word (see Setup::depthPaired).
       [[maybe_unused]] const bool zPaired = kZ && st.depthPaired;
       // Groups start on an even pixel where the frame keeps pairs of
       // pixels in neighbouring words (see Setup::framePaired), unless that would
@@ -1176,10 +1141,9 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         if (kTex != 0 && !fst) {
           // S / Q and T / Q scaled by the texture size and floored, each
           // lane the integer SafeIntFast takes from the scalar divide.
-          const int live = (0xF >> (4 - n)) & ~((1 << skip) - 1);
           __m128i us, vs;
           PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
-                           _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, live, us, vs);
+                           _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
           sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
           sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
           sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
@@ -1645,7 +1609,7 @@ namespace ENGINE_SPAN_NS {
 void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double (&q)[4], double width,
                        double height, int32_t (&u)[4], int32_t (&v)[4]) {
   __m128i us, vs;
-  PerspectiveFloor(_mm256_loadu_pd(s), _mm256_loadu_pd(t), _mm256_loadu_pd(q), width, height, 0xF, us, vs);
+  PerspectiveFloor(_mm256_loadu_pd(s), _mm256_loadu_pd(t), _mm256_loadu_pd(q), width, height, us, vs);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(u), us);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(v), vs);
 }
