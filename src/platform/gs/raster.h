@@ -166,7 +166,14 @@ struct Setup {
   // destination-alpha test, depth in 32- or 16-bit units, the texture on
   // one level); worked out once a set-up, not once a span.
   bool fastSpan = false;
+  // Whether every even pixel of the frame's (the depth buffer's) pages has
+  // its right neighbour in the next word: the column layout of the 32-bit
+  // formats, which lets a span read and write pixels two at a time.
+  bool framePaired = false, depthPaired = false;
 };
+
+// See Setup::framePaired: worked out once from the page tables.
+bool PairedColumns(const PsmInfo& f);
 
 // A texture level decoded to RGBA, kept while none of its pages is written.
 // An indexed level also keeps the palette it was decoded with and is used
@@ -306,6 +313,12 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
 namespace avx2 {
 SpanFn ChooseSpan(const Span& sp);
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
+// Four pixels' texel coordinates as the AVX2 spans work them out from S, T
+// and Q (width and height: the level's size times 16); each must be
+// floor(s / q * width) (and the same for t) from the IEEE divide, clamped
+// to [-2^24, 2^24] with NaN at the low end. Only where CpuHasAvx2().
+void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double (&q)[4], double width,
+                       double height, int32_t (&u)[4], int32_t (&v)[4]);
 }
 // Whether this processor (and its system) runs AVX2 code.
 bool CpuHasAvx2();

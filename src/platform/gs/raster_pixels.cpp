@@ -762,24 +762,24 @@ template <class L>
   return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
-// Whether every even pixel of a 32-bit format's page has its right
-// neighbour in the next word (the column layout of the 32-bit formats),
-// worked out once from the page tables.
-bool PairedColumns(const PsmInfo& f) {
-  static const auto kPaired = [] {
-    std::array<bool, 64> paired{};
-    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
-      const PsmInfo* p = FindPsm(psm);
-      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
-      bool ok = true;
-      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
-        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
-      paired[psm] = ok;
-    }
-    return paired;
-  }();
-  return f.psm < kPaired.size() && kPaired[f.psm];
+#if defined(ENGINE_SPANS_WIDE)
+// Four pixels' texel coordinates floor(n / q * size), clamped to
+// [-2^24, 2^24] with NaN on the low end: each lane the integer SafeIntFast
+// takes from the scalar divide's IEEE quotient and product. (A reciprocal
+// estimate refined by Newton's steps, the divide kept for lanes near an
+// integer, was measured slower in the scenes than these two divides.)
+[[gnu::always_inline]] inline void PerspectiveFloor(__m256d s, __m256d t, __m256d q, double width, double height,
+                                                    __m128i& u, __m128i& v) {
+  // MAXPD gives its second operand for NaN, which lands on the low end.
+  auto coord = [&](__m256d n, double size) {
+    __m256d c = _mm256_mul_pd(_mm256_div_pd(n, q), _mm256_set1_pd(size));
+    c = _mm256_min_pd(_mm256_max_pd(c, _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(c));
+  };
+  u = coord(s, width);
+  v = coord(t, height);
 }
+#endif
 
 // Whether a 16.16 value stepped by d stays inside 32 bits over pixels
 // [0, last] of a span, and four steps fit too: then 32-bit lanes step it
@@ -1026,14 +1026,14 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const PixelOps ops = OpsOf(st);
       const uint32_t fbaBits = fbaBit << 24;
       // Depth in 32-bit units whose even pixels have their right neighbour
-      // in the next word (see PairedColumns).
-      [[maybe_unused]] const bool zPaired = kZ && st.zpsm != nullptr && PairedColumns(*st.zpsm);
+      // in the next word (see Setup::depthPaired).
+      [[maybe_unused]] const bool zPaired = kZ && st.depthPaired;
       // Groups start on an even pixel where the frame keeps pairs of
-      // pixels in neighbouring words (see PairedColumns), unless that would
+      // pixels in neighbouring words (see Setup::framePaired), unless that would
       // cost a group: an odd first pixel is then the second of a group
       // whose first is neither read, sampled nor written (in a span of one
       // or two pixels it is drawn alone).
-      const bool paired = PairedColumns(*st.fpsm);
+      const bool paired = st.framePaired;
       int lead = 0;
       if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
         if (x1 - x + 1 >= 3)
@@ -1139,17 +1139,11 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         }
 #if defined(ENGINE_SPANS_WIDE)
         if (kTex != 0 && !fst) {
-          // S / Q and T / Q scaled by the texture size, each lane the
-          // scalar divide and multiply's IEEE result; then floor(v) clamped
-          // to [-2^24, 2^24] as SafeIntFast gives it (MAXPD gives its
-          // second operand for NaN, which lands on the low end).
-          const __m256d q4 = _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]);
-          auto coord = [&](const double (&n)[4], double size) {
-            __m256d c = _mm256_mul_pd(_mm256_div_pd(_mm256_set_pd(n[3], n[2], n[1], n[0]), q4), _mm256_set1_pd(size));
-            c = _mm256_min_pd(_mm256_max_pd(c, _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
-            return _mm256_cvttpd_epi32(_mm256_floor_pd(c));
-          };
-          const __m128i us = coord(sq, tw * 16.0), vs = coord(tq, th * 16.0);
+          // S / Q and T / Q scaled by the texture size and floored, each
+          // lane the integer SafeIntFast takes from the scalar divide.
+          __m128i us, vs;
+          PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
+                           _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
           sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
           sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
           sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
@@ -1365,7 +1359,7 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   // word, a group starting on an even pixel reads and writes the frame as
   // two pairs of words; the odd first pixel of a span is drawn alone
   // unless that would cost a group.
-  const bool paired = PairedColumns(*st.fpsm);
+  const bool paired = st.framePaired;
   if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) {
     DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
     at.u += dx.u;
@@ -1608,6 +1602,18 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
   if (!ok) *sp.cut = true;
   return true;
 }
+#endif
+
+#if defined(ENGINE_SPANS_WIDE)
+namespace ENGINE_SPAN_NS {
+void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double (&q)[4], double width,
+                       double height, int32_t (&u)[4], int32_t (&v)[4]) {
+  __m128i us, vs;
+  PerspectiveFloor(_mm256_loadu_pd(s), _mm256_loadu_pd(t), _mm256_loadu_pd(q), width, height, us, vs);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(u), us);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), vs);
+}
+}  // namespace ENGINE_SPAN_NS
 #endif
 
 namespace ENGINE_SPAN_NS {

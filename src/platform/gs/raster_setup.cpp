@@ -3,6 +3,7 @@
 // Tests and blends that cannot change a pixel are dropped here (outside the
 // reference path), so that the pixel pipeline picks its fast paths.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/gs/raster.h"
@@ -204,8 +205,26 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
   st.fastSpan = st.fbits == 32 && st.fpsm->unitBits == 32 && !st.date &&
                 (st.zpsm == nullptr || st.zpsm->unitBits == 32 || st.zpsm->unitBits == 16) &&
                 (!st.tme || st.oneLevel >= 0);
+  st.framePaired = PairedColumns(*st.fpsm);
+  st.depthPaired = st.zpsm != nullptr && PairedColumns(*st.zpsm);
   st.drawable = true;
   return st;
+}
+
+bool PairedColumns(const PsmInfo& f) {
+  static const auto kPaired = [] {
+    std::array<bool, 64> paired{};
+    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
+      const PsmInfo* p = FindPsm(psm);
+      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
+      bool ok = true;
+      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
+        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
+      paired[psm] = ok;
+    }
+    return paired;
+  }();
+  return f.psm < kPaired.size() && kPaired[f.psm];
 }
 
 }  // namespace platform::gs::raster

@@ -12,13 +12,16 @@
 // read-back matters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gs_test_util.h"
+#include "platform/gs/raster.h"
 
 namespace {
 
@@ -267,6 +270,90 @@ TEST(GsFastPath, SceneSpansWithTheDepthRightAfterTheFrameMatchBitForBit) {
 // Gouraud shading and fog stepped four pixels at a time must clamp as the
 // scalar pipeline does where interpolation runs past 0 or 255.
 TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesMatch(3001, 3300, true, 140, true); }
+
+// The AVX2 spans' texel coordinates from S, T and Q skip the divide where
+// they can: each must still be the floor of the IEEE quotient times the
+// size. A table of the boundaries (exact integers and their neighbours,
+// q = 1, negative, huge, tiny, denormal, zero, infinite and NaN values),
+// each met in every lane beside every other, then quotients of random
+// values and quotients landing a few units in the last place from an
+// integer.
+TEST(GsFastPath, PerspectiveTexelsAreTheFloorOfTheExactQuotient) {
+  if (!platform::gs::raster::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double denorm = std::numeric_limits<double>::denorm_min(), tiny = std::numeric_limits<double>::min();
+  struct Case {
+    double n, q, size;
+  };
+  std::vector<Case> cases = {
+      {1, 1, 16},          {0.5, 1, 16},          {3, 3, 256},        {1, 3, 48},        {-1, 1, 16},
+      {-1, 3, 48},         {2, -4, 1024},         {0, 1, 16},         {-0.0, 1, 16},     {0, -1, 16},
+      {7, 7, 16384},       {0.25, 0.5, 32},       {1e300, 1e-300, 16}, {1e-300, 1e300, 16}, {1, 1e-200, 16},
+      {1, 1e200, 16},      {1, 0x1p-100, 16},     {1, 0x1p100, 16},   {0x1p-90, 0x1p-100, 16}, {0x1p90, 0x1p100, 16},
+      {1, denorm, 16},     {denorm, 1, 16},       {denorm, denorm, 16}, {tiny, tiny, 16}, {1, 0, 16},
+      {-1, 0, 16},         {0, 0, 16},            {inf, 1, 16},       {-inf, 1, 16},     {1, inf, 16},
+      {inf, inf, 16},      {nan, 1, 16},          {1, nan, 16},       {1048575.5, 1, 16}, {1048576, 1, 16},
+      {-1048576, 1, 16},   {4194304, 1, 16},      {1e7, 1, 16},       {-1e7, 1, 16},     {0x1p22, 1, 1},
+      {-0x1p22, 1, 1},     {0x1p24, 1, 1},        {-0x1p24, 1, 1},    {0x1p24 + 2, 1, 1}, {1, 10, 160},
+      {3, 10, 160},        {0.1, 0.3, 48},        {0.7, 0.1, 16},     {1, 49, 49 * 16},  {-5, 25, 80},
+  };
+  // Exact integers' neighbours: one and two units in the last place away.
+  for (double v : {1.0, 3.0, 16.0, 255.0, 1024.0, 4096.0, 0x1p20, -1.0, -16.0, -4096.0}) {
+    for (double n = v, k = 0; k < 2; ++k) {
+      n = std::nextafter(n, inf);
+      cases.push_back({n, 1, 16});
+    }
+    for (double n = v, k = 0; k < 2; ++k) {
+      n = std::nextafter(n, -inf);
+      cases.push_back({n, 1, 16});
+    }
+  }
+  // Quotients whose product lands a few units from an integer: q, the
+  // integer times q, moved by a few units.
+  Rng rng{0x9E37};
+  for (int i = 0; i < 2000; ++i) {
+    const double q = 0.01 + rng.Next() / 65536.0 / 16.0;
+    const double size = static_cast<double>(16u << rng.Below(11));
+    const double k = static_cast<double>(static_cast<int32_t>(rng.Below(20000)) - 10000);
+    double n = k * q / size;
+    for (uint32_t ulps = rng.Below(5); ulps > 0; --ulps) n = std::nextafter(n, rng.Below(2) ? inf : -inf);
+    cases.push_back({n, q, size});
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const double q = (rng.Next() + 1.0) / 4096.0 * (rng.Below(2) ? 1 : -1);
+    const double n = (static_cast<double>(rng.Next()) - 2147483648.0) / 1024.0;
+    cases.push_back({n, q, static_cast<double>(16u << rng.Below(11))});
+  }
+  auto expected = [](double n, double q, double size) {
+    return platform::gs::raster::SafeInt(n / q * size, -(1 << 24), 1 << 24);
+  };
+  int wrong = 0;
+  const std::size_t count = cases.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // Lane j takes case i + j for S; T takes the cases the other way round
+    // with Q from S's lane, each scaled by its own case's size.
+    double s[4], t[4], q[4];
+    const Case& first = cases[i];
+    const Case& other = cases[(i * 7 + 3) % count];
+    for (int j = 0; j < 4; ++j) {
+      const Case& c = cases[(i + j) % count];
+      s[j] = c.n * (first.size / c.size);  // the same quotient at the first case's size
+      if (c.size != first.size && !(std::isfinite(s[j]))) s[j] = c.n;
+      q[j] = c.q;
+      t[j] = cases[(i + count - j) % count].n;
+    }
+    int32_t u[4], v[4];
+    platform::gs::raster::avx2::PerspectiveTexels(s, t, q, first.size, other.size, u, v);
+    for (int j = 0; j < 4; ++j) {
+      const int32_t eu = expected(s[j], q[j], first.size), ev = expected(t[j], q[j], other.size);
+      if ((u[j] != eu || v[j] != ev) && ++wrong <= 10)
+        ADD_FAILURE() << "lane " << j << ": " << s[j] << " / " << q[j] << " * " << first.size << " gives " << u[j]
+                      << " (expected " << eu << "); " << t[j] << " / " << q[j] << " * " << other.size << " gives "
+                      << v[j] << " (expected " << ev << ")";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
 
 // The fast paths are taken at all: a full-screen clear over memory of
 // noise changes the same words either way, and the page fill writes whole
