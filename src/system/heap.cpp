@@ -290,7 +290,8 @@ void Heap::InitBlock() {
   ENGINE_UNPOISON(s_lpHeapBlock, s_dirtyEnd);
   // The used part's whole pages go back to the system as zeros: the heap
   // a stage used does not stay resident while the next one (a movie, whose
-  // codec library comes in) uses less.
+  // codec library comes in) uses less. A process that keeps them writes
+  // the zeros instead.
   if (s_keepPages) {
     std::memset(s_lpHeapBlock, 0, s_dirtyEnd);
   } else {
