@@ -20,6 +20,7 @@
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/rodreelproc.h"
+#include "system/heap.h"
 #include "system/motionex.h"
 
 namespace {
@@ -82,6 +83,9 @@ const std::shared_ptr<const tools::Bytes>& ArchiveOf(unsigned int kind) {
 // it freed for a possible leak: it runs it again and has the leak checker
 // read all of memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Every input builds and clears a scene: its heap pages stay resident
+  // (written over with zeros) instead of faulting in again each input.
+  Heap::SetKeepPages(true);
   for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
     (void)ArchiveOf(kind);
     for (int row : RowsOf(kind).patchable) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);

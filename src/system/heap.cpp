@@ -34,6 +34,8 @@ std::size_t s_dirtyEnd = 0;
 // poisons that part again instead of the whole block: poisoning the whole
 // 25 MB writes 3 MB of shadow, which was most of a small stage's Clear.
 bool s_wholePoisoned = false;
+// Clear writes zeros instead of giving pages back (SetKeepPages).
+bool s_keepPages = false;
 // The free block that runs to the end of the heap, if there is one: the
 // untouched rest of a stage's heap, always the last of the free list. It is
 // kept out of the max-tree (its bit is set like any free header's): taking
@@ -288,8 +290,13 @@ void Heap::InitBlock() {
   ENGINE_UNPOISON(s_lpHeapBlock, s_dirtyEnd);
   // The used part's whole pages go back to the system as zeros: the heap
   // a stage used does not stay resident while the next one (a movie, whose
-  // codec library comes in) uses less.
-  platform::Arena::Zero(s_lpHeapBlock, s_dirtyEnd);
+  // codec library comes in) uses less. A process that keeps them writes
+  // the zeros instead.
+  if (s_keepPages) {
+    std::memset(s_lpHeapBlock, 0, s_dirtyEnd);
+  } else {
+    platform::Arena::Zero(s_lpHeapBlock, s_dirtyEnd);
+  }
   const std::size_t poisonEnd = s_wholePoisoned ? std::max<std::size_t>(s_dirtyEnd, kHeaderSize) : kBlockSize;
   ENGINE_POISON(s_lpHeapBlock + kHeaderSize, poisonEnd - kHeaderSize);
   s_wholePoisoned = true;
@@ -328,6 +335,8 @@ Heap::HeapHeadInfo* Heap::GetRootHeap() {
   EnsureReady();
   return &s_root;
 }
+
+void Heap::SetKeepPages(bool keep) { s_keepPages = keep; }
 
 std::size_t Heap::InUse() { return s_inUse; }
 std::size_t Heap::HighWater() { return s_highWater; }

@@ -62,6 +62,14 @@ class Heap : public HeapSingleton {
   // dead. Called by the stage manager after each stage.
   static void Clear();
   static void InitBlock();
+  // Whether Clear zeroes the used part by writing zeros (its pages stay
+  // resident) instead of handing its whole pages back to the system (the
+  // default: a stage's heap does not stay resident while the next, smaller
+  // one runs). Either way the heap reads as zeros after. A process that
+  // builds and clears a small scene thousands of times a second (a fuzz
+  // target) keeps them: faulting the same pages in again every time cost
+  // it more than writing them.
+  static void SetKeepPages(bool keep);
   static HeapHeadInfo* GetRootHeap();
 
   // Bytes taken by handed-out blocks (headers and rounding included).

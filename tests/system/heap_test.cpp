@@ -239,17 +239,31 @@ TEST_F(HeapTest, OversizedRequestsAreRefusedBeforeNarrowing) {
 }
 
 TEST_F(HeapTest, ClearForgetsEverythingAndZeroesWhatWasUsed) {
-  uint32_t epoch = Heap::Epoch();
-  auto* big = static_cast<unsigned char*>(Heap::operator new(3 << 20));
-  std::memset(big, 0xAB, 3 << 20);
-  auto* small = static_cast<unsigned char*>(Heap::operator new(40));
-  std::memset(small, 0xCD, 40);
-  Heap::Clear();
-  EXPECT_EQ(Heap::Epoch(), epoch + 1);
-  EXPECT_TRUE(OneWholeFreeBlock());
-  auto* all = static_cast<unsigned char*>(Heap::operator new(Heap::kBlockSize - 32));
-  ASSERT_EQ(static_cast<void*>(all), At(32));
-  EXPECT_EQ(std::count(all, all + Heap::kBlockSize - 32, 0), Heap::kBlockSize - 32);
+  // Pages given back (the default) and pages kept and written over.
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "pages kept" : "pages given back");
+    Heap::SetKeepPages(keep);
+    uint32_t epoch = Heap::Epoch();
+    auto* big = static_cast<unsigned char*>(Heap::operator new(3 << 20));
+    std::memset(big, 0xAB, 3 << 20);
+    auto* small = static_cast<unsigned char*>(Heap::operator new(40));
+    std::memset(small, 0xCD, 40);
+    Heap::Clear();
+    EXPECT_EQ(Heap::Epoch(), epoch + 1);
+    EXPECT_TRUE(OneWholeFreeBlock());
+    auto* all = static_cast<unsigned char*>(Heap::operator new(Heap::kBlockSize - 32));
+    ASSERT_EQ(static_cast<void*>(all), At(32));
+    EXPECT_EQ(std::count(all, all + Heap::kBlockSize - 32, 0), Heap::kBlockSize - 32);
+    // Written over again and cleared: what is handed out next reads as
+    // zeros once more.
+    std::memset(all, 0x5A, 1 << 20);
+    Heap::Clear();
+    auto* again = static_cast<unsigned char*>(Heap::operator new(1 << 20));
+    ASSERT_EQ(static_cast<void*>(again), At(32));
+    EXPECT_EQ(std::count(again, again + (1 << 20), 0), 1 << 20);
+    Heap::Clear();
+  }
+  Heap::SetKeepPages(false);
 }
 
 TEST_F(HeapTest, InUseAndHighWaterFollowTheBlocks) {
