@@ -169,7 +169,9 @@ AnglerScene::AnglerScene(const std::vector<BinderFile>& files, const POINT3D& ey
   Init(std::move(img), eye, target);
 }
 
-void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target) {
+SceneEngine::SceneEngine(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target,
+                         void (*afterHeap)(), void (*afterProcesses)())
+    : m_afterProcesses(afterProcesses) {
   platform::Kernel::Reset();
   Cdvd::ResetCDVDSemaphore();
   platform::Disc::Instance().Reset();
@@ -184,7 +186,7 @@ void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D
 
   Heap::Clear();
   Motion::ClearFrameDataCache();
-  ResetGameWork();
+  if (afterHeap != nullptr) afterHeap();
   m_dl = std::make_unique<DisplayList>();
   m_spr = std::make_unique<ScratchPad>();
   m_savedDL = lpDL;
@@ -205,13 +207,12 @@ void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D
   m_cam = Camera::CreateHandle(eye, target, POINT3D(0, 1, 0), m_view, nullptr);
   MeshFrame::Reserve(4096);
   Process::Init();
-  HumanChunkLoader::Create();
 }
 
-AnglerScene::~AnglerScene() {
+SceneEngine::~SceneEngine() {
   Process::ShutDown();
   Process::Clear();
-  HumanChunkLoader::Destroy();
+  if (m_afterProcesses != nullptr) m_afterProcesses();
   MeshFrame::Release();
   ViewPort::Destroy(m_view);
   Camera::Exit();
@@ -226,6 +227,15 @@ AnglerScene::~AnglerScene() {
   Motion::ClearFrameDataCache();
   Heap::Clear();
 }
+
+void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target) {
+  m_engine = std::make_unique<SceneEngine>(std::move(image), eye, target, &ResetGameWork, &HumanChunkLoader::Destroy);
+  m_dl = m_engine->displayList();
+  m_cam = m_engine->camera();
+  HumanChunkLoader::Create();
+}
+
+AnglerScene::~AnglerScene() = default;
 
 bool AnglerScene::LoadRows(unsigned int kind) {
   const bool woman = kind >= 4;

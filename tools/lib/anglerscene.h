@@ -51,6 +51,34 @@ struct SharedArchive {
 // sector 24, where the scenes' loader reads it.
 std::unique_ptr<platform::DiscImage> MakeSharedArchiveImage(SharedArchive disc);
 
+// The engine's stage over a disc in memory: the disc and its file binder,
+// the engine heap emptied, the renderer's stage state, one camera looking
+// from eye at target, the mesh-frame and process trees; taken down in the
+// reverse order, the heap emptied again. `afterHeap` runs once the heap is
+// emptied and before the renderer's state is made; `afterProcesses` once
+// the processes are gone and before the frames and textures are (what a
+// scene adds between the two, such as the angler's chunk loader).
+class SceneEngine {
+ public:
+  SceneEngine(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target,
+              void (*afterHeap)() = nullptr, void (*afterProcesses)() = nullptr);
+  ~SceneEngine();
+  SceneEngine(const SceneEngine&) = delete;
+  SceneEngine& operator=(const SceneEngine&) = delete;
+
+  Camera* camera() const { return m_cam; }
+  DisplayList* displayList() const { return m_dl.get(); }
+
+ private:
+  std::unique_ptr<DisplayList> m_dl;
+  std::unique_ptr<ScratchPad> m_spr;
+  DisplayList* m_savedDL = nullptr;
+  ScratchPad* m_savedSPR = nullptr;
+  ViewPort* m_view = nullptr;
+  Camera* m_cam = nullptr;
+  void (*m_afterProcesses)() = nullptr;
+};
+
 class AnglerScene {
  public:
   // `files` replaces the angler's own files when not empty; the camera looks
@@ -82,17 +110,14 @@ class AnglerScene {
   std::size_t Draw();
 
   Camera* camera() const { return m_cam; }
-  DisplayList* displayList() const { return m_dl.get(); }
+  DisplayList* displayList() const { return m_dl; }
   RodReelProc* rod() const { return m_rod; }
 
  private:
   void Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target);
 
-  std::unique_ptr<DisplayList> m_dl;
-  std::unique_ptr<ScratchPad> m_spr;
-  DisplayList* m_savedDL = nullptr;
-  ScratchPad* m_savedSPR = nullptr;
-  ViewPort* m_view = nullptr;
+  std::unique_ptr<SceneEngine> m_engine;
+  DisplayList* m_dl = nullptr;
   Camera* m_cam = nullptr;
   RodReelProc* m_rod = nullptr;
 };

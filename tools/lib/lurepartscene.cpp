@@ -151,60 +151,8 @@ std::unique_ptr<platform::DiscImage> LureArchive(unsigned int model, unsigned in
   return std::make_unique<LureArchiveImage>(model, label, std::move(patch));
 }
 
-LureScene::LureScene(std::unique_ptr<platform::DiscImage> disc) {
-  platform::Kernel::Reset();
-  Cdvd::ResetCDVDSemaphore();
-  platform::Disc::Instance().Reset();
-  FileBinderManager::Instance()->Finalize();
-  FileBinder::InitResource();
-  CdvdFile::InitResource();
-  HostFile::InitResource();
-  platform::Disc::Instance().Insert(std::move(disc));
-  Cdvd::Init();
-  char message[256] = "";
-  FileBinderManager::Instance()->Initialize(message, sizeof message);
-
-  Heap::Clear();
-  Motion::ClearFrameDataCache();
-  m_dl = std::make_unique<DisplayList>();
-  m_spr = std::make_unique<ScratchPad>();
-  m_savedDL = lpDL;
-  m_savedSPR = GetSPR();
-  lpDL = m_dl.get();
-  SetSPR(m_spr.get());
-  m_dl->Open();
-  platform::gs::TheGs().Reset();
-  platform::gs::TheDma().Reset();
-  GSHeap::Init(0x69000);
-  Texture::Init();
-  MultiTexture::Init();
-  TextureImage::Init();
-  TextureImage::ReserveTMem(4, 0x8000);
-  Mesh::Init();
-  Camera::Init();
-  m_view = ViewPort::Create(320, 224, 0, 0, 639, 447);
-  m_cam = Camera::CreateHandle(POINT3D(380, 190, 330), POINT3D(0, 100, 120), POINT3D(0, 1, 0), m_view, nullptr);
-  MeshFrame::Reserve(4096);
-  Process::Init();
-}
-
-LureScene::~LureScene() {
-  Process::ShutDown();
-  Process::Clear();
-  MeshFrame::Release();
-  ViewPort::Destroy(m_view);
-  Camera::Exit();
-  Mesh::Exit();
-  TextureImage::ReleaseTMem();
-  GSHeap::Clear();
-  lpDL = m_savedDL;
-  SetSPR(m_savedSPR);
-  CdvdFile::CloseAll();
-  FileBinderManager::Instance()->Finalize();
-  platform::Disc::Instance().Reset();
-  Motion::ClearFrameDataCache();
-  Heap::Clear();
-}
+LureScene::LureScene(std::unique_ptr<platform::DiscImage> disc)
+    : SceneEngine(std::move(disc), POINT3D(380, 190, 330), POINT3D(0, 100, 120)) {}
 
 void PrepareLureArchives() {
   for (unsigned int model = 0; model < lurechunk::kModelNum; ++model) (void)LureArchive(model, 0, {});

@@ -35,23 +35,10 @@ namespace tools {
 // chunk loader, which no lure class reads; the lure fuzz targets build one
 // stage an input, and the work area alone was a twentieth to a twelfth of
 // an input.
-class LureScene {
+class LureScene : public SceneEngine {
  public:
   // The disc: a shared archive's or LureArchive's image.
   explicit LureScene(std::unique_ptr<platform::DiscImage> disc);
-  ~LureScene();
-  LureScene(const LureScene&) = delete;
-  LureScene& operator=(const LureScene&) = delete;
-
-  Camera* camera() const { return m_cam; }
-
- private:
-  std::unique_ptr<DisplayList> m_dl;
-  std::unique_ptr<ScratchPad> m_spr;
-  DisplayList* m_savedDL = nullptr;
-  ScratchPad* m_savedSPR = nullptr;
-  ViewPort* m_view = nullptr;
-  Camera* m_cam = nullptr;
 };
 
 class LurePartScene {
