@@ -83,9 +83,6 @@ const std::shared_ptr<const tools::Bytes>& ArchiveOf(unsigned int kind) {
 // it freed for a possible leak: it runs it again and has the leak checker
 // read all of memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every input builds and clears a scene: its heap pages stay resident
-  // (written over with zeros) instead of faulting in again each input.
-  Heap::SetKeepPages(true);
   for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
     (void)ArchiveOf(kind);
     for (int row : RowsOf(kind).patchable) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);

@@ -20,7 +20,6 @@
 #include "stage/union/classes/luremodelcreator.h"
 #include "stage/union/classes/luremotion.h"
 #include "system/cdvdfile.h"
-#include "system/heap.h"
 #include "system/material.h"
 #include "system/meshframe.h"
 #include "system/motion.h"
@@ -71,9 +70,6 @@ void DriveMotion(tools::LureScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_K
 
 // The archives are written before the first input (see PrepareLureArchives).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every input builds and clears a lure stage: its heap pages stay
-  // resident (written over with zeros) instead of faulting in again.
-  Heap::SetKeepPages(true);
   tools::PrepareLureArchives();
   return 0;
 }

@@ -11,13 +11,9 @@
 
 #include "lib/lurepartscene.h"
 #include "stage/union/classes/lurechunklabel.h"
-#include "system/heap.h"
 
 // The archives are written before the first input (see PrepareLureArchives).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every input builds and clears a lure stage: its heap pages stay
-  // resident (written over with zeros) instead of faulting in again.
-  Heap::SetKeepPages(true);
   tools::PrepareLureArchives();
   return 0;
 }

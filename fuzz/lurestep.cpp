@@ -11,13 +11,6 @@
 #include "stage/union/classes/luremodelcreator.h"
 #include "system/heap.h"
 
-// Every input builds and clears a lake world: its heap pages stay resident
-// (written over with zeros) instead of faulting in again.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Heap::SetKeepPages(true);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const auto lure = static_cast<LURE_KIND>(data[0] % 48);

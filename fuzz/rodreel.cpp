@@ -63,9 +63,6 @@ const std::shared_ptr<const tools::Bytes>& Archive() {
 // for a possible leak: it runs it again and has the leak checker read all
 // of memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every input builds and clears a scene: its heap pages stay resident
-  // (written over with zeros) instead of faulting in again each input.
-  Heap::SetKeepPages(true);
   (void)Archive();
   for (int row : kPatchRows) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
   return 0;
