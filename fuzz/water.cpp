@@ -11,9 +11,13 @@
 // bytes: an operation and two 32-bit arguments. Operations 240 and up drive the lake's effects over a surface
 // of their own (8 by 8, made on the first such record: its update follows
 // every effect, so a small one keeps the input cheap).
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,6 +37,7 @@
 #include "system/mesh.h"
 #include "system/meshframe.h"
 #include "system/process.h"
+#include "system/random.h"
 #include "system/texture.h"
 #include "system/textureimage.h"
 
@@ -59,14 +64,32 @@ class CheckingPort final : public gs::GsPort {
 
 void Quiet(const char*) {}
 
+constexpr unsigned int kRandSeed = 0x2545F491u;
+constexpr int kMaxCells = 48;  // a side of the grid
+
 float F(uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, 4);
   return f;
 }
 
+// Under -close_fd_mask=2 (as scripts/fuzz-one runs the target) stderr is
+// /dev/null: the engine's warnings, some fifty lines an input with a lake's
+// effects (every effect model whose shared entries this target does not
+// load), then go out in large buffered writes instead of a system call a
+// line, which was a thirtieth of the target's time. Run by hand, stderr is
+// left as it is (unbuffered), so an input's lines all show before a trap.
+void BufferDiscardedStderr() {
+  struct stat err {}, null {};
+  if (fstat(2, &err) != 0 || stat("/dev/null", &null) != 0) return;
+  if (!S_ISCHR(err.st_mode) || err.st_rdev != null.st_rdev) return;
+  static char buffer[1 << 16];
+  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+}
+
 struct World {
   World() {
+    BufferDiscardedStderr();
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     GSHeap::Init(0x69000);
     Texture::Init();
@@ -78,10 +101,15 @@ struct World {
     MeshFrame::Reserve(4096);
     camera = Camera::CreateHandle(POINT3D(0, 20, 0, 1), FANGLE(0, 0, 0), nullptr, nullptr);
     gs::SetFrontEndLogSink(Quiet);
+    const std::size_t words = WaterMesh::CalculateDisplayListSize(kMaxCells + 1, kMaxCells + 1, true);
+    page.reserve(words + 8);
+    block.reserve(tools::kMeshHeaderSize + words * 4);
   }
   Camera* camera;
   CheckingPort port;
   tools::MeshRun run{port};
+  std::vector<unsigned int> page;
+  std::vector<uint8_t> block;
 };
 
 }  // namespace
@@ -89,7 +117,10 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static World* world = new World();
   if (size < 5) return 0;
-  const int width = 1 + data[0] % 48, height = 1 + data[1] % 48, blank = data[2] % 4;
+  // Every input draws from the same random sequence (the dust box's and the
+  // bubbles' places), not from where the inputs before it left it.
+  SetRandState(kRandSeed);
+  const int width = 1 + data[0] % kMaxCells, height = 1 + data[1] % kMaxCells, blank = data[2] % 4;
   const unsigned int formats[3] = {0x400000, 0x88000, 0x480000};
   const unsigned int format = formats[data[3] % 3];
   world->camera->t.y = static_cast<float>(data[4]) - 64.0f;
@@ -103,13 +134,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Water2* lake = nullptr;
   LakeWaterEffects* effects = nullptr;
   // The page and the mesh block are kept between inputs (a fresh block of
-  // this size an input is mapped and faulted in anew under the sanitizers);
-  // the page starts zeroed each time, as a fresh one would.
-  static std::vector<unsigned int> page;
-  // Zeroed as one block: assign's element loop, traced for libFuzzer in
-  // this file, was a fiftieth of the target's time.
+  // this size an input is mapped and faulted in anew under the sanitizers),
+  // each reserved once for the largest grid: an input that grew one would
+  // allocate more than it frees, and libFuzzer then runs it again with a
+  // leak scan of the whole process. The page starts zeroed each time, as a
+  // fresh one would.
+  std::vector<unsigned int>& page = world->page;
+  // Zeroed as one block (assign's element loop, traced for libFuzzer in
+  // this file, was a fiftieth of the target's time), and only as far as a
+  // draw of the input before wrote: a resize fills what it adds with zeros,
+  // so the rest is zero already.
+  static std::size_t dirty = 0;
   page.resize(std::size_t{m->m_wDLSize} + 8);
-  std::memset(page.data(), 0, page.size() * sizeof(unsigned int));
+  std::memset(page.data(), 0, std::min(dirty, page.size()) * sizeof(unsigned int));
+  dirty = 0;
   constexpr unsigned int kGuard = 0xA5A5A5A5u;
   for (std::size_t at = 5; at + 9 <= size && at < 5 + 9 * 24; at += 9) {
     const uint8_t op = data[at];
@@ -158,13 +196,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       case 14: Process::TranslateMessage(); break;
       default: {
+        dirty = page.size();
         for (unsigned int i = 0; i < 8; ++i) page[m->m_wDLSize + i] = kGuard;
         const unsigned int words = m->MakeDisplayList(page.data(), nullptr);
         for (unsigned int i = 0; i < 8; ++i) {
           if (page[m->m_wDLSize + i] != kGuard) __builtin_trap();
         }
         if (words > m->m_wDLSize) __builtin_trap();
-        static std::vector<uint8_t> block;
+        std::vector<uint8_t>& block = world->block;
         // Every byte is written just below (the header, then the words).
         block.resize(tools::kMeshHeaderSize + std::size_t{words} * 4);
         static const std::vector<uint8_t> h = [] {

@@ -1,6 +1,7 @@
 #include "platform/gs/vu1.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -10,8 +11,15 @@
 namespace platform::gs {
 namespace {
 
-std::unordered_map<uint32_t, MicroProgram>& Registry() {
-  static std::unordered_map<uint32_t, MicroProgram> programs;
+// Shared so that a run holds its program by a count, not a copy: a
+// program's captured state may be larger than std::function keeps in place,
+// and a copy a batch was then a heap allocation a batch. A program that
+// re-registers itself while it runs replaces the map's entry; the running
+// one lives until its run ends.
+using ProgramRef = std::shared_ptr<const MicroProgram>;
+
+std::unordered_map<uint32_t, ProgramRef>& Registry() {
+  static std::unordered_map<uint32_t, ProgramRef> programs;
   return programs;
 }
 
@@ -36,7 +44,7 @@ void LogOnce(uint64_t key, const char* what, uint32_t value) {
 bool RegisterMicroProgram(uint32_t id, MicroProgram program) {
   auto& reg = Registry();
   bool fresh = reg.find(id) == reg.end();
-  reg[id] = std::move(program);
+  reg[id] = std::make_shared<const MicroProgram>(std::move(program));
   return fresh;
 }
 
@@ -130,8 +138,8 @@ void Vu1::Run(uint32_t microAddr) {
     LogOnce(uint64_t{2} << 32 | id, "unknown micro program id", id);
     return;
   }
-  MicroProgram program = it->second;  // a program may re-register itself
-  uint32_t next = program(*this, microAddr - header);
+  const ProgramRef program = it->second;  // a program may re-register itself
+  uint32_t next = (*program)(*this, microAddr - header);
   m_pc = (header + next) & (kMicroWords - 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,31 @@ TEST_F(Vu1Test, DoubleBufferSwapsAtEveryProgramStart) {
   EXPECT_EQ(dma.vif1().regs().tops, 0x180u);
   EXPECT_TRUE(dma.vif1().regs().dbf);
   gs::UnregisterMicroProgram(kTopProgram);
+}
+
+// A program whose captured state is larger than std::function keeps in
+// place replaces itself while it runs: the running one must still read its
+// own state to the end (the sanitized build catches a read of a freed
+// capture), and the next start runs the replacement.
+TEST_F(Vu1Test, AProgramThatReplacesItselfFinishesItsRun) {
+  constexpr uint32_t kSelfReplacing = 0x7E570004;
+  std::array<uint32_t, 16> marks{};
+  for (uint32_t i = 0; i < marks.size(); ++i) marks[i] = 0xA0 + i;
+  gs::RegisterMicroProgram(kSelfReplacing, [marks](Vu1& vu, uint32_t) {
+    gs::RegisterMicroProgram(kSelfReplacing, [](Vu1& next, uint32_t) {
+      next.WriteU32(0x20, 0, 0xB0);
+      return 0u;
+    });
+    for (uint32_t i = 0; i < marks.size(); ++i) vu.WriteU32(0x10 + i, 0, marks[i]);
+    return 0u;
+  });
+  Upload(kSelfReplacing, 0x40);
+  ASSERT_TRUE(FeedWords({Vif(Vif1::kMscal, 0, 0x40)}).ok());
+  for (uint32_t i = 0; i < marks.size(); ++i) EXPECT_EQ(dma.vu1().ReadU32(0x10 + i, 0), 0xA0 + i) << i;
+  EXPECT_EQ(dma.vu1().ReadU32(0x20, 0), 0u);
+  ASSERT_TRUE(FeedWords({Vif(Vif1::kMscal, 0, 0x40)}).ok());
+  EXPECT_EQ(dma.vu1().ReadU32(0x20, 0), 0xB0u);
+  gs::UnregisterMicroProgram(kSelfReplacing);
 }
 
 TEST_F(Vu1Test, MissingProgramsLogOnceAndRunNothing) {

@@ -21,10 +21,13 @@ struct M4 {
   float m[4][4];
 };
 
+// The four lanes of a quadword as floats, bit for bit (one copy rather
+// than a read a lane: this runs for every vertex of every water batch).
+void WaterLanes(const Vu1& vu, uint32_t qaddr, float out[4]) { std::memcpy(out, vu.Qword(qaddr), 16); }
+
 M4 Load(const Vu1& vu, uint32_t addr) {
   M4 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r.m[i][j] = vu.ReadF(addr + static_cast<uint32_t>(i), j);
+  for (int i = 0; i < 4; ++i) WaterLanes(vu, addr + static_cast<uint32_t>(i), r.m[i]);
   return r;
 }
 
@@ -85,6 +88,76 @@ struct WaterTag {
 
 constexpr uint32_t kMaxWaterTags = 8;
 
+// Which texture coordinate the vertex work ends in.
+enum class Kind { kPlain, kCascade, kFake };
+
+// What the camera, the frame and the surface handed over for a batch.
+struct WaterShading {
+  M4 mv, toScreen;
+  float ambient[3], lightColour[4][3], lightDir[3][4];
+  bool fog;
+  float fogLow, fogHigh, fogA, fogB;
+  float rf[3][4];
+};
+
+// One vertex's transform, light, fog and water coordinate from its model
+// position p and normal n through its joint's matrix: arithmetic only, on
+// words the batch walk already bounded (the fuzzing build leaves it without
+// coverage hooks; the sanitizers still check it).
+void ShadeWaterVertex(const WaterShading& sh, const M4& joint, Kind kind, const float p[3], const float n[3],
+                      WaterVertex& vx) {
+  // Model position through the slot's matrix, then the frame's.
+  float pm[4], nm[3], view[4], h[4], nv[3];
+  Point(joint, p, pm);
+  Direction(joint, n, nm);
+  Point(sh.mv, pm, view);
+  Point(sh.toScreen, pm, h);
+  Direction(sh.mv, nm, nv);
+  const float inv = 1.0f / h[3];
+  const float sx = h[0] * inv, sy = h[1] * inv, sz = h[2] * inv;
+  vx.q = std::fabs(inv);
+  // In front of the camera (w < 0) and inside the GS's coordinate space.
+  vx.out = !(h[3] < 0.0f && sx >= 0.0f && sx < kWaterGuardBand && sy >= 0.0f && sy < kWaterGuardBand &&
+             std::isfinite(sz));
+  vx.x = Sat(sx * 16.0f, 65535.0);
+  vx.y = Sat(sy * 16.0f, 65535.0);
+  vx.z = Sat(sz, 16777215.0);
+  // Lights point toward their source: a surface turned to a light has
+  // its normal along the light's direction.
+  for (int c = 0; c < 3; ++c) {
+    float v = sh.ambient[c];
+    for (int l = 0; l < 4; ++l) {
+      const float d = nv[0] * sh.lightDir[0][l] + nv[1] * sh.lightDir[1][l] + nv[2] * sh.lightDir[2][l];
+      if (d > 0.0f) v += d * sh.lightColour[l][c];
+    }
+    vx.rgb[c] = Sat(v, 255.0);
+  }
+  if (sh.fog) {
+    vx.fog = Sat(Clamp(sh.fogA * view[2] + sh.fogB, sh.fogLow, sh.fogHigh), 255.0);
+  } else {
+    vx.fog = 255;
+  }
+  const auto& rf = sh.rf;
+  if (kind == Kind::kFake) {
+    // The loading screen's picture under rippling water: the screen
+    // position into the picture, pushed aside by the view normal, so
+    // the ripples bend it along the screen's own axes whatever way
+    // the camera looks at the surface (flat water facing the camera
+    // has n'x = n'y = 0 and is not bent).
+    vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + nv[0] * rf[2][0], rf[0][2], rf[1][2]);
+    vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + nv[1] * rf[2][1], rf[0][3], rf[1][3]);
+  } else if (kind == Kind::kCascade) {
+    // The screen position as a coordinate of the refracted image,
+    // pushed aside by the surface's slope (0 on flat water).
+    vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + n[0] * rf[2][0], rf[0][2], rf[1][2]);
+    vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + n[2] * rf[2][1], rf[0][3], rf[1][3]);
+  } else {
+    // The view normal as a sphere map.
+    vx.uvWater[0] = (1.0f + nv[0]) * 0.5f;
+    vx.uvWater[1] = (1.0f - nv[1]) * 0.5f;
+  }
+}
+
 bool s_badBatch = false;
 bool s_badStage = false;
 
@@ -97,8 +170,41 @@ void ResetWaterProgramLog() {
 
 namespace {
 
-// Which texture coordinate the vertex work ends in.
-enum class Kind { kPlain, kCascade, kFake };
+// One vertex's words of a pass into the slots its tag's register list
+// names, in the order the registers are written (texture coordinate,
+// colour, position: a list naming one slot twice keeps the last). Stores
+// only, of values ShadeWaterVertex made (left without coverage hooks in the
+// fuzzing build, as it is).
+void PutWaterVertex(Vu1& vu, const WaterTag& t, uint32_t base, const WaterVertex& vx, int pass, Kind kind) {
+  if (t.slotSt >= 0) {
+    uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
+    if (pass == 0 && kind != Kind::kPlain) {
+      PutF(q, 0, vx.uvWater[0]);
+      PutF(q, 1, vx.uvWater[1]);
+      PutF(q, 2, 1.0f);
+    } else if (pass == 0) {
+      PutF(q, 0, vx.uvWater[0] * vx.q);
+      PutF(q, 1, vx.uvWater[1] * vx.q);
+      PutF(q, 2, vx.q);
+    } else {
+      const int s = pass;  // stage slot 1 or 2
+      PutF(q, 0, vx.st[s][0] * vx.q);
+      PutF(q, 1, vx.st[s][1] * vx.q);
+      PutF(q, 2, vx.q);
+    }
+    q[3] = 0;
+  }
+  uint32_t* c = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
+  c[0] = vx.rgb[0];
+  c[1] = vx.rgb[1];
+  c[2] = vx.rgb[2];
+  c[3] = Sat(vx.alpha[pass == 0 ? 0 : pass], 255.0);
+  uint32_t* xyz = vu.Qword(base + static_cast<uint32_t>(t.slotXyz));
+  xyz[0] = vx.x;
+  xyz[1] = vx.y;
+  xyz[2] = vx.z << 4;
+  xyz[3] = vx.fog << 4 | uint32_t{vx.kickOut} << 15;
+}
 
 void RunBatch(Vu1& vu, Kind kind) {
   const bool refraction = kind == Kind::kCascade;
@@ -138,22 +244,26 @@ void RunBatch(Vu1& vu, Kind kind) {
   }
 
   // What the camera, the frame and the surface handed over.
-  const M4 mv = Load(vu, kModelView);
-  const M4 toScreen = Mul(mv, Load(vu, kScreenMatrix));
-  float ambient[3], lightColour[4][3], lightDir[3][4];
-  for (int c = 0; c < 3; ++c) ambient[c] = vu.ReadF(kLights, c);
-  for (int l = 0; l < 4; ++l)
-    for (int c = 0; c < 3; ++c) lightColour[l][c] = vu.ReadF(kLights + 1 + static_cast<uint32_t>(l), c);
-  for (int a = 0; a < 3; ++a)
-    for (int l = 0; l < 4; ++l) lightDir[a][l] = vu.ReadF(kLights + 5 + static_cast<uint32_t>(a), l);
-  bool fog = false;
+  WaterShading sh;
+  sh.mv = Load(vu, kModelView);
+  sh.toScreen = Mul(sh.mv, Load(vu, kScreenMatrix));
+  float lanes[4];
+  WaterLanes(vu, kLights, lanes);
+  for (int c = 0; c < 3; ++c) sh.ambient[c] = lanes[c];
+  for (int l = 0; l < 4; ++l) {
+    WaterLanes(vu, kLights + 1 + static_cast<uint32_t>(l), lanes);
+    for (int c = 0; c < 3; ++c) sh.lightColour[l][c] = lanes[c];
+  }
+  for (int a = 0; a < 3; ++a) WaterLanes(vu, kLights + 5 + static_cast<uint32_t>(a), sh.lightDir[a]);
+  sh.fog = false;
   for (uint32_t q = 0; q < 2; ++q)
-    for (int l = 0; l < 4; ++l) fog = fog || vu.ReadU32(kFog + q, l) != 0;
-  const float fogLow = vu.ReadF(kFog, 0), fogHigh = vu.ReadF(kFog, 1);
-  const float fogA = vu.ReadF(kFog, 3), fogB = vu.ReadF(kFog + 1, 3);
-  float rf[3][4];
-  for (uint32_t i = 0; i < 3; ++i)
-    for (int l = 0; l < 4; ++l) rf[i][l] = vu.ReadF(kRefraction + i, l);
+    for (int l = 0; l < 4; ++l) sh.fog = sh.fog || vu.ReadU32(kFog + q, l) != 0;
+  sh.fogLow = vu.ReadF(kFog, 0);
+  sh.fogHigh = vu.ReadF(kFog, 1);
+  sh.fogA = vu.ReadF(kFog, 3);
+  sh.fogB = vu.ReadF(kFog + 1, 3);
+  for (uint32_t i = 0; i < 3; ++i) WaterLanes(vu, kRefraction + i, sh.rf[i]);
+  const bool fog = sh.fog;
 
   // On the heap, one buffer per thread: a static thread-local array would
   // grow every thread's static TLS block, which threads created with small
@@ -169,71 +279,23 @@ void RunBatch(Vu1& vu, Kind kind) {
       WaterVertex& vx = verts[firstOfTag + i];
       const uint32_t base = t.addr + 1 + i * t.nreg;
       // Inputs by position.
-      const float p[3] = {vu.ReadF(base, 0), vu.ReadF(base, 1), vu.ReadF(base, 2)};
+      float p[4], n[4], st[4];
+      WaterLanes(vu, base, p);
       uint32_t slot = vu.ReadU32(base, 3) & 0xFFFF;
       slot = slot < kMaxJoints ? slot : 0;
-      const float n[3] = {vu.ReadF(base + t.nreg - 1, 0), vu.ReadF(base + t.nreg - 1, 1),
-                          vu.ReadF(base + t.nreg - 1, 2)};
+      WaterLanes(vu, base + t.nreg - 1, n);
       const uint32_t stSlots = t.nreg - 2;  // slot 1 and the stage slots
       for (uint32_t s = 0; s < 3; ++s) {
-        const uint32_t from = base + 1 + (s < stSlots ? s : 0);
-        vx.st[s][0] = vu.ReadF(from, 0);
-        vx.st[s][1] = vu.ReadF(from, 1);
-        vx.alpha[s] = vu.ReadF(from, 3);
+        WaterLanes(vu, base + 1 + (s < stSlots ? s : 0), st);
+        vx.st[s][0] = st[0];
+        vx.st[s][1] = st[1];
+        vx.alpha[s] = st[3];
       }
       if (!jointLoaded[slot]) {
         joints[slot] = Load(vu, kJoints + 4 * slot);
         jointLoaded[slot] = true;
       }
-      // Model position through the slot's matrix, then the frame's.
-      float pm[4], nm[3], view[4], h[4], nv[3];
-      Point(joints[slot], p, pm);
-      Direction(joints[slot], n, nm);
-      Point(mv, pm, view);
-      Point(toScreen, pm, h);
-      Direction(mv, nm, nv);
-      const float inv = 1.0f / h[3];
-      const float sx = h[0] * inv, sy = h[1] * inv, sz = h[2] * inv;
-      vx.q = std::fabs(inv);
-      // In front of the camera (w < 0) and inside the GS's coordinate space.
-      vx.out = !(h[3] < 0.0f && sx >= 0.0f && sx < kWaterGuardBand && sy >= 0.0f && sy < kWaterGuardBand &&
-                 std::isfinite(sz));
-      vx.x = Sat(sx * 16.0f, 65535.0);
-      vx.y = Sat(sy * 16.0f, 65535.0);
-      vx.z = Sat(sz, 16777215.0);
-      // Lights point toward their source: a surface turned to a light has
-      // its normal along the light's direction.
-      for (int c = 0; c < 3; ++c) {
-        float v = ambient[c];
-        for (int l = 0; l < 4; ++l) {
-          const float d = nv[0] * lightDir[0][l] + nv[1] * lightDir[1][l] + nv[2] * lightDir[2][l];
-          if (d > 0.0f) v += d * lightColour[l][c];
-        }
-        vx.rgb[c] = Sat(v, 255.0);
-      }
-      if (fog) {
-        vx.fog = Sat(Clamp(fogA * view[2] + fogB, fogLow, fogHigh), 255.0);
-      } else {
-        vx.fog = 255;
-      }
-      if (kind == Kind::kFake) {
-        // The loading screen's picture under rippling water: the screen
-        // position into the picture, pushed aside by the view normal, so
-        // the ripples bend it along the screen's own axes whatever way
-        // the camera looks at the surface (flat water facing the camera
-        // has n'x = n'y = 0 and is not bent).
-        vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + nv[0] * rf[2][0], rf[0][2], rf[1][2]);
-        vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + nv[1] * rf[2][1], rf[0][3], rf[1][3]);
-      } else if (refraction) {
-        // The screen position as a coordinate of the refracted image,
-        // pushed aside by the surface's slope (0 on flat water).
-        vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + n[0] * rf[2][0], rf[0][2], rf[1][2]);
-        vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + n[2] * rf[2][1], rf[0][3], rf[1][3]);
-      } else {
-        // The view normal as a sphere map.
-        vx.uvWater[0] = (1.0f + nv[0]) * 0.5f;
-        vx.uvWater[1] = (1.0f - nv[1]) * 0.5f;
-      }
+      ShadeWaterVertex(sh, joints[slot], kind, p, n, vx);
     }
     firstOfTag += t.nloop;
   }
@@ -264,35 +326,7 @@ void RunBatch(Vu1& vu, Kind kind) {
       StoreGifTag(vu.Qword(t.addr), out);
       for (uint32_t i = 0; i < t.nloop; ++i) {
         const WaterVertex& vx = verts[first + i];
-        const uint32_t base = t.addr + 1 + i * t.nreg;
-        if (t.slotSt >= 0) {
-          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
-          if (pass == 0 && kind != Kind::kPlain) {
-            PutF(q, 0, vx.uvWater[0]);
-            PutF(q, 1, vx.uvWater[1]);
-            PutF(q, 2, 1.0f);
-          } else if (pass == 0) {
-            PutF(q, 0, vx.uvWater[0] * vx.q);
-            PutF(q, 1, vx.uvWater[1] * vx.q);
-            PutF(q, 2, vx.q);
-          } else {
-            const int s = pass;  // stage slot 1 or 2
-            PutF(q, 0, vx.st[s][0] * vx.q);
-            PutF(q, 1, vx.st[s][1] * vx.q);
-            PutF(q, 2, vx.q);
-          }
-          q[3] = 0;
-        }
-        uint32_t* c = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
-        c[0] = vx.rgb[0];
-        c[1] = vx.rgb[1];
-        c[2] = vx.rgb[2];
-        c[3] = Sat(vx.alpha[pass == 0 ? 0 : pass], 255.0);
-        uint32_t* xyz = vu.Qword(base + static_cast<uint32_t>(t.slotXyz));
-        xyz[0] = vx.x;
-        xyz[1] = vx.y;
-        xyz[2] = vx.z << 4;
-        xyz[3] = vx.fog << 4 | uint32_t{vx.kickOut} << 15;
+        PutWaterVertex(vu, t, t.addr + 1 + i * t.nreg, vx, pass, kind);
       }
       first += t.nloop;
     }
