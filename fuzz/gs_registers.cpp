@@ -19,7 +19,8 @@
 // memory. Sides past 1024, which the chip refuses, stay as written.
 //
 // An input draws at most about kMaxInputPixels pixels in all: once the
-// chip's drawn pixels (Gs::SpanPixels) and the pixels of its local-to-local
+// chip's drawn pixels (Gs::SpanPixels, which counts them here: the chip
+// draws on its one default thread) and the pixels of its local-to-local
 // copies pass it, the rest of the input is not read. Each primitive is
 // already cut to the scissor's kMaxRectPixels, but a grown input of a few
 // thousand records draws one after another: such inputs cost a hundred
