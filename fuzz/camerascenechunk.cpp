@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "lib/chunkinmemory.h"
+#include "lib/fuzzstderr.h"
 #include "stage/union/classes/camerascenechunk.h"
 #include "system/bankcamera.h"
 #include "system/graphsetting.h"
@@ -19,6 +20,7 @@
 #include "system/viewport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  [[maybe_unused]] static const bool s_stderrBuffered = tools::BufferStderrWhenDiscarded();
   static bool once = [] {
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/fuzzstderr.h"
 #include "stage/union/classes/fishcreator.h"
 #include "stage/union/classes/fishmotiontables.h"
 #include "stage/union/classes/unionchunkload.h"
@@ -28,6 +29,7 @@
 #include "system/viewport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  [[maybe_unused]] static const bool s_stderrBuffered = tools::BufferStderrWhenDiscarded();
   if (size > UnionResource::kResourceSize) return 0;
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();

@@ -17,6 +17,18 @@
 // texture's sides (TEX0's TW and TH) of 128 to 1024 texels become 64: a
 // textured triangle decoded the whole of a 1024 x 1024 texture into fresh
 // memory. Sides past 1024, which the chip refuses, stay as written.
+//
+// An input draws at most about kMaxInputPixels pixels in all: once the
+// chip's drawn pixels (Gs::SpanPixels, which counts them here: the chip
+// draws on its one default thread) and the pixels of its local-to-local
+// copies pass it, the rest of the input is not read. Each primitive is
+// already cut to the scissor's kMaxRectPixels, but a grown input of a few
+// thousand records draws one after another: such inputs cost a hundred
+// times the median and set the target's rate. Every register, primitive
+// and transfer is still reached, by an input that draws less before it.
+// The display's read (DISPLAY1, DISPLAY2) is cut to kMaxRectPixels clocks
+// the same way as a transfer (its width kept, its height shortened): at
+// the fields' widest it is 4096 x 2048 pixels, a 32 MB picture.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +41,7 @@ using namespace platform::gs;
 namespace {
 
 constexpr uint64_t kMaxRectPixels = 1u << 13;
+constexpr uint64_t kMaxInputPixels = 1u << 17;
 
 uint64_t BoundedRect(uint64_t trxreg) {
   const uint64_t w = trxreg & 0xFFF, h = (trxreg >> 32) & 0xFFF;
@@ -58,6 +71,16 @@ uint64_t BoundedTexture(uint64_t tex0) {
   return tex0;
 }
 
+// DW (bits 32-43) and DH (bits 44-54): the display's clocks and rasters,
+// less one. Its rows end early enough to hold at most kMaxRectPixels
+// clocks; a picture pixel is one clock or more, so it holds no more.
+uint64_t BoundedDisplay(uint64_t display) {
+  const uint64_t w = ((display >> 32) & 0xFFF) + 1, h = ((display >> 44) & 0x7FF) + 1;
+  if (w * h <= kMaxRectPixels) return display;
+  const uint64_t rows = kMaxRectPixels / w > 0 ? kMaxRectPixels / w : 1;
+  return (display & ~(uint64_t{0x7FF} << 44)) | (rows - 1) << 44;
+}
+
 uint64_t Bounded(uint8_t reg, uint64_t v) {
   if (reg == TRXREG) return BoundedRect(v);
   if (reg == TEX0_1 || reg == TEX0_2) return BoundedTexture(v);
@@ -74,17 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                    DISPLAY2, BGCOLOR,  CSR,     IMR,      SIGLBLID};
   std::size_t i = 0;
   bool displayed = false;
+  uint64_t copied = 0;  // pixels of local-to-local copies
   auto u64at = [&](std::size_t at) {
     uint64_t v = 0;
     std::memcpy(&v, data + at, 8);
     return v;
   };
-  while (i < size) {
+  while (i < size && gs.SpanPixels() + copied <= kMaxInputPixels) {
     uint8_t op = data[i++];
     if (op < 0x80) {
       if (i + 8 > size) break;
-      const uint64_t v = u64at(i);
-      gs.WriteRegister(op, Bounded(op, v));
+      const uint64_t v = Bounded(op, u64at(i));
+      if (op == TRXDIR && (v & 3) == 2) {
+        const uint64_t rect = gs.ReadRegister(TRXREG);
+        copied += (rect & 0xFFF) * ((rect >> 32) & 0xFFF);
+      }
+      gs.WriteRegister(op, v);
       i += 8;
     } else if (op == 0x80) {
       if (i >= size) break;
@@ -99,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else if (op == 0x82) {
       if (i + 9 > size) break;
       uint32_t reg = kPriv[data[i] % (sizeof kPriv / sizeof kPriv[0])];
-      gs.WritePrivileged(reg, u64at(i + 1));
+      const uint64_t v = u64at(i + 1);
+      gs.WritePrivileged(reg, reg == DISPLAY1 || reg == DISPLAY2 ? BoundedDisplay(v) : v);
       i += 9;
     } else if (op == 0x83 && !displayed) {
       displayed = true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/fuzzstderr.h"
 #include "lib/lurepartscene.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/lurechunklabel.h"
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  [[maybe_unused]] static const bool s_stderrBuffered = tools::BufferStderrWhenDiscarded();
   if (size < 2) return 0;
   const unsigned int model = data[0] % lurechunk::kModelNum;
   const unsigned int label = data[1];

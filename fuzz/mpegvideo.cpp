@@ -1,8 +1,13 @@
 // Plays arbitrary bytes as a whole movie file through the demultiplexer
 // into the platform's MPEG-2 video decoder, as the player feeds it: video
 // packets fed as they come, the stream finished, every picture taken. No
-// picture may come out larger than 720 x 576 or with a wrong byte count,
-// and a failed decoder must stay failed.
+// picture may come out larger than 720 x 576 or with planes of a wrong
+// size, and a failed decoder must stay failed. Every picture is turned into
+// RGBA a row at a time, as the player shows it, into one row buffer: the
+// whole picture as one fresh block (1.6 MB at the largest size) was mapped
+// and faulted in anew for every picture under the sanitizers. The picture
+// taken is one kept for the process, as the player keeps its own; its
+// buffer is reused when large enough, and every take sets its size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +29,11 @@ int TakeVideo(const platform::MpegCbData& p, void* user) {
 
 void Check(const platform::DecodedPicture& p) {
   if (p.width <= 0 || p.height <= 0 || p.width > platform::MpegVideoDecoder::kMaxWidth ||
-      p.height > platform::MpegVideoDecoder::kMaxHeight ||
-      p.Rgba().size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) {
+      p.height > platform::MpegVideoDecoder::kMaxHeight || !p.HoldsPlanes()) {
     std::abort();
   }
+  static std::vector<uint8_t> row(platform::MpegVideoDecoder::kMaxWidth * 4);
+  for (int y = 0; y < p.height; ++y) p.RgbaRow(y, row.data());
 }
 
 }  // namespace
@@ -41,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int n = static_cast<int>(file.size());
   demux.DemuxPssRing(file.data(), n, file.data(), n);
   decoder.Finish();
-  platform::DecodedPicture p;
+  static platform::DecodedPicture p;
   int pictures = 0;
   while (decoder.Receive(&p) && pictures < 1000) {
     Check(p);

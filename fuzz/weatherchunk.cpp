@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/fuzzstderr.h"
 #include "lib/weatherchunk.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/process/cloudproc.h"
@@ -38,6 +39,7 @@
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  [[maybe_unused]] static const bool s_stderrBuffered = tools::BufferStderrWhenDiscarded();
   // The lists the texture and mesh objects build their packets on.
   static DisplayList dl;
   static ScratchPad spr;
