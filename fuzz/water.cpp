@@ -11,8 +11,6 @@
 // bytes: an operation and two 32-bit arguments. Operations 240 and up drive the lake's effects over a surface
 // of their own (8 by 8, made on the first such record: its update follows
 // every effect, so a small one keeps the input cheap).
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/fuzzstderr.h"
 #include "lib/meshrun.h"
 #include "lib/meshwriter.h"
 #include "platform/gs/dmastatus.h"
@@ -73,23 +72,11 @@ float F(uint32_t bits) {
   return f;
 }
 
-// Under -close_fd_mask=2 (as scripts/fuzz-one runs the target) stderr is
-// /dev/null: the engine's warnings, some fifty lines an input with a lake's
-// effects (every effect model whose shared entries this target does not
-// load), then go out in large buffered writes instead of a system call a
-// line, which was a thirtieth of the target's time. Run by hand, stderr is
-// left as it is (unbuffered), so an input's lines all show before a trap.
-void BufferDiscardedStderr() {
-  struct stat err {}, null {};
-  if (fstat(2, &err) != 0 || stat("/dev/null", &null) != 0) return;
-  if (!S_ISCHR(err.st_mode) || err.st_rdev != null.st_rdev) return;
-  static char buffer[1 << 16];
-  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
-}
-
 struct World {
   World() {
-    BufferDiscardedStderr();
+    // Some fifty warnings an input with a lake's effects (every effect
+    // model whose shared entries this target does not load).
+    tools::BufferStderrWhenDiscarded();
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     GSHeap::Init(0x69000);
     Texture::Init();
