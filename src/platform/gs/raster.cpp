@@ -197,8 +197,9 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   // reference pipeline keeps PlaneAt, the definition the sums are held to.
   const bool sums = tr.planesInside && !sp.gs->referencePath;
   const auto at64 = [](const Plane& pl, int64_t ddx, int64_t ddy) {
-    return static_cast<int64_t>(static_cast<uint64_t>(pl.ref) + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx) +
-                                static_cast<uint64_t>(pl.dy) * static_cast<uint64_t>(ddy));
+    const uint64_t sum = static_cast<uint64_t>(pl.ref) + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx) +
+                         static_cast<uint64_t>(pl.dy) * static_cast<uint64_t>(ddy);
+    return static_cast<int64_t>(sum);
   };
   // Row bounds of each edge: with k = B y + C at the row's sample line, a
   // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
@@ -264,33 +265,25 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       if (xs > xe) continue;
       const int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
       Attr at;
-      if (sums) {
+      // The planes the primitive interpolates, each by `value`.
+      const auto planes = [&](auto&& value) __attribute__((always_inline)) {
         if (st.iip) {
-          at.r = at64(tr.pr, ddx, ddy);
-          at.g = at64(tr.pg, ddx, ddy);
-          at.b = at64(tr.pb, ddx, ddy);
-          at.a = at64(tr.pa, ddx, ddy);
+          at.r = value(tr.pr);
+          at.g = value(tr.pg);
+          at.b = value(tr.pb);
+          at.a = value(tr.pa);
         }
-        if (!sp.flatZ) at.z = at64(tr.pz, ddx, ddy);
-        if (!sp.flatF) at.f = at64(tr.pf, ddx, ddy);
+        if (!sp.flatZ) at.z = value(tr.pz);
+        if (!sp.flatF) at.f = value(tr.pf);
         if (st.tme && st.fst) {
-          at.u = at64(tr.pu, ddx, ddy);
-          at.v = at64(tr.pv, ddx, ddy);
+          at.u = value(tr.pu);
+          at.v = value(tr.pv);
         }
-      } else {
-        if (st.iip) {
-          at.r = PlaneAt(tr.pr, ddx, ddy);
-          at.g = PlaneAt(tr.pg, ddx, ddy);
-          at.b = PlaneAt(tr.pb, ddx, ddy);
-          at.a = PlaneAt(tr.pa, ddx, ddy);
-        }
-        if (!sp.flatZ) at.z = PlaneAt(tr.pz, ddx, ddy);
-        if (!sp.flatF) at.f = PlaneAt(tr.pf, ddx, ddy);
-        if (st.tme && st.fst) {
-          at.u = PlaneAt(tr.pu, ddx, ddy);
-          at.v = PlaneAt(tr.pv, ddx, ddy);
-        }
-      }
+      };
+      if (sums)
+        planes([&](const Plane& pl) { return at64(pl, ddx, ddy); });
+      else
+        planes([&](const Plane& pl) { return PlaneAt(pl, ddx, ddy); });
       if (st.tme && !st.fst) {
         double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
         at.s = tr.ps.ref + tr.ps.dx * fx + tr.ps.dy * fy;
