@@ -167,6 +167,18 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   dxs.s = tr.ps.dx;
   dxs.t = tr.pt.dx;
   dxs.q = tr.pq.dx;
+  // |value| <= |ref| + |dx| mx + |dy| my over the box, each term below 2^62
+  // (steps are clamped to 2^49, offsets kept below 2^13), so the bound is
+  // exact in 64 bits.
+  const int64_t mx = std::max(std::llabs(tr.bx0 - rx), std::llabs(tr.bx1 - rx));
+  const int64_t my = std::max(std::llabs(tr.y0 - ry), std::llabs(tr.y1 - ry));
+  tr.planesInside = mx < (int64_t{1} << 13) && my < (int64_t{1} << 13);
+  for (const Plane* pl : {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv}) {
+    const uint64_t bound = static_cast<uint64_t>(std::llabs(pl->ref)) +
+                           static_cast<uint64_t>(std::llabs(pl->dx)) * static_cast<uint64_t>(mx) +
+                           static_cast<uint64_t>(std::llabs(pl->dy)) * static_cast<uint64_t>(my);
+    tr.planesInside = tr.planesInside && bound <= static_cast<uint64_t>(kMaxValue);
+  }
   return true;
 }
 
@@ -179,72 +191,100 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   sp.flatF = tr.flatF;
   // Every row is inside the scissor (the box is) and in this pass's bands.
   const SpanFn fn = ChooseSpan(sp);
+  // A row's start values: PlaneAt's 128-bit products and clamp, or, where
+  // the planes stay inside their clamp over the box, the same sums in
+  // 64-bit arithmetic (modulo 2^64, exact since the result fits). The
+  // reference pipeline keeps PlaneAt, the definition the sums are held to.
+  const bool sums = tr.planesInside && !sp.gs->referencePath;
+  const auto at64 = [](const Plane& pl, int64_t ddx, int64_t ddy) {
+    const uint64_t sum = static_cast<uint64_t>(pl.ref) + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx) +
+                         static_cast<uint64_t>(pl.dy) * static_cast<uint64_t>(ddy);
+    return static_cast<int64_t>(sum);
+  };
   // Row bounds of each edge: with k = B y + C at the row's sample line, a
   // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
   // (A < 0). Quotient and remainder are set up exactly at the first row of a
-  // run and stepped row by row, exactly.
+  // run and stepped row by row, exactly. A horizontal edge (A = 0) keeps
+  // the rows where k >= 0, which, k being linear in y, is a first or a
+  // last row. The three A sum to zero, so a triangle has one or two left
+  // and one or two right bounds; a missing one is a bound that never binds.
   struct EdgeRows {
-    int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0, k = 0, kstep = 0;
-    int kind = 0;  // 1 left bound, 2 right bound, 0 horizontal
+    int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
+    // Without a branch: the carry comes on rows the predictor cannot foresee.
+    void Step() {
+      q += sq;
+      r += sr;
+      const int64_t carry = r >= div ? 1 : 0;
+      q += carry;
+      r -= div & -carry;
+    }
   };
   auto rows = [&](int64_t ya, int64_t yb) {
-    EdgeRows er[3];
     for (int i = 0; i < 3; ++i) {
-      EdgeRows& e = er[i];
-      int64_t a16 = tr.ea[i] * 16;
-      e.k = tr.eb[i] * ya * 16 + tr.ec[i];
-      e.kstep = tr.eb[i] * 16;
-      if (a16 > 0) {
-        e.kind = 1;
+      if (tr.ea[i] != 0) continue;
+      const int64_t k = tr.eb[i] * ya * 16 + tr.ec[i], kstep = tr.eb[i] * 16;
+      if (kstep > 0)  // from row ya + ceil(-k / kstep) on
+        ya += std::max<int64_t>(0, FloorDiv(-k + kstep - 1, kstep));
+      else if (kstep < 0)  // up to row ya + floor(k / -kstep)
+        yb = std::min(yb, ya + FloorDiv(k, -kstep));
+      else if (k < 0)
+        return;
+    }
+    if (ya > yb) return;
+    EdgeRows left[2], right[2];
+    left[1].q = INT64_MIN / 4;
+    right[1].q = INT64_MAX / 4;
+    int lefts = 0, rights = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a16 = tr.ea[i] * 16;
+      const int64_t k = tr.eb[i] * ya * 16 + tr.ec[i], kstep = tr.eb[i] * 16;
+      if (a16 > 0 && lefts < 2) {
+        EdgeRows& e = left[lefts++];
         e.div = a16;
-        int64_t n = -e.k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
+        const int64_t n = -k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
         e.q = FloorDiv(n, a16);
         e.r = n - e.q * a16;
-        e.sq = FloorDiv(-e.kstep, a16);
-        e.sr = -e.kstep - e.sq * a16;
-      } else if (a16 < 0) {
-        e.kind = 2;
+        e.sq = FloorDiv(-kstep, a16);
+        e.sr = -kstep - e.sq * a16;
+      } else if (a16 < 0 && rights < 2) {
+        EdgeRows& e = right[rights++];
         e.div = -a16;
-        e.q = FloorDiv(e.k, e.div);
-        e.r = e.k - e.q * e.div;
-        e.sq = FloorDiv(e.kstep, e.div);
-        e.sr = e.kstep - e.sq * e.div;
+        e.q = FloorDiv(k, e.div);
+        e.r = k - e.q * e.div;
+        e.sq = FloorDiv(kstep, e.div);
+        e.sr = kstep - e.sq * e.div;
       }
     }
     for (int64_t y = ya; y <= yb; ++y) {
-      int64_t xs = tr.bx0, xe = tr.bx1;
-      for (EdgeRows& e : er) {
-        if (e.kind == 1) {
-          xs = std::max(xs, e.q);
-        } else if (e.kind == 2) {
-          xe = std::min(xe, e.q);
-        } else if (e.k < 0) {
-          xs = xe + 1;
-        }
-        // Next row.
-        e.k += e.kstep;
-        e.q += e.sq;
-        e.r += e.sr;
-        if (e.r >= e.div) {
-          e.r -= e.div;
-          ++e.q;
-        }
-      }
+      const int64_t xs = std::max({tr.bx0, left[0].q, left[1].q});
+      const int64_t xe = std::min({tr.bx1, right[0].q, right[1].q});
+      left[0].Step();
+      left[1].Step();
+      right[0].Step();
+      right[1].Step();
       if (xs > xe) continue;
-      int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
+      const int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
       Attr at;
-      if (st.iip) {
-        at.r = PlaneAt(tr.pr, ddx, ddy);
-        at.g = PlaneAt(tr.pg, ddx, ddy);
-        at.b = PlaneAt(tr.pb, ddx, ddy);
-        at.a = PlaneAt(tr.pa, ddx, ddy);
-      }
-      if (!sp.flatZ) at.z = PlaneAt(tr.pz, ddx, ddy);
-      if (!sp.flatF) at.f = PlaneAt(tr.pf, ddx, ddy);
-      if (st.tme && st.fst) {
-        at.u = PlaneAt(tr.pu, ddx, ddy);
-        at.v = PlaneAt(tr.pv, ddx, ddy);
-      } else if (st.tme) {
+      // The planes the primitive interpolates, each by `value`.
+      const auto planes = [&](auto&& value) __attribute__((always_inline)) {
+        if (st.iip) {
+          at.r = value(tr.pr);
+          at.g = value(tr.pg);
+          at.b = value(tr.pb);
+          at.a = value(tr.pa);
+        }
+        if (!sp.flatZ) at.z = value(tr.pz);
+        if (!sp.flatF) at.f = value(tr.pf);
+        if (st.tme && st.fst) {
+          at.u = value(tr.pu);
+          at.v = value(tr.pv);
+        }
+      };
+      if (sums)
+        planes([&](const Plane& pl) { return at64(pl, ddx, ddy); });
+      else
+        planes([&](const Plane& pl) { return PlaneAt(pl, ddx, ddy); });
+      if (st.tme && !st.fst) {
         double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
         at.s = tr.ps.ref + tr.ps.dx * fx + tr.ps.dy * fy;
         at.t = tr.pt.ref + tr.pt.dx * fx + tr.pt.dy * fy;

@@ -266,6 +266,10 @@ struct Triangle {
   Plane pr, pg, pb, pa, pz, pf, pu, pv;
   FPlane ps, pt, pq;
   Attr dxs;
+  // Every plane stays inside its clamp over the whole box (a bound worked
+  // out once a triangle): a row's start values then need no 128-bit
+  // products, their 64-bit sums being exact.
+  bool planesInside;
 };
 
 // raster.cpp: one primitive (PRIM's type 0-6 and its vertices) drawn

@@ -201,13 +201,60 @@ std::string Draw(Gs& gs, const Writes& w, const std::vector<uint8_t>& start) {
   return std::to_string(gs.FaultCount()) + " " + gs.LastFault();
 }
 
+// A triangle case given the shapes whose edges are delicate to walk, in
+// turn by seed: a sliver (its vertices stepped along one line, each up to
+// half a pixel off it, depths at 0 or the top of their range, so that the
+// planes' steps reach their clamp), a triangle with a horizontal edge
+// (on a row's sample line or off it, above or below the third vertex) and
+// one with a vertical edge (on a column's sample line or off it). False
+// (the case left alone) for points, lines and sprites.
+bool MakeEdgeCase(Writes& w, uint64_t seed) {
+  using namespace platform::gs;
+  for (const auto& [reg, value] : w.list)
+    if (reg == PRIM && ((value & 7) < 3 || (value & 7) > 5)) return false;
+  Rng pick{seed * 7919};
+  const int shape = static_cast<int>(seed % 3);
+  const auto baseX = static_cast<int64_t>(Sx(20.0 + pick.Below(600)));
+  const auto baseY = static_cast<int64_t>(Sy(20.0 + pick.Below(400)));
+  // The line's step from vertex to vertex, in sixteenths of a pixel.
+  const int64_t ux = static_cast<int64_t>(pick.Below(8001)) - 4000;
+  const int64_t uy = static_cast<int64_t>(pick.Below(8001)) - 4000;
+  // Horizontal and vertical edges on a sample line (a whole pixel) or off it.
+  const int64_t onLine = pick.Below(2) != 0 ? 0 : 1 + pick.Below(15);
+  int64_t i = 0, x = 0, y = 0;
+  for (auto& [reg, value] : w.list) {
+    if (reg != XYZ2 && reg != XYZF2) continue;
+    const bool top = pick.Below(2) != 0;
+    if (shape == 0) {
+      x = baseX + i * ux + static_cast<int64_t>(pick.Below(17)) - 8;
+      y = baseY + i * uy + static_cast<int64_t>(pick.Below(17)) - 8;
+    } else if (i % 3 != 2) {  // the edge: two vertices on one row or column
+      const int64_t along = static_cast<int64_t>(pick.Below(4001)) - 2000;
+      x = shape == 1 ? baseX + along : (baseX & ~int64_t{15}) + onLine;
+      y = shape == 1 ? (baseY & ~int64_t{15}) + onLine : baseY + along;
+    } else {  // the third vertex either side of it
+      x = baseX + static_cast<int64_t>(pick.Below(4001)) - 2000;
+      y = baseY + static_cast<int64_t>(pick.Below(4001)) - 2000;
+    }
+    const auto px = static_cast<u64>(x) & 0xFFFF, py = static_cast<u64>(y) & 0xFFFF;
+    if (shape == 0)
+      value = reg == XYZ2 ? Xyz(px, py, top ? 0xFFFFFFFFu : 0) : Xyzf(px, py, top ? 0xFFFFFFu : 0, top ? 0 : 255);
+    else
+      value = (value & ~u64{0xFFFFFFFF}) | px | py << 16;
+    ++i;
+  }
+  return true;
+}
+
 // zbp: when not 0, every case's depth buffer is moved to that page.
 // extremes: every vertex colour channel is 0 or 255, so that shading meets
 // the clamp at both ends where the planes' rounding overshoots.
+// edges: only the triangle cases, their shapes made by MakeEdgeCase.
 // Every case is drawn with the spans built for each instruction set the
 // processor has (SSE2 always, AVX2 where present), each against the
 // reference.
-void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false) {
+void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false,
+                      bool edges = false) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   struct Path {
@@ -225,6 +272,7 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
   int differing = 0;
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
     Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
+    if (edges && !MakeEdgeCase(w, seed)) continue;
     if (zbp != 0) {
       for (auto& [reg, value] : w.list)
         if (reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
@@ -270,6 +318,14 @@ TEST(GsFastPath, SceneSpansWithTheDepthRightAfterTheFrameMatchBitForBit) {
 // Gouraud shading and fog stepped four pixels at a time must clamp as the
 // scalar pipeline does where interpolation runs past 0 or 255.
 TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesMatch(3001, 3300, true, 140, true); }
+
+// The triangle walker's edges and planes where they are delicate: slivers
+// whose planes' steps reach their clamp (a row's start values then come
+// from the 128-bit products, not the 64-bit sums), and horizontal and
+// vertical edges on and off the pixels' sample lines.
+TEST(GsFastPath, SliversAndStraightEdgesMatchBitForBit) {
+  ExpectCasesMatch(4001, 4200, true, 140, true, true);
+}
 
 // The AVX2 spans' texel coordinates from S, T and Q skip the divide where
 // they can: each must still be the floor of the IEEE quotient times the

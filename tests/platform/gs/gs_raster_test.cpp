@@ -481,6 +481,94 @@ TEST(GsRaster, RegisterSequencesGiveHandWorkedPixels) {
   }
 }
 
+// Which pixels a triangle covers, against the rule itself, pixel by pixel:
+// a pixel's sample point (its whole coordinates) inside all three edges,
+// one on an edge only for a top edge (horizontal, the triangle below it)
+// or a left edge. The triangles: horizontal and vertical edges on a
+// sample line and off it, both windings, slivers, triangles reaching past
+// the window and the screen's edge, then random ones, some with vertices
+// sharing a row or a column.
+bool CoversSample(const int64_t (&vx)[3], const int64_t (&vy)[3], int64_t x, int64_t y) {
+  const int64_t d = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vx[2] - vx[0]) * (vy[1] - vy[0]);
+  if (d == 0) return false;
+  const int order[3] = {0, d > 0 ? 1 : 2, d > 0 ? 2 : 1};
+  for (int i = 0; i < 3; ++i) {
+    const int a = order[i], b = order[(i + 1) % 3];
+    const int64_t ea = vy[a] - vy[b], eb = vx[b] - vx[a];
+    const int64_t e = ea * (16 * x - vx[a]) + eb * (16 * y - vy[a]);
+    if (e < 0 || (e == 0 && !(ea > 0 || (ea == 0 && eb > 0)))) return false;
+  }
+  return true;
+}
+
+TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
+  // Vertices in sixteenths of a pixel from the window's corner (0, 0).
+  struct Tri {
+    int64_t x[3], y[3];
+  };
+  std::vector<Tri> tris = {
+      {{160, 480, 320}, {160, 160, 480}},       // horizontal top edge on a sample line
+      {{160, 320, 480}, {160, 480, 160}},       // ... the other winding
+      {{160, 480, 320}, {488, 488, 160}},       // horizontal bottom edge off the lines
+      {{160, 480, 320}, {480, 480, 160}},       // ... on a sample line
+      {{160, 160, 480}, {160, 640, 400}},       // vertical left edge on a sample line
+      {{488, 488, 160}, {160, 640, 400}},       // vertical right edge off the lines
+      {{480, 480, 160}, {160, 640, 400}},       // ... on a sample line
+      {{0, 960, 0}, {0, 0, 960}},               // right angle on both window edges
+      {{80, 1120, 1121}, {80, 960, 963}},       // sliver
+      {{5, 1270, 640}, {3, 1268, 636}},         // sliver through the window
+      {{-400, 700, 300}, {-200, 300, 1500}},    // past the window's and screen's edges
+      {{300, 300, 300}, {100, 400, 800}},       // degenerate: one column
+  };
+  uint64_t rng = 0x7E1A;
+  auto next = [&rng](int64_t n) {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int64_t>((rng >> 33) % static_cast<uint64_t>(n));
+  };
+  for (int i = 0; i < 300; ++i) {
+    Tri t;
+    for (int v = 0; v < 3; ++v) {
+      t.x[v] = next(1536) - 128;
+      t.y[v] = next(1536) - 128;
+    }
+    // A shared row or column, sometimes on a sample line.
+    const int64_t k = next(4);
+    const int64_t snap = next(2) == 0 ? ~int64_t{15} : ~int64_t{0};
+    if (k == 1) t.y[1] = t.y[0] = t.y[0] & snap;
+    if (k == 2) t.x[2] = t.x[1] = t.x[1] & snap;
+    tris.push_back(t);
+  }
+  constexpr uint32_t kWindow = 80;
+  constexpr uint32_t kInk = C(255, 255, 255, 128);
+  Gs gs;
+  gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+  gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 1));
+  gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+  gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+  for (std::size_t n = 0; n < tris.size(); ++n) {
+    const Tri& t = tris[n];
+    for (uint32_t y = 0; y < kWindow; ++y)
+      for (uint32_t x = 0; x < kWindow; ++x) Poke(gs, PSMCT32, 0, 10, x, y, 0);
+    gs.WriteRegister(PRIM, Prim(3));
+    gs.WriteRegister(RGBAQ, Rgbaq(255, 255, 255, 128));
+    for (int v = 0; v < 3; ++v)
+      gs.WriteRegister(XYZ2, Xyz((kOfx * 16 + t.x[v]) & 0xFFFF, (kOfy * 16 + t.y[v]) & 0xFFFF));
+    int wrong = 0;
+    for (uint32_t y = 0; y < kWindow && wrong < 3; ++y) {
+      for (uint32_t x = 0; x < kWindow && wrong < 3; ++x) {
+        const uint32_t want = CoversSample(t.x, t.y, x, y) ? kInk : 0;
+        if (Pixel(gs, PSMCT32, 0, 10, x, y) == want) continue;
+        ++wrong;
+        ADD_FAILURE() << "triangle " << n << " (" << t.x[0] << "," << t.y[0] << ") (" << t.x[1] << "," << t.y[1]
+                      << ") (" << t.x[2] << "," << t.y[2] << "): pixel (" << x << "," << y << ") "
+                      << (want != 0 ? "left out" : "drawn");
+      }
+    }
+  }
+  EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+}
+
 TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
   Gs gs;
   Common(gs);
