@@ -612,18 +612,19 @@ std::vector<std::pair<std::string, Bytes>> AnglerSeeds() {
   return seeds;
 }
 
-bool WriteAnglerSeeds(const std::string& dir) {
+bool WriteSeedFiles(const std::string& dir, const std::vector<std::pair<std::string, Bytes>>& seeds) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path base = fs::path(dir) / "angler";
-  fs::create_directories(base, ec);
-  for (const auto& [name, data] : AnglerSeeds()) {
-    std::ofstream f(base / name, std::ios::binary);
+  fs::create_directories(dir, ec);
+  for (const auto& [name, data] : seeds) {
+    std::ofstream f(fs::path(dir) / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!f) return false;
   }
   return true;
 }
+
+bool WriteAnglerSeeds(const std::string& dir) { return WriteSeedFiles(dir + "/angler", AnglerSeeds()); }
 
 std::vector<BrokenAnglerChunk> BrokenAnglerChunks(int row) {
   std::vector<BrokenAnglerChunk> out;

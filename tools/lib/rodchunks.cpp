@@ -263,17 +263,6 @@ std::vector<std::pair<std::string, Bytes>> RodReelSeeds() {
           {"texture_is_mesh", RodReelFuzzInput(3, 0, RodMeshBlock(37, "SREEL"), round)}};
 }
 
-bool WriteRodReelSeeds(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path base = fs::path(dir) / "rodreel";
-  fs::create_directories(base, ec);
-  for (const auto& [name, data] : RodReelSeeds()) {
-    std::ofstream f(base / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!f) return false;
-  }
-  return true;
-}
+bool WriteRodReelSeeds(const std::string& dir) { return WriteSeedFiles(dir + "/rodreel", RodReelSeeds()); }
 
 }  // namespace tools
