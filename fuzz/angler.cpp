@@ -8,9 +8,15 @@
 // queue stay in range, and a command the queue accepts is counted. At most
 // 16 commands and 32 frames an input (commands past the frames are still
 // queued), so that one input stays small: the frames are most of its cost.
+//
+// The scene (the engine's stage and every row any model reads) is kept
+// from one input to the next (tools::AnglerScene::Keep): an input loads
+// only the row it patches, in the kept row's place, and makes, runs and
+// destroys its angler. The start-up check below plays the seeds on a fresh
+// scene and again on a kept one after the other seeds, forwards and
+// backwards, and stops when any frame differs.
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,7 +26,6 @@
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/rodreelproc.h"
-#include "system/heap.h"
 #include "system/motionex.h"
 
 namespace {
@@ -42,76 +47,87 @@ void CheckAngler(HumanProc* h) {
   }
 }
 
-// The rows model `kind` reads: the six an input may patch, then the rest
-// of its archive.
-struct AnglerRows {
-  int patchable[6];
-  int listed[10];
-};
-
-AnglerRows RowsOf(unsigned int kind) {
-  const bool woman = kind >= 4;
-  const int body = HumanProc::ChooseHumanChunkKind(kind);
-  return {{body, woman ? 7 : 6, woman ? 13 : 12, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow},
-          {body, woman ? 7 : 6, woman ? 13 : 12, woman ? 9 : 8, woman ? 11 : 10, woman ? 68 : 67,
-           RodReelProc::kModelRow, RodReelProc::kMotionRow, tools::AnglerScene::kRodTextureRow,
-           tools::AnglerScene::kReelTextureRow}};
+// A frame's angler: his step, queue, body frames and rod point.
+uint64_t FoldAngler(uint64_t d, const HumanProc* h) {
+  d = tools::FoldDigest(d, &h->m_nHumanStep, sizeof h->m_nHumanStep);
+  const int count = h->m_q.Count();
+  d = tools::FoldDigest(d, &count, sizeof count);
+  d = tools::FoldDigest(d, h->m_q.m_buf, sizeof h->m_q.m_buf);
+  for (int i = 0; i < 5; ++i) {
+    const float f = h->m_apBodyMEx[i] != nullptr ? h->m_apBodyMEx[i]->GetFrameCtr() : -1.0f;
+    d = tools::FoldDigest(d, &f, sizeof f);
+  }
+  const POINT3D p = h->GetRodPointPos();
+  const float xyz[3] = {p.x, p.y, p.z};
+  return tools::FoldDigest(d, xyz, sizeof xyz);
 }
 
-// The archive of the rows the angler reads, written once a model (of only
-// the rows it reads: writing all of them was most of a short run's start)
-// and shared by every input's scene; an input's patched row is read from
-// past the archive's end (writing or copying the archive an input cost more
-// than the rest of it).
-const std::shared_ptr<const tools::Bytes>& ArchiveOf(unsigned int kind) {
-  static std::shared_ptr<const tools::Bytes> archives[kHumanModels];
-  if (archives[kind] == nullptr) {
+// The rows an input may patch, by the input's row index: model `kind`'s
+// body, motions, skeletons and shadow, the rod's model and motions.
+int PatchableRow(unsigned int kind, unsigned int index) {
+  const bool woman = kind >= 4;
+  const int rows[6] = {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 68 : 67,
+                       RodReelProc::kModelRow, RodReelProc::kMotionRow};
+  return rows[index % 6];
+}
+
+// Every row any model reads, in the archive's order: the kept scene loads
+// all of them once.
+const std::vector<int>& KeptRows() {
+  static const std::vector<int> rows = [] {
+    std::vector<int> all;
+    for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
+      for (int row : tools::AnglerScene::RowsOf(kind)) {
+        bool listed = false;
+        for (int r : all) listed = listed || r == row;
+        if (!listed) all.push_back(row);
+      }
+    }
+    return all;
+  }();
+  return rows;
+}
+
+// The scenes over the archive of those rows, written once (of only those:
+// writing all 69 was most of a short run's start). An input's patched row
+// is read from past the archive's end (writing or copying the archive an
+// input cost more than the rest of it).
+tools::AnglerFuzzScenes& Scenes() {
+  static tools::AnglerFuzzScenes scenes = [] {
     std::vector<tools::BinderFile> files;
-    for (int row : RowsOf(kind).listed) {
+    for (int row : KeptRows()) {
       files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
     }
-    archives[kind] = std::make_shared<const tools::Bytes>(tools::WriteBinder(files));
-  }
-  return archives[kind];
+    return tools::AnglerFuzzScenes(std::make_shared<const tools::Bytes>(tools::WriteBinder(files)), KeptRows());
+  }();
+  return scenes;
 }
 
-}  // namespace
-
-// Every model's archive and every patchable row's blocks are written before
-// the first input. Written on first use instead, they stay alive past that
-// input, and libFuzzer takes an input that ends with more allocations than
-// it freed for a possible leak: it runs it again and has the leak checker
-// read all of memory.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
-    (void)ArchiveOf(kind);
-    for (int row : RowsOf(kind).patchable) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
-  }
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 6) return 0;
+// One input on the kept scene or a fresh one; the digest of every frame's
+// angler and of the drawn list's size.
+uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
+  uint64_t digest = tools::kDigestStart;
+  if (size < 6) return digest;
   const unsigned int kind = data[0] % kHumanModels;
   const unsigned int parts = data[1] & 0x1F;
-  const AnglerRows rows = RowsOf(kind);
-  const int patchRow = rows.patchable[data[2] % 6];
+  const int patchRow = PatchableRow(kind, data[2]);
   const int label = data[3];
   std::size_t patchLen = data[4] | static_cast<std::size_t>(data[5]) << 8;
   if (patchLen > size - 6) patchLen = size - 6;
   std::size_t at = 6 + patchLen;
 
-  tools::SharedArchive disc{ArchiveOf(kind), ~std::size_t{0}, {}};
-  for (std::size_t k = 0; k < std::size(rows.listed); ++k) {
-    if (rows.listed[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      disc.replaced = k;
-      disc.pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 6, patchLen);
-      break;
+  std::size_t file = ~std::size_t{0};
+  std::vector<tools::FilePiece> pieces;
+  if (label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+    for (std::size_t k = 0; k < KeptRows().size(); ++k) {
+      if (KeptRows()[k] == patchRow) file = k;
     }
+    pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 6, patchLen);
   }
-  tools::AnglerScene scene(std::move(disc));
-  Trap(scene.LoadRows(kind));
-  HumanProc* h = scene.Make(kind, parts);
+  tools::AnglerScene* scene =
+      Scenes().Begin(keep, tools::AnglerScene::RowsOf(kind), file, patchRow, std::move(pieces));
+  Trap(scene != nullptr);
+  HumanProc* h = scene->Make(kind, parts);
   Trap(h != nullptr);
   int commands = 0, shown = 0;
   constexpr int kMaxFrames = 32;
@@ -148,13 +164,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Trap(after >= before && after <= before + 1);
     if (after == before + 1) Trap(!(h->m_q.m_buf[after - 1] == last) || before == 0);
     for (uint8_t f = 0; f < frames && shown < kMaxFrames; ++f, ++shown) {
-      scene.Frame();
+      scene->Frame();
       CheckAngler(h);
+      digest = FoldAngler(digest, h);
     }
     ++commands;
   }
-  scene.Frame();
-  scene.Draw();
-  (void)h->GetRodPointPos();
+  scene->Frame();
+  const std::size_t drawn = scene->Draw();
+  digest = tools::FoldDigest(FoldAngler(digest, h), &drawn, sizeof drawn);
+  Scenes().End();
+  return digest;
+}
+
+}  // namespace
+
+// The archive and every patchable row's blocks are written before the
+// first input, and the start-up check leaves the kept scene built. Made on
+// first use instead, they stay alive past that input, and libFuzzer takes
+// an input that ends with more allocations than it freed for a possible
+// leak: it runs it again and has the leak checker read all of memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
+    for (unsigned int i = 0; i < 6; ++i) (void)tools::AnglerChunkFilePieces(PatchableRow(kind, i), 0, nullptr, 0);
+  }
+  tools::CheckKeptAnglerScene("angler", tools::AnglerSeeds(), &Play);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Play(data, size, true);
   return 0;
 }

@@ -7,6 +7,13 @@
 // crash, hang or read outside a block; the queue and the step stay in
 // range every frame. At most 16 commands and 24 frames an input (commands
 // past the frames still act), so that one input stays small.
+//
+// The scene (the engine's stage and the rows the rod's scene reads) is kept
+// from one input to the next (tools::AnglerScene::Keep): an input loads
+// only the row it patches, in the kept row's place, and makes, runs and
+// destroys its angler and rod. The start-up check below plays the seeds on
+// a fresh scene and again on a kept one after the other seeds, forwards and
+// backwards, and stops when any frame differs.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -20,8 +27,7 @@
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/rodreelproc.h"
-#include "system/cdvdfile.h"
-#include "system/heap.h"
+#include "system/motionex.h"
 
 namespace {
 
@@ -36,62 +42,66 @@ void Check(RodReelProc* r) {
   Trap(r->m_nReel >= -1 && r->m_nReel < kReelKinds);
 }
 
-// The rows the rod's scene reads, and those an input may patch.
+// A frame's rod: its step, queue, kinds, motion frame and tip.
+uint64_t FoldRod(uint64_t d, const RodReelProc* r) {
+  const int state[4] = {r->m_nMotionStep, r->m_q.Count(), r->m_nRod, r->m_nReel};
+  d = tools::FoldDigest(d, state, sizeof state);
+  d = tools::FoldDigest(d, r->m_q.m_buf, sizeof r->m_q.m_buf);
+  const POINT3D p = r->GetRodPointPos();
+  const float f[4] = {r->GetMotionEx() != nullptr ? r->GetMotionEx()->GetFrameCtr() : -1.0f, p.x, p.y, p.z};
+  return tools::FoldDigest(d, f, sizeof f);
+}
+
+// The rows the rod's scene reads (the archive's files, in order, and the
+// kept scene's rows), and those an input may patch.
 constexpr int kRows[] = {0, 6, 12, 8, 10, 67, 14, 37, 38, 15, 27};
 constexpr int kPatchRows[] = {RodReelProc::kMotionRow, RodReelProc::kModelRow, RodReelProc::kSPModelRow,
                               tools::AnglerScene::kRodTextureRow, tools::AnglerScene::kReelTextureRow};
 
-// The archive of the rows the rod reads, written once (of only those:
-// writing every row was most of a short run's start) and shared by every
-// input's scene; an input's patched row is read from past the archive's
-// end (writing or copying the archive an input cost more than the rest of
-// it).
-const std::shared_ptr<const tools::Bytes>& Archive() {
-  static const std::shared_ptr<const tools::Bytes> archive = [] {
+// The rows a fresh scene loads: the first model's, then the special model.
+std::vector<int> FreshRows() {
+  std::vector<int> rows = tools::AnglerScene::RowsOf(0);
+  rows.push_back(RodReelProc::kSPModelRow);
+  return rows;
+}
+
+// The scenes over the archive of those rows, written once (of only those:
+// writing every row was most of a short run's start). An input's patched
+// row is read from past the archive's end (writing or copying the archive
+// an input cost more than the rest of it).
+tools::AnglerFuzzScenes& Scenes() {
+  static tools::AnglerFuzzScenes scenes = [] {
     std::vector<tools::BinderFile> f;
     for (int row : kRows) f.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
-    return std::make_shared<const tools::Bytes>(tools::WriteBinder(f));
+    return tools::AnglerFuzzScenes(std::make_shared<const tools::Bytes>(tools::WriteBinder(f)), FreshRows());
   }();
-  return archive;
+  return scenes;
 }
 
-}  // namespace
-
-// The archive and the patchable rows' blocks are written before the first
-// input. Written on first use instead, they stay alive past that input, and
-// libFuzzer takes an input that ends with more allocations than it freed
-// for a possible leak: it runs it again and has the leak checker read all
-// of memory.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  (void)Archive();
-  for (int row : kPatchRows) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
+// One input on the kept scene or a fresh one; the digest of every frame's
+// rod and of the drawn list's size.
+uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
+  uint64_t digest = tools::kDigestStart;
+  if (size < 4) return digest;
   const int patchRow = kPatchRows[data[0] % 5];
   const int label = data[1];
   std::size_t patchLen = data[2] | static_cast<std::size_t>(data[3]) << 8;
   if (patchLen > size - 4) patchLen = size - 4;
   std::size_t at = 4 + patchLen;
 
-  tools::SharedArchive disc{Archive(), ~std::size_t{0}, {}};
-  for (std::size_t k = 0; k < std::size(kRows); ++k) {
-    if (kRows[k] == patchRow && label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-      disc.replaced = k;
-      disc.pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 4, patchLen);
-      break;
+  std::size_t file = ~std::size_t{0};
+  std::vector<tools::FilePiece> pieces;
+  if (label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
+    for (std::size_t k = 0; k < std::size(kRows); ++k) {
+      if (kRows[k] == patchRow) file = k;
     }
+    pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 4, patchLen);
   }
-  tools::AnglerScene scene(std::move(disc));
-  Trap(scene.LoadRows(0));
-  HumanChunkLoader* l = GetHumanChunkLoader();
-  l->LoadChunkData(RodReelProc::kSPModelRow);
-  for (int i = 0; i < 200000 && !l->CheckLoadChunkData(RodReelProc::kSPModelRow); ++i) CdvdFile::Drive();
-  HumanProc* h = scene.Make(0, 0, false);
+  tools::AnglerScene* scene = Scenes().Begin(keep, FreshRows(), file, patchRow, std::move(pieces));
+  Trap(scene != nullptr);
+  HumanProc* h = scene->Make(0, 0, false);
   Trap(h != nullptr);
-  RodReelProc* r = scene.rod();
+  RodReelProc* r = scene->rod();
   Trap(r != nullptr);
   int commands = 0, shown = 0;
   constexpr int kMaxFrames = 24;
@@ -115,13 +125,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
     }
     for (int f = 0; f < 1 + (b & 3) && shown < kMaxFrames; ++f, ++shown) {
-      scene.Frame();
+      scene->Frame();
       Check(r);
+      digest = FoldRod(digest, r);
     }
     ++commands;
   }
-  scene.Frame();
-  scene.Draw();
-  (void)r->GetRodPointPos();
+  scene->Frame();
+  const std::size_t drawn = scene->Draw();
+  digest = tools::FoldDigest(FoldRod(digest, r), &drawn, sizeof drawn);
+  Scenes().End();
+  return digest;
+}
+
+}  // namespace
+
+// The archive and the patchable rows' blocks are written before the first
+// input, and the start-up check leaves the kept scene built. Made on first
+// use instead, they stay alive past that input, and libFuzzer takes an
+// input that ends with more allocations than it freed for a possible leak:
+// it runs it again and has the leak checker read all of memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (int row : kPatchRows) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
+  tools::CheckKeptAnglerScene("rodreel", tools::RodReelSeeds(), &Play);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Play(data, size, true);
   return 0;
 }

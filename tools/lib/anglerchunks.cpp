@@ -591,32 +591,40 @@ Bytes AnglerFuzzInput(uint8_t kind, uint8_t parts, uint8_t rowIndex, uint8_t lab
   return in;
 }
 
-bool WriteAnglerSeeds(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path base = fs::path(dir) / "angler";
-  fs::create_directories(base, ec);
-  auto put = [&](const std::string& name, const Bytes& data) {
-    std::ofstream f(base / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(f);
-  };
+std::vector<std::pair<std::string, Bytes>> AnglerSeeds() {
   // A fishing round: stand, cast, reel about, hook, fight, crouch, land.
   const Bytes round = {0x71, 0,   0x72, 1,   0x33, 200, 200, 0x13, 40,  90,  0x03, 128, 128, 0x14, 1,
                        0x73, 128, 128,  0x73, 128, 255, 0x73, 128, 255, 0x76, 1,   0x78, 1,   0x79, 0};
-  bool ok = put("man_round", AnglerFuzzInput(0, 3, 0xFF, 0xFF, {}, round)) &&
-            put("woman_round", AnglerFuzzInput(4, 3, 0xFF, 0xFF, {}, round)) &&
-            put("model1_cold", AnglerFuzzInput(1, 1, 0xFF, 0xFF, {}, round));
+  std::vector<std::pair<std::string, Bytes>> seeds = {
+      {"man_round", AnglerFuzzInput(0, 3, 0xFF, 0xFF, {}, round)},
+      {"woman_round", AnglerFuzzInput(4, 3, 0xFF, 0xFF, {}, round)},
+      {"model1_cold", AnglerFuzzInput(1, 1, 0xFF, 0xFF, {}, round)},
+  };
   // The body mesh and the body motion cut short, a texture of another kind.
   Bytes mesh = Block(0, s_aHumanChunkLabelTbl[0].m_pChunkLabel[6]);
   mesh.resize(mesh.size() / 2);
   Bytes motion = Block(6, s_aHumanChunkLabelTbl[6].m_pChunkLabel[13]);
   motion.resize(48);
-  ok = ok && put("body_mesh_cut", AnglerFuzzInput(0, 0, 0, 6, mesh, round)) &&
-       put("stand_motion_cut", AnglerFuzzInput(0, 0, 1, 13, motion, round)) &&
-       put("texture_is_mesh", AnglerFuzzInput(0, 0, 0, 0, Block(0, s_aHumanChunkLabelTbl[0].m_pChunkLabel[7]), round));
-  return ok;
+  seeds.push_back({"body_mesh_cut", AnglerFuzzInput(0, 0, 0, 6, mesh, round)});
+  seeds.push_back({"stand_motion_cut", AnglerFuzzInput(0, 0, 1, 13, motion, round)});
+  seeds.push_back(
+      {"texture_is_mesh", AnglerFuzzInput(0, 0, 0, 0, Block(0, s_aHumanChunkLabelTbl[0].m_pChunkLabel[7]), round)});
+  return seeds;
 }
+
+bool WriteSeedFiles(const std::string& dir, const std::vector<std::pair<std::string, Bytes>>& seeds) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  for (const auto& [name, data] : seeds) {
+    std::ofstream f(fs::path(dir) / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!f) return false;
+  }
+  return true;
+}
+
+bool WriteAnglerSeeds(const std::string& dir) { return WriteSeedFiles(dir + "/angler", AnglerSeeds()); }
 
 std::vector<BrokenAnglerChunk> BrokenAnglerChunks(int row) {
   std::vector<BrokenAnglerChunk> out;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/binderwriter.h"
@@ -68,6 +69,11 @@ Bytes AnglerFuzzInput(uint8_t kind, uint8_t parts, uint8_t rowIndex, uint8_t lab
                       const Bytes& commands);
 // Seeds of the angler fuzz target under dir/angler.
 bool WriteAnglerSeeds(const std::string& dir);
+// The same seeds by name, for the target's start-up check.
+std::vector<std::pair<std::string, Bytes>> AnglerSeeds();
+// Writes each seed as a file of that name under dir (made when missing);
+// false on an I/O failure.
+bool WriteSeedFiles(const std::string& dir, const std::vector<std::pair<std::string, Bytes>>& seeds);
 
 // Broken variants of a row's file: a block's data cut short, a label left
 // out, the file cut in the middle.

@@ -1,6 +1,7 @@
 #include "lib/anglerscene.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -42,41 +43,68 @@ namespace {
 constexpr uint32_t kArchiveLsn = 24;
 constexpr const char* kArchivePath = "\\PIKRA\\DAVI.FBD";
 
+}  // namespace
+
 // A disc holding one shared archive (see SharedArchive): its header
 // sectors copied (with the replaced file's record changed), the rest read
-// in place, the replacement after the archive's end.
+// in place, the replacement after the archive's end. The archive's extent
+// on the disc may leave room past its end for a later replacement
+// (Replace), so that a scene kept across inputs changes the replaced file
+// without a new disc.
 class SharedArchiveImage final : public platform::DiscImage {
  public:
-  explicit SharedArchiveImage(SharedArchive disc) : m_archive(std::move(disc.archive)) {
+  // `roomSectors`: the sectors past the archive any replacement may take
+  // (at least the first replacement's).
+  SharedArchiveImage(SharedArchive disc, uint32_t roomSectors) : m_archive(std::move(disc.archive)) {
     SetOrigin("shared archive");
     const Bytes& a = *m_archive;
     m_archiveSectors = static_cast<uint32_t>(a.size() / kSectorSize);  // written in whole sectors
     const uint32_t headerSectors = std::min(GetU32(a, 8), m_archiveSectors);
     m_header.assign(a.begin(), a.begin() + std::ptrdiff_t{headerSectors} * kSectorSize);
-    if (disc.replaced < GetU32(a, 12) && BinderEntryOffset(disc.replaced) + kBinderEntrySize <= m_header.size()) {
-      const std::size_t e = BinderEntryOffset(disc.replaced);
-      std::size_t size = disc.replacement.size();
-      if (!disc.pieces.empty()) {
-        size = 0;
-        for (const FilePiece& p : disc.pieces) size += p.size;
-        m_pieces = std::move(disc.pieces);
-      } else {
-        m_tail = std::move(disc.replacement);
-      }
-      const uint32_t sectors = SectorsFor(size);
-      PutU32(m_header, e + 256, m_archiveSectors);
-      PutU32(m_header, e + 260, static_cast<uint32_t>(size));
-      PutU32(m_header, e + 264, sectors * kSectorSize);
-      m_tailSectors = sectors;
-      if (m_pieces.empty()) m_tail.resize(std::size_t{sectors} * kSectorSize, 0);
-    }
-    m_numSectors = kArchiveLsn + m_archiveSectors + m_tailSectors;
+    m_roomSectors = std::max(roomSectors, Listed(disc.replaced) ? SectorsFor(SizeOf(disc)) : 0u);
+    m_numSectors = kArchiveLsn + m_archiveSectors + m_roomSectors;
     Entry entry;
     platform::NormalizeDiscPath(kArchivePath, &entry.path);
     entry.lsn = kArchiveLsn;
-    entry.size = static_cast<uint32_t>(a.size() + std::size_t{m_tailSectors} * kSectorSize);
+    entry.size = static_cast<uint32_t>(a.size() + std::size_t{m_roomSectors} * kSectorSize);
     AddEntry(std::move(entry), nullptr);
     FinishEntries();
+    Replace(disc.replaced, std::move(disc.replacement), std::move(disc.pieces));
+  }
+  // File `file` of the archive read from `replacement`, or from `pieces`
+  // when they are not empty (they must outlive the reads), instead of its
+  // own bytes; the file replaced before reads as written again. A file the
+  // directory does not list replaces none. False (nothing replaced) when
+  // the replacement does not fit the room.
+  bool Replace(std::size_t file, Bytes replacement, std::vector<FilePiece> pieces) {
+    if (Listed(m_replaced)) {
+      const std::size_t e = BinderEntryOffset(m_replaced) + 256;
+      std::copy(m_archive->begin() + std::ptrdiff_t(e), m_archive->begin() + std::ptrdiff_t(e + 12),
+                m_header.begin() + std::ptrdiff_t(e));
+    }
+    m_replaced = ~std::size_t{0};
+    m_tail.clear();
+    m_pieces.clear();
+    if (!Listed(file)) return true;
+    std::size_t size = replacement.size();
+    if (!pieces.empty()) {
+      size = 0;
+      for (const FilePiece& p : pieces) size += p.size;
+    }
+    const uint32_t sectors = SectorsFor(size);
+    if (sectors > m_roomSectors) return false;
+    const std::size_t e = BinderEntryOffset(file);
+    PutU32(m_header, e + 256, m_archiveSectors);
+    PutU32(m_header, e + 260, static_cast<uint32_t>(size));
+    PutU32(m_header, e + 264, sectors * kSectorSize);
+    m_replaced = file;
+    if (!pieces.empty()) {
+      m_pieces = std::move(pieces);
+    } else {
+      m_tail = std::move(replacement);
+      m_tail.resize(std::size_t{sectors} * kSectorSize, 0);
+    }
+    return true;
   }
   uint32_t NumSectors() const override { return m_numSectors; }
   // One sector of the replacement read from its pieces, from byte `at`;
@@ -108,11 +136,11 @@ class SharedArchiveImage final : public platform::DiscImage {
           from = m_header.data() + rel * kSectorSize;
         } else if (rel < m_archiveSectors) {
           from = m_archive->data() + rel * kSectorSize;
-        } else if (m_pieces.empty()) {
-          from = m_tail.data() + (rel - m_archiveSectors) * kSectorSize;
-        } else {
+        } else if (!m_pieces.empty()) {
           ReadPieces((rel - m_archiveSectors) * kSectorSize, out);
           continue;
+        } else if ((rel - m_archiveSectors) * kSectorSize < m_tail.size()) {
+          from = m_tail.data() + (rel - m_archiveSectors) * kSectorSize;
         }
       }
       if (from != nullptr) {
@@ -125,14 +153,33 @@ class SharedArchiveImage final : public platform::DiscImage {
   }
 
  private:
+  // Whether the directory lists file `file` (within the copied header).
+  bool Listed(std::size_t file) const {
+    return file < GetU32(*m_archive, 12) && BinderEntryOffset(file) + kBinderEntrySize <= m_header.size();
+  }
+  static std::size_t SizeOf(const SharedArchive& disc) {
+    if (disc.pieces.empty()) return disc.replacement.size();
+    std::size_t size = 0;
+    for (const FilePiece& p : disc.pieces) size += p.size;
+    return size;
+  }
+
   std::shared_ptr<const Bytes> m_archive;
   uint32_t m_archiveSectors = 0;
   uint32_t m_numSectors = 0;
-  uint32_t m_tailSectors = 0;
+  uint32_t m_roomSectors = 0;
+  std::size_t m_replaced = ~std::size_t{0};
   Bytes m_header;
   Bytes m_tail;
   std::vector<FilePiece> m_pieces;
 };
+
+namespace {
+
+// The room an angler scene's disc leaves past its archive for a replaced
+// row: a row with any one block replaced by a fuzz input (the largest row
+// is about 110 KB, an input at most 64 KB) fits many times over.
+constexpr uint32_t kAnglerRoomSectors = 1024;
 
 // GameWork as a reset leaves it, from the scene's last reset. It is plain
 // data (tables, enums, pointers to static text), so equal bytes are an
@@ -153,11 +200,13 @@ void ResetGameWork() {
 }  // namespace
 
 std::unique_ptr<platform::DiscImage> MakeSharedArchiveImage(SharedArchive disc) {
-  return std::make_unique<SharedArchiveImage>(std::move(disc));
+  return std::make_unique<SharedArchiveImage>(std::move(disc), 0);
 }
 
 AnglerScene::AnglerScene(SharedArchive disc, const POINT3D& eye, const POINT3D& target) {
-  Init(MakeSharedArchiveImage(std::move(disc)), eye, target);
+  auto image = std::make_unique<SharedArchiveImage>(std::move(disc), kAnglerRoomSectors);
+  m_image = image.get();
+  Init(std::move(image), eye, target);
 }
 
 AnglerScene::AnglerScene(const std::vector<BinderFile>& files, const POINT3D& eye, const POINT3D& target) {
@@ -169,9 +218,7 @@ AnglerScene::AnglerScene(const std::vector<BinderFile>& files, const POINT3D& ey
   Init(std::move(img), eye, target);
 }
 
-SceneEngine::SceneEngine(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target,
-                         void (*afterHeap)(), void (*afterProcesses)())
-    : m_afterProcesses(afterProcesses) {
+void SceneEngine::InsertDisc(std::unique_ptr<platform::DiscImage> image) {
   platform::Kernel::Reset();
   Cdvd::ResetCDVDSemaphore();
   platform::Disc::Instance().Reset();
@@ -183,6 +230,12 @@ SceneEngine::SceneEngine(std::unique_ptr<platform::DiscImage> image, const POINT
   Cdvd::Init();
   char message[256] = "";
   FileBinderManager::Instance()->Initialize(message, sizeof message);
+}
+
+SceneEngine::SceneEngine(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target,
+                         void (*afterHeap)(), void (*afterProcesses)())
+    : m_afterProcesses(afterProcesses) {
+  InsertDisc(std::move(image));
 
   Heap::Clear();
   Motion::ClearFrameDataCache();
@@ -237,20 +290,116 @@ void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D
 
 AnglerScene::~AnglerScene() = default;
 
-bool AnglerScene::LoadRows(unsigned int kind) {
+std::vector<int> AnglerScene::RowsOf(unsigned int kind) {
   const bool woman = kind >= 4;
-  HumanChunkLoader* l = GetHumanChunkLoader();
-  for (int row : {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 9 : 8,
-                  woman ? 11 : 10, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow,
-                  kRodTextureRow, kReelTextureRow}) {
-    l->LoadChunkData(row);
-    int steps = 0;
-    while (!l->CheckLoadChunkData(row)) {
-      if (++steps > 200000) return false;
-      CdvdFile::Drive();
-    }
+  return {HumanProc::ChooseHumanChunkKind(kind), woman ? 7 : 6, woman ? 13 : 12, woman ? 9 : 8,
+          woman ? 11 : 10, woman ? 68 : 67, RodReelProc::kModelRow, RodReelProc::kMotionRow,
+          kRodTextureRow, kReelTextureRow};
+}
+
+bool AnglerScene::LoadRows(unsigned int kind) { return LoadRowList(RowsOf(kind)); }
+
+namespace {
+
+// Polls row `row`'s load to its end; false when it never ends.
+bool DriveAnglerRow(HumanChunkLoader* l, int row) {
+  int steps = 0;
+  while (!l->CheckLoadChunkData(row)) {
+    if (++steps > 200000) return false;
+    CdvdFile::Drive();
   }
   return true;
+}
+
+// Video memory's blocks in address order, each its address, size and
+// whether it is taken.
+std::vector<uint64_t> AnglerSceneVideoBlocks() {
+  std::vector<uint64_t> out;
+  const GSHeap* head = GSHeap::GetHead();
+  for (const GSHeap* b = head->GetNext(); b != nullptr && b != head; b = b->GetNext()) {
+    out.push_back(uint64_t{b->GetAddr()} << 32 | static_cast<uint64_t>(static_cast<uint32_t>(b->GetSize())) << 1 |
+                  (b->IsOccupied() ? 1u : 0u));
+    if (out.size() > GSHeap::kMemoryWords / GSHeap::kPageWords + 2) break;  // a broken list ends the walk
+  }
+  return out;
+}
+
+}  // namespace
+
+bool AnglerScene::LoadRowList(const std::vector<int>& rows) {
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  for (int row : rows) {
+    l->LoadChunkData(row);
+    if (!DriveAnglerRow(l, row)) return false;
+  }
+  return true;
+}
+
+void AnglerScene::Keep() {
+  Process::ShutDown();
+  Process::Clear();
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  m_keptBlocks.assign(kHumanChunkNum, {});
+  for (int row = 0; row < kHumanChunkNum; ++row) {
+    const ChunkLoad2* c = l->GetChunkLoadPtr(row);
+    if (c == nullptr) continue;
+    for (int i = 0; i < c->GetNumChunkData(); ++i) {
+      auto* at = static_cast<uint8_t*>(c->GetChunkData(static_cast<uint32_t>(i)));
+      const uint32_t size = c->GetChunkDataSize(static_cast<uint32_t>(i));
+      if (at != nullptr) m_keptBlocks[static_cast<std::size_t>(row)].push_back({at, Bytes(at, at + size)});
+    }
+  }
+  platform::Disc::Instance().ClearLog();
+  m_keptHeapInUse = Heap::InUse();
+  m_keptVideoMemory = AnglerSceneVideoBlocks();
+  m_kept = true;
+  Process::Init();
+}
+
+bool AnglerScene::LendRow(int row, std::size_t file, std::vector<FilePiece> pieces) {
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  if (!m_kept || m_image == nullptr || m_lentRow >= 0 || row < 0 || row >= kHumanChunkNum) return false;
+  // The binder reads the changed directory; no other disc state changes
+  // (the drive is idle between inputs).
+  if (!m_image->Replace(file, {}, std::move(pieces))) return false;
+  FileBinderManager::Instance()->Finalize();
+  char message[256] = "";
+  FileBinderManager::Instance()->Initialize(message, sizeof message);
+  ChunkLoad2* load = ChunkLoad2::Create();
+  l->LoadChunkData(load, row);
+  m_lentFrom = l->ExchangeChunkData(row, load);
+  m_lentRow = row;
+  return DriveAnglerRow(l, row);
+}
+
+bool AnglerScene::EndInput(const std::vector<int>& rows) {
+  Process::ShutDown();
+  Process::Clear();
+  m_rod = nullptr;
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  if (m_lentRow >= 0) {
+    ChunkLoad2::Destroy(l->ExchangeChunkData(m_lentRow, m_lentFrom));
+    m_lentRow = -1;
+    m_lentFrom = nullptr;
+    // The input's bytes are gone after it: the disc reads the archive as
+    // written again. Its binder still lists the lent row's extent until the
+    // next LendRow reads the directory again; no load reads the disc
+    // before that.
+    m_image->Replace(~std::size_t{0}, {}, {});
+  }
+  for (int row : rows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_keptBlocks.size()) continue;
+    for (KeptBlock& b : m_keptBlocks[static_cast<std::size_t>(row)]) std::memcpy(b.at, b.bytes.data(), b.bytes.size());
+  }
+  Motion::ClearFrameDataCache();
+  TextureImage::InvalidateTMem();
+  std::memset(HumanChunkLoader::s_ucHumanCounter, 0, sizeof HumanChunkLoader::s_ucHumanCounter);
+  HumanChunkLoader::s_ucSubMotionFlg = 0;
+  ResetGameWork();
+  platform::Disc::Instance().ClearLog();
+  const bool same = Heap::InUse() == m_keptHeapInUse && AnglerSceneVideoBlocks() == m_keptVideoMemory;
+  Process::Init();
+  return same;
 }
 
 HumanProc* AnglerScene::Make(unsigned int kind, unsigned int parts, bool shadow, bool rod) {
@@ -299,6 +448,61 @@ std::size_t AnglerScene::Draw() {
   m_dl->Close();
   return static_cast<std::size_t>(reinterpret_cast<const char*>(m_dl->GetCurrentPtr()) -
                                   reinterpret_cast<const char*>(m_dl->GetStartPtr()));
+}
+
+AnglerFuzzScenes::AnglerFuzzScenes(std::shared_ptr<const Bytes> archive, std::vector<int> keptRows)
+    : m_archive(std::move(archive)), m_keptRows(std::move(keptRows)) {}
+
+AnglerFuzzScenes::~AnglerFuzzScenes() = default;
+
+AnglerScene* AnglerFuzzScenes::Begin(bool keep, const std::vector<int>& freshRows, std::size_t file, int row,
+                                     std::vector<FilePiece> pieces) {
+  m_fresh.reset();
+  if (!keep) {
+    m_kept.reset();
+    const bool patched = !pieces.empty();
+    m_fresh = std::make_unique<AnglerScene>(
+        SharedArchive(m_archive, patched ? file : ~std::size_t{0}, {}, std::move(pieces)));
+    return m_fresh->LoadRowList(freshRows) ? m_fresh.get() : nullptr;
+  }
+  if (m_kept == nullptr) {
+    m_kept = std::make_unique<AnglerScene>(SharedArchive(m_archive));
+    if (!m_kept->LoadRowList(m_keptRows)) {
+      m_kept.reset();
+      return nullptr;
+    }
+    m_kept->Keep();
+    ++m_keptBuilt;
+  }
+  m_rows = freshRows;
+  if (!pieces.empty() && !m_kept->LendRow(row, file, std::move(pieces))) return nullptr;
+  return m_kept.get();
+}
+
+void AnglerFuzzScenes::End() {
+  m_fresh.reset();
+  if (m_kept != nullptr && !m_kept->EndInput(m_rows)) m_kept.reset();
+}
+
+uint64_t FoldDigest(uint64_t h, const void* p, std::size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+  return h;
+}
+
+void CheckKeptAnglerScene(const char* target, const std::vector<std::pair<std::string, Bytes>>& seeds,
+                          uint64_t (*play)(const uint8_t* data, std::size_t size, bool keep)) {
+  std::vector<uint64_t> fresh;
+  for (const auto& [name, bytes] : seeds) fresh.push_back(play(bytes.data(), bytes.size(), false));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+      const std::size_t k = round == 0 ? i : seeds.size() - 1 - i;
+      if (play(seeds[k].second.data(), seeds[k].second.size(), true) != fresh[k]) {
+        std::fprintf(stderr, "%s: seed %s plays differently on a kept scene\n", target, seeds[k].first.c_str());
+        __builtin_trap();
+      }
+    }
+  }
 }
 
 }  // namespace tools

@@ -4,7 +4,9 @@
 // loader with the rows an angler and his rod read: the set-up the angler's
 // fuzz target and benchmarks share (the tests have their own fixture).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "system/type.h"
 
 class Camera;
+class ChunkLoad2;
 class DisplayList;
 class HumanProc;
 class RodReelProc;
@@ -47,6 +50,8 @@ struct SharedArchive {
   std::vector<FilePiece> pieces;
 };
 
+class SharedArchiveImage;
+
 // The disc of a shared archive: the archive as file "\\PIKRA\\DAVI.FBD" at
 // sector 24, where the scenes' loader reads it.
 std::unique_ptr<platform::DiscImage> MakeSharedArchiveImage(SharedArchive disc);
@@ -68,6 +73,12 @@ class SceneEngine {
 
   Camera* camera() const { return m_cam; }
   DisplayList* displayList() const { return m_dl.get(); }
+
+  // Takes the disc out and puts `image` in, with the file binder reading
+  // its archive afresh (what the constructor does before anything else);
+  // the heap and everything in it stay. For a scene that outlives one disc
+  // (a kept fuzz scene reads each input's row from a disc of its own).
+  static void InsertDisc(std::unique_ptr<platform::DiscImage> image);
 
  private:
   std::unique_ptr<DisplayList> m_dl;
@@ -100,6 +111,10 @@ class AnglerScene {
   // Loads the rows model `kind` and the rod read (with the select and
   // ranking motions); false when one never loads.
   bool LoadRows(unsigned int kind);
+  // The rows LoadRows(kind) loads, in its order.
+  static std::vector<int> RowsOf(unsigned int kind);
+  // Loads `rows` in order; false when one never loads.
+  bool LoadRowList(const std::vector<int>& rows);
   // The angler (with his shadow when asked) and his rod 0 with reel 0 on
   // his body; null when refused.
   HumanProc* Make(unsigned int kind, unsigned int parts, bool shadow = true, bool rod = true);
@@ -113,6 +128,35 @@ class AnglerScene {
   DisplayList* displayList() const { return m_dl; }
   RodReelProc* rod() const { return m_rod; }
 
+  // ---- A scene kept from one input to the next (the fuzz targets).
+  // Building the scene and loading its rows was most of a fuzz input; a
+  // kept scene does both once, and each input only loads the row it
+  // patches, makes its angler, runs and destroys him.
+  //
+  // Keep() takes the scene as it stands (its rows loaded, no angler made)
+  // as the state every input starts from: the loaded rows' blocks, the
+  // engine heap's bytes in use and video memory's blocks. An input may
+  // lend one row's slot to a load of that row from another disc
+  // (LendRow), then Make and run its angler; EndInput() destroys what the
+  // input made, puts the kept row back and the blocks as Keep() took them
+  // (the processes write into them: reference counts, a skeleton's handle)
+  // and empties the caches that outlive a process (decoded poses, the
+  // texture cache's pages, the rows' user counts, a changed game state).
+  // It answers false when anything of the input stayed behind (heap bytes
+  // or video memory not as kept): the scene must then be dropped, as its
+  // next input would not start where a fresh scene does.
+  void Keep();
+  // Row `row` read anew in place of the kept load, which is set aside
+  // until EndInput: the archive's file `file` (that row's) read from
+  // `pieces`, which must outlive the load. False when it never loads (the
+  // row's slot then holds the failed load, put back by EndInput all the
+  // same). At most one row an input; only after Keep(), on a scene over a
+  // shared archive.
+  bool LendRow(int row, std::size_t file, std::vector<FilePiece> pieces);
+  // `rows`: every row the input could read (the rows a fresh scene for it
+  // would load); only their blocks are put back.
+  bool EndInput(const std::vector<int>& rows);
+
  private:
   void Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target);
 
@@ -120,6 +164,66 @@ class AnglerScene {
   DisplayList* m_dl = nullptr;
   Camera* m_cam = nullptr;
   RodReelProc* m_rod = nullptr;
+  SharedArchiveImage* m_image = nullptr;  // the disc, when over a shared archive
+
+  // What Keep() took (see there): every loaded block's bytes, by row.
+  struct KeptBlock {
+    uint8_t* at;
+    Bytes bytes;
+  };
+  bool m_kept = false;
+  std::vector<std::vector<KeptBlock>> m_keptBlocks;
+  std::size_t m_keptHeapInUse = 0;
+  std::vector<uint64_t> m_keptVideoMemory;
+  int m_lentRow = -1;
+  ChunkLoad2* m_lentFrom = nullptr;  // the kept load set aside while its row is lent
 };
+
+// The angler fuzz targets' scenes, one input at a time: a fresh scene an
+// input (the reference every kept one is held to) or one scene kept from
+// input to input (see AnglerScene::Keep), both over one archive of rows.
+class AnglerFuzzScenes {
+ public:
+  // `keptRows`: every row an input may read, loaded once into a kept scene.
+  AnglerFuzzScenes(std::shared_ptr<const Bytes> archive, std::vector<int> keptRows);
+  ~AnglerFuzzScenes();
+  AnglerFuzzScenes(const AnglerFuzzScenes&) = delete;
+  AnglerFuzzScenes& operator=(const AnglerFuzzScenes&) = delete;
+
+  // Starts an input's scene: with `keep` the kept one (built when none
+  // lives), else a fresh one (a kept one dropped first) loading
+  // `freshRows`; either way with the archive's file `file` (row `row`)
+  // read from `pieces` instead when they are not empty. Null when a row
+  // never loads. End() ends it.
+  AnglerScene* Begin(bool keep, const std::vector<int>& freshRows, std::size_t file, int row,
+                     std::vector<FilePiece> pieces);
+  // Ends the input's scene: the kept one ready for the next input, or
+  // dropped when something of this input stayed behind in it; a fresh one
+  // destroyed.
+  void End();
+  // How many kept scenes were built (one, unless an input left something
+  // behind).
+  unsigned int keptBuilt() const { return m_keptBuilt; }
+
+ private:
+  std::shared_ptr<const Bytes> m_archive;
+  std::vector<int> m_keptRows;
+  std::unique_ptr<AnglerScene> m_kept;
+  std::unique_ptr<AnglerScene> m_fresh;
+  std::vector<int> m_rows;  // the kept scene's input's rows
+  unsigned int m_keptBuilt = 0;
+};
+
+// Folds n bytes into a digest (FNV-1a, 64 bits); start from kDigestStart.
+inline constexpr uint64_t kDigestStart = 0xCBF29CE484222325ull;
+uint64_t FoldDigest(uint64_t h, const void* p, std::size_t n);
+
+// The start-up check of a target that keeps its scene: each seed played on
+// a fresh scene (keep false), then all of them on one kept scene, forwards
+// and then backwards (each seed after every other), must give the same
+// digest; on a difference it names the seed on stderr and traps. `play`
+// runs one input and returns the digest of what it saw.
+void CheckKeptAnglerScene(const char* target, const std::vector<std::pair<std::string, Bytes>>& seeds,
+                          uint64_t (*play)(const uint8_t* data, std::size_t size, bool keep));
 
 }  // namespace tools

@@ -245,16 +245,7 @@ Bytes RodReelFuzzInput(uint8_t rowIndex, uint8_t label, const Bytes& patch, cons
   return in;
 }
 
-bool WriteRodReelSeeds(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path base = fs::path(dir) / "rodreel";
-  fs::create_directories(base, ec);
-  auto put = [&](const std::string& name, const Bytes& data) {
-    std::ofstream f(base / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(f);
-  };
+std::vector<std::pair<std::string, Bytes>> RodReelSeeds() {
   // Stand, cast, reel and bend, hook, land, swap rod and reel.
   const Bytes round = {0, 79, 13, 0, 19, 19, 4, 0, 0, 1, 26, 27, 2, 208, 188, 2, 48, 228,
                        0, 22, 32, 0, 70, 60, 5, 1, 0, 3, 5, 0, 4, 9, 0, 6, 7, 0};
@@ -265,11 +256,13 @@ bool WriteRodReelSeeds(const std::string& dir) {
   cut.resize(60);
   Bytes mesh = RodMeshBlock(37, "SROD");
   mesh.resize(mesh.size() / 3);
-  return put("round", RodReelFuzzInput(0xFF, 0xFF, {}, round)) &&
-         put("bend_pose_cut", RodReelFuzzInput(0, 38, cut, round)) &&
-         put("skeleton_cut", RodReelFuzzInput(0, 0, Bytes(jif.begin(), jif.begin() + 40), round)) &&
-         put("rod_mesh_cut", RodReelFuzzInput(1, 1, mesh, round)) &&
-         put("texture_is_mesh", RodReelFuzzInput(3, 0, RodMeshBlock(37, "SREEL"), round));
+  return {{"round", RodReelFuzzInput(0xFF, 0xFF, {}, round)},
+          {"bend_pose_cut", RodReelFuzzInput(0, 38, cut, round)},
+          {"skeleton_cut", RodReelFuzzInput(0, 0, Bytes(jif.begin(), jif.begin() + 40), round)},
+          {"rod_mesh_cut", RodReelFuzzInput(1, 1, mesh, round)},
+          {"texture_is_mesh", RodReelFuzzInput(3, 0, RodMeshBlock(37, "SREEL"), round)}};
 }
+
+bool WriteRodReelSeeds(const std::string& dir) { return WriteSeedFiles(dir + "/rodreel", RodReelSeeds()); }
 
 }  // namespace tools

@@ -5,6 +5,7 @@
 // 15..36, 45..66). The angler writer takes these blocks for those rows.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/bytes.h"
@@ -39,5 +40,7 @@ void RodReelPaletteColours(int row, std::vector<uint32_t>& rgba);
 Bytes RodReelFuzzInput(uint8_t rowIndex, uint8_t label, const Bytes& patch, const Bytes& commands);
 // Seeds of the rod fuzz target under dir/rodreel.
 bool WriteRodReelSeeds(const std::string& dir);
+// The same seeds by name, for the target's start-up check.
+std::vector<std::pair<std::string, Bytes>> RodReelSeeds();
 
 }  // namespace tools

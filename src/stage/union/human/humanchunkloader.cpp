@@ -445,3 +445,10 @@ void HumanChunkLoader::DestroyChunkData(int i) {
   ChunkLoad2::Destroy(m_apChunkLoad[i]);
   m_apChunkLoad[i] = nullptr;
 }
+
+ChunkLoad2* HumanChunkLoader::ExchangeChunkData(int i, ChunkLoad2* load) {
+  if (!RowOk(i, "exchange")) return nullptr;
+  ChunkLoad2* was = m_apChunkLoad[i];
+  m_apChunkLoad[i] = load;
+  return was;
+}

@@ -57,6 +57,12 @@ class HumanChunkLoader : public HeapObject {
   ChunkLoad2* GetChunkLoadPtr(int i) const;
   // Destroys row i's loader and clears the slot.
   void DestroyChunkData(int i);
+  // Puts `load` (null for none) in row i's slot and hands back the loader
+  // that was there, which the caller owns from then on: a scene that keeps
+  // its rows loaded can lend a row's slot to another load of the same row
+  // for a while and then put its own back, without loading it again. A row
+  // outside the table is refused (null, the slots untouched).
+  ChunkLoad2* ExchangeChunkData(int i, ChunkLoad2* load);
 
   // Per row, the live users of the row (counted by the angler and rod
   // processes); zeroed when an instance is made.

@@ -419,6 +419,52 @@ TEST_F(HumanChunkLoaderTest, RepeatRequestsAddNoLoaderAndDestroyEmptiesAll) {
   }
 }
 
+TEST_F(HumanChunkLoaderTest, ARowsSlotIsLentToAnotherLoadAndItsOwnLoaderPutBack) {
+  InsertDiscWithArchive(tools::SampleArchiveFiles());
+  HumanChunkLoader::Create();
+  HumanChunkLoader* loader = GetHumanChunkLoader();
+  loader->LoadChunkData(67);
+  ASSERT_GE(DriveUntil([&] { return loader->CheckLoadChunkData(67); }), 0);
+  ChunkLoad2* own = loader->GetChunkLoadPtr(67);
+  void* const ownBlock = own->GetChunkData(0);
+  ASSERT_NE(ownBlock, nullptr);
+  const std::size_t kept = Heap::InUse();
+
+  // A second load of the same row takes the slot: the instance's callers
+  // read it, the first loader waits with the caller, loaded as it was.
+  ChunkLoad2* lent = ChunkLoad2::Create();
+  loader->LoadChunkData(lent, 67);
+  EXPECT_EQ(loader->ExchangeChunkData(67, lent), own);
+  EXPECT_EQ(loader->GetChunkLoadPtr(67), lent);
+  ASSERT_GE(DriveUntil([&] { return loader->CheckLoadChunkData(67); }), 0);
+  ASSERT_NE(lent->GetChunkData(0), nullptr);
+  EXPECT_NE(lent->GetChunkData(0), ownBlock);
+
+  // Put back: the first loader's blocks where they were, the lent load the
+  // caller's to destroy, the heap as before the lending.
+  EXPECT_EQ(loader->ExchangeChunkData(67, own), lent);
+  EXPECT_EQ(loader->GetChunkLoadPtr(67), own);
+  EXPECT_TRUE(loader->CheckLoadChunkData(67));
+  EXPECT_EQ(own->GetChunkData(0), ownBlock);
+  ChunkLoad2::Destroy(lent);
+  EXPECT_EQ(Heap::InUse(), kept);
+
+  // Rows outside the table: refused, nothing taken or handed back.
+  ChunkLoad2* stray = ChunkLoad2::Create();
+  testing::internal::CaptureStderr();
+  for (int row : {-1, 69}) EXPECT_EQ(loader->ExchangeChunkData(row, stray), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("exchange: row 69 is not in the table"), std::string::npos) << err;
+  EXPECT_EQ(loader->GetChunkLoadPtr(67), own);
+  ChunkLoad2::Destroy(stray);
+
+  // An emptied slot counts as never requested.
+  EXPECT_EQ(loader->ExchangeChunkData(67, nullptr), own);
+  EXPECT_EQ(loader->GetChunkLoadPtr(67), nullptr);
+  EXPECT_FALSE(loader->CheckLoadChunkData(67));
+  ChunkLoad2::Destroy(own);
+}
+
 TEST_F(HumanChunkLoaderTest, RowsOutsideTheTableAreRefusedAndAClearedHeapLeavesNoInstance) {
   HumanChunkLoader::Create();
   HumanChunkLoader* loader = GetHumanChunkLoader();

@@ -1,0 +1,184 @@
+// The angler scene kept from one fuzz input to the next: every input on it
+// plays as on a fresh scene (whatever row the inputs before it replaced),
+// a replaced row is read from the input's bytes and the kept row is back
+// afterwards, and an input that leaves anything behind drops the scene.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "lib/anglerchunks.h"
+#include "lib/anglerscene.h"
+#include "lib/binderwriter.h"
+#include "stage/union/human/humanchunkloader.h"
+#include "stage/union/human/humanproc.h"
+#include "stage/union/human/process/rodreelproc.h"
+#include "system/meshframe.h"
+#include "system/motionex.h"
+#include "system_davi/gamework.h"
+
+namespace {
+
+using tools::Bytes;
+
+// The rows of models 0 and 4 (a man and a woman), in archive order.
+std::vector<int> KeptSceneTwoModelsRows() {
+  std::vector<int> rows = tools::AnglerScene::RowsOf(0);
+  for (int row : tools::AnglerScene::RowsOf(4)) {
+    bool listed = false;
+    for (int r : rows) listed = listed || r == row;
+    if (!listed) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::shared_ptr<const Bytes> KeptSceneTwoModelsArchive() {
+  std::vector<tools::BinderFile> files;
+  for (int row : KeptSceneTwoModelsRows()) {
+    files.push_back({s_aHumanChunkLabelTbl[row].m_pchChunkFileName, tools::AnglerChunkFile(row)});
+  }
+  return std::make_shared<const Bytes>(tools::WriteBinder(files));
+}
+
+struct KeptSceneInput {
+  const char* name;
+  unsigned int kind;
+  int row;     // the row replaced, or -1
+  int label;   // its block replaced
+  Bytes patch;
+};
+
+// One input: the angler made, told to stand, cast and reel, 30 frames; the
+// digest of every frame's step, body frames and rod point, and of the drawn
+// list's size.
+uint64_t PlayKeptSceneInput(tools::AnglerFuzzScenes& scenes, const std::vector<int>& archiveRows, const KeptSceneInput& in,
+                   bool keep) {
+  std::size_t file = ~std::size_t{0};
+  std::vector<tools::FilePiece> pieces;
+  if (in.row >= 0) {
+    for (std::size_t k = 0; k < archiveRows.size(); ++k) {
+      if (archiveRows[k] == in.row) file = k;
+    }
+    pieces = tools::AnglerChunkFilePieces(in.row, in.label, in.patch.data(), in.patch.size());
+  }
+  tools::AnglerScene* scene = scenes.Begin(keep, tools::AnglerScene::RowsOf(in.kind), file, in.row, std::move(pieces));
+  EXPECT_NE(scene, nullptr);
+  if (scene == nullptr) return 0;
+  uint64_t d = tools::kDigestStart;
+  HumanProc* h = scene->Make(in.kind, 3);
+  EXPECT_NE(h, nullptr);
+  if (h != nullptr) {
+    for (int f = 0; f < 30; ++f) {
+      if (f == 0) h->StandInit();
+      if (f == 4) h->Cast(2);
+      if (f == 12) h->Reeling(0.5f, -0.3f, true);
+      scene->Frame();
+      d = tools::FoldDigest(d, &h->m_nHumanStep, sizeof h->m_nHumanStep);
+      for (const MotionEx* m : h->m_apBodyMEx) {
+        const float c = m != nullptr ? m->GetFrameCtr() : -1.0f;
+        d = tools::FoldDigest(d, &c, sizeof c);
+      }
+      const POINT3D p = h->GetRodPointPos();
+      const float xyz[3] = {p.x, p.y, p.z};
+      d = tools::FoldDigest(d, xyz, sizeof xyz);
+    }
+    const std::size_t drawn = scene->Draw();
+    d = tools::FoldDigest(d, &drawn, sizeof drawn);
+  }
+  scenes.End();
+  return d;
+}
+
+TEST(KeptAnglerScene, EveryInputPlaysAsOnAFreshScene) {
+  const std::vector<int> rows = KeptSceneTwoModelsRows();
+  tools::AnglerFuzzScenes scenes(KeptSceneTwoModelsArchive(), rows);
+  Bytes halfMesh(600, 0x5A);
+  const std::vector<KeptSceneInput> inputs = {
+      {"man", 0, -1, 0, {}},
+      {"woman", 4, -1, 0, {}},
+      {"man, stand motion cut", 0, 6, 13, Bytes(48, 0)},
+      {"man, body mesh garbled", 0, 0, 6, halfMesh},
+      {"woman, skeleton cut", 4, 13, 0, Bytes(40, 0x11)},
+      {"man, rod motion cut", 0, RodReelProc::kMotionRow, 0, Bytes(60, 0)},
+      {"woman again", 4, -1, 0, {}},
+  };
+  std::vector<uint64_t> fresh;
+  for (const KeptSceneInput& in : inputs) {
+    SCOPED_TRACE(in.name);
+    fresh.push_back(PlayKeptSceneInput(scenes, rows, in, false));
+  }
+  // Unpatched models differ from each other, so the digest sees the angler.
+  EXPECT_NE(fresh[0], fresh[1]);
+  EXPECT_EQ(fresh[1], fresh[6]);
+  // Forwards, then backwards: each input after every other.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::size_t k = round == 0 ? i : inputs.size() - 1 - i;
+      SCOPED_TRACE(inputs[k].name);
+      EXPECT_EQ(PlayKeptSceneInput(scenes, rows, inputs[k], true), fresh[k]);
+    }
+  }
+  EXPECT_EQ(scenes.keptBuilt(), 1u);
+  GameWork::Instance()->Reset();
+}
+
+TEST(KeptAnglerScene, ALentRowReadsTheInputsBytesAndTheKeptRowComesBack) {
+  const std::vector<int> rows = KeptSceneTwoModelsRows();
+  tools::AnglerFuzzScenes scenes(KeptSceneTwoModelsArchive(), rows);
+  tools::AnglerScene* scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {});
+  ASSERT_NE(scene, nullptr);
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  const ChunkLoad2* kept = l->GetChunkLoadPtr(6);
+  const void* block = kept->GetChunkData(13);
+  ASSERT_NE(block, nullptr);
+  const Bytes before(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + kept->GetChunkDataSize(13));
+  scenes.End();
+
+  // Rows of different archive places, the same row twice, blocks of
+  // different sizes (empty, one byte, across sectors).
+  const struct {
+    int row;
+    int label;
+    std::size_t size;
+  } cases[] = {{6, 13, 48}, {6, 13, 0}, {0, 6, 5000}, {13, 0, 1}, {RodReelProc::kModelRow, 1, 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " label " << c.label << ", " << c.size << " bytes");
+    Bytes patch(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) patch[i] = static_cast<uint8_t>(i * 13 + 7);
+    std::size_t file = 0;
+    while (rows[file] != c.row) ++file;
+    scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), file, c.row,
+                         tools::AnglerChunkFilePieces(c.row, c.label, patch.data(), patch.size()));
+    ASSERT_NE(scene, nullptr);
+    const ChunkLoad2* lent = l->GetChunkLoadPtr(c.row);
+    EXPECT_EQ(lent->GetChunkDataSize(static_cast<uint32_t>(c.label)), c.size);
+    if (c.size > 0) {
+      EXPECT_EQ(std::memcmp(lent->GetChunkData(static_cast<uint32_t>(c.label)), patch.data(), c.size), 0);
+    }
+    scenes.End();
+    EXPECT_EQ(l->GetChunkLoadPtr(6), kept);
+    EXPECT_EQ(kept->GetChunkData(13), block);
+    EXPECT_EQ(std::memcmp(block, before.data(), before.size()), 0);
+  }
+  EXPECT_EQ(scenes.keptBuilt(), 1u);
+}
+
+TEST(KeptAnglerScene, AnInputThatLeavesAFrameBehindDropsTheScene) {
+  const std::vector<int> rows = KeptSceneTwoModelsRows();
+  tools::AnglerFuzzScenes scenes(KeptSceneTwoModelsArchive(), rows);
+  tools::AnglerScene* scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {});
+  ASSERT_NE(scene, nullptr);
+  ASSERT_NE(MeshFrame::Create(scene->camera(), nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL), nullptr);
+  scenes.End();
+  EXPECT_EQ(scenes.keptBuilt(), 1u);
+  // The next input meets a scene built anew, not the one with the frame.
+  ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
+  EXPECT_EQ(scenes.keptBuilt(), 2u);
+  scenes.End();
+  ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
+  EXPECT_EQ(scenes.keptBuilt(), 2u);
+  scenes.End();
+}
+
+}  // namespace
