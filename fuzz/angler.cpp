@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
     for (unsigned int i = 0; i < 6; ++i) (void)tools::AnglerChunkFilePieces(PatchableRow(kind, i), 0, nullptr, 0);
   }
-  tools::CheckKeptAnglerScene("angler", tools::AnglerSeeds(), &Play);
+  tools::CheckKeptAcrossInputs("angler", tools::AnglerSeeds(), &Play);
   return 0;
 }
 

@@ -17,10 +17,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
 
 #include "lib/fishpond.h"
+#include "lib/keptcheck.h"
 #include "stage/union/classes/luremodelcreator.h"
 #include "system/heap.h"
 #include "system_davi/gamework.h"
@@ -57,21 +56,15 @@ void SceneCall(tools::FishPond& pond, uint8_t call, unsigned int frame) {
 }
 
 // Folds a frame's outcome into h (FNV-1a over the bits).
-uint64_t Fold(uint64_t h, const void* p, std::size_t n) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-  return h;
-}
-
 uint64_t FoldPoint(uint64_t h, const POINT3D& p) {
   const float v[3] = {p.x, p.y, p.z};
-  return Fold(h, v, sizeof v);
+  return tools::FoldDigest(h, v, sizeof v);
 }
 
 // One input on a kept set-up or a fresh one; the digest of every frame's
 // fish, lure and line.
 uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
-  uint64_t h = 0xCBF29CE484222325ull;
+  uint64_t h = tools::kDigestStart;
   if (size < 3) return h;
   if (!keep) tools::FishPond::DropWorld();
   const auto lure = static_cast<LURE_KIND>(data[0] % 50);
@@ -108,7 +101,7 @@ uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
           if (!Finite(pond.fish(k)->GetFishPosition()) || !Finite(pond.fish(k)->m_FishDirection)) __builtin_trap();
           h = FoldPoint(FoldPoint(h, pond.fish(k)->GetFishPosition()), pond.fish(k)->m_FishDirection);
           const auto order = pond.mind(k)->GetFishStatus().m_NowStatus;
-          h = Fold(h, &order, sizeof order);
+          h = tools::FoldDigest(h, &order, sizeof order);
         }
         if (!Finite(pond.lure()->m_smpMeshFrame->t) || !Finite(pond.line()->m_vLurePos)) __builtin_trap();
         h = FoldPoint(FoldPoint(h, pond.lure()->m_smpMeshFrame->t), pond.line()->m_vLurePos);
@@ -126,18 +119,7 @@ uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
 // over (each after the others): any difference means a pond left something
 // behind that the next one met.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const auto seeds = tools::FishBiteSeeds();
-  std::vector<uint64_t> fresh;
-  for (const auto& [name, bytes] : seeds) fresh.push_back(Play(bytes.data(), bytes.size(), false));
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-      const std::size_t k = round == 0 ? i : seeds.size() - 1 - i;
-      if (Play(seeds[k].second.data(), seeds[k].second.size(), true) != fresh[k]) {
-        std::fprintf(stderr, "fishbite: seed %s plays differently on a kept set-up\n", seeds[k].first.c_str());
-        __builtin_trap();
-      }
-    }
-  }
+  tools::CheckKeptAcrossInputs("fishbite", tools::FishBiteSeeds(), &Play);
   return 0;
 }
 

@@ -147,7 +147,7 @@ uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
 // it runs it again and has the leak checker read all of memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (int row : kPatchRows) (void)tools::AnglerChunkFilePieces(row, 0, nullptr, 0);
-  tools::CheckKeptAnglerScene("rodreel", tools::RodReelSeeds(), &Play);
+  tools::CheckKeptAcrossInputs("rodreel", tools::RodReelSeeds(), &Play);
   return 0;
 }
 

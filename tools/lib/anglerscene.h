@@ -12,6 +12,7 @@
 
 #include "lib/anglerchunks.h"
 #include "lib/binderwriter.h"
+#include "lib/keptcheck.h"
 #include "system/type.h"
 
 class Camera;
@@ -213,17 +214,5 @@ class AnglerFuzzScenes {
   std::vector<int> m_rows;  // the kept scene's input's rows
   unsigned int m_keptBuilt = 0;
 };
-
-// Folds n bytes into a digest (FNV-1a, 64 bits); start from kDigestStart.
-inline constexpr uint64_t kDigestStart = 0xCBF29CE484222325ull;
-uint64_t FoldDigest(uint64_t h, const void* p, std::size_t n);
-
-// The start-up check of a target that keeps its scene: each seed played on
-// a fresh scene (keep false), then all of them on one kept scene, forwards
-// and then backwards (each seed after every other), must give the same
-// digest; on a difference it names the seed on stderr and traps. `play`
-// runs one input and returns the digest of what it saw.
-void CheckKeptAnglerScene(const char* target, const std::vector<std::pair<std::string, Bytes>>& seeds,
-                          uint64_t (*play)(const uint8_t* data, std::size_t size, bool keep));
 
 }  // namespace tools

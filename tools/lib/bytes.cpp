@@ -8,6 +8,12 @@ void Grow(Bytes& b, std::size_t size) {
 }
 }  // namespace
 
+void PutU16(Bytes& b, std::size_t off, uint16_t v) {
+  Grow(b, off + 2);
+  b[off] = static_cast<uint8_t>(v);
+  b[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 void PutU32(Bytes& b, std::size_t off, uint32_t v) {
   Grow(b, off + 4);
   for (std::size_t i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));

@@ -11,6 +11,7 @@ namespace tools {
 
 using Bytes = std::vector<uint8_t>;
 
+void PutU16(Bytes& b, std::size_t off, uint16_t v);
 void PutU32(Bytes& b, std::size_t off, uint32_t v);
 uint32_t GetU32(const Bytes& b, std::size_t off);
 // Writes `text` at `off` in a field of `width` bytes, zero-padded; the text

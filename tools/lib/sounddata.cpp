@@ -3,23 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/bytes.h"
 #include "platform/sound/sounddata.h"
 
 namespace tools {
 namespace {
 
 namespace sd = platform::sounddata;
-
-void Put16(SoundBytes& b, std::size_t off, uint16_t v) {
-  if (b.size() < off + 2) b.resize(off + 2, 0);
-  b[off] = static_cast<uint8_t>(v);
-  b[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(SoundBytes& b, std::size_t off, uint32_t v) {
-  if (b.size() < off + 4) b.resize(off + 4, 0);
-  for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void PutText(SoundBytes& b, std::size_t off, const char* text) {
   for (std::size_t i = 0; text[i] != '\0'; ++i) {
@@ -30,7 +20,7 @@ void PutText(SoundBytes& b, std::size_t off, const char* text) {
 
 SoundBytes PcmBytes(const Pcm& pcm) {
   SoundBytes b(pcm.size() * 2);
-  for (std::size_t i = 0; i < pcm.size(); ++i) Put16(b, 2 * i, static_cast<uint16_t>(pcm[i]));
+  for (std::size_t i = 0; i < pcm.size(); ++i) PutU16(b, 2 * i, static_cast<uint16_t>(pcm[i]));
   return b;
 }
 
@@ -56,22 +46,22 @@ SoundDataWriter& SoundDataWriter::AddMusic(uint16_t number, const Pcm& pcm, uint
 SoundBytes SoundDataWriter::BankImage(uint16_t number, const std::vector<SoundBankSound>& sounds) {
   SoundBytes b;
   PutText(b, 0, "BANK");
-  Put32(b, 4, number);
-  Put32(b, 8, static_cast<uint32_t>(sounds.size()));
+  PutU32(b, 4, number);
+  PutU32(b, 8, static_cast<uint32_t>(sounds.size()));
   std::size_t data = sd::kBankHeaderSize + sd::kBankSoundSize * sounds.size();
   b.resize(data, 0);
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     const SoundBankSound& s = sounds[i];
     std::size_t at = sd::kBankHeaderSize + sd::kBankSoundSize * i;
-    Put16(b, at, s.number);
-    Put16(b, at + 2, s.loop ? sd::kFlagLoop : 0);
-    Put32(b, at + 4, static_cast<uint32_t>(b.size()));
-    Put32(b, at + 8, static_cast<uint32_t>(s.pcm.size()));
-    Put32(b, at + 12, s.loop ? s.loopStart : 0);
+    PutU16(b, at, s.number);
+    PutU16(b, at + 2, s.loop ? sd::kFlagLoop : 0);
+    PutU32(b, at + 4, static_cast<uint32_t>(b.size()));
+    PutU32(b, at + 8, static_cast<uint32_t>(s.pcm.size()));
+    PutU32(b, at + 12, s.loop ? s.loopStart : 0);
     SoundBytes pcm = PcmBytes(s.pcm);
     b.insert(b.end(), pcm.begin(), pcm.end());
   }
-  Put32(b, 12, static_cast<uint32_t>(b.size()));
+  PutU32(b, 12, static_cast<uint32_t>(b.size()));
   return b;
 }
 
@@ -79,21 +69,21 @@ SoundBytes SoundDataWriter::Build() const {
   std::size_t dirEnd = sd::DirectoryBytes(static_cast<uint32_t>(m_items.size()));
   SoundBytes out(RoundUp(dirEnd, sd::kSectorSize), 0);
   PutText(out, 0, "SDAT");
-  Put32(out, 4, sd::kVersion);
-  Put32(out, 8, m_rate);
-  Put32(out, 12, static_cast<uint32_t>(m_items.size()));
+  PutU32(out, 4, sd::kVersion);
+  PutU32(out, 8, m_rate);
+  PutU32(out, 12, static_cast<uint32_t>(m_items.size()));
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const Item& it = m_items[i];
     std::size_t at = sd::kHeaderSize + sd::kEntrySize * i;
-    Put16(out, at, it.kind);
-    Put16(out, at + 2, it.number);
-    Put32(out, at + 4, static_cast<uint32_t>(out.size()));
-    Put32(out, at + 8, static_cast<uint32_t>(it.data.size()));
-    Put32(out, at + 12, it.loopStart);
+    PutU16(out, at, it.kind);
+    PutU16(out, at + 2, it.number);
+    PutU32(out, at + 4, static_cast<uint32_t>(out.size()));
+    PutU32(out, at + 8, static_cast<uint32_t>(it.data.size()));
+    PutU32(out, at + 12, it.loopStart);
     out.insert(out.end(), it.data.begin(), it.data.end());
     out.resize(RoundUp(out.size(), sd::kSectorSize), 0);
   }
-  Put32(out, 16, static_cast<uint32_t>(out.size()));
+  PutU32(out, 16, static_cast<uint32_t>(out.size()));
   return out;
 }
 

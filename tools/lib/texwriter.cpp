@@ -2,23 +2,10 @@
 
 #include <cstring>
 
+#include "lib/bytes.h"
+
 namespace tools {
 namespace {
-
-void Put16(std::vector<uint8_t>& b, std::size_t off, uint32_t v) {
-  b[off] = static_cast<uint8_t>(v);
-  b[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& b, std::size_t off, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Get32(const std::vector<uint8_t>& b, std::size_t off) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t{b.at(off + static_cast<std::size_t>(i))} << (8 * i);
-  return v;
-}
 
 uint8_t Log2Ceil(uint32_t v) {
   uint8_t n = 0;
@@ -80,10 +67,10 @@ std::vector<uint8_t> WriteTexImage(const TexImage& image) {
 
   std::vector<uint8_t> out(kTexHeaderSize, 0);
   std::memcpy(out.data(), "PS2TEX\0\0", 8);
-  Put16(out, 8, 1);
+  PutU16(out, 8, 1);
   out[10] = static_cast<uint8_t>(kTexHeaderSize);
   out[11] = static_cast<uint8_t>(kTexImageTagSize);
-  Put32(out, 12, image.id);
+  PutU32(out, 12, image.id);
   out[16] = static_cast<uint8_t>((image.levels.size() - 1) | (image.palette ? 0x10 : 0));
   std::memcpy(out.data() + 32, image.fileName.data(), image.fileName.size());
 
@@ -100,21 +87,21 @@ std::vector<uint8_t> WriteTexImage(const TexImage& image) {
     if (qwords > 0xFFFF) throw std::invalid_argument("PS2TEX: level too large for one transfer");
     const std::size_t tag = out.size();
     out.resize(tag + kTexImageTagSize + total, 0);
-    Put16(out, tag + 0, l.width);
-    Put16(out, tag + 2, l.height);
+    PutU16(out, tag + 0, l.width);
+    PutU16(out, tag + 2, l.height);
     out[tag + 4] = image.psm;
     out[tag + 5] = Log2Ceil(l.width);
     out[tag + 6] = Log2Ceil(l.height);
     out[tag + 7] = image.psm32Mode ? 1 : 0;
-    Put32(out, tag + 8, static_cast<uint32_t>(total));
-    Put16(out, tag + 12, static_cast<uint32_t>(qwords));
+    PutU32(out, tag + 8, static_cast<uint32_t>(total));
+    PutU16(out, tag + 12, static_cast<uint32_t>(qwords));
     const std::size_t data = tag + kTexImageTagSize;
     // VIF NOP, NOP, NOP, DIRECT of the GIF tag and the pixels.
-    Put32(out, data + 12, 0x50000000u | static_cast<uint32_t>(qwords - 1));
+    PutU32(out, data + 12, 0x50000000u | static_cast<uint32_t>(qwords - 1));
     // GIF tag: IMAGE, EOP, NLOOP = pixel quadwords.
     const uint64_t gif = uint64_t{pixels / 16} | uint64_t{1} << 15 | uint64_t{2} << 58;
-    Put32(out, data + 16, static_cast<uint32_t>(gif));
-    Put32(out, data + 20, static_cast<uint32_t>(gif >> 32));
+    PutU32(out, data + 16, static_cast<uint32_t>(gif));
+    PutU32(out, data + 20, static_cast<uint32_t>(gif >> 32));
     const std::size_t n = l.pixels.size() < pixels ? l.pixels.size() : pixels;
     std::memcpy(out.data() + data + 32, l.pixels.data(), n);
   }
@@ -178,15 +165,15 @@ std::vector<uint8_t> BreakTexImage(std::vector<uint8_t> valid, TexFault fault) {
   // The last level's tag: walk the levels by their sizes.
   const uint32_t maxMip = valid.at(16) & 0xF;
   std::size_t tag = kTexHeaderSize;
-  for (uint32_t i = 0; i < maxMip; ++i) tag += kTexImageTagSize + Get32(valid, tag + 8);
+  for (uint32_t i = 0; i < maxMip; ++i) tag += kTexImageTagSize + GetU32(valid, tag + 8);
   switch (fault) {
     case TexFault::kTruncated:
-      valid.resize(tag + kTexImageTagSize + Get32(valid, tag + 8) / 2);
+      valid.resize(tag + kTexImageTagSize + GetU32(valid, tag + 8) / 2);
       break;
     case TexFault::kLevelPastBlock: {
-      const uint32_t total = Get32(valid, tag + 8) + 0x1000;
-      Put32(valid, tag + 8, total);
-      Put16(valid, tag + 12, total / 16);
+      const uint32_t total = GetU32(valid, tag + 8) + 0x1000;
+      PutU32(valid, tag + 8, total);
+      PutU16(valid, tag + 12, total / 16);
       break;
     }
     case TexFault::kTooManyMipLevels:
@@ -196,7 +183,7 @@ std::vector<uint8_t> BreakTexImage(std::vector<uint8_t> valid, TexFault fault) {
       valid.at(kTexHeaderSize + 4) = 0x3F;
       break;
     case TexFault::kQwordSizeMismatch:
-      Put16(valid, kTexHeaderSize + 12, (Get32(valid, kTexHeaderSize + 8) / 16 + 7) & 0xFFFF);
+      PutU16(valid, kTexHeaderSize + 12, (GetU32(valid, kTexHeaderSize + 8) / 16 + 7) & 0xFFFF);
       break;
     case TexFault::kZeroTagSize:
       valid[11] = 0;
