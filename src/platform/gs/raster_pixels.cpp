@@ -1394,6 +1394,22 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
   if (cut) *sp.cut = true;
 }
 
+// A flat-shaded span's vertex colour, fog factors (F, 255 - F) and fog
+// colour over four pixels' 16-bit lanes.
+struct FlatShading {
+  Quad vtx, fogF, fogG, fogCol;
+};
+
+inline FlatShading FlatShadingOf(const Span& sp) {
+  const Setup& st = *sp.st;
+  const Frag flat = sp.flat;
+  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
+  return {Widen(_mm_set1_epi32(static_cast<int>(vtxWord))), QuadLanes::Set16(static_cast<int>(flat.f)),
+          QuadLanes::Set16(static_cast<int>(255 - flat.f)), Widen(_mm_set1_epi32(static_cast<int>(fogWord)))};
+}
+
 // The vector span four pixels a step (the AVX2 build's eight-pixel groups
 // leave it a span's last pixels and the spans its lanes do not fit).
 void DrawSpanQuads(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
@@ -1408,15 +1424,9 @@ void DrawSpanQuads(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, c
   const bool linear = t.mmag;
   const uint32_t keep = st.fbmsk;
   const uint32_t fbaBits = st.fba ? 0x80000000u : 0u;
-  const Frag flat = sp.flat;
-  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
-                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
   using QL = QuadLanes;
-  const Quad vtx = Widen(_mm_set1_epi32(static_cast<int>(vtxWord)));
-  const Quad fogF = QL::Set16(static_cast<int>(flat.f));
-  const Quad fogG = QL::Set16(static_cast<int>(255 - flat.f));
-  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
-  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+  const FlatShading shading = FlatShadingOf(sp);
+  const Quad vtx = shading.vtx, fogF = shading.fogF, fogG = shading.fogG, fogCol = shading.fogCol;
   const PixelOps ops = OpsOf(st);
   const bool blend = st.abe;
 
@@ -1733,15 +1743,9 @@ int32_t DrawVectorEights(const Span& sp, int32_t y, int32_t x, int32_t x1, Attr&
   const bool repeatU = t.wms == 0, repeatV = t.wmt == 0;  // else CLAMP (VectorSpanFits)
   const __m256i keepV = _mm256_set1_epi32(static_cast<int>(st.fbmsk));
   const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
-  const Frag flat = sp.flat;
-  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
-                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
   using QL = QuadLanes;
-  const Quad vtx = Widen(_mm_set1_epi32(static_cast<int>(vtxWord)));
-  const Quad fogF = QL::Set16(static_cast<int>(flat.f));
-  const Quad fogG = QL::Set16(static_cast<int>(255 - flat.f));
-  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
-  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+  const FlatShading shading = FlatShadingOf(sp);
+  const Quad vtx = shading.vtx, fogF = shading.fogF, fogG = shading.fogG, fogCol = shading.fogCol;
   const PixelOps ops = OpsOf(st);
   const bool blend = st.abe;
   // The frame is read only when it is blended or partly kept.
