@@ -1410,6 +1410,17 @@ inline FlatShading FlatShadingOf(const Span& sp) {
           QuadLanes::Set16(static_cast<int>(255 - flat.f)), Widen(_mm_set1_epi32(static_cast<int>(fogWord)))};
 }
 
+// The vector span's pixel x through the scalar pipeline; x and the
+// attributes stepped past it.
+inline void DrawVectorPixelAlone(const Span& sp, int32_t y, int32_t& x, Attr& at, const Attr& dx) {
+  DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
+  at.u += dx.u;
+  at.v += dx.v;
+  at.z += dx.z;
+  at.f += dx.f;
+  ++x;
+}
+
 // The vector span four pixels a step (the AVX2 build's eight-pixel groups
 // leave it a span's last pixels and the spans its lanes do not fit).
 void DrawSpanQuads(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
@@ -1445,14 +1456,7 @@ void DrawSpanQuads(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, c
   // two pairs of words; the odd first pixel of a span is drawn alone
   // unless that would cost a group.
   const bool paired = st.framePaired;
-  if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) {
-    DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
-    at.u += dx.u;
-    at.v += dx.v;
-    at.z += dx.z;
-    at.f += dx.f;
-    ++x;
-  }
+  if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) DrawVectorPixelAlone(sp, y, x, at, dx);
   const __m128i keepV = _mm_set1_epi32(static_cast<int>(keep));
   const __m128i fbaV = _mm_set1_epi32(static_cast<int>(fbaBits));
 
@@ -1727,14 +1731,7 @@ int32_t DrawVectorEights(const Span& sp, int32_t y, int32_t x, int32_t x1, Attr&
   const Setup& st = *sp.st;
   const TexState& t = st.tex;
   uint32_t* const mem = sp.gs->mem.get();
-  if ((x & 1) != 0) {  // an odd first pixel alone
-    DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
-    at.u += dx.u;
-    at.v += dx.v;
-    at.z += dx.z;
-    at.f += dx.f;
-    ++x;
-  }
+  if ((x & 1) != 0) DrawVectorPixelAlone(sp, y, x, at, dx);  // an odd first pixel
   const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
   const uint32_t* const data = t.data[0];
   const int32_t tw = t.lv[0].w, th = t.lv[0].h;
