@@ -452,16 +452,16 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 }
 
 // ---------------------------------------------------------------------------
-// The vector span: four pixels at a time (SSE2, or AVX2 in the AVX2 build
-// of this file), for the spans most of a
+// The vector span: four pixels at a time (SSE2; the AVX2 build takes eight
+// a step where it can, DrawSpanVector below), for the spans most of a
 // frame is made of: flat-coloured, UV-textured (sprites, 2D, text) with the
 // texture magnified throughout (one level), no alpha, destination-alpha or
 // depth test, a 32-bit frame; any texture function, flat fog, any blend.
 // The arithmetic is the scalar pipeline's, lane by lane in 16-bit lanes
-// (the largest intermediate is 255 x 255), and the blend's signed product
-// in 32-bit lanes. A group of four whose texture taps leave the decoded
-// texture, or whose frame addresses leave memory, goes through the scalar
-// pipeline instead, so edge cases stay in one place.
+// (the largest intermediate is 255 x 255, the blend's signed product taken
+// as the high half of a scaled one). A group whose texture taps leave the
+// decoded texture, or whose frame addresses leave memory, goes through the
+// scalar pipeline instead, so edge cases stay in one place.
 
 bool VectorSpanFits(const Span& sp) {
 #if defined(__SSE2__)
@@ -514,10 +514,8 @@ struct Lanes128 {
   static T CmpEq(T a, T b) { return _mm_cmpeq_epi16(a, b); }
   template <int N>
   static T Srl(T a) { return _mm_srli_epi16(a, N); }
-  // ((lo, hi) as 32-bit products) >> 7, packed back to 16 bits.
-  static T Product7(T lo, T hi) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7), _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 7));
-  }
+  template <int N>
+  static T Sll(T a) { return _mm_slli_epi16(a, N); }
   // The alpha lane of each pixel copied to its other three lanes.
   static T AlphaOf(T v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
   // Each pixel's alpha lane set (the top 16 bits of its 64).
@@ -544,10 +542,8 @@ struct Lanes256 {
   static T CmpEq(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
   template <int N>
   static T Srl(T a) { return _mm256_srli_epi16(a, N); }
-  static T Product7(T lo, T hi) {
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 7),
-                              _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 7));
-  }
+  template <int N>
+  static T Sll(T a) { return _mm256_slli_epi16(a, N); }
   static T AlphaOf(T v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
   static T AlphaLanes() { return _mm256_set1_epi64x(static_cast<long long>(~uint64_t{0} << 48)); }
   static T Lo8(T a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
@@ -590,13 +586,14 @@ struct LanesPair {
   ENGINE_PAIR2(Or)
   ENGINE_PAIR2(AndNot)
   ENGINE_PAIR2(CmpEq)
-  ENGINE_PAIR2(Product7)
 #undef ENGINE_PAIR0
 #undef ENGINE_PAIR1
 #undef ENGINE_PAIR2
   static T Set16(int v) { return {L::Set16(v), L::Set16(v)}; }
   template <int N>
   static T Srl(T a) { return {L::Srl<N>(a.lo), L::Srl<N>(a.hi)}; }
+  template <int N>
+  static T Sll(T a) { return {L::Sll<N>(a.lo), L::Sll<N>(a.hi)}; }
 };
 using Quad = LanesPair::T;
 using QuadLanes = LanesPair;
@@ -672,7 +669,7 @@ template <class L>
 }
 
 // Pixels blended with the frame's colour `dest`: ((A - B) C >> 7) + D on
-// colour only, the signed product in 32-bit lanes; under PABE only the
+// colour only; under PABE only the
 // pixels whose source alpha has its top bit.
 template <class L>
 [[gnu::always_inline]] inline typename L::T Blend(const PixelOps& ops, typename L::T s, typename L::T dest) {
@@ -682,7 +679,11 @@ template <class L>
   const T srcA = L::AlphaOf(s);
   const T cv = ops.selC == 0 ? srcA : (ops.selC == 1 ? L::AlphaOf(dest) : L::Set16(ops.fix));
   const T diff = L::Sub(Select16<L>(ops.selA, s, dest), Select16<L>(ops.selB, s, dest));
-  T b = L::Add(L::Product7(L::MulLo(diff, cv), L::MulHi(diff, cv)), Select16<L>(ops.selD, s, dest));
+  // (A - B) C >> 7 as the high half of a 16-bit product: A - B lies in
+  // [-255, 255] and C in [0, 255], so (A - B) x 128 and C x 4 fit in a
+  // signed lane, and the high half of their product is (A - B) C x 512 /
+  // 65536 floored, the scalar shift's integer.
+  T b = L::Add(L::MulHi(L::template Sll<7>(diff), L::template Sll<2>(cv)), Select16<L>(ops.selD, s, dest));
   if (ops.colclamp)
     b = L::Min(L::Max(b, L::Zero()), k255);
   else
@@ -779,6 +780,51 @@ template <class L>
   u = coord(s, width);
   v = coord(t, height);
 }
+
+// Four pixels' bilinear taps at 12.4 texel coordinates u and v (32-bit
+// lanes) from a decoded level, their addresses and checks worked out in
+// lanes: false (nothing read) when a tap leaves the level, where the wrap
+// modes decide. `top` and `bottom` hold the taps as FilterTaps arranges
+// them (t00 t00' t10 t10' for each pair of pixels), `wu` and `wv` the
+// weights over each pixel's lanes. Where the four pixels' taps lie within
+// eight texels of a row (a magnified texture) they come from one window
+// of the level permuted in lanes, otherwise they are gathered a pair of
+// neighbours a pixel.
+[[gnu::always_inline]] inline bool BilinearTapsFour(const uint32_t* d, int32_t w, int32_t h, int wShift, __m128i u,
+                                                    __m128i v, Quad& top, Quad& bottom, Quad& wu, Quad& wv) {
+  const __m128i k8 = _mm_set1_epi32(8), k15 = _mm_set1_epi32(15), zero = _mm_setzero_si128();
+  const __m128i uu = _mm_sub_epi32(u, k8), vv = _mm_sub_epi32(v, k8);
+  const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4);
+  // 0 <= u0, u0 + 1 < w, 0 <= v0 and v0 + 1 < h in every lane.
+  const __m128i out = _mm_or_si128(
+      _mm_or_si128(_mm_cmpgt_epi32(zero, u0), _mm_cmpgt_epi32(u0, _mm_set1_epi32(w - 2))),
+      _mm_or_si128(_mm_cmpgt_epi32(zero, v0), _mm_cmpgt_epi32(v0, _mm_set1_epi32(h - 2))));
+  if (!_mm_testz_si128(out, out)) return false;
+  const __m128i idx = _mm_add_epi32(_mm_sll_epi32(v0, _mm_cvtsi32_si128(wShift)), u0);
+  __m128i low = _mm_min_epi32(idx, _mm_shuffle_epi32(idx, _MM_SHUFFLE(1, 0, 3, 2)));
+  low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m128i rel = _mm_sub_epi32(idx, low);
+  const int32_t lo = _mm_cvtsi128_si32(low);
+  const __m128i far = _mm_cmpgt_epi32(rel, _mm_set1_epi32(6));
+  __m256i t, b;
+  if (_mm_testz_si128(far, far) && lo + int64_t{w} + 8 <= int64_t{w} * h) {
+    // Each pixel's pair of places in the window: rel and rel + 1.
+    const __m256i pairs = _mm256_or_si256(_mm256_cvtepu32_epi64(rel),
+                                          _mm256_slli_epi64(_mm256_cvtepu32_epi64(_mm_sub_epi32(rel, _mm_set1_epi32(-1))), 32));
+    t = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), pairs);
+    b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w)), pairs);
+  } else {
+    t = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(d), idx, 4);
+    b = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(d + w), idx, 4);
+  }
+  top = _mm256_shuffle_epi32(t, _MM_SHUFFLE(3, 1, 2, 0));
+  bottom = _mm256_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i fu = _mm_and_si128(uu, k15), fv = _mm_and_si128(vv, k15);
+  const __m128i fu2 = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), fv2 = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
+  wu = Join(_mm_unpacklo_epi32(fu2, fu2), _mm_unpackhi_epi32(fu2, fu2));
+  wv = Join(_mm_unpacklo_epi32(fv2, fv2), _mm_unpackhi_epi32(fv2, fv2));
+  return true;
+}
 #endif
 
 // Whether a 16.16 value stepped by d stays inside 32 bits over pixels
@@ -829,6 +875,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
   const uint32_t* const tdata = t.data[0];
   const int32_t tw = t.lv[0].w, th = t.lv[0].h;
   const bool wrapFree = t.wms < 2 && t.wmt < 2;
+  [[maybe_unused]] const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
 #if defined(__SSE2__)
   const __m128d texWH = kTex ? _mm_set_pd(t.lv[0].h * 16.0, t.lv[0].w * 16.0) : _mm_setzero_pd();
 #else
@@ -1086,6 +1133,10 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         [[maybe_unused]] uint32_t wu[4], wv[4];
 #if defined(ENGINE_SPANS_WIDE)
         [[maybe_unused]] double sq[4], tq[4], qq[4];
+        [[maybe_unused]] int32_t uf[4] = {}, vf[4] = {};
+        // The taps of a whole group inside the level, sampled in lanes.
+        [[maybe_unused]] bool tapsLaned = false;
+        [[maybe_unused]] Quad lanedTop, lanedBottom, lanedWu, lanedWv;
 #endif
         // Pixel i's texel or bilinear taps at texel coordinates (u, v).
         [[maybe_unused]] auto sample = [&](int i, int32_t u, int32_t v) __attribute__((always_inline)) {
@@ -1129,6 +1180,11 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
             stepGroup(colourLanes, fogLanes);
             continue;
           }
+          if (kTex == 2) {  // sampled below, four pixels at once
+            texel(uf[i], vf[i]);
+            stepGroup(colourLanes, fogLanes);
+            continue;
+          }
 #endif
           if constexpr (kTex != 0) {
             int32_t u, v;
@@ -1138,16 +1194,25 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
           stepGroup(colourLanes, fogLanes);
         }
 #if defined(ENGINE_SPANS_WIDE)
-        if (kTex != 0 && !fst) {
-          // S / Q and T / Q scaled by the texture size and floored, each
-          // lane the integer SafeIntFast takes from the scalar divide.
+        if (kTex != 0 && (!fst || kTex == 2)) {
           __m128i us, vs;
-          PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
-                           _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
-          sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
-          sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
-          sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
-          sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
+          if (!fst) {
+            // S / Q and T / Q scaled by the texture size and floored, each
+            // lane the integer SafeIntFast takes from the scalar divide.
+            PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
+                             _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
+          } else {
+            us = _mm_setr_epi32(uf[0], uf[1], uf[2], uf[3]);
+            vs = _mm_setr_epi32(vf[0], vf[1], vf[2], vf[3]);
+          }
+          if (kTex == 2 && n == 4 && skip == 0)
+            tapsLaned = BilinearTapsFour(tdata, tw, th, wShift, us, vs, lanedTop, lanedBottom, lanedWu, lanedWv);
+          if (!tapsLaned) {
+            sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
+            sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
+            sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
+            sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
+          }
         }
 #endif
         __m128i vLo, vHi;
@@ -1182,9 +1247,17 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
         const Quad vtxQ = Join(vLo, vHi), fogFQ = Join(fogFLo, fogFHi), fogGQ = Join(fogGLo, fogGHi);
         Quad s;
         if constexpr (kTex == 2) {
-          const Quad texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1],
-                                       tapBottom[2], tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2],
-                                       wv[3]);
+          Quad texQ;
+#if defined(ENGINE_SPANS_WIDE)
+          if (tapsLaned) {
+            texQ = Filter<QL>(QL::Lo8(lanedTop), QL::Hi8(lanedTop), QL::Lo8(lanedBottom), QL::Hi8(lanedBottom), lanedWu,
+                              lanedWv);
+          } else
+#endif
+          {
+            texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1], tapBottom[2],
+                              tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2], wv[3]);
+          }
           s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
         } else if constexpr (kTex != 0) {
           s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
@@ -1321,7 +1394,36 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
   if (cut) *sp.cut = true;
 }
 
-void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+// A flat-shaded span's vertex colour, fog factors (F, 255 - F) and fog
+// colour over four pixels' 16-bit lanes.
+struct FlatShading {
+  Quad vtx, fogF, fogG, fogCol;
+};
+
+inline FlatShading FlatShadingOf(const Span& sp) {
+  const Setup& st = *sp.st;
+  const Frag flat = sp.flat;
+  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
+  return {Widen(_mm_set1_epi32(static_cast<int>(vtxWord))), QuadLanes::Set16(static_cast<int>(flat.f)),
+          QuadLanes::Set16(static_cast<int>(255 - flat.f)), Widen(_mm_set1_epi32(static_cast<int>(fogWord)))};
+}
+
+// The vector span's pixel x through the scalar pipeline; x and the
+// attributes stepped past it.
+inline void DrawVectorPixelAlone(const Span& sp, int32_t y, int32_t& x, Attr& at, const Attr& dx) {
+  DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
+  at.u += dx.u;
+  at.v += dx.v;
+  at.z += dx.z;
+  at.f += dx.f;
+  ++x;
+}
+
+// The vector span four pixels a step (the AVX2 build's eight-pixel groups
+// leave it a span's last pixels and the spans its lanes do not fit).
+void DrawSpanQuads(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
 #if defined(__SSE2__)
   const Setup& st = *sp.st;
   const TexState& t = st.tex;
@@ -1333,15 +1435,9 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   const bool linear = t.mmag;
   const uint32_t keep = st.fbmsk;
   const uint32_t fbaBits = st.fba ? 0x80000000u : 0u;
-  const Frag flat = sp.flat;
-  const uint32_t vtxWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
-                           static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
   using QL = QuadLanes;
-  const Quad vtx = Widen(_mm_set1_epi32(static_cast<int>(vtxWord)));
-  const Quad fogF = QL::Set16(static_cast<int>(flat.f));
-  const Quad fogG = QL::Set16(static_cast<int>(255 - flat.f));
-  const uint32_t fogWord = st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16;
-  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
+  const FlatShading shading = FlatShadingOf(sp);
+  const Quad vtx = shading.vtx, fogF = shading.fogF, fogG = shading.fogG, fogCol = shading.fogCol;
   const PixelOps ops = OpsOf(st);
   const bool blend = st.abe;
 
@@ -1360,14 +1456,7 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   // two pairs of words; the odd first pixel of a span is drawn alone
   // unless that would cost a group.
   const bool paired = st.framePaired;
-  if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) {
-    DrawSpan<true, false, false, true>(sp, y, x, x, at, dx);
-    at.u += dx.u;
-    at.v += dx.v;
-    at.z += dx.z;
-    at.f += dx.f;
-    ++x;
-  }
+  if (paired && (x & 1) != 0 && x + 4 <= x1 && ((x1 - x + 1) & 3) != 0) DrawVectorPixelAlone(sp, y, x, at, dx);
   const __m128i keepV = _mm_set1_epi32(static_cast<int>(keep));
   const __m128i fbaV = _mm_set1_epi32(static_cast<int>(fbaBits));
 
@@ -1478,6 +1567,252 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
 #else
   DrawSpan<true, false, false, true>(sp, y, x0, x1, at, dx);
 #endif
+}
+
+#if defined(ENGINE_SPANS_WIDE)
+// Whether a 16.16 value stepped by d stays inside 32 bits over pixels
+// [0, last]: then 32-bit lanes hold it exactly (their wrapping steps are
+// exact modulo 2^32, and every value the span reaches fits).
+inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
+  constexpr int64_t kLo = INT32_MIN, kHi = INT32_MAX, kStep = int64_t{1} << 32;
+  if (d <= -kStep || d >= kStep) return false;
+  const int64_t end = v + d * last;
+  return v >= kLo && v <= kHi && end >= kLo && end <= kHi;
+}
+
+// Eight 32-bit lanes' lowest value, in every lane.
+[[gnu::always_inline]] inline __m256i LowestOfEight(__m256i v) {
+  v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+  v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Eight texel indices into a decoded level of `texels` texels as one
+// window of eight texels from the lowest, `lo`: true when every index lies
+// within `reach` of it (`rel` then holds each one's place in the window)
+// and the window, and the one `below` texels on, stay inside the level. A
+// magnified texture's eight neighbouring pixels take their taps from a few
+// neighbouring texels, so two loads and lane permutes replace a gather.
+[[gnu::always_inline]] inline bool TexelWindow(__m256i idx, int reach, int64_t below, int64_t texels, __m256i& rel,
+                                               int32_t& lo) {
+  const __m256i low = LowestOfEight(idx);
+  rel = _mm256_sub_epi32(idx, low);
+  lo = _mm256_cvtsi256_si32(low);
+  const __m256i far = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(reach));
+  return _mm256_testz_si256(far, far) != 0 && lo + below + 8 <= texels;
+}
+
+// Eight pixels in 16-bit lanes are two registers of four: pixels 0, 1, 4
+// and 5 (`a`), and 2, 3, 6 and 7 (`b`), the order unpacking a register of
+// eight words gives and packing the two back undoes.
+struct Eight {
+  __m256i a, b;
+};
+
+inline Eight WidenEight(__m256i words) {
+  const __m256i zero = _mm256_setzero_si256();
+  return {_mm256_unpacklo_epi8(words, zero), _mm256_unpackhi_epi8(words, zero)};
+}
+
+// Four pixels' filter: a row's taps interleaved byte by byte (t00 t10 of
+// each channel) and their weights (16 - fu, fu), then the rows' weights.
+[[gnu::always_inline]] inline __m256i FilterHalf(__m256i top, __m256i bottom, __m256i wu, __m256i gv, __m256i wv) {
+  const __m256i t = _mm256_maddubs_epi16(top, wu), b = _mm256_maddubs_epi16(bottom, wu);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, gv), _mm256_mullo_epi16(b, wv)), 8);
+}
+
+// Eight pixels' bilinear filter from their four taps (a word a pixel) and
+// weights (0..15, a 32-bit lane a pixel): ((t00 (16 - fu) + t10 fu) (16 -
+// fv) + (t01 (16 - fu) + t11 fu) fv) >> 8. A row's two taps are weighed in
+// one multiply-add of bytes (at most 255 x 16 a lane) and the rows in
+// 16-bit products (at most 65280, unsigned): the scalar filter's integers.
+[[gnu::always_inline]] inline Eight FilterEight(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fu,
+                                                __m256i fv) {
+  const __m256i k16 = _mm256_set1_epi32(16);
+  // Bytes (16 - fu, fu) twice in each pixel's 32-bit lane; 16-bit lanes
+  // (16 - fv) and fv twice.
+  __m256i wu = _mm256_or_si256(_mm256_sub_epi32(k16, fu), _mm256_slli_epi32(fu, 8));
+  wu = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16));
+  const __m256i gv0 = _mm256_sub_epi32(k16, fv);
+  const __m256i gv = _mm256_or_si256(gv0, _mm256_slli_epi32(gv0, 16));
+  const __m256i wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+  // Each pixel's weights over its four colour lanes, in the halves' order.
+  return {FilterHalf(_mm256_unpacklo_epi8(t00, t10), _mm256_unpacklo_epi8(t01, t11), _mm256_unpacklo_epi32(wu, wu),
+               _mm256_unpacklo_epi32(gv, gv), _mm256_unpacklo_epi32(wv, wv)),
+          FilterHalf(_mm256_unpackhi_epi8(t00, t10), _mm256_unpackhi_epi8(t01, t11), _mm256_unpackhi_epi32(wu, wu),
+               _mm256_unpackhi_epi32(gv, gv), _mm256_unpackhi_epi32(wv, wv))};
+}
+
+// Texel columns or rows brought inside a level of `size` texels by REPEAT
+// (the low bits) or CLAMP, in lanes: SampleDecoded's wrap.
+[[gnu::always_inline]] inline __m256i WrapLanes(__m256i c, int32_t size, bool repeat) {
+  if (repeat) return _mm256_and_si256(c, _mm256_set1_epi32(size - 1));
+  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
+}
+
+// Whether any lane lies outside [0, top].
+[[gnu::always_inline]] inline bool AnyOutside(__m256i c, int32_t top) {
+  const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), c),
+                                      _mm256_cmpgt_epi32(c, _mm256_set1_epi32(top)));
+  return !_mm256_testz_si256(out, out);
+}
+
+// The texels of eight pixels at 12.4 coordinates u and v (32-bit lanes)
+// from a decoded level under REPEAT or CLAMP (repeatU, repeatV: REPEAT),
+// nearest or bilinear, as SampleDecoded takes them. The taps' addresses
+// and their checks are worked out in lanes; inside the level the taps come
+// from a window of it (TexelWindow) or are gathered, and where a tap leaves
+// it every tap's column and row are wrapped in lanes and gathered.
+[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, int wShift, bool linear,
+                                                bool repeatU, bool repeatV, __m256i u, __m256i v) {
+  const int64_t texels = int64_t{w} * h;
+  const auto* base = reinterpret_cast<const int*>(d);
+  const __m128i shift = _mm_cvtsi32_si128(wShift);
+  __m256i rel;
+  int32_t lo;
+  if (!linear) {
+    const __m256i tu = _mm256_srai_epi32(u, 4), tv = _mm256_srai_epi32(v, 4);
+    if (AnyOutside(tu, w - 1) || AnyOutside(tv, h - 1)) {
+      const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(WrapLanes(tv, h, repeatV), shift), WrapLanes(tu, w, repeatU));
+      return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
+    }
+    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(tv, shift), tu);
+    if (TexelWindow(idx, 7, 0, texels, rel, lo))
+      return WidenEight(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel));
+    return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
+  }
+  const __m256i k8 = _mm256_set1_epi32(8), k15 = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
+  const __m256i uu = _mm256_sub_epi32(u, k8), vv = _mm256_sub_epi32(v, k8);
+  const __m256i u0 = _mm256_srai_epi32(uu, 4), v0 = _mm256_srai_epi32(vv, 4);
+  __m256i t00, t10, t01, t11;
+  if (AnyOutside(u0, w - 2) || AnyOutside(v0, h - 2)) {
+    const __m256i ua = WrapLanes(u0, w, repeatU), ub = WrapLanes(_mm256_add_epi32(u0, one), w, repeatU);
+    const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, h, repeatV), shift);
+    const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), h, repeatV), shift);
+    t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ua), 4);
+    t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ub), 4);
+    t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ua), 4);
+    t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ub), 4);
+  } else {
+    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(v0, shift), u0);
+    if (TexelWindow(idx, 6, w, texels, rel, lo)) {
+      const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo));
+      const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w));
+      const __m256i next = _mm256_add_epi32(rel, one);
+      t00 = _mm256_permutevar8x32_epi32(top, rel);
+      t10 = _mm256_permutevar8x32_epi32(top, next);
+      t01 = _mm256_permutevar8x32_epi32(bottom, rel);
+      t11 = _mm256_permutevar8x32_epi32(bottom, next);
+    } else {
+      t00 = _mm256_i32gather_epi32(base, idx, 4);
+      t10 = _mm256_i32gather_epi32(base + 1, idx, 4);
+      t01 = _mm256_i32gather_epi32(base + w, idx, 4);
+      t11 = _mm256_i32gather_epi32(base + w + 1, idx, 4);
+    }
+  }
+  return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
+}
+
+// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
+inline __m256i StepLanes(int64_t v, int64_t d) {
+  return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
+                           static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
+                           static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
+                           static_cast<int32_t>(v + 7 * d));
+}
+
+// The vector span eight pixels a step, from an even pixel (the frame's
+// pairs of words, Setup::framePaired): U and V stepped in 32-bit lanes
+// (the caller checks SpanFits32), the taps sampled in lanes (SampleEight),
+// the texture function, fog and blend on two halves of four (Shade, Blend),
+// the frame read and written as four pairs of words. A group whose words
+// leave memory goes through the scalar pipeline. Returns the first pixel left to draw; `at` is stepped to it.
+int32_t DrawVectorEights(const Span& sp, int32_t y, int32_t x, int32_t x1, Attr& at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  const TexState& t = st.tex;
+  uint32_t* const mem = sp.gs->mem.get();
+  if ((x & 1) != 0) DrawVectorPixelAlone(sp, y, x, at, dx);  // an odd first pixel
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t* const data = t.data[0];
+  const int32_t tw = t.lv[0].w, th = t.lv[0].h;
+  const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
+  const bool linear = t.mmag;
+  const bool repeatU = t.wms == 0, repeatV = t.wmt == 0;  // else CLAMP (VectorSpanFits)
+  const __m256i keepV = _mm256_set1_epi32(static_cast<int>(st.fbmsk));
+  const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
+  using QL = QuadLanes;
+  const FlatShading shading = FlatShadingOf(sp);
+  const Quad vtx = shading.vtx, fogF = shading.fogF, fogG = shading.fogG, fogCol = shading.fogCol;
+  const PixelOps ops = OpsOf(st);
+  const bool blend = st.abe;
+  // The frame is read only when it is blended or partly kept.
+  const bool readFrame = blend || st.fbmsk != 0;
+  __m256i uL = StepLanes(at.u, dx.u), vL = StepLanes(at.v, dx.v);
+  const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(8 * dx.u));
+  const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(8 * dx.v));
+
+  // The groups drawn so far: `at` is stepped over them only when it is
+  // needed (a group through the scalar pipeline, the end), so that no copy
+  // of it is made (and read back) a group.
+  int32_t groupsFrom = x;
+  auto stepTo = [&](int32_t to) {
+    const int64_t n = to - groupsFrom;
+    at.u += n * dx.u;
+    at.v += n * dx.v;
+    at.z += n * dx.z;
+    at.f += n * dx.f;
+    groupsFrom = to;
+  };
+  for (; x + 7 <= x1; x += 8) {
+    // 12.4 texel coordinates: the 16.16 values' integer parts.
+    const __m256i u = _mm256_srai_epi32(uL, 16), v = _mm256_srai_epi32(vL, 16);
+    uL = _mm256_add_epi32(uL, uStep);
+    vL = _mm256_add_epi32(vL, vStep);
+    uint32_t fa[4];
+    for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + 2 * i));
+    if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) {
+      stepTo(x);
+      DrawSpan<true, false, false, true>(sp, y, x, x + 7, at, dx);
+      continue;
+    }
+    const Eight tex = SampleEight(data, tw, th, wShift, linear, repeatU, repeatV, u, v);
+    // The frame's line sixteen pixels on is asked for while this group is
+    // worked (eight pixels of a row share a line, in an order the hardware
+    // prefetcher does not follow).
+    __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+    auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[i])); };
+    __m256i dest = _mm256_setzero_si256();
+    if (readFrame) dest = Join(_mm_unpacklo_epi64(pair(0), pair(1)), _mm_unpacklo_epi64(pair(2), pair(3)));
+    Quad sa = Shade<QL>(ops, tex.a, vtx, fogF, fogG, fogCol);
+    Quad sb = Shade<QL>(ops, tex.b, vtx, fogF, fogG, fogCol);
+    if (blend) {
+      const Eight d = WidenEight(dest);
+      sa = Blend<QL>(ops, sa, d.a);
+      sb = Blend<QL>(ops, sb, d.b);
+    }
+    const __m256i o = _mm256_or_si256(_mm256_packus_epi16(sa, sb), fbaV);
+    const __m256i wds = _mm256_or_si256(_mm256_and_si256(dest, keepV), _mm256_andnot_si256(keepV, o));
+    const __m128i lo = LoHalf(wds), hi = HiHalf(wds);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), lo);
+    _mm_storeh_pd(reinterpret_cast<double*>(mem + fa[1]), _mm_castsi128_pd(lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), hi);
+    _mm_storeh_pd(reinterpret_cast<double*>(mem + fa[3]), _mm_castsi128_pd(hi));
+  }
+  stepTo(x);
+  return x;
+}
+#endif
+
+// The vector span: eight pixels a step in the AVX2 build where the frame
+// keeps pixels in pairs and U and V fit in 32-bit lanes, four otherwise.
+void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+#if defined(ENGINE_SPANS_WIDE)
+  const int64_t last = x1 - x0;
+  if (last >= 8 && sp.st->framePaired && SpanFits32(at.u, dx.u, last) && SpanFits32(at.v, dx.v, last))
+    x0 = DrawVectorEights(sp, y, x0, x1, at, dx);
+  if (x0 > x1) return;
+#endif
+  DrawSpanQuads(sp, y, x0, x1, at, dx);
 }
 
 }  // namespace

@@ -246,6 +246,51 @@ bool MakeEdgeCase(Writes& w, uint64_t seed) {
   return true;
 }
 
+// A chip drawing through the reference path and one for each instruction
+// set the processor has (SSE2 always, AVX2 where present), which must
+// leave the same memory, faults and pixel counts for the same writes.
+class PathsAgainstReference {
+ public:
+  PathsAgainstReference() {
+    for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2}}) {
+      auto gs = std::make_unique<Gs>();
+      if (gs->SetSpanVectors(v)) paths_.push_back({name, std::move(gs)});
+    }
+    EXPECT_FALSE(paths_.empty());
+    ref_->SetReferencePath(true);
+  }
+
+  // Draws w from `start` on every chip; false (after a failure) when a
+  // path differs from the reference.
+  bool Match(const Writes& w, const std::vector<uint8_t>& start, const std::string& what) {
+    const std::string refFaults = Draw(*ref_, w, start);
+    const uint8_t* b = ref_->LocalMemory();
+    bool same = true;
+    for (auto& [name, fast] : paths_) {
+      EXPECT_EQ(Draw(*fast, w, start), refFaults) << name << ", " << what;
+      // Fills and fast spans count the pixels the reference's spans count.
+      EXPECT_EQ(fast->SpanPixels(), ref_->SpanPixels()) << name << ", " << what;
+      const uint8_t* a = fast->LocalMemory();
+      if (std::memcmp(a, b, Gs::kLocalMemoryBytes) != 0) {
+        std::size_t i = 0;
+        while (a[i] == b[i]) ++i;
+        ADD_FAILURE() << name << ", " << what << ": first difference at byte " << i << " (fast " << int{a[i]}
+                      << ", reference " << int{b[i]} << ")";
+        same = false;
+      }
+    }
+    return same;
+  }
+
+ private:
+  struct Path {
+    const char* name;
+    std::unique_ptr<Gs> gs;
+  };
+  std::vector<Path> paths_;
+  std::unique_ptr<Gs> ref_ = std::make_unique<Gs>();
+};
+
 // zbp: when not 0, every case's depth buffer is moved to that page.
 // extremes: every vertex colour channel is 0 or 255, so that shading meets
 // the clamp at both ends where the planes' rounding overshoots.
@@ -257,18 +302,7 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
                       bool edges = false) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
-  struct Path {
-    const char* name;
-    std::unique_ptr<Gs> gs;
-  };
-  std::vector<Path> paths;
-  for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2}}) {
-    auto gs = std::make_unique<Gs>();
-    if (gs->SetSpanVectors(v)) paths.push_back({name, std::move(gs)});
-  }
-  ASSERT_FALSE(paths.empty());
-  auto ref = std::make_unique<Gs>();
-  ref->SetReferencePath(true);
+  PathsAgainstReference paths;
   int differing = 0;
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
     Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
@@ -283,22 +317,7 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
         if (reg == platform::gs::RGBAQ)
           value = (value & ~u64{0xFFFFFFFF}) | (pick.Next() & 0x01010101u) * 0xFFu;
     }
-    const std::string refFaults = Draw(*ref, w, start);
-    const uint8_t* b = ref->LocalMemory();
-    for (auto& [name, fast] : paths) {
-      EXPECT_EQ(Draw(*fast, w, start), refFaults) << name << ", case " << seed;
-      // Fills and fast spans count the pixels the reference's spans count.
-      EXPECT_EQ(fast->SpanPixels(), ref->SpanPixels()) << name << ", case " << seed;
-      const uint8_t* a = fast->LocalMemory();
-      if (std::memcmp(a, b, Gs::kLocalMemoryBytes) != 0) {
-        std::size_t i = 0;
-        while (a[i] == b[i]) ++i;
-        ADD_FAILURE() << name << ", case " << seed << ": first difference at byte " << i << " (fast " << int{a[i]}
-                      << ", reference " << int{b[i]} << ")";
-        ++differing;
-      }
-    }
-    if (differing >= 5) break;
+    if (!paths.Match(w, start, "case " + std::to_string(seed)) && ++differing >= 5) break;
   }
 }
 
@@ -325,6 +344,75 @@ TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesM
 // vertical edges on and off the pixels' sample lines.
 TEST(GsFastPath, SliversAndStraightEdgesMatchBitForBit) {
   ExpectCasesMatch(4001, 4200, true, 140, true, true);
+}
+
+// UV-textured flat sprites and triangles (the vector span, eight pixels a
+// step with AVX2) over every reach of the texture: magnified and minified,
+// running backwards, starting and ending outside the level so that taps
+// wrap, over many repeats, with V moving along a row (a triangle); each
+// nearest and bilinear, on even first pixels under REPEAT and odd ones
+// under CLAMP, with spans of every length modulo eight.
+TEST(GsFastPath, TexturedSpritesOfEveryReachMatchTheScalarPipeline) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5B17);
+  struct Case {
+    const char* what;
+    u64 tw, th;                // log2 of the level's size
+    double x0, x1, y0, y1;     // the primitive's corners (a triangle's third at x0, y1)
+    u64 u0, v0, u1, v1;        // 12.4 texel coordinates at the corners
+    bool triangle;
+    u64 u2 = 0, v2 = 0;        // a triangle's third corner's
+  };
+  const Case kCases[] = {
+      {"magnified over the screen from the level's edge", 8, 8, 0, 640, 0, 24, 0, 0, 256 * 16, 256 * 16, false},
+      {"one texel a pixel", 8, 8, 0, 256, 0, 6, 0, 0, 256 * 16, 6 * 16, false},
+      {"a little over one texel a pixel", 8, 8, 0, 240, 0, 6, 0, 0, 256 * 16, 6 * 16, false},
+      {"magnified inside the level", 8, 8, 3, 600, 5, 40, 20 * 16, 9 * 16, 200 * 16, 30 * 16, false},
+      {"minified: eight pixels over many texels", 8, 6, 1, 301, 0, 30, 0, 0, 256 * 16, 64 * 16, false},
+      {"a few texels over a wide span", 5, 5, 2, 403, 7, 20, 3 * 16 + 5, 4 * 16, 9 * 16 + 11, 4 * 16, false},
+      {"backwards", 7, 7, 11, 530, 3, 21, 120 * 16, 100 * 16, 2 * 16, 7 * 16, false},
+      {"past both ends, repeated many times", 4, 4, 0, 637, 0, 12, 0, 0, 16383, 16383, false},
+      {"a level one texel wide", 0, 3, 5, 77, 2, 9, 0, 0, 40 * 16, 8 * 16, false},
+      {"a level two texels wide", 1, 1, 4, 70, 0, 6, 0, 0, 2 * 16, 2 * 16, false},
+      {"the last rows' window at the level's end", 3, 3, 0, 96, 0, 16, 0, 6 * 16, 8 * 16, 8 * 16, false},
+      {"U and V moving along rows", 6, 6, 0, 320, 0, 100, 0, 0, 64 * 16, 64 * 16, true, 32 * 16, 0},
+      {"U and V moving backwards over edges", 5, 7, 9, 500, 1, 120, 40 * 16, 150 * 16, 0, 0, true, 300, 4000},
+  };
+  PathsAgainstReference paths;
+  for (const Case& c : kCases) {
+    for (u64 linear : {0, 1}) {
+      // Moves the first pixel and the span's length (2: not blended; 5:
+      // part of the frame kept); odd ones under CLAMP, even under REPEAT.
+      for (int shift : {0, 1, 2, 5}) {
+        const u64 wrap = shift & 1;
+        Writes w;
+        w.Add(FRAME_1, Frame(0, 10, 0x00, shift == 5 ? 0xFF00FF00u : 0));
+        w.Add(ZBUF_1, Zbuf(160, 0x30, 1));
+        w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+        w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+        w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 1));
+        w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        w.Add(COLCLAMP, 1);
+        w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, c.tw, c.th, 1, 0));
+        w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
+        w.Add(CLAMP_1, Clamp(wrap, wrap));
+        w.Add(PRIM, Prim(c.triangle ? 3 : 6, 0, 1, 0, shift != 2, 1));
+        w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80));
+        w.Add(UV, Uv(c.u0, c.v0));
+        w.Add(XYZ2, Xyz(Sx(c.x0 + shift), Sy(c.y0), 0));
+        w.Add(UV, Uv(c.u1, c.v1));
+        w.Add(XYZ2, Xyz(Sx(c.x1), Sy(c.y1), 0));
+        if (c.triangle) {
+          w.Add(UV, Uv(c.u2, c.v2));
+          w.Add(XYZ2, Xyz(Sx(c.x0), Sy(c.y1), 0));
+        }
+        paths.Match(w, start,
+                    std::string(c.what) + (linear ? ", bilinear" : ", nearest") + (wrap ? ", CLAMP" : ", REPEAT") +
+                        ", shifted by " + std::to_string(shift));
+      }
+    }
+  }
 }
 
 // The AVX2 spans' texel coordinates from S, T and Q skip the divide where
