@@ -1,5 +1,7 @@
 #include "lib/bytes.h"
 
+#include <cstring>
+
 namespace tools {
 
 namespace {
@@ -17,6 +19,12 @@ void PutU16(Bytes& b, std::size_t off, uint16_t v) {
 void PutU32(Bytes& b, std::size_t off, uint32_t v) {
   Grow(b, off + 4);
   for (std::size_t i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PutF32(Bytes& b, std::size_t off, float v) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutU32(b, off, bits);
 }
 
 uint32_t GetU32(const Bytes& b, std::size_t off) {

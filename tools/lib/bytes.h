@@ -13,6 +13,7 @@ using Bytes = std::vector<uint8_t>;
 
 void PutU16(Bytes& b, std::size_t off, uint16_t v);
 void PutU32(Bytes& b, std::size_t off, uint32_t v);
+void PutF32(Bytes& b, std::size_t off, float v);  // its IEEE bits, as PutU32
 uint32_t GetU32(const Bytes& b, std::size_t off);
 // Writes `text` at `off` in a field of `width` bytes, zero-padded; the text
 // is cut at `width`.

@@ -11,12 +11,6 @@
 namespace tools {
 namespace {
 
-void PutF32(Bytes& b, std::size_t off, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  PutU32(b, off, u);
-}
-
 bool Put(const std::string& dir, const char* name, const Bytes& data) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kHeader = 44;
 
-void PutF32(Bytes& b, std::size_t off, float v) {
-  uint32_t u = 0;
-  std::memcpy(&u, &v, 4);
-  PutU32(b, off, u);
-}
-
 Bytes Header(uint32_t type, const std::string& source, std::size_t n) {
   Bytes b(kHeader, 0);
   PutU32(b, 0, type);

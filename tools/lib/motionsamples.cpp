@@ -12,17 +12,6 @@ namespace tools {
 
 namespace {
 
-void PutF32(Bytes& b, std::size_t off, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  PutU32(b, off, bits);
-}
-
-void PutU16(Bytes& b, std::size_t off, uint16_t v) {
-  b.at(off) = static_cast<uint8_t>(v);
-  b.at(off + 1) = static_cast<uint8_t>(v >> 8);
-}
-
 // A pose of the seven sample bones: hips, spine and head turn about y and
 // x, the legs swing about x in opposite senses.
 std::vector<AxisAngle> Pose(float swing, float turn) {

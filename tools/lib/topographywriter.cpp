@@ -13,18 +13,6 @@ namespace tools {
 
 namespace {
 
-void PutF32(Bytes& b, std::size_t off, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  PutU32(b, off, u);
-}
-
-void PutU16(Bytes& b, std::size_t off, uint16_t v) {
-  if (b.size() < off + 2) b.resize(off + 2, 0);
-  b[off] = static_cast<uint8_t>(v);
-  b[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 void AppendTriangles(Bytes& out, const std::vector<TopoTriangle>& list) {
   PutU32(out, out.size(), static_cast<uint32_t>(list.size()));
   for (const TopoTriangle& t : list) {
