@@ -61,7 +61,7 @@ class SharedArchiveImage final : public platform::DiscImage {
     m_archiveSectors = static_cast<uint32_t>(a.size() / kSectorSize);  // written in whole sectors
     const uint32_t headerSectors = std::min(GetU32(a, 8), m_archiveSectors);
     m_header.assign(a.begin(), a.begin() + std::ptrdiff_t{headerSectors} * kSectorSize);
-    m_roomSectors = std::max(roomSectors, Listed(disc.replaced) ? SectorsFor(SizeOf(disc)) : 0u);
+    m_roomSectors = std::max(roomSectors, Listed(disc.replaced) ? SectorsFor(SizeOf(disc.replacement, disc.pieces)) : 0u);
     m_numSectors = kArchiveLsn + m_archiveSectors + m_roomSectors;
     Entry entry;
     platform::NormalizeDiscPath(kArchivePath, &entry.path);
@@ -86,11 +86,7 @@ class SharedArchiveImage final : public platform::DiscImage {
     m_tail.clear();
     m_pieces.clear();
     if (!Listed(file)) return true;
-    std::size_t size = replacement.size();
-    if (!pieces.empty()) {
-      size = 0;
-      for (const FilePiece& p : pieces) size += p.size;
-    }
+    const std::size_t size = SizeOf(replacement, pieces);
     const uint32_t sectors = SectorsFor(size);
     if (sectors > m_roomSectors) return false;
     const std::size_t e = BinderEntryOffset(file);
@@ -157,10 +153,11 @@ class SharedArchiveImage final : public platform::DiscImage {
   bool Listed(std::size_t file) const {
     return file < GetU32(*m_archive, 12) && BinderEntryOffset(file) + kBinderEntrySize <= m_header.size();
   }
-  static std::size_t SizeOf(const SharedArchive& disc) {
-    if (disc.pieces.empty()) return disc.replacement.size();
+  // The replacing file's size: its pieces' when there are any.
+  static std::size_t SizeOf(const Bytes& replacement, const std::vector<FilePiece>& pieces) {
+    if (pieces.empty()) return replacement.size();
     std::size_t size = 0;
-    for (const FilePiece& p : disc.pieces) size += p.size;
+    for (const FilePiece& p : pieces) size += p.size;
     return size;
   }
 
