@@ -9,20 +9,12 @@
 // checks, whether or not the model was built) and every kind is asked for
 // and driven by moves taken from the input: the counter stays inside the
 // motion and the speed factor finite.
-//
-// The lure stage (disc drive, file binder, heap, renderer state, camera and
-// trees) is kept from one input to the next (tools::KeptLureStage); each
-// input puts its own disc in and makes its own loader, lure and motions.
-// The start-up check below plays the seeds on a fresh stage and again on a
-// kept one after the other seeds, and stops when anything differs.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "lib/fuzzstderr.h"
-#include "lib/keptcheck.h"
-#include "lib/lurechunks.h"
 #include "lib/lurepartscene.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/lurechunklabel.h"
@@ -32,7 +24,6 @@
 #include "system/material.h"
 #include "system/meshframe.h"
 #include "system/motion.h"
-#include "system/random.h"
 
 namespace {
 
@@ -44,8 +35,8 @@ void Trap(bool ok) {
 // and a loop of the sample motions; the work of one input stays small) by
 // moves from the input bytes (the last bits choose still or moved, the
 // rod's side and a constrained request).
-uint64_t DriveMotion(tools::LureScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_KIND rig, const uint8_t* data,
-                     std::size_t size, uint64_t h) {
+void DriveMotion(tools::LureScene& scene, ChunkLoad* load, LURE_KIND lure, RIG_KIND rig, const uint8_t* data,
+                 std::size_t size) {
   MeshFrame* frame = MeshFrame::Create(scene.camera(), nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
   LureMotion* m = LureMotion::Create(load, nullptr);
   Trap(frame != nullptr && m != nullptr);
@@ -66,8 +57,6 @@ uint64_t DriveMotion(tools::LureScene& scene, ChunkLoad* load, LURE_KIND lure, R
         const float ctr = m->GetMotionFrameCtr();
         Trap(ctr >= 0.0f && ctr <= static_cast<float>(m->GetMotionMaxNumFrame()) - 1.0f);
         Trap(std::isfinite(m->GetMotionSpeed()));
-        const float seen[2] = {ctr, m->GetMotionSpeed()};
-        h = tools::FoldDigest(h, seen, sizeof seen);
       }
     }
   } else {
@@ -76,31 +65,31 @@ uint64_t DriveMotion(tools::LureScene& scene, ChunkLoad* load, LURE_KIND lure, R
   // Motions count their users in the blocks: gone before the loader is.
   LureMotion::Destroy(m);
   frame->DetachMotion();
-  // Gone with the input: a kept stage's frame tree outlives it.
-  MeshFrame::Destroy(frame);
-  return h;
 }
 
-// One input on the kept stage or a fresh one; the digest of what it built
-// and of every motion step's counter and speed.
-uint64_t PlayFile(const uint8_t* data, std::size_t size, bool keep) {
-  uint64_t h = tools::kDigestStart;
-  if (size < 2) return h;
+}  // namespace
+
+// The archives are written before the first input (see PrepareLureArchives).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tools::PrepareLureArchives();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  [[maybe_unused]] static const bool s_stderrBuffered = tools::BufferStderrWhenDiscarded();
+  if (size < 2) return 0;
   const unsigned int model = data[0] % lurechunk::kModelNum;
   const unsigned int label = data[1];
   const LURE_KIND lure = static_cast<LURE_KIND>(model < 19 ? model * 2 : 38 + (model - 19) % 5 * 2);
   const RIG_KIND rig = static_cast<RIG_KIND>(model < 19 ? 0 : (model - 19) / 5);
   const unsigned int num = lurechunk::LureChunkLabelNum(model);
-  SetRandState(0xBB67AE85u);
-  tools::KeptLureStage stage(tools::LureArchive(model, label, tools::Bytes(data + 2, data + size)), keep);
+  tools::LureScene scene(tools::LureArchive(model, label, tools::Bytes(data + 2, data + size)));
   ChunkLoad* load = new ChunkLoad();
   load->SetChunkLoadInfo("LURE.CHK", static_cast<int>(num), lurechunk::LureChunkLabelList(model));
   bool loaded = false;
   for (int i = 0; i < 100000 && !(loaded = load->LoadChunkData()); ++i) CdvdFile::Drive();
   Trap(loaded);
   LureModelCreator* c = LureModelCreator::Create(lure, rig, load, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u);
-  const uint8_t built = c != nullptr ? 1 : 0;
-  h = tools::FoldDigest(h, &built, 1);
   if (c != nullptr) {
     Trap(c->GetLureMesh() != nullptr && c->GetSelectLureMesh() != nullptr);
     const TextureImage* first = c->GetMaterialStage()->GetCommand(0).m_lpPaletteImage;
@@ -119,25 +108,7 @@ uint64_t PlayFile(const uint8_t* data, std::size_t size, bool keep) {
     }
     LureModelCreator::Destroy(c);
   }
-  h = DriveMotion(stage.scene(), load, lure, rig, data, size, h);
+  DriveMotion(scene, load, lure, rig, data, size);
   ChunkLoad::Destroy(load);
-  return h;
-}
-
-}  // namespace
-
-// The archives are written before the first input (see PrepareLureArchives),
-// then the seeds are played each on a fresh stage and all on one kept stage
-// twice over: any difference means an input left something on the stage
-// that the next one met.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tools::PrepareLureArchives();
-  tools::CheckKeptAcrossInputs("lurefile", tools::LureFileSeeds(), &PlayFile);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  [[maybe_unused]] static const bool s_stderrBuffered = tools::BufferStderrWhenDiscarded();
-  PlayFile(data, size, true);
   return 0;
 }

@@ -537,7 +537,16 @@ Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block) {
   return in;
 }
 
-std::vector<std::pair<std::string, Bytes>> LureFileSeeds() {
+bool WriteLureSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::path(dir) / "lurefile";
+  fs::create_directories(base, ec);
+  auto put = [&](const std::string& name, const Bytes& data) {
+    std::ofstream f(base / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(f);
+  };
   // Whole files of a hard bait, the buzz bait (status 22) and a rigged soft
   // bait; a body mesh cut short, a palette where the mesh stands, a motion
   // cut short.
@@ -545,24 +554,26 @@ std::vector<std::pair<std::string, Bytes>> LureFileSeeds() {
   mesh.resize(mesh.size() / 2);
   Bytes motion = LureChunkBlock(5, 7);
   motion.resize(72);
-  return {{"popper", LureFuzzInput(0, 0xFF, {})},
-          {"buzz_bait", LureFuzzInput(15, 0xFF, {})},
-          {"tube_drop_shot", LureFuzzInput(48, 0xFF, {})},
-          {"mesh_cut", LureFuzzInput(0, 0, mesh)},
-          {"mesh_is_palette", LureFuzzInput(19, 0, LureChunkBlock(19, 2))},
-          {"motion_cut", LureFuzzInput(5, 7, motion)}};
-}
-
-std::vector<std::pair<std::string, Bytes>> LurePartSeeds() {
+  const bool files = put("popper", LureFuzzInput(0, 0xFF, {})) && put("buzz_bait", LureFuzzInput(15, 0xFF, {})) &&
+                     put("tube_drop_shot", LureFuzzInput(48, 0xFF, {})) && put("mesh_cut", LureFuzzInput(0, 0, mesh)) &&
+                     put("mesh_is_palette", LureFuzzInput(19, 0, LureChunkBlock(19, 2))) &&
+                     put("motion_cut", LureFuzzInput(5, 7, motion));
+  if (!files) return false;
   // The appended parts' target (fuzz/lureparts.cpp) reads the same input:
   // every model whole, and broken part blocks: a hook mesh that is a
   // palette, a blade's spin cut short, the popper's part skeleton cut, a
   // Carolina sinker's mesh cut.
-  std::vector<std::pair<std::string, Bytes>> out;
+  const fs::path parts = fs::path(dir) / "lureparts";
+  fs::create_directories(parts, ec);
+  auto putPart = [&](const std::string& name, const Bytes& data) {
+    std::ofstream f(parts / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(f);
+  };
+  bool ok = true;
   for (unsigned int m = 0; m < lurechunk::kModelNum; ++m) {
     // Each with a few frames' drive: a retrieve, a fall, an action.
-    out.emplace_back("model_" + std::to_string(m),
-                     LureFuzzInput(static_cast<uint8_t>(m), 0xFF, {0xC0, 0x18, 0x70, 0x40, 0x8F, 0x50}));
+    ok = ok && putPart("model_" + std::to_string(m), LureFuzzInput(static_cast<uint8_t>(m), 0xFF, {0xC0, 0x18, 0x70, 0x40, 0x8F, 0x50}));
   }
   Bytes spin = LureChunkBlock(16, 20);
   spin.resize(spin.size() / 2);
@@ -570,27 +581,9 @@ std::vector<std::pair<std::string, Bytes>> LurePartSeeds() {
   joint.resize(40);
   Bytes sinker = LureChunkBlock(35, 13);
   sinker.resize(sinker.size() / 3);
-  out.emplace_back("hook_is_palette", LureFuzzInput(0, 8, LureChunkBlock(0, 10)));
-  out.emplace_back("blade_spin_cut", LureFuzzInput(16, 20, spin));
-  out.emplace_back("part_joint_cut", LureFuzzInput(0, 14, joint));
-  out.emplace_back("sinker_cut", LureFuzzInput(35, 13, sinker));
-  return out;
-}
-
-bool WriteLureSeeds(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto write = [&](const char* target, const std::vector<std::pair<std::string, Bytes>>& seeds) {
-    const fs::path base = fs::path(dir) / target;
-    fs::create_directories(base, ec);
-    for (const auto& [name, data] : seeds) {
-      std::ofstream f(base / name, std::ios::binary);
-      f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-      if (!f) return false;
-    }
-    return true;
-  };
-  return write("lurefile", LureFileSeeds()) && write("lureparts", LurePartSeeds());
+  return ok && putPart("hook_is_palette", LureFuzzInput(0, 8, LureChunkBlock(0, 10))) &&
+         putPart("blade_spin_cut", LureFuzzInput(16, 20, spin)) && putPart("part_joint_cut", LureFuzzInput(0, 14, joint)) &&
+         putPart("sinker_cut", LureFuzzInput(35, 13, sinker));
 }
 
 std::vector<BrokenLureChunk> BrokenLureChunks(int model) {

@@ -6,7 +6,6 @@
 // images for the appended parts. Layout in docs/lure.md. Also the broken
 // variants the tests use.
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "lib/binderwriter.h"
@@ -48,9 +47,6 @@ Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block);
 // Seeds of the lure file fuzz target under dir/lurefile and of the
 // appended parts' target under dir/lureparts.
 bool WriteLureSeeds(const std::string& dir);
-// The same seeds by name: the lure file target's, the parts target's.
-std::vector<std::pair<std::string, Bytes>> LureFileSeeds();
-std::vector<std::pair<std::string, Bytes>> LurePartSeeds();
 
 // Broken variants: the mesh label left out, the mesh replaced by a
 // palette (wrong kind), the natural texture cut short, the joint info cut

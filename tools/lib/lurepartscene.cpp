@@ -154,79 +154,6 @@ std::unique_ptr<platform::DiscImage> LureArchive(unsigned int model, unsigned in
 LureScene::LureScene(std::unique_ptr<platform::DiscImage> disc)
     : SceneEngine(std::move(disc), POINT3D(380, 190, 330), POINT3D(0, 100, 120)) {}
 
-namespace {
-
-// Video memory's blocks, each its address, size and whether it is taken.
-std::vector<uint64_t> LureStageVideoBlocks() {
-  std::vector<uint64_t> out;
-  const GSHeap* head = GSHeap::GetHead();
-  for (const GSHeap* b = head->GetNext(); b != nullptr && b != head; b = b->GetNext()) {
-    out.push_back(uint64_t{b->GetAddr()} << 32 | static_cast<uint64_t>(static_cast<uint32_t>(b->GetSize())) << 1 |
-                  (b->IsOccupied() ? 1u : 0u));
-    if (out.size() > GSHeap::kMemoryWords / GSHeap::kPageWords + 2) break;  // a broken list ends the walk
-  }
-  return out;
-}
-
-struct KeptLureStageState {
-  std::unique_ptr<LureScene> scene;
-  std::size_t heapInUse = 0;
-  std::vector<uint64_t> videoBlocks;
-  int built = 0;
-};
-
-KeptLureStageState& KeptStage() {
-  static KeptLureStageState s;
-  return s;
-}
-
-}  // namespace
-
-KeptLureStage::KeptLureStage(std::unique_ptr<platform::DiscImage> disc, bool keep) {
-  KeptLureStageState& k = KeptStage();
-  if (!keep) {
-    Drop();
-    m_fresh = std::make_unique<LureScene>(std::move(disc));
-    m_scene = m_fresh.get();
-    return;
-  }
-  if (k.scene == nullptr) {
-    k.scene = std::make_unique<LureScene>(std::move(disc));
-    ++k.built;
-    // The state every input starts from: the set-up with no process but
-    // the root.
-    Process::ShutDown();
-    Process::Clear();
-    k.heapInUse = Heap::InUse();
-    k.videoBlocks = LureStageVideoBlocks();
-    Process::Init();
-  } else {
-    SceneEngine::InsertDisc(std::move(disc));
-    k.scene->displayList()->Open();
-  }
-  m_scene = k.scene.get();
-  m_kept = true;
-}
-
-KeptLureStage::~KeptLureStage() {
-  if (!m_kept) return;
-  KeptLureStageState& k = KeptStage();
-  Process::ShutDown();
-  Process::Clear();
-  Motion::ClearFrameDataCache();
-  TextureImage::InvalidateTMem();
-  platform::Disc::Instance().ClearLog();
-  const bool same = Heap::InUse() == k.heapInUse && LureStageVideoBlocks() == k.videoBlocks;
-  Process::Init();
-  if (!same) Drop();
-}
-
-bool KeptLureStage::Kept() { return KeptStage().scene != nullptr; }
-
-int KeptLureStage::Built() { return KeptStage().built; }
-
-void KeptLureStage::Drop() { KeptStage().scene.reset(); }
-
 void PrepareLureArchives() {
   for (unsigned int model = 0; model < lurechunk::kModelNum; ++model) (void)LureArchive(model, 0, {});
 }
@@ -244,9 +171,6 @@ LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<platform::DiscI
                     model < lurechunk::kModelNum && disc != nullptr ? std::make_unique<LureScene>(std::move(disc))
                                                                     : nullptr,
                     effectModels) {}
-
-LurePartScene::LurePartScene(unsigned int model, const KeptLureStage& /*stage*/)
-    : LurePartScene(model, std::unique_ptr<LureScene>(), false) {}
 
 LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<LureScene> scene, bool effectModels)
     : m_scene(std::move(scene)) {

@@ -41,39 +41,6 @@ class LureScene : public SceneEngine {
   explicit LureScene(std::unique_ptr<platform::DiscImage> disc);
 };
 
-// The lure stage kept from one fuzz input to the next (the lurefile and
-// lureparts targets build one an input otherwise: its set-up and teardown,
-// the renderer's state and the heap emptied twice, were a sixth of a
-// lureparts input). Each input puts its own disc in; at its end the
-// processes are shut down and cleared, the motions' frame-data cache and
-// texture memory's residency are emptied and the disc's read log cleared,
-// and the engine heap's bytes in use and video memory's blocks must be
-// what the set-up left: otherwise the stage is dropped, and the next input
-// builds one anew. What the input made itself must be gone before this
-// object ends.
-class KeptLureStage {
- public:
-  // The stage for one input over `disc`: the kept one with the disc put
-  // in (made first when none stands), or with `keep` false a fresh one
-  // that ends with this object (any kept one is dropped first).
-  KeptLureStage(std::unique_ptr<platform::DiscImage> disc, bool keep);
-  ~KeptLureStage();
-  KeptLureStage(const KeptLureStage&) = delete;
-  KeptLureStage& operator=(const KeptLureStage&) = delete;
-
-  LureScene& scene() const { return *m_scene; }
-  // Whether a kept stage stands, and how many were built (for tests).
-  static bool Kept();
-  static int Built();
-  // Takes a kept stage down (the engine heap emptied with it).
-  static void Drop();
-
- private:
-  std::unique_ptr<LureScene> m_fresh;
-  LureScene* m_scene = nullptr;
-  bool m_kept = false;
-};
-
 class LurePartScene {
  public:
   // Model `model` (0..48) from `file` (a lure chunk file with that model's
@@ -84,9 +51,6 @@ class LurePartScene {
   LurePartScene(unsigned int model, const Bytes& file, bool effectModels = false);
   // The same over a disc holding "LURE.CHK" (see LureArchive).
   LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels = false);
-  // The same on `stage`'s disc; the stage outlives the scene, and its
-  // processes (the effect managers made here) go when it ends the input.
-  LurePartScene(unsigned int model, const KeptLureStage& stage);
   ~LurePartScene();
   LurePartScene(const LurePartScene&) = delete;
   LurePartScene& operator=(const LurePartScene&) = delete;

@@ -1,7 +1,7 @@
-// What the lure fuzz targets keep from one input to the next: the lake
-// (lurestep) and the lure stage (lurefile, lureparts). A world on a kept
-// lake and a part scene on a kept stage play every frame as on a fresh one,
-// whatever stood on it before, and give back every block they took.
+// The lure's lake kept from one world to the next (what the lurestep fuzz
+// target keeps across inputs): a world on a kept lake plays every frame as
+// on a fresh lake, whatever worlds stood on it before, and gives back every
+// block of the engine heap it took.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,10 +13,7 @@
 
 #include "lib/bytes.h"
 #include "lib/keptcheck.h"
-#include "lib/lurechunks.h"
-#include "lib/lurepartscene.h"
 #include "lib/lurestepworld.h"
-#include "stage/union/classes/lurechunklabel.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "system/heap.h"
 #include "system/random.h"
@@ -90,50 +87,6 @@ TEST(LureLakeKept, EveryWorldPlaysAsOnAFreshLakeAndGivesItsBlocksBack) {
     }
   }
   Heap::Clear();
-}
-
-// Twelve frames of a part scene (models' parts, a broken block, a model
-// with no lure) on the kept stage or a fresh one; the digest of the parts'
-// places.
-uint64_t PlayPartsOnStage(const tools::Bytes& in, bool keep) {
-  SetRandState(0x13572468u);
-  const unsigned int model = in[0] % lurechunk::kModelNum;
-  tools::KeptLureStage stage(tools::LureArchive(model, in[1], tools::Bytes(in.begin() + 2, in.end())), keep);
-  tools::LurePartScene scene(model, stage);
-  const uint8_t ok = scene.ok() ? 1 : 0;
-  uint64_t h = tools::FoldDigest(tools::kDigestStart, &ok, 1);
-  for (int i = 0; scene.ok() && i < 12; ++i) {
-    scene.Step(POINT3D(0.1f * static_cast<float>(i % 3), -0.2f, 0.3f, 1.0f), static_cast<unsigned int>(i), i % 4 == 1);
-    const LureOperatorProc& l = *scene.lure();
-    const MeshFrame* frames[] = {l.m_smpMeshFrame, l.m_asmpHookMeshFrame[0], l.m_asmpHookMeshFrame[1],
-                                 l.m_smpSplitRingMeshFrame};
-    for (const MeshFrame* f : frames) {
-      if (f != nullptr) h = FoldLakePoint(h, f->t);
-    }
-  }
-  return h;
-}
-
-TEST(LureStageKept, EveryPartScenePlaysAsOnAFreshStageAndTheStageIsNeverRebuilt) {
-  std::vector<tools::Bytes> inputs;
-  for (const auto& [name, bytes] : tools::LurePartSeeds()) {
-    if (name == "model_0" || name == "model_16" || name == "model_35" || name == "model_48" ||
-        name.rfind("model_", 0) != 0) {
-      inputs.push_back(bytes);
-    }
-  }
-  std::vector<uint64_t> fresh;
-  for (const tools::Bytes& in : inputs) fresh.push_back(PlayPartsOnStage(in, false));
-  const int builtBefore = tools::KeptLureStage::Built();
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::size_t k = round == 0 ? i : inputs.size() - 1 - i;
-      EXPECT_EQ(PlayPartsOnStage(inputs[k], true), fresh[k]) << "input " << k << " round " << round;
-    }
-  }
-  EXPECT_EQ(tools::KeptLureStage::Built() - builtBefore, 1) << "every input left the stage as it found it";
-  EXPECT_TRUE(tools::KeptLureStage::Kept());
-  tools::KeptLureStage::Drop();
 }
 
 }  // namespace
