@@ -10,7 +10,9 @@
 // camera height), then at most 24 records (one input stays small) of 9
 // bytes: an operation and two 32-bit arguments. Operations 240 and up drive the lake's effects over a surface
 // of their own (8 by 8, made on the first such record: its update follows
-// every effect, so a small one keeps the input cheap).
+// every effect, so a small one keeps the input cheap). The effects are made
+// without the lure's nine pools: no operation hands them to a lure, and
+// they were most of the instances an input made and tore down.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -145,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (op >= 240) {
       if (effects == nullptr) {
         lake = Water2::Create(world->camera, nullptr, 8, 8, 1, 0.03f, 0x400000);
-        effects = LakeWaterEffects::Create(nullptr, world->camera, lake, 0.0f, 1.0f);
+        effects = LakeWaterEffects::Create(nullptr, world->camera, lake, 0.0f, 1.0f, /*lureSlots=*/false);
         if (lake == nullptr || effects == nullptr) __builtin_trap();
       }
       const POINT3D p(F(a), F(b) * 1e-3f, F(a ^ b), 1), q(F(b), F(a) * 1e-3f, F(b ^ 0x80000000u), 1);

@@ -27,6 +27,15 @@ MeshFrame* RigFrame(const POINT3D& at) {
 }  // namespace
 
 LureStepWorld::LureStepWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) : m_world(lure, rig, start) {
+  Place(rig, start);
+}
+
+LureStepWorld::LureStepWorld(LureLake& lake, LURE_KIND lure, RIG_KIND rig, const POINT3D& start)
+    : m_world(lake, lure, rig, start) {
+  Place(rig, start);
+}
+
+void LureStepWorld::Place(RIG_KIND rig, const POINT3D& start) {
   if (!m_world.ok()) return;
   m_view = ViewPort::Create(320.0f, 224.0f, 0.0f, 0.0f, 639.0f, 447.0f);
   if (m_view == nullptr) return;
@@ -83,12 +92,7 @@ bool LureStepWorld::Finite() const {
   return std::isfinite(op->m_fLureAppealValue) && std::isfinite(op->GetLureVoiceAppeal());
 }
 
-bool WriteLureStepSeeds(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path base = fs::path(dir) / "lurestep";
-  fs::create_directories(base, ec);
-  if (ec) return false;
+std::vector<std::pair<std::string, Bytes>> LureStepSeeds() {
   // Each frame: pull x, y, z bytes (63.5 + 64 × units), then the control
   // byte (see FrameFromBytes): 0x80 keeps the line, 0x70 reels 0.25.
   const auto seed = [](uint8_t lure, uint8_t rig, int frames, uint8_t x, uint8_t y, uint8_t z, uint8_t ctl,
@@ -106,13 +110,21 @@ bool WriteLureStepSeeds(const std::string& dir) {
     }
     return b;
   };
-  const std::vector<std::pair<const char*, std::vector<uint8_t>>> seeds = {
+  return {
       {"reeled", seed(LK_SUSPEND_MINNOW_N, RK_UNWEIGHTED_RIG, 150, 64, 64, 44, 0x70, 0)},
       {"texas", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 150, 64, 64, 64, 0x90, 20)},
       {"dropshot", seed(LK_GRUB_N, RK_DROP_SHOT_RIG, 150, 64, 64, 64, 0x80, 30)},
       {"refused", seed(LK_VIBRATION_N, RK_CAROLINA_RIG, 4, 64, 64, 64, 0x80, 0)},
   };
-  for (const auto& [name, bytes] : seeds) {
+}
+
+bool WriteLureStepSeeds(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::path(dir) / "lurestep";
+  fs::create_directories(base, ec);
+  if (ec) return false;
+  for (const auto& [name, bytes] : LureStepSeeds()) {
     std::ofstream f(base / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) return false;

@@ -4,10 +4,12 @@
 // the water on its line (with its sinker, beads and swivel frames where the
 // rig has them), a game camera so the step translates, and a rod tip the
 // line runs to. Construct after the engine heap is cleared; destroy before
-// it is cleared again.
+// it is cleared again (or stand it on a kept LureLake: see LureWorld).
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/lureworld.h"
 #include "stage/union/process/lureoperatorproc.h"
@@ -20,6 +22,7 @@ namespace tools {
 class LureStepWorld {
  public:
   LureStepWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start);
+  LureStepWorld(LureLake& lake, LURE_KIND lure, RIG_KIND rig, const POINT3D& start);
   ~LureStepWorld();
   LureStepWorld(const LureStepWorld&) = delete;
   LureStepWorld& operator=(const LureStepWorld&) = delete;
@@ -41,6 +44,8 @@ class LureStepWorld {
   bool Finite() const;
 
  private:
+  void Place(RIG_KIND rig, const POINT3D& start);
+
   LureWorld m_world;
   ViewPort* m_view = nullptr;
   CameraEx* m_camera = nullptr;
@@ -52,5 +57,7 @@ class LureStepWorld {
 // on the Texas rig let down and twitched, a drop shot on the bed, and a
 // hard bait on a rig (refused). False on an I/O failure.
 bool WriteLureStepSeeds(const std::string& dir);
+// The same seeds by name.
+std::vector<std::pair<std::string, Bytes>> LureStepSeeds();
 
 }  // namespace tools

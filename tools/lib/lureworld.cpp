@@ -29,12 +29,33 @@ const Bytes& LakeBlock() {
 
 }  // namespace
 
-LureWorld::LureWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) : m_block(LakeBlock()) {
+LureLake::LureLake() : m_block(LakeBlock()) {
   Camera::Init();
   if (!MeshFrame::Reserve(4096)) return;
   m_lake = TopographiesHierarchicalDivideCreator().CreateTopographies(
       reinterpret_cast<const unsigned int*>(m_block.data()), m_block.size());
-  if (m_lake == nullptr) return;
+}
+
+LureLake::~LureLake() {
+  Topographies::Destroy(m_lake);
+  TopographyNormal::m_ObstacleSet.clear();
+  MeshFrame::Release();
+  Camera::Exit();
+}
+
+LureWorld::LureWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) : m_ownLake(std::make_unique<LureLake>()) {
+  if (!m_ownLake->ok()) return;
+  m_lake = m_ownLake->topographies();
+  MakeLure(lure, rig, start);
+}
+
+LureWorld::LureWorld(LureLake& lake, LURE_KIND lure, RIG_KIND rig, const POINT3D& start) {
+  if (!lake.ok()) return;
+  m_lake = lake.topographies();
+  MakeLure(lure, rig, start);
+}
+
+void LureWorld::MakeLure(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) {
   m_lure = new LureOperatorProc();
   m_lure->m_smpMeshFrame = RotMatrixMeshFrame::Create(nullptr, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
   if (m_lure->m_smpMeshFrame == nullptr) return;
@@ -53,10 +74,9 @@ LureWorld::LureWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start) : m_blo
 
 LureWorld::~LureWorld() {
   delete m_lure;
-  Topographies::Destroy(m_lake);
+  // What the lure's queries gathered: a kept lake starts the next world
+  // without it, as a fresh one would.
   TopographyNormal::m_ObstacleSet.clear();
-  MeshFrame::Release();
-  Camera::Exit();
 }
 
 void LureWorld::Step(const POINT3D& v) {

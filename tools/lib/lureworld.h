@@ -3,8 +3,10 @@
 // and the benchmark of the lure's collision response: the camera and
 // mesh-frame tree its frames need, the lake set, and one lure placed in the
 // water. Construct after the engine heap is cleared; destroy before it is
-// cleared again.
+// cleared again. A world may also stand on a lake kept from one world to
+// the next (LureLake), which the lure fuzz targets keep across inputs.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "lib/bytes.h"
@@ -15,10 +17,36 @@ class Topographies;
 
 namespace tools {
 
+// The lake set on the sample block with the camera and mesh-frame trees a
+// lure's frames hang in. The topographies only read their block, and a
+// query leaves nothing in the set (the obstacle list a query fills is
+// emptied when a world ends), so one lake serves any number of worlds in
+// turn. Construct after the engine heap is cleared; destroy before it is
+// cleared again.
+class LureLake {
+ public:
+  LureLake();
+  ~LureLake();
+  LureLake(const LureLake&) = delete;
+  LureLake& operator=(const LureLake&) = delete;
+
+  bool ok() const { return m_lake != nullptr; }
+  Topographies* topographies() const { return m_lake; }
+
+ private:
+  // The lake's block, shared by every lake of the process: the
+  // topographies only read it, and copying it was a tenth of an input.
+  const Bytes& m_block;
+  Topographies* m_lake = nullptr;
+};
+
 class LureWorld {
  public:
   // False from ok() when the lake set or the lure could not be made.
   LureWorld(LURE_KIND lure, RIG_KIND rig, const POINT3D& start);
+  // The same on `lake`, which outlives the world and is left as it was
+  // found: every block the world takes from the engine heap goes back.
+  LureWorld(LureLake& lake, LURE_KIND lure, RIG_KIND rig, const POINT3D& start);
   ~LureWorld();
   LureWorld(const LureWorld&) = delete;
   LureWorld& operator=(const LureWorld&) = delete;
@@ -32,9 +60,9 @@ class LureWorld {
   void StepFromBytes(const uint8_t* b);
 
  private:
-  // The lake's block, shared by every world of the process: the
-  // topographies only read it, and copying it was a tenth of an input.
-  const Bytes& m_block;
+  void MakeLure(LURE_KIND lure, RIG_KIND rig, const POINT3D& start);
+
+  std::unique_ptr<LureLake> m_ownLake;  // null on a kept lake
   Topographies* m_lake = nullptr;
   LureOperatorProc* m_lure = nullptr;
 };

@@ -172,7 +172,9 @@ bool WriteSeedCorpora(const std::string& dir, std::string* error) {
   if (!put("overlay", "UNICL.OVL", OverlayPlaceholder(13))) return false;
   if (!put("overlay", "UNION2D.OVL", OverlayPlaceholder(17))) return false;
   // The water's operation sequences.
-  if (!put("water", "drops_and_draws", WaterFuzzSeed())) return false;
+  for (const auto& [name, bytes] : WaterFuzzSeeds()) {
+    if (!put("water", name, bytes)) return false;
+  }
   return true;
 }
 

@@ -171,6 +171,30 @@ Bytes WaterFuzzSeed() {
   return b;
 }
 
+std::vector<std::pair<std::string, Bytes>> WaterFuzzSeeds() {
+  Bytes lake = {7, 5, 0, 0, 70};
+  auto op = [&](uint8_t code, uint32_t a, uint32_t c) {
+    lake.push_back(code);
+    for (int i = 0; i < 4; ++i) lake.push_back(static_cast<uint8_t>(a >> (8 * i)));
+    for (int i = 0; i < 4; ++i) lake.push_back(static_cast<uint8_t>(c >> (8 * i)));
+  };
+  // Operations 240 + (0 landing, 1 lure moved, 2 strike, 3 bubbles) at
+  // (bits a, bits b × 0.001, bits a ^ b); 14 a process walk; 15 a draw.
+  op(14, 0, 0);                              // the drop pools made
+  op(240, 0x3F800000u, 0x3F000000u);         // a landing at x 1, half speed
+  op(14, 0, 0);
+  op(241, 0x3F800000u, 0x3F000000u);         // moved along the surface
+  op(14, 0, 0);
+  op(241, 0x3FC00000u, 0x3E800000u);
+  op(242, 0x40000000u, 0x00000000u);         // a strike at x 2
+  op(14, 0, 0);
+  op(243, 0x3F800000u, 12);                  // twelve bubbles
+  for (int i = 0; i < 3; ++i) op(14, 0, 0);
+  op(3, 0, 0);
+  op(15, 0, 0);
+  return {{"drops_and_draws", WaterFuzzSeed()}, {"lake_effects", lake}};
+}
+
 TexImage WaterSurfaceTexture() {
   TexImage img;
   img.fileName = "water_surface";

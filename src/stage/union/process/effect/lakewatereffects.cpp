@@ -38,14 +38,14 @@ const LakeWaterEffects::SlotPool LakeWaterEffects::kLureSlotPools[kLureSlots] = 
 };
 
 LakeWaterEffects* LakeWaterEffects::Create(Process* parent, Camera* camera, Water2* water, float fWaterY,
-                                           float fScale) {
+                                           float fScale, bool lureSlots) {
   if (camera == nullptr || !std::isfinite(fWaterY) || !std::isfinite(fScale) || !(fScale > 0.0f)) {
     std::fprintf(stderr, "lake water effects: no camera, or a water height or scale that is not usable\n");
     return nullptr;
   }
   auto* p = new LakeWaterEffects(camera, water, fWaterY, fScale);
   p->Process::Create(parent, PRI_NORMAL, PP_TAIL);
-  p->Build();
+  p->Build(lureSlots);
   return p;
 }
 
@@ -57,11 +57,12 @@ LakeWaterEffects::LakeWaterEffects(Camera* camera, Water2* water, float fWaterY,
 // The pools are child processes: they go with the tree.
 LakeWaterEffects::~LakeWaterEffects() = default;
 
-void LakeWaterEffects::Build() {
+void LakeWaterEffects::Build(bool lureSlots) {
+  m_bLureSlots = lureSlots;
   for (int i = 0; i < POOL_NUM; ++i) {
     m_lpPool[i] = EM::CreateEffectManagerProc(this, m_lpCamera, kOwnPools[i].kind, kOwnPools[i].count, nullptr);
   }
-  for (int i = 0; i < kLureSlots; ++i) {
+  for (int i = 0; lureSlots && i < kLureSlots; ++i) {
     m_lpLureSlot[i] =
         EM::CreateEffectManagerProc(this, m_lpCamera, kLureSlotPools[i].kind, kLureSlotPools[i].count, nullptr);
   }
@@ -76,7 +77,7 @@ void LakeWaterEffects::Build() {
 bool LakeWaterEffects::OnIdle() { return true; }
 
 bool LakeWaterEffects::FillLureSlots(LureOperatorProc* lure) const {
-  if (lure == nullptr) return false;
+  if (lure == nullptr || !m_bLureSlots) return false;
   for (unsigned int i = 0; i < kLureSlots; ++i) lure->SetLureEffectManagerProc(m_lpLureSlot[i], i);
   return true;
 }

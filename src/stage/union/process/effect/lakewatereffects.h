@@ -81,14 +81,21 @@ class LakeWaterEffects : public Process {
 
   // Builds every pool under `parent` on `camera`. `water` may be null.
   // Null (with a message) for a null camera, or a height or scale that is
-  // not finite (the scale must be above 0).
-  static LakeWaterEffects* Create(Process* parent, Camera* camera, Water2* water, float fWaterY, float fScale);
+  // not finite (the scale must be above 0). Without `lureSlots` the lure's
+  // nine pools are not made (a user that hands them to no lure, such as
+  // the water's fuzz target, which builds the effects for most inputs:
+  // those pools were four fifths of the instances it made and tore down);
+  // the scene's own effects play as they would with them, and
+  // FillLureSlots then refuses.
+  static LakeWaterEffects* Create(Process* parent, Camera* camera, Water2* water, float fWaterY, float fScale,
+                                  bool lureSlots = true);
 
   ~LakeWaterEffects() override;
   bool OnCreate() override { return true; }
   bool OnIdle() override;
 
-  // Hands `lure` its nine pools; false for a null lure.
+  // Hands `lure` its nine pools; false for a null lure, or effects made
+  // without them (the lure's slots are left as they were).
   bool FillLureSlots(LureOperatorProc* lure) const;
 
   // `speed` is the landing's strength, 0 (a soft drop) to 1 (a hard
@@ -108,7 +115,7 @@ class LakeWaterEffects : public Process {
 
  private:
   LakeWaterEffects(Camera* camera, Water2* water, float fWaterY, float fScale);
-  void Build();
+  void Build(bool lureSlots);
   int Play(POOL p, const POINT3D& at, float scale);
   // A ring of `count` drops thrown up and out from `at`.
   void Throw(const POINT3D& at, int count, float speed, float height);
@@ -125,4 +132,7 @@ class LakeWaterEffects : public Process {
   // Pictures since the lure's last trail ring; counts up while it moves at
   // the surface.
   int m_nTrailWait = 0;
+  // The lure's nine pools were made (beside the int above: the object's
+  // size, and so the engine heap's use, stays what it was).
+  bool m_bLureSlots = true;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "stage/union/classes/water2.h"
 #include "stage/union/process/effect/effect_fixture.h"
@@ -12,6 +13,7 @@
 #include "stage/union/process/effect/lakewatereffects.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "system/material.h"
+#include "system/random.h"
 
 namespace {
 
@@ -89,6 +91,73 @@ TEST_F(LakeWaterEffectsTest, TheLureGetsItsNinePools) {
     EXPECT_EQ(m->GetMissingModels(), 0) << "slot " << i;
   }
   EXPECT_FALSE(e->FillLureSlots(nullptr));
+}
+
+// Without the lure's pools the lake's own effects play as with them: the
+// same pools taken, the same drops thrown, the same bubbles drawn from the
+// game's random numbers and risen, over landings, moves, a strike and
+// bubbles with walks between.
+TEST_F(LakeWaterEffectsTest, WithoutTheLuresPoolsItsOwnEffectsPlayTheSame) {
+  struct Seen {
+    uint32_t plays[LWE::POOL_NUM];
+    int last[LWE::POOL_NUM];
+    int drops, bubbles;
+    float bubbleSum;
+    bool operator==(const Seen& o) const {
+      for (int p = 0; p < LWE::POOL_NUM; ++p) {
+        if (plays[p] != o.plays[p] || last[p] != o.last[p]) return false;
+      }
+      return drops == o.drops && bubbles == o.bubbles && bubbleSum == o.bubbleSum;
+    }
+  };
+  const auto play = [&](bool lureSlots) {
+    SetRandState(0x5EED1234u);
+    LWE* e = LWE::Create(nullptr, m_camera, nullptr, -2.0f, 2.0f, lureSlots);
+    std::vector<Seen> seen;
+    const auto look = [&] {
+      Seen s{};
+      for (int p = 0; p < LWE::POOL_NUM; ++p) {
+        s.plays[p] = Plays(e, static_cast<LWE::POOL>(p));
+        s.last[p] = e->GetPool(static_cast<LWE::POOL>(p))->GetLastPlay().index;
+      }
+      s.drops = DropsInUse(e);
+      s.bubbles = BubblesInUse(e);
+      for (const auto& b : e->GetBubbles()->m_BBFObjInfo) s.bubbleSum += b.m_bUse != 0 ? b.m_fCnt + b.m_Pow.x : 0.0f;
+      seen.push_back(s);
+    };
+    for (int round = 0; round < 3; ++round) {
+      e->Touchdown(POINT3D(120.5f, 0, 70.5f, 1), 0.3f * static_cast<float>(round));
+      look();
+      Walk(3);
+      for (int i = 0; i < 8; ++i) {
+        const float x = 115.5f + 0.5f * static_cast<float>(i);
+        e->LureMoved(POINT3D(x, -2, 70.5f, 1), POINT3D(x + 0.5f, -2, 70.5f, 1));
+        Walk(1);
+      }
+      look();
+      e->FishStrike(POINT3D(121.5f, -3, 71.5f, 1));
+      e->Bubbles(POINT3D(120, -10, 70, 1), 7 + round);
+      look();
+      Walk(12);
+      look();
+    }
+    e->DestroyProcess();
+    Walk(1);
+    return seen;
+  };
+  const std::vector<Seen> with = play(true);
+  const std::vector<Seen> without = play(false);
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t i = 0; i < with.size(); ++i) EXPECT_TRUE(with[i] == without[i]) << "look " << i;
+  EXPECT_GT(with.back().plays[LWE::POOL_FISH_SPLASH], 0u);
+
+  LWE* bare = LWE::Create(nullptr, m_camera, m_water, -2.0f, 2.0f, false);
+  LureOperatorProc lure;
+  EXPECT_FALSE(bare->FillLureSlots(&lure));
+  for (unsigned int i = 0; i < LWE::kLureSlots; ++i) {
+    EXPECT_EQ(bare->GetLureSlot(i), nullptr) << "slot " << i;
+    EXPECT_EQ(lure.GetLureEffectManagerProc(i), nullptr) << "slot " << i;
+  }
 }
 
 TEST_F(LakeWaterEffectsTest, ATouchdownWavesSplashesRingsAndThrowsDrops) {
