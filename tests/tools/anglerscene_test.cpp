@@ -223,7 +223,9 @@ TEST(KeptAnglerScene, TheAnglersImagesAreKeptExceptALentRows) {
   ASSERT_NE(scene, nullptr);
   ASSERT_NE(scene->Make(0, 3), nullptr);
   for (const TextureImage* image : kept) {
-    if (inBody(image)) EXPECT_EQ(image->GetRefCount(), 1);
+    if (inBody(image)) {
+      EXPECT_EQ(image->GetRefCount(), 1);
+    }
   }
   scenes.End();
   for (const TextureImage* image : scene->keptImages()) EXPECT_EQ(image->GetRefCount(), 1);
