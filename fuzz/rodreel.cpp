@@ -11,7 +11,8 @@
 // The scene (the engine's stage and the rows the rod's scene reads) is kept
 // from one input to the next (tools::AnglerScene::Keep): an input loads
 // only the row it patches, in the kept row's place, and makes, runs and
-// destroys its angler and rod. The start-up check below plays the seeds on
+// destroys its angler and rod (the images of the rows it does not patch
+// are made once, with the scene, and found made). The start-up check below plays the seeds on
 // a fresh scene and again on a kept one after the other seeds, forwards and
 // backwards, and stops when any frame differs.
 #include <cstddef>

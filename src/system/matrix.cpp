@@ -17,12 +17,23 @@ constexpr float kIdentity[4][4] = {
     {0.0f, 0.0f, 0.0f, 1.0f},
 };
 
+// The sixteen elements. The sanitizing build copies them as one block
+// (never between overlapping arrays: every caller copies through a local or
+// between two matrices), the same bytes, with the two ranges checked once
+// instead of sixteen loads and stores each with its pointer checks: the
+// joints of every pose go through here. Other builds keep the element loop
+// (g++ 12 misreads the block copy's destination size in the inlined
+// callers and refuses it).
 void Copy(const float (*from)[4], float (*to)[4]) {
+#if defined(ENGINE_ASAN)
+  std::memcpy(to, from, sizeof(float[4][4]));
+#else
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       to[i][j] = from[i][j];
     }
   }
+#endif
 }
 
 void Transpose(float (*e)[4]) {

@@ -21,8 +21,18 @@ class Quaternion {
   // The identity (0, 0, 0, 1).
   Quaternion() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
   Quaternion(float fx, float fy, float fz, float fw) : x(fx), y(fy), z(fz), w(fw) {}
-  Quaternion(const Quaternion&) = default;
-  Quaternion& operator=(const Quaternion&) = default;
+  // Member by member: the same four floats as the default's block copy, but
+  // the sanitizing build checks them inline (or not at all in a function it
+  // leaves unchecked) instead of calling its memcpy interceptor, for every
+  // joint of every pose copied.
+  Quaternion(const Quaternion& o) : x(o.x), y(o.y), z(o.z), w(o.w) {}
+  Quaternion& operator=(const Quaternion& o) {
+    x = o.x;
+    y = o.y;
+    z = o.z;
+    w = o.w;
+    return *this;
+  }
   virtual ~Quaternion() = default;
 
   Quaternion Conjugate() const;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "math_reference.h"
 #include "system/matrix.h"
@@ -264,6 +266,35 @@ TEST(Quaternion, RotationArcOfOppositeDirectionsIsAHalfTurnAboutX) {
   q.RotationArc(from, to);
   EXPECT_GT(std::fabs(q.z), 0.99f);
   ExpectPoint(q.Transform(from), to.x, to.y, 0.0, 1e-3);
+}
+
+// Copies keep every bit of the four components (a pose copied from the
+// decoded-pose cache must draw the same frame): negative zero, a NaN's
+// payload, a subnormal, through the copy constructor, assignment and
+// assignment to itself.
+TEST(Quaternion, CopiesKeepEveryBit) {
+  const uint32_t bits[4] = {0x80000000u, 0x7FC12345u, 0x00000001u, 0xBF800000u};
+  Quaternion q;
+  std::memcpy(&q.x, &bits[0], 4);
+  std::memcpy(&q.y, &bits[1], 4);
+  std::memcpy(&q.z, &bits[2], 4);
+  std::memcpy(&q.w, &bits[3], 4);
+  auto expectBits = [&](const Quaternion& c) {
+    const float* got[4] = {&c.x, &c.y, &c.z, &c.w};
+    for (int i = 0; i < 4; ++i) {
+      uint32_t b = 0;
+      std::memcpy(&b, got[i], 4);
+      EXPECT_EQ(b, bits[i]) << "component " << i;
+    }
+  };
+  const Quaternion copied(q);
+  expectBits(copied);
+  Quaternion assigned(1, 2, 3, 4);
+  assigned = q;
+  expectBits(assigned);
+  Quaternion& self = assigned;
+  assigned = self;
+  expectBits(assigned);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The angler scene kept from one fuzz input to the next: every input on it
 // plays as on a fresh scene (whatever row the inputs before it replaced),
 // a replaced row is read from the input's bytes and the kept row is back
-// afterwards, and an input that leaves anything behind drops the scene.
+// afterwards, the angler's images of kept rows are made once and those of a
+// lent row anew, and an input that leaves anything behind drops the scene.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "stage/union/human/process/rodreelproc.h"
 #include "system/meshframe.h"
 #include "system/motionex.h"
+#include "system/textureimage.h"
 #include "system_davi/gamework.h"
 
 namespace {
@@ -179,6 +181,65 @@ TEST(KeptAnglerScene, AnInputThatLeavesAFrameBehindDropsTheScene) {
   ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
   EXPECT_EQ(scenes.keptBuilt(), 2u);
   scenes.End();
+}
+
+// The images of the rows an input does not lend are the kept ones (each
+// used by the input's angler beside the scene's own reference); a lent
+// row's angler makes his own from its blocks, leaving the kept images of
+// that row unused; after either input every kept image is back to the
+// scene's one reference, and one left with another drops the scene.
+TEST(KeptAnglerScene, TheAnglersImagesAreKeptExceptALentRows) {
+  const std::vector<int> rows = KeptSceneTwoModelsRows();
+  tools::AnglerFuzzScenes scenes(KeptSceneTwoModelsArchive(), rows);
+  tools::AnglerScene* scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {});
+  ASSERT_NE(scene, nullptr);
+  const std::vector<TextureImage*> kept = scene->keptImages();
+  ASSERT_FALSE(kept.empty());
+  // Which kept images live in the man's body row (row 0).
+  const ChunkLoad2* body = GetHumanChunkLoader()->GetChunkLoadPtr(0);
+  auto inBody = [&](const TextureImage* image) {
+    for (int i = 0; i < body->GetNumChunkData(); ++i) {
+      if (body->GetChunkData(static_cast<uint32_t>(i)) == image->GetHeader()) return true;
+    }
+    return false;
+  };
+  std::size_t bodyImages = 0;
+  for (const TextureImage* image : kept) {
+    EXPECT_EQ(image->GetRefCount(), 1);
+    bodyImages += inBody(image) ? 1 : 0;
+  }
+  ASSERT_GT(bodyImages, 0u);
+  ASSERT_LT(bodyImages, kept.size());  // the rod's and the woman's are there too
+  ASSERT_NE(scene->Make(0, 3), nullptr);
+  std::size_t bodyUsed = 0;
+  for (const TextureImage* image : kept) bodyUsed += inBody(image) && image->GetRefCount() > 1 ? 1 : 0;
+  EXPECT_EQ(bodyUsed, bodyImages);
+  scenes.End();
+
+  // The body row lent (one mesh block garbled): his images come from its
+  // blocks, not the kept ones.
+  Bytes mesh(600, 0x5A);
+  scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), 0, 0, tools::AnglerChunkFilePieces(0, 6, mesh.data(), mesh.size()));
+  ASSERT_NE(scene, nullptr);
+  ASSERT_NE(scene->Make(0, 3), nullptr);
+  for (const TextureImage* image : kept) {
+    if (inBody(image)) {
+      EXPECT_EQ(image->GetRefCount(), 1);
+    }
+  }
+  scenes.End();
+  for (const TextureImage* image : scene->keptImages()) EXPECT_EQ(image->GetRefCount(), 1);
+  EXPECT_EQ(scenes.keptBuilt(), 1u);
+
+  // An input that keeps a reference of its own on a kept image.
+  scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {});
+  ASSERT_NE(scene, nullptr);
+  ASSERT_EQ(TextureImage::Create(kept[0]->GetHeader(), true, -1), kept[0]);
+  scenes.End();
+  ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
+  EXPECT_EQ(scenes.keptBuilt(), 2u);
+  scenes.End();
+  GameWork::Instance()->Reset();
 }
 
 }  // namespace

@@ -285,7 +285,10 @@ void AnglerScene::Init(std::unique_ptr<platform::DiscImage> image, const POINT3D
   HumanChunkLoader::Create();
 }
 
-AnglerScene::~AnglerScene() = default;
+AnglerScene::~AnglerScene() {
+  // Before the engine goes: the images' blocks and the heap are still there.
+  for (TextureImage* image : m_keptImages) TextureImage::Destroy(image);
+}
 
 std::vector<int> AnglerScene::RowsOf(unsigned int kind) {
   const bool woman = kind >= 4;
@@ -332,9 +335,7 @@ bool AnglerScene::LoadRowList(const std::vector<int>& rows) {
   return true;
 }
 
-void AnglerScene::Keep() {
-  Process::ShutDown();
-  Process::Clear();
+void AnglerScene::TakeBlocks() {
   HumanChunkLoader* l = GetHumanChunkLoader();
   m_keptBlocks.assign(kHumanChunkNum, {});
   for (int row = 0; row < kHumanChunkNum; ++row) {
@@ -346,7 +347,56 @@ void AnglerScene::Keep() {
       if (at != nullptr) m_keptBlocks[static_cast<std::size_t>(row)].push_back({at, Bytes(at, at + size)});
     }
   }
+}
+
+void AnglerScene::ClearAfterInput() {
+  Process::ShutDown();
+  Process::Clear();
+  m_rod = nullptr;
+  Motion::ClearFrameDataCache();
+  TextureImage::InvalidateTMem();
+  std::memset(HumanChunkLoader::s_ucHumanCounter, 0, sizeof HumanChunkLoader::s_ucHumanCounter);
+  HumanChunkLoader::s_ucSubMotionFlg = 0;
+  ResetGameWork();
   platform::Disc::Instance().ClearLog();
+}
+
+void AnglerScene::KeepImages() {
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  for (unsigned int kind = 0; kind < kHumanModels; ++kind) {
+    bool loaded = true;
+    for (int row : RowsOf(kind)) loaded = loaded && l->GetChunkLoadPtr(row) != nullptr;
+    if (!loaded) continue;
+    unsigned int parts = 0;
+    for (unsigned int i = 0; i < 5 && g_apPartsPtrTbl[kind][i].m_wAlpha != kObj3dEndAlpha; ++i) parts |= 1u << i;
+    Process::Init();
+    if (Make(kind, parts) != nullptr) {
+      for (const std::vector<KeptBlock>& row : m_keptBlocks) {
+        for (const KeptBlock& b : row) {
+          auto* header = reinterpret_cast<TEXTUREIMAGEHEADER*>(b.at);
+          const TextureImageList* made = TextureImage::Find(header);
+          if (made == nullptr || !made->m_lpTextureImage->IsTMem()) continue;
+          if (std::find(m_keptImages.begin(), m_keptImages.end(), made->m_lpTextureImage) != m_keptImages.end()) continue;
+          m_keptImages.push_back(TextureImage::Create(header, true, -1));  // the live image, one reference more
+        }
+      }
+    }
+    ClearAfterInput();
+    // The next model is made on the rows as loaded, as an input's is.
+    for (const std::vector<KeptBlock>& row : m_keptBlocks) {
+      for (const KeptBlock& b : row) std::memcpy(b.at, b.bytes.data(), b.bytes.size());
+    }
+  }
+}
+
+void AnglerScene::Keep() {
+  Process::ShutDown();
+  Process::Clear();
+  TakeBlocks();
+  KeepImages();
+  // The blocks as loaded, each kept image's header counting its image.
+  for (TextureImage* image : m_keptImages) ++image->GetHeader()->m_nRefCount;
+  TakeBlocks();
   m_keptHeapInUse = Heap::InUse();
   m_keptVideoMemory = AnglerSceneVideoBlocks();
   m_kept = true;
@@ -372,7 +422,6 @@ bool AnglerScene::LendRow(int row, std::size_t file, std::vector<FilePiece> piec
 bool AnglerScene::EndInput(const std::vector<int>& rows) {
   Process::ShutDown();
   Process::Clear();
-  m_rod = nullptr;
   HumanChunkLoader* l = GetHumanChunkLoader();
   if (m_lentRow >= 0) {
     ChunkLoad2::Destroy(l->ExchangeChunkData(m_lentRow, m_lentFrom));
@@ -388,13 +437,9 @@ bool AnglerScene::EndInput(const std::vector<int>& rows) {
     if (row < 0 || static_cast<std::size_t>(row) >= m_keptBlocks.size()) continue;
     for (KeptBlock& b : m_keptBlocks[static_cast<std::size_t>(row)]) std::memcpy(b.at, b.bytes.data(), b.bytes.size());
   }
-  Motion::ClearFrameDataCache();
-  TextureImage::InvalidateTMem();
-  std::memset(HumanChunkLoader::s_ucHumanCounter, 0, sizeof HumanChunkLoader::s_ucHumanCounter);
-  HumanChunkLoader::s_ucSubMotionFlg = 0;
-  ResetGameWork();
-  platform::Disc::Instance().ClearLog();
-  const bool same = Heap::InUse() == m_keptHeapInUse && AnglerSceneVideoBlocks() == m_keptVideoMemory;
+  ClearAfterInput();
+  bool same = Heap::InUse() == m_keptHeapInUse && AnglerSceneVideoBlocks() == m_keptVideoMemory;
+  for (const TextureImage* image : m_keptImages) same = same && image->GetRefCount() == 1;
   Process::Init();
   return same;
 }

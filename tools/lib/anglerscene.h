@@ -21,6 +21,7 @@ class DisplayList;
 class HumanProc;
 class RodReelProc;
 class ScratchPad;
+class TextureImage;
 class ViewPort;
 namespace platform {
 class DiscImage;
@@ -146,6 +147,19 @@ class AnglerScene {
   // It answers false when anything of the input stayed behind (heap bytes
   // or video memory not as kept): the scene must then be dropped, as its
   // next input would not start where a fresh scene does.
+  //
+  // Keep() also keeps the angler's and rod's images: it makes every
+  // model's angler once, with all his accessories and his rod, holds a
+  // reference on each image they made from a kept row, takes them down and
+  // puts the rows' blocks back as they were loaded (each kept image's
+  // header counting its one image). An input's angler then finds the image
+  // of a kept row's header made (TextureImage::Create's reuse of a live
+  // image) instead of building its transfer lists; an input that lends
+  // the row makes its own from the lent blocks. Only images in the texture
+  // cache's pages are kept (every image the angler tables ask for; one too
+  // large for the cache would hold video memory), and they hold nothing an
+  // input changes: their transfer lists are written once, from the header,
+  // and the cache's page owners are emptied after each input.
   void Keep();
   // Row `row` read anew in place of the kept load, which is set aside
   // until EndInput: the archive's file `file` (that row's) read from
@@ -157,9 +171,20 @@ class AnglerScene {
   // `rows`: every row the input could read (the rows a fresh scene for it
   // would load); only their blocks are put back.
   bool EndInput(const std::vector<int>& rows);
+  // The images Keep() kept (none before it).
+  const std::vector<TextureImage*>& keptImages() const { return m_keptImages; }
 
  private:
   void Init(std::unique_ptr<platform::DiscImage> image, const POINT3D& eye, const POINT3D& target);
+  // Destroys every process and empties the caches that outlive one
+  // (decoded poses, the texture cache's pages, the rows' user counts, a
+  // changed game state, the disc's read log); the process tree is left
+  // empty, not made again.
+  void ClearAfterInput();
+  // Makes each model's angler and rod and keeps their images (see Keep).
+  void KeepImages();
+  // Every loaded row's blocks as they stand now.
+  void TakeBlocks();
 
   std::unique_ptr<SceneEngine> m_engine;
   DisplayList* m_dl = nullptr;
@@ -178,6 +203,7 @@ class AnglerScene {
   std::vector<uint64_t> m_keptVideoMemory;
   int m_lentRow = -1;
   ChunkLoad2* m_lentFrom = nullptr;  // the kept load set aside while its row is lent
+  std::vector<TextureImage*> m_keptImages;  // one reference each, held by the scene
 };
 
 // The angler fuzz targets' scenes, one input at a time: a fresh scene an
