@@ -91,8 +91,8 @@ class Gs final : public GsPort {
 
   // For tests: when on, every pixel is drawn by the general scalar pixel
   // pipeline, with none of the fast paths (flat fills, page fills, spans
-  // specialised per primitive, vector spans). Both must give the same
-  // memory, bit for bit.
+  // specialised per primitive, vector spans), and the display read pixel by
+  // pixel. Both must give the same memory and pictures, bit for bit.
   void SetReferencePath(bool on);
 
   // Which instruction set the fast spans use: by default AVX2 where the
