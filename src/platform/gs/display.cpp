@@ -33,6 +33,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/gs/gsimpl.h"
 
@@ -388,6 +391,51 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, bool all1, const uint32_t*
   }
 }
 
+#if defined(__x86_64__)
+// MergeRow eight pixels at a time in AVX2 (only where the processor has
+// it): the same arithmetic, lane for lane; the in-lane unpacks and packs
+// keep the pixels in order. The tail goes through MergeRow.
+__attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint8_t* in1, bool all1,
+                                                  const uint32_t* lower, std::size_t n, bool mmod, uint32_t alp,
+                                                  uint8_t* dst) {
+  std::size_t x = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k255 = _mm256_set1_epi16(255), k127 = _mm256_set1_epi16(127), k1 = _mm256_set1_epi16(1);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i alpImm = _mm256_set1_epi16(static_cast<short>(alp));
+  for (; x + 8 <= n; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + x));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+    __m256i aLo, aHi;
+    if (mmod) {
+      aLo = aHi = alpImm;
+    } else {
+      __m256i a32 = _mm256_slli_epi32(_mm256_srli_epi32(p, 24), 1);
+      a32 = _mm256_min_epi16(_mm256_packs_epi32(a32, a32), k255);
+      const __m256i a4 = _mm256_unpacklo_epi16(a32, a32);
+      aLo = _mm256_unpacklo_epi32(a4, a4);
+      aHi = _mm256_unpackhi_epi32(a4, a4);
+    }
+    const __m256i pLo = _mm256_unpacklo_epi8(p, zero), pHi = _mm256_unpackhi_epi8(p, zero);
+    const __m256i lLo = _mm256_unpacklo_epi8(l, zero), lHi = _mm256_unpackhi_epi8(l, zero);
+    __m256i vLo = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(pLo, aLo), _mm256_mullo_epi16(lLo, _mm256_sub_epi16(k255, aLo))), k127);
+    __m256i vHi = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(pHi, aHi), _mm256_mullo_epi16(lHi, _mm256_sub_epi16(k255, aHi))), k127);
+    vLo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(vLo, k1), _mm256_srli_epi16(vLo, 8)), 8);
+    vHi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(vHi, k1), _mm256_srli_epi16(vHi, 8)), 8);
+    __m256i out = _mm256_packus_epi16(vLo, vHi);
+    if (!all1) {
+      // Pixels circuit 1 does not cover keep the lower layer.
+      const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in1 + x)));
+      out = _mm256_blendv_epi8(l, out, _mm256_cmpgt_epi32(in, zero));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x * 4), _mm256_or_si256(out, opaque));
+  }
+  MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
+}
+#endif
+
 }  // namespace
 
 void Gs::DisplaySize(int* width, int* height) const {
@@ -482,7 +530,12 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
         std::memcpy(dst + x * 4, &o, 4);
       }
     } else {
-      MergeRow(p1, in1.data(), fast && r1.allColumns, low, n, mmod, alp, dst);
+#if defined(__x86_64__)
+      if (fast && s.spansAvx2)
+        MergeRowAvx2(p1, in1.data(), r1.allColumns, low, n, mmod, alp, dst);
+      else
+#endif
+        MergeRow(p1, in1.data(), fast && r1.allColumns, low, n, mmod, alp, dst);
     }
     row(static_cast<int>(y), dst);
     if (share) {
