@@ -16,17 +16,25 @@
 // Speed: the readout runs once per presented picture, so it is written to
 // run at memory speed. Which buffer column each picture column shows, and
 // that column's page and in-page index, are worked out once per picture;
-// each row adds only its own page row and in-page table. The merge is
-// exact integer arithmetic (a division by 255 done as a multiply-free
-// shift identity that holds over the whole range used), four pixels at a
-// time with SSE2.
+// each row adds only its own page row and in-page table. Where eight (or,
+// in 16-bit units, sixteen) picture columns show one block column's
+// pixels of a line in order, they are read as four pairs of words in
+// lanes, not pixel by pixel. The merge is exact integer arithmetic (a
+// division by 255 done as a multiply-free shift identity that holds over
+// the whole range used), four pixels at a time with SSE2. The reference
+// path (Gs::SetReferencePath) reads every pixel on its own, the definition
+// the lanes are held to.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "platform/gs/gsimpl.h"
@@ -65,6 +73,72 @@ Circuit ReadCircuit(const Gs::Impl& s, int i, bool enabled) {
   return c;
 }
 
+// The words of one block column's line in picture order: the pixels of a
+// 32-bit line are pairs of words four apart (0 1, 4 5, 8 9, 12 13 from the
+// first), and a 16-bit line keeps its first eight pixels in the low halves
+// of the same words and the next eight in their high halves.
+constexpr uint32_t kLaneWords[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+
+// The picture columns a lane group reads: eight 32-bit pixels or sixteen
+// 16-bit ones (a word's two halves), 0 for a format read pixel by pixel.
+uint32_t LaneGroupOf(const PsmInfo& f) { return f.unitBits == 32 ? 8 : (f.unitBits == 16 ? 16 : 0); }
+
+// Whether every group of a format's page rows (starting at a multiple of
+// the group size) lies in its words as kLaneWords says, inside one 16-word
+// column and with the value in the unit whole (no shift, a full mask for
+// 16-bit units). Checked once a format from its page table rather than
+// assumed, so a format laid out otherwise is read pixel by pixel.
+bool LanesFit(const PsmInfo& f) {
+  static const std::array<bool, 64> kFit = [] {
+    std::array<bool, 64> fit{};
+    for (uint32_t psm = 0; psm < fit.size(); ++psm) {
+      const PsmInfo* p = FindPsm(psm);
+      if (p == nullptr) continue;
+      const uint32_t g = LaneGroupOf(*p);
+      if (g == 0 || p->pageWidth % g != 0 || p->shift != 0 || (p->unitBits == 16 && p->mask != 0xFFFFu)) continue;
+      bool ok = true;
+      for (uint32_t y = 0; y < p->pageHeight && ok; ++y) {
+        const uint16_t* row = p->pageOffset + (y << p->pageWidthShift);
+        for (uint32_t x = 0; x < p->pageWidth && ok; x += g) {
+          const uint32_t first = row[x];
+          if (p->unitBits == 32) {
+            ok = first % 16 <= 2;
+            for (uint32_t k = 0; k < 8; ++k) ok = ok && row[x + k] == first + kLaneWords[k];
+          } else {
+            ok = first % 2 == 0 && (first / 2) % 16 <= 2;
+            for (uint32_t k = 0; k < 8; ++k)
+              ok = ok && row[x + k] == first + 2 * kLaneWords[k] && row[x + 8 + k] == first + 2 * kLaneWords[k] + 1;
+          }
+        }
+      }
+      fit[psm] = ok;
+    }
+    return fit;
+  }();
+  return f.psm < kFit.size() && kFit[f.psm];
+}
+
+// Lanes of 32-bit pixels from the words of one group: a pair of words at
+// each of the four offsets, four pixels to each half.
+#if defined(__SSE2__)
+inline void LaneWords(const uint32_t* w, __m128i* lo, __m128i* hi) {
+  *lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4)));
+  *hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 8)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 12)));
+}
+
+// Four 16-bit pixels (one to a 32-bit lane, upper bits clear) as
+// 0xAABBGGRR: five bits a channel to the top of its byte, bit 15 to 0x80.
+inline __m128i Expand16Lanes(__m128i v) {
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x1F)), 3);
+  const __m128i g = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x3E0)), 6);
+  const __m128i b = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x7C00)), 9);
+  const __m128i a = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x8000)), 16);
+  return _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, a));
+}
+#endif
+
 // One circuit read along the primary circuit's raster positions. The unit
 // address of a buffer pixel (x, y) splits into a row part (the page row and
 // the in-page table row) and a column part (the page column and the index
@@ -75,13 +149,20 @@ struct Reader {
   std::vector<uint16_t> colIndex;  // index into the in-page table row
   std::vector<uint8_t> colIn;      // 1 where the column lies inside the circuit
   bool anyColumn = false;
+  bool allColumns = false;         // every column lies inside
+  // Per group of `group` columns from column 0: 1 where the group is read in
+  // lanes (see LanesFit): all its columns inside, one page column, and
+  // consecutive buffer columns from a multiple of the group size.
+  uint32_t group = 0;
+  std::vector<uint8_t> groupLanes;
 
-  void Columns(const Circuit& circuit, const Circuit& primary) {
+  void Columns(const Circuit& circuit, const Circuit& primary, bool lanes) {
     c = &circuit;
     const auto n = static_cast<std::size_t>(primary.width);
     colPage.assign(n, 0);
     colIndex.assign(n, 0);
     colIn.assign(n, 0);
+    groupLanes.clear();
     if (!circuit.enabled) return;
     for (std::size_t x = 0; x < n; ++x) {
       int64_t vx = primary.dx + static_cast<int64_t>(x) * primary.unitX;
@@ -95,6 +176,17 @@ struct Reader {
       uint32_t px = (circuit.dbx + static_cast<uint32_t>(bx)) & 2047;
       colPage[x] = ((px >> f.pageWidthShift) * kPageWords) << f.unitsPerWordShift;
       colIndex[x] = static_cast<uint16_t>(px & (f.pageWidth - 1u));
+    }
+    allColumns = std::all_of(colIn.begin(), colIn.end(), [](uint8_t in) { return in != 0; });
+    if (!lanes || circuit.psm == nullptr || !LanesFit(*circuit.psm)) return;
+    group = LaneGroupOf(*circuit.psm);
+    groupLanes.assign(n / group, 0);
+    for (std::size_t gi = 0; gi < groupLanes.size(); ++gi) {
+      const std::size_t x0 = gi * group;
+      bool ok = colIndex[x0] % group == 0;
+      for (std::size_t k = 0; k < group && ok; ++k)
+        ok = colIn[x0 + k] != 0 && colPage[x0 + k] == colPage[x0] && colIndex[x0 + k] == colIndex[x0] + k;
+      groupLanes[gi] = ok ? 1 : 0;
     }
   }
 
@@ -118,7 +210,7 @@ struct Reader {
   // sets both circuits so, one line apart: each line is then read once.
   bool ReadsAs(const Reader& o) const {
     return c->psm != nullptr && c->psm == o.c->psm && c->fbp == o.c->fbp && c->fbw == o.c->fbw &&
-           colPage == o.colPage && colIndex == o.colIndex && colIn == o.colIn;
+           colPage == o.colPage && colIndex == o.colIndex && colIn == o.colIn && groupLanes == o.groupLanes;
   }
 
   // The row part of buffer line py's unit addresses, and its in-page table
@@ -150,6 +242,31 @@ struct Reader {
     }
   }
 
+  // Pixels [x0, x1) of the line whose addresses LineStart gave, one at a
+  // time: the definition the lanes are held to.
+  void ReadPixels(const uint32_t* mem, uint32_t rowBase, const uint16_t* tab, std::size_t x0, std::size_t x1,
+                  uint32_t* out) const {
+    const PsmInfo& f = *c->psm;
+    const uint32_t* page = colPage.data();
+    const uint16_t* index = colIndex.data();
+    if (f.unitBits == 16) {
+      for (std::size_t x = x0; x < x1; ++x) {
+        uint32_t a = (rowBase + page[x] + tab[index[x]]) & (kMemoryWords * 2 - 1);
+        uint32_t v = ((mem[a >> 1] >> ((a & 1) * 16)) >> f.shift) & f.mask;
+        out[x] = ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) |
+                 ((v & 0x8000) ? 0x80000000u : 0u);
+      }
+    } else if (f.hostBits == 24) {
+      for (std::size_t x = x0; x < x1; ++x) {
+        uint32_t v = mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)];
+        out[x] = (((v >> f.shift) & f.mask) & 0xFFFFFF) | 0x80000000u;
+      }
+    } else {
+      for (std::size_t x = x0; x < x1; ++x)
+        out[x] = (mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)] >> f.shift) & f.mask;
+    }
+  }
+
   void ReadLine(const uint32_t* mem, uint32_t py, uint32_t* out, uint8_t* in) const {
     const auto n = colIn.size();
     std::memcpy(in, colIn.data(), n);
@@ -157,28 +274,45 @@ struct Reader {
       std::memset(out, 0, n * sizeof(uint32_t));
       return;
     }
-    const PsmInfo& f = *c->psm;
     uint32_t rowBase = 0;
     const uint16_t* tab = nullptr;
     LineStart(py, &rowBase, &tab);
-    const uint32_t* page = colPage.data();
-    const uint16_t* index = colIndex.data();
-    if (f.unitBits == 16) {
-      for (std::size_t x = 0; x < n; ++x) {
-        uint32_t a = (rowBase + page[x] + tab[index[x]]) & (kMemoryWords * 2 - 1);
-        uint32_t v = ((mem[a >> 1] >> ((a & 1) * 16)) >> f.shift) & f.mask;
-        out[x] = ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) |
-                 ((v & 0x8000) ? 0x80000000u : 0u);
+#if defined(__SSE2__)
+    if (!groupLanes.empty()) {
+      const PsmInfo& f = *c->psm;
+      // A group's first word: its column lies whole inside memory (columns
+      // are 16 words from a multiple of 16), so the other words need no wrap.
+      const auto first = [&](std::size_t x0) {
+        const uint32_t a = rowBase + colPage[x0] + tab[colIndex[x0]];
+        return mem + ((f.unitBits == 16 ? a >> 1 : a) & (kMemoryWords - 1));
+      };
+      const __m128i mask = _mm_set1_epi32(static_cast<int>(f.hostBits == 24 ? f.mask & 0xFFFFFFu : f.mask));
+      const __m128i low16 = _mm_set1_epi32(0xFFFF);
+      const __m128i opaque = _mm_set1_epi32(static_cast<int>(f.hostBits == 24 ? 0x80000000u : 0u));
+      for (std::size_t gi = 0; gi < groupLanes.size(); ++gi) {
+        const std::size_t x0 = gi * group;
+        if (groupLanes[gi] == 0) {
+          ReadPixels(mem, rowBase, tab, x0, x0 + group, out);
+          continue;
+        }
+        __m128i lo, hi;
+        LaneWords(first(x0), &lo, &hi);
+        auto* o = reinterpret_cast<__m128i*>(out + x0);
+        if (f.unitBits == 16) {
+          _mm_storeu_si128(o, Expand16Lanes(_mm_and_si128(lo, low16)));
+          _mm_storeu_si128(o + 1, Expand16Lanes(_mm_and_si128(hi, low16)));
+          _mm_storeu_si128(o + 2, Expand16Lanes(_mm_srli_epi32(lo, 16)));
+          _mm_storeu_si128(o + 3, Expand16Lanes(_mm_srli_epi32(hi, 16)));
+        } else {
+          _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(lo, mask), opaque));
+          _mm_storeu_si128(o + 1, _mm_or_si128(_mm_and_si128(hi, mask), opaque));
+        }
       }
-    } else if (f.hostBits == 24) {
-      for (std::size_t x = 0; x < n; ++x) {
-        uint32_t v = mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)];
-        out[x] = (((v >> f.shift) & f.mask) & 0xFFFFFF) | 0x80000000u;
-      }
-    } else {
-      for (std::size_t x = 0; x < n; ++x)
-        out[x] = (mem[(rowBase + page[x] + tab[index[x]]) & (kMemoryWords - 1)] >> f.shift) & f.mask;
+      ReadPixels(mem, rowBase, tab, groupLanes.size() * group, n, out);
+      return;
     }
+#endif
+    ReadPixels(mem, rowBase, tab, 0, n, out);
   }
 };
 
@@ -194,10 +328,10 @@ inline uint32_t MergeScalar(uint32_t p1, uint32_t lower, uint32_t a) {
   return out;
 }
 
-// One row of the merge circuit: circuit 1 (where `in1`) over `lower`, by
-// ALP (mmod) or by circuit 1's own alpha (128 is opaque there, as in the
-// frame buffer). Writes RGBA bytes with alpha 255.
-void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std::size_t n, bool mmod,
+// One row of the merge circuit: circuit 1 (where `in1`, or everywhere when
+// `all1`) over `lower`, by ALP (mmod) or by circuit 1's own alpha (128 is
+// opaque there, as in the frame buffer). Writes RGBA bytes with alpha 255.
+void MergeRow(const uint32_t* p1, const uint8_t* in1, bool all1, const uint32_t* lower, std::size_t n, bool mmod,
               uint32_t alp, uint8_t* dst) {
   std::size_t x = 0;
 #if defined(__SSE2__)
@@ -233,6 +367,10 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std
     vLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(vLo, k1), _mm_srli_epi16(vLo, 8)), 8);
     vHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(vHi, k1), _mm_srli_epi16(vHi, 8)), 8);
     __m128i merged = _mm_packus_epi16(vLo, vHi);
+    if (all1) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), _mm_or_si128(merged, opaque));
+      continue;
+    }
     // Pixels circuit 1 does not cover keep the lower layer.
     uint32_t m[4];
     for (int i = 0; i < 4; ++i) m[i] = in1[x + static_cast<std::size_t>(i)] ? 0xFFFFFFFFu : 0u;
@@ -244,7 +382,7 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std
 #endif
   for (; x < n; ++x) {
     uint32_t out = lower[x];
-    if (in1[x]) {
+    if (all1 || in1[x]) {
       uint32_t a = mmod ? alp : std::min<uint32_t>((p1[x] >> 24) * 2, 255);
       out = MergeScalar(p1[x], lower[x], a);
     }
@@ -252,6 +390,51 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, const uint32_t* lower, std
     std::memcpy(dst + x * 4, &out, 4);
   }
 }
+
+#if defined(__x86_64__)
+// MergeRow eight pixels at a time in AVX2 (only where the processor has
+// it): the same arithmetic, lane for lane; the in-lane unpacks and packs
+// keep the pixels in order. The tail goes through MergeRow.
+__attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint8_t* in1, bool all1,
+                                                  const uint32_t* lower, std::size_t n, bool mmod, uint32_t alp,
+                                                  uint8_t* dst) {
+  std::size_t x = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k255 = _mm256_set1_epi16(255), k127 = _mm256_set1_epi16(127), k1 = _mm256_set1_epi16(1);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i alpImm = _mm256_set1_epi16(static_cast<short>(alp));
+  for (; x + 8 <= n; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + x));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+    __m256i aLo, aHi;
+    if (mmod) {
+      aLo = aHi = alpImm;
+    } else {
+      __m256i a32 = _mm256_slli_epi32(_mm256_srli_epi32(p, 24), 1);
+      a32 = _mm256_min_epi16(_mm256_packs_epi32(a32, a32), k255);
+      const __m256i a4 = _mm256_unpacklo_epi16(a32, a32);
+      aLo = _mm256_unpacklo_epi32(a4, a4);
+      aHi = _mm256_unpackhi_epi32(a4, a4);
+    }
+    const __m256i pLo = _mm256_unpacklo_epi8(p, zero), pHi = _mm256_unpackhi_epi8(p, zero);
+    const __m256i lLo = _mm256_unpacklo_epi8(l, zero), lHi = _mm256_unpackhi_epi8(l, zero);
+    __m256i vLo = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(pLo, aLo), _mm256_mullo_epi16(lLo, _mm256_sub_epi16(k255, aLo))), k127);
+    __m256i vHi = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(pHi, aHi), _mm256_mullo_epi16(lHi, _mm256_sub_epi16(k255, aHi))), k127);
+    vLo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(vLo, k1), _mm256_srli_epi16(vLo, 8)), 8);
+    vHi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(vHi, k1), _mm256_srli_epi16(vHi, 8)), 8);
+    __m256i out = _mm256_packus_epi16(vLo, vHi);
+    if (!all1) {
+      // Pixels circuit 1 does not cover keep the lower layer.
+      const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in1 + x)));
+      out = _mm256_blendv_epi8(l, out, _mm256_cmpgt_epi32(in, zero));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x * 4), _mm256_or_si256(out, opaque));
+  }
+  MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
+}
+#endif
 
 }  // namespace
 
@@ -282,8 +465,9 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
   if (n == 0) return;
 
   Reader r1, r2;
-  r1.Columns(c1, primary);
-  r2.Columns(c2, primary);
+  const bool fast = !s.referencePath;
+  r1.Columns(c1, primary, fast);
+  r2.Columns(c2, primary, fast);
   std::vector<uint32_t> rows(3 * n), lower(n);
   std::vector<uint8_t> in1(n), in2(n), out(n * 4);
   uint8_t* dst = out.data();
@@ -325,23 +509,33 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
         r1.ReadLine(mem, line1, row1, in1.data());
       }
     }
-    if (have2) {
+    // The lower layer: circuit 2's line where it covers, else the
+    // background; the line itself when it covers every column.
+    const uint32_t* low = lower.data();
+    if (have2 && fast && r2.allColumns) {
+      low = row2;
+    } else if (have2) {
       for (std::size_t x = 0; x < n; ++x) lower[x] = in2[x] ? row2[x] : bg;
     } else {
       std::fill(lower.begin(), lower.end(), bg);
     }
     if (!have1) {
       for (std::size_t x = 0; x < n; ++x) {
-        uint32_t o = lower[x] | 0xFF000000u;
+        uint32_t o = low[x] | 0xFF000000u;
         std::memcpy(dst + x * 4, &o, 4);
       }
     } else if (opaque1) {
       for (std::size_t x = 0; x < n; ++x) {
-        uint32_t o = (in1[x] ? p1[x] : lower[x]) | 0xFF000000u;
+        uint32_t o = (in1[x] ? p1[x] : low[x]) | 0xFF000000u;
         std::memcpy(dst + x * 4, &o, 4);
       }
     } else {
-      MergeRow(p1, in1.data(), lower.data(), n, mmod, alp, dst);
+#if defined(__x86_64__)
+      if (fast && s.spansAvx2)
+        MergeRowAvx2(p1, in1.data(), r1.allColumns, low, n, mmod, alp, dst);
+      else
+#endif
+        MergeRow(p1, in1.data(), fast && r1.allColumns, low, n, mmod, alp, dst);
     }
     row(static_cast<int>(y), dst);
     if (share) {

@@ -91,14 +91,15 @@ class Gs final : public GsPort {
 
   // For tests: when on, every pixel is drawn by the general scalar pixel
   // pipeline, with none of the fast paths (flat fills, page fills, spans
-  // specialised per primitive, vector spans). Both must give the same
-  // memory, bit for bit.
+  // specialised per primitive, vector spans), and the display read pixel by
+  // pixel. Both must give the same memory and pictures, bit for bit.
   void SetReferencePath(bool on);
 
-  // Which instruction set the fast spans use: by default AVX2 where the
-  // processor has it, else SSE2 (the x86-64 baseline). For tests and
-  // benchmarks, which force each; every choice gives the same memory, bit
-  // for bit. False (nothing changed) when the processor lacks AVX2.
+  // Which instruction set the fast spans and the display's merge use: by
+  // default AVX2 where the processor has it, else SSE2 (the x86-64
+  // baseline). For tests and benchmarks, which force each; every choice
+  // gives the same memory and pictures, bit for bit. False (nothing
+  // changed) when the processor lacks AVX2.
   enum class SpanVectors { kBest, kSse2, kAvx2 };
   bool SetSpanVectors(SpanVectors v);
 

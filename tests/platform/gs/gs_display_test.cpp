@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,79 @@ TEST(GsDisplay, MergeCircuitBlendsAndPlaces) {
   ExpectSizeOf(gs, p);
   EXPECT_EQ(p.width, 640);
   EXPECT_EQ(At(p, 7, 10), 0xFF0000FFu);
+}
+
+// The readout's fast paths (block columns read in lanes, a covering
+// circuit's line taken as the lower layer and merged without a mask) give
+// the pixel-by-pixel readout's picture, byte for byte, over memory of
+// random bytes: every display format, buffer offsets on and off a block
+// column, widths with a tail, magnified and shifted circuits, circuits
+// covering part of the picture, and buffers wrapping past the end of
+// memory or of the 2048-pixel line.
+TEST(GsDisplay, FastReadoutMatchesPixelByPixel) {
+  struct Case {
+    const char* name;
+    u64 smode2, pmode;
+    u64 dispfb1, display1;  // circuit 1 (read only when PMODE enables it)
+    u64 dispfb2, display2;
+  };
+  const u64 full = Display(636, 50, 3, 0, 2559, 447);
+  const Case cases[] = {
+      {"32-bit, circuit 2 alone", 1, 0x02, 0, 0, DispFb(0, 10, PSMCT32), full},
+      {"32-bit flicker filter: one buffer, one raster apart", 1, 0x7F23, DispFb(0, 10, PSMCT32),
+       Display(636, 51, 3, 0, 2559, 447), DispFb(0, 10, PSMCT32), full},
+      {"24-bit, offset on a block column, frame mode, by its own alpha", 3, 0x01, DispFb(64, 10, PSMCT24, 8, 3), full,
+       0, 0},
+      {"24-bit, offset off a block column", 1, 0x02, 0, 0, DispFb(32, 10, PSMCT24, 5, 1), full},
+      {"16-bit, 637 columns: a tail of 13", 1, 0x02, 0, 0, DispFb(0, 10, PSMCT16, 16, 0),
+       Display(636, 50, 3, 0, 2547, 447)},
+      {"16-bit, offset of eight: half a group", 1, 0x02, 0, 0, DispFb(0, 10, PSMCT16, 8, 2), full},
+      {"16S over 32-bit, merged by circuit 1's alpha", 1, 0x03, DispFb(0, 10, PSMCT16S, 16, 0), full,
+       DispFb(200, 10, PSMCT32), full},
+      {"16-bit off a group over 32-bit, by circuit 1's alpha", 1, 0x03, DispFb(0, 10, PSMCT16, 3, 0), full,
+       DispFb(200, 10, PSMCT32), full},
+      {"circuit 2 shifted 24 columns right", 1, 0x4023, DispFb(0, 10, PSMCT32), full, DispFb(100, 10, PSMCT32),
+       Display(732, 50, 3, 0, 2559, 447)},
+      {"circuit 1 magnified twice over circuit 2", 1, 0x4023, DispFb(0, 10, PSMCT32),
+       Display(636, 50, 7, 0, 2559, 447), DispFb(100, 10, PSMCT32), full},
+      {"circuit 1 narrower than circuit 2", 1, 0xA023, DispFb(0, 10, PSMCT16), Display(636, 50, 3, 0, 1279, 447),
+       DispFb(0, 10, PSMCT32), full},
+      {"circuit 1 narrower, over the background colour", 1, 0xA0A3, DispFb(0, 10, PSMCT16),
+       Display(636, 50, 3, 0, 1279, 447), DispFb(0, 10, PSMCT32), full},
+      {"buffer wrapping past the end of memory", 1, 0x02, 0, 0, DispFb(500, 10, PSMCT32, 0, 0), full},
+      {"16-bit buffer wrapping past the end of memory", 1, 0x02, 0, 0, DispFb(505, 10, PSMCT16, 0, 0), full},
+      {"line wrapping past column 2047", 1, 0x02, 0, 0, DispFb(0, 32, PSMCT32, 1720, 0), full},
+      {"16-bit line wrapping past column 2047", 1, 0x02, 0, 0, DispFb(0, 32, PSMCT16, 1712, 0), full},
+      {"narrow: fewer columns than a group", 0, 0x02, 0, 0, DispFb(0, 1, PSMCT16, 0, 0), Display(636, 50, 3, 0, 19, 31)},
+  };
+  std::mt19937 rng(48);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gs gs;
+    uint8_t* mem = gs.LocalMemory();
+    for (std::size_t i = 0; i < Gs::kLocalMemoryBytes; i += 4) {
+      const uint32_t v = rng();
+      std::memcpy(mem + i, &v, 4);
+    }
+    gs.WritePrivileged(SMODE2, c.smode2);
+    gs.WritePrivileged(BGCOLOR, 0x336699);
+    gs.WritePrivileged(DISPFB1, c.dispfb1);
+    gs.WritePrivileged(DISPLAY1, c.display1);
+    gs.WritePrivileged(DISPFB2, c.dispfb2);
+    gs.WritePrivileged(DISPLAY2, c.display2);
+    gs.WritePrivileged(PMODE, c.pmode);
+    gs.SetReferencePath(true);
+    const Picture want = gs.Display();
+    gs.SetReferencePath(false);
+    const Picture got = gs.Display();
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    ASSERT_GT(want.width, 0);
+    std::size_t first = 0;
+    while (first < want.rgba.size() && got.rgba[first] == want.rgba[first]) ++first;
+    EXPECT_EQ(first, want.rgba.size()) << "first differing pixel " << first / 4 % want.width << ", "
+                                       << first / 4 / want.width;
+  }
 }
 
 // A movie picture lands in the shown buffer stretched to the shown size
