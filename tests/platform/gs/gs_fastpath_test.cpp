@@ -298,8 +298,9 @@ class PathsAgainstReference {
 // Every case is drawn with the spans built for each instruction set the
 // processor has (SSE2 always, AVX2 where present), each against the
 // reference.
+// fbp: when not 0, every case's frame is moved to that page.
 void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false,
-                      bool edges = false) {
+                      bool edges = false, u64 fbp = 0) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   PathsAgainstReference paths;
@@ -307,9 +308,9 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
     Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
     if (edges && !MakeEdgeCase(w, seed)) continue;
-    if (zbp != 0) {
-      for (auto& [reg, value] : w.list)
-        if (reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
+    for (auto& [reg, value] : w.list) {
+      if (zbp != 0 && reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
+      if (fbp != 0 && reg == platform::gs::FRAME_1) value = (value & ~u64{0x1FF}) | fbp;
     }
     if (extremes) {
       Rng pick{seed};
@@ -337,6 +338,23 @@ TEST(GsFastPath, SceneSpansWithTheDepthRightAfterTheFrameMatchBitForBit) {
 // Gouraud shading and fog stepped four pixels at a time must clamp as the
 // scalar pipeline does where interpolation runs past 0 or 255.
 TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesMatch(3001, 3300, true, 140, true); }
+
+// The scenes' spans where the frame's or the depth buffer's rows run past
+// the end of memory part of the way along (the groups of four and eight
+// stop there and leave the rest to the scalar pipeline, which cuts the
+// writes) or start inside the last page: frame and depth pages in turn.
+TEST(GsFastPath, SceneSpansRunningPastTheEndOfMemoryMatchBitForBit) {
+  struct Place {
+    u64 fbp, zbp;
+  };
+  constexpr Place kPlaces[] = {{440, 140}, {500, 160}, {140, 460}, {20, 511}};
+  uint64_t seed = 5001;
+  for (const Place& p : kPlaces) {
+    SCOPED_TRACE("frame page " + std::to_string(p.fbp) + ", depth page " + std::to_string(p.zbp));
+    ExpectCasesMatch(seed, seed + 79, true, p.zbp, false, false, p.fbp);
+    seed += 80;
+  }
+}
 
 // The triangle walker's edges and planes where they are delicate: slivers
 // whose planes' steps reach their clamp (a row's start values then come
