@@ -1022,6 +1022,14 @@ inline bool ZPlain(int64_t v, int64_t d, int64_t last) {
   return _mm256_permute2x128_si256(a, b, 0x20);
 }
 
+// The words of lanes [skip, n) of a group stored as StorePairs would
+// store them, the others left alone.
+inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int skip, int n) {
+  alignas(32) uint32_t lane[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
+  for (int i = skip; i < n; ++i) mem[w[i >> 1] + (i & 1)] = lane[i];
+}
+
 // Eight steps of a 16.16 value in every 32-bit lane (modulo 2^32).
 [[gnu::always_inline]] inline __m256i EightSteps(int64_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8 * d)); }
 
@@ -1058,7 +1066,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend>
 int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
                        const PixelOps& opsIn, int32_t x, int32_t x1, Attr& at, const Attr& dx) {
   const Setup& st = *sp.st;
-  const int64_t last = ((x1 - x + 1) & ~7) - 1;  // the groups' last pixel, from x
+  const int64_t last = x1 - x;  // the span's last pixel, from x
   const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF, fst = st.fst;
   if constexpr (kGouraud) {
     if (!SpanFits32(at.r, dx.r, last) || !SpanFits32(at.g, dx.g, last) || !SpanFits32(at.b, dx.b, last) ||
@@ -1094,23 +1102,42 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   const __m256i bias = _mm256_set1_epi32(INT32_MIN), ones = _mm256_set1_epi32(-1);
   const __m256i byte0 = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
                                          8, 8, 8, 8, 12, 12, 12, 12);
-  __m256i rL = StepLanes(at.r, dx.r), gL = StepLanes(at.g, dx.g), bL = StepLanes(at.b, dx.b), aL = StepLanes(at.a, dx.a);
+  // The groups start on the even pixel at or before x: an odd first pixel
+  // is the second lane of a group whose first is neither read, sampled nor
+  // written (its lanes' values, a step before the span, may wrap).
+  const int lead = x & 1;
+  auto from = [&](int64_t v, int64_t d) { return v - lead * d; };
+  __m256i rL = StepLanes(from(at.r, dx.r), dx.r), gL = StepLanes(from(at.g, dx.g), dx.g);
+  __m256i bL = StepLanes(from(at.b, dx.b), dx.b), aL = StepLanes(from(at.a, dx.a), dx.a);
   const __m256i rS = EightSteps(dx.r), gS = EightSteps(dx.g), bS = EightSteps(dx.b), aS = EightSteps(dx.a);
-  __m256i fL = StepLanes(at.f, dx.f), uL = StepLanes(at.u, dx.u), vL = StepLanes(at.v, dx.v);
+  __m256i fL = StepLanes(from(at.f, dx.f), dx.f), uL = StepLanes(from(at.u, dx.u), dx.u);
+  __m256i vL = StepLanes(from(at.v, dx.v), dx.v);
   const __m256i fS = EightSteps(dx.f), uS = EightSteps(dx.u), vS = EightSteps(dx.v);
-  __m256i zLo = _mm256_setr_epi64x(at.z, at.z + dx.z, at.z + 2 * dx.z, at.z + 3 * dx.z);
+  const int64_t z0 = from(at.z, dx.z);
+  __m256i zLo = _mm256_setr_epi64x(z0, z0 + dx.z, z0 + 2 * dx.z, z0 + 3 * dx.z);
   __m256i zHi = _mm256_add_epi64(zLo, _mm256_set1_epi64x(4 * dx.z));
   const __m256i zS = _mm256_set1_epi64x(8 * dx.z);
 
   const int32_t xFrom = x;
-  for (; x + 7 <= x1; x += 8) {
+  int32_t next = x;  // the first pixel not drawn yet
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (x -= lead; x <= x1; x += 8) {
+    // The group's pixels are lanes [skip, n): only the first group skips,
+    // only the last may end early; the pairs of words past n are not
+    // touched (their addresses stand in for the first pair's).
+    const int skip = x < next ? 1 : 0, n = std::min(8, x1 - x + 1);
+    const bool whole = skip == 0 && n == 8;
+    const int usedPairs = (n + 1) >> 1;
     uint32_t fa[4], za[4] = {};
-    for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + 2 * i));
+    for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + 2 * (i < usedPairs ? i : 0)));
     if ((std::max({fa[0], fa[1], fa[2], fa[3]})) + 1 >= kMemoryWords) break;
     if constexpr (kZ) {
-      for (int i = 0; i < 4; ++i) za[i] = zrow.At(static_cast<uint32_t>(x + 2 * i));
+      for (int i = 0; i < 4; ++i) za[i] = zrow.At(static_cast<uint32_t>(x + 2 * (i < usedPairs ? i : 0)));
       if ((std::max({za[0], za[1], za[2], za[3]})) + 1 >= zLimit) break;
     }
+    const __m256i valid = whole ? _mm256_set1_epi32(-1)
+                                : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
+                                                   _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
     // The lines sixteen pixels on, asked for while this group is worked.
     __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
     if constexpr (kZ) __builtin_prefetch(mem + (zrow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
@@ -1142,7 +1169,24 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       } else {
         // S, T and Q one pixel after another, as the scalar steps sum them.
         __m128i us[2], vs[2];
-        for (int h = 0; h < 2; ++h) {
+        if (!whole) {
+          // Lanes outside the span repeat a value of it, unstepped.
+          alignas(32) double sv[8], tv[8], qv[8];
+          for (int i = 0; i < 8; ++i) {
+            sv[i] = at.s;
+            tv[i] = at.t;
+            qv[i] = at.q;
+            if (i >= skip && i < n) {
+              at.s += dx.s;
+              at.t += dx.t;
+              at.q += dx.q;
+            }
+          }
+          for (int h = 0; h < 2; ++h)
+            PerspectiveFloor(_mm256_load_pd(sv + 4 * h), _mm256_load_pd(tv + 4 * h), _mm256_load_pd(qv + 4 * h), texW,
+                             texH, us[h], vs[h]);
+        }
+        for (int h = 0; h < 2 && whole; ++h) {
           const double s0 = at.s, s1 = s0 + dx.s, s2 = s1 + dx.s, s3 = s2 + dx.s;
           const double t0 = at.t, t1 = t0 + dx.t, t2 = t1 + dx.t, t3 = t2 + dx.t;
           const double q0 = at.q, q1 = q0 + dx.q, q2 = q1 + dx.q, q3 = q2 + dx.q;
@@ -1167,7 +1211,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     }
 
     // Which pixels pass (all lanes set: every one).
-    __m256i pass = ones;
+    __m256i pass = valid;
     if constexpr (kZ) {
       __m256i z = flatZ ? flatZV : DepthWordsOfEight(zLo, zHi);
       zLo = _mm256_add_epi64(zLo, zS);
@@ -1178,10 +1222,16 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
         // Unsigned order through the sign bit: GEQUAL passes unless the
         // stored depth is greater, GREATER when z is.
         const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(_mm256_and_si256(old, zmaxV), bias);
-        pass = gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones) : _mm256_cmpgt_epi32(zb, db);
+        pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
+                                              : _mm256_cmpgt_epi32(zb, db));
       }
-      if (zwrite)
-        StorePairs(mem, za, _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(zmaxV, old), z), pass));
+      if (zwrite) {
+        const __m256i w = _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(zmaxV, old), z), pass);
+        if (whole)
+          StorePairs(mem, za, w);
+        else
+          StoreLanes(mem, za, w, skip, n);
+      }
     }
     const __m256i dest = LoadPairs(mem, fa);
     if constexpr (kBlend) {
@@ -1192,8 +1242,14 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     // The frame keeps its masked bits, and failing pixels their word.
     const __m256i o = _mm256_or_si256(_mm256_packus_epi16(sa, sb), fbaV);
     const __m256i keep = _mm256_or_si256(keepV, _mm256_xor_si256(pass, ones));
-    StorePairs(mem, fa, _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o)));
+    const __m256i words = _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o));
+    if (whole)
+      StorePairs(mem, fa, words);
+    else
+      StoreLanes(mem, fa, words, skip, n);
+    next = x + n;
   }
+  x = next;
   // The laned values brought to x (S, T and Q were stepped one by one).
   const int64_t drawn = x - xFrom;
   if constexpr (kGouraud) {
@@ -1453,8 +1509,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       // every interpolant the groups reach fits their lanes. What is left
       // (a tail of seven or fewer, or the rest after a group near the end
       // of memory) takes the four-pixel groups below.
-      if (paired && (!kZ || zPaired) && x1 - x + 1 >= 9) {
-        if ((x & 1) != 0) pixel(x++);
+      if (paired && (!kZ || zPaired) && x1 - x + 1 >= 8) {
         x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
       }
 #endif
