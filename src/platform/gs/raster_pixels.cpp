@@ -980,6 +980,18 @@ inline __m256i StepLanes(int64_t v, int64_t d) {
 }
 #endif
 
+// The 16.16 attributes stepped over n pixels at once (exact: integer sums).
+inline void StepFixed(Attr& at, const Attr& dx, int64_t n) {
+  at.r += dx.r * n;
+  at.g += dx.g * n;
+  at.b += dx.b * n;
+  at.a += dx.a * n;
+  at.z += dx.z * n;
+  at.f += dx.f * n;
+  at.u += dx.u * n;
+  at.v += dx.v * n;
+}
+
 // Whether a 16.16 value stepped by d stays inside 32 bits over pixels
 // [0, last] of a span, and four steps fit too: then 32-bit lanes step it
 // exactly.
@@ -1250,20 +1262,9 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     next = x + n;
   }
   x = next;
-  // The laned values brought to x (S, T and Q were stepped one by one).
-  const int64_t drawn = x - xFrom;
-  if constexpr (kGouraud) {
-    at.r += dx.r * drawn;
-    at.g += dx.g * drawn;
-    at.b += dx.b * drawn;
-    at.a += dx.a * drawn;
-  }
-  at.z += dx.z * drawn;
-  at.f += dx.f * drawn;
-  if (kTex != 0 && fst) {
-    at.u += dx.u * drawn;
-    at.v += dx.v * drawn;
-  }
+  // The laned values brought to x (S, T and Q were stepped one by one;
+  // the values the span does not use may move too).
+  StepFixed(at, dx, x - xFrom);
   return x;
 }
 #endif
@@ -2290,14 +2291,7 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   Attr at = start;
   int64_t skip = cx0 - x0;
   if (skip > 0) {
-    at.r += dx.r * skip;
-    at.g += dx.g * skip;
-    at.b += dx.b * skip;
-    at.a += dx.a * skip;
-    at.z += dx.z * skip;
-    at.f += dx.f * skip;
-    at.u += dx.u * skip;
-    at.v += dx.v * skip;
+    StepFixed(at, dx, skip);
     at.s += dx.s * static_cast<double>(skip);
     at.t += dx.t * static_cast<double>(skip);
     at.q += dx.q * static_cast<double>(skip);
