@@ -1140,12 +1140,21 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     const int skip = x < next ? 1 : 0, n = std::min(8, x1 - x + 1);
     const bool whole = skip == 0 && n == 8;
     const int usedPairs = (n + 1) >> 1;
-    uint32_t fa[4], za[4] = {};
-    for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + 2 * (i < usedPairs ? i : 0)));
-    if ((std::max({fa[0], fa[1], fa[2], fa[3]})) + 1 >= kMemoryWords) break;
+    // Worked out value by value (an array filled in a loop and read back
+    // whole waits for its stores). The bound is checked on the words'
+    // union: at worst a group inside memory is taken for one that is not.
+    const auto px = static_cast<uint32_t>(x);
+    const uint32_t at1 = px + (usedPairs > 1 ? 2 : 0), at2 = px + (usedPairs > 2 ? 4 : 0);
+    const uint32_t at3 = px + (usedPairs > 3 ? 6 : 0);
+    const uint32_t fa[4] = {frow.At(px), frow.At(at1), frow.At(at2), frow.At(at3)};
+    if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) break;
+    uint32_t za[4] = {};
     if constexpr (kZ) {
-      for (int i = 0; i < 4; ++i) za[i] = zrow.At(static_cast<uint32_t>(x + 2 * (i < usedPairs ? i : 0)));
-      if ((std::max({za[0], za[1], za[2], za[3]})) + 1 >= zLimit) break;
+      za[0] = zrow.At(px);
+      za[1] = zrow.At(at1);
+      za[2] = zrow.At(at2);
+      za[3] = zrow.At(at3);
+      if ((za[0] | za[1] | za[2] | za[3]) + 1 >= zLimit) break;
     }
     const __m256i valid = whole ? _mm256_set1_epi32(-1)
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
