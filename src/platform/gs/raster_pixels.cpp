@@ -827,6 +827,171 @@ template <class L>
 }
 #endif
 
+#if defined(ENGINE_SPANS_WIDE)
+// Whether a 16.16 value stepped by d stays inside 32 bits over pixels
+// [0, last]: then 32-bit lanes hold it exactly (their wrapping steps are
+// exact modulo 2^32, and every value the span reaches fits).
+inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
+  constexpr int64_t kLo = INT32_MIN, kHi = INT32_MAX, kStep = int64_t{1} << 32;
+  if (d <= -kStep || d >= kStep) return false;
+  const int64_t end = v + d * last;
+  return v >= kLo && v <= kHi && end >= kLo && end <= kHi;
+}
+
+// Eight 32-bit lanes' lowest value, in every lane.
+[[gnu::always_inline]] inline __m256i LowestOfEight(__m256i v) {
+  v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+  v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Eight texel indices into a decoded level of `texels` texels as one
+// window of eight texels from the lowest, `lo`: true when every index lies
+// within `reach` of it (`rel` then holds each one's place in the window)
+// and the window, and the one `below` texels on, stay inside the level. A
+// magnified texture's eight neighbouring pixels take their taps from a few
+// neighbouring texels, so two loads and lane permutes replace a gather.
+[[gnu::always_inline]] inline bool TexelWindow(__m256i idx, int reach, int64_t below, int64_t texels, __m256i& rel,
+                                               int32_t& lo) {
+  const __m256i low = LowestOfEight(idx);
+  rel = _mm256_sub_epi32(idx, low);
+  lo = _mm256_cvtsi256_si32(low);
+  const __m256i far = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(reach));
+  return _mm256_testz_si256(far, far) != 0 && lo + below + 8 <= texels;
+}
+
+// Eight pixels in 16-bit lanes are two registers of four: pixels 0, 1, 4
+// and 5 (`a`), and 2, 3, 6 and 7 (`b`), the order unpacking a register of
+// eight words gives and packing the two back undoes.
+struct Eight {
+  __m256i a, b;
+};
+
+inline Eight WidenEight(__m256i words) {
+  const __m256i zero = _mm256_setzero_si256();
+  return {_mm256_unpacklo_epi8(words, zero), _mm256_unpackhi_epi8(words, zero)};
+}
+
+// Four pixels' filter: a row's taps interleaved byte by byte (t00 t10 of
+// each channel) and their weights (16 - fu, fu), then the rows' weights.
+[[gnu::always_inline]] inline __m256i FilterHalf(__m256i top, __m256i bottom, __m256i wu, __m256i gv, __m256i wv) {
+  const __m256i t = _mm256_maddubs_epi16(top, wu), b = _mm256_maddubs_epi16(bottom, wu);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, gv), _mm256_mullo_epi16(b, wv)), 8);
+}
+
+// Eight pixels' bilinear filter from their four taps (a word a pixel) and
+// weights (0..15, a 32-bit lane a pixel): ((t00 (16 - fu) + t10 fu) (16 -
+// fv) + (t01 (16 - fu) + t11 fu) fv) >> 8. A row's two taps are weighed in
+// one multiply-add of bytes (at most 255 x 16 a lane) and the rows in
+// 16-bit products (at most 65280, unsigned): the scalar filter's integers.
+[[gnu::always_inline]] inline Eight FilterEight(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fu,
+                                                __m256i fv) {
+  const __m256i k16 = _mm256_set1_epi32(16);
+  // Bytes (16 - fu, fu) twice in each pixel's 32-bit lane; 16-bit lanes
+  // (16 - fv) and fv twice.
+  __m256i wu = _mm256_or_si256(_mm256_sub_epi32(k16, fu), _mm256_slli_epi32(fu, 8));
+  wu = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16));
+  const __m256i gv0 = _mm256_sub_epi32(k16, fv);
+  const __m256i gv = _mm256_or_si256(gv0, _mm256_slli_epi32(gv0, 16));
+  const __m256i wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+  // Each pixel's weights over its four colour lanes, in the halves' order.
+  return {FilterHalf(_mm256_unpacklo_epi8(t00, t10), _mm256_unpacklo_epi8(t01, t11), _mm256_unpacklo_epi32(wu, wu),
+               _mm256_unpacklo_epi32(gv, gv), _mm256_unpacklo_epi32(wv, wv)),
+          FilterHalf(_mm256_unpackhi_epi8(t00, t10), _mm256_unpackhi_epi8(t01, t11), _mm256_unpackhi_epi32(wu, wu),
+               _mm256_unpackhi_epi32(gv, gv), _mm256_unpackhi_epi32(wv, wv))};
+}
+
+// Texel columns or rows brought inside a level of `size` texels by REPEAT
+// (the low bits) or CLAMP, in lanes: SampleDecoded's wrap.
+[[gnu::always_inline]] inline __m256i WrapLanes(__m256i c, int32_t size, bool repeat) {
+  if (repeat) return _mm256_and_si256(c, _mm256_set1_epi32(size - 1));
+  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
+}
+
+// Whether any lane lies outside [0, top].
+[[gnu::always_inline]] inline bool AnyOutside(__m256i c, int32_t top) {
+  const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), c),
+                                      _mm256_cmpgt_epi32(c, _mm256_set1_epi32(top)));
+  return !_mm256_testz_si256(out, out);
+}
+
+// The texels of eight pixels at 12.4 coordinates u and v (32-bit lanes)
+// from a decoded level under REPEAT or CLAMP (repeatU, repeatV: REPEAT),
+// nearest or bilinear, as SampleDecoded takes them. The taps' addresses
+// and their checks are worked out in lanes; inside the level the taps come
+// from a window of it (TexelWindow) or are gathered, and where a tap leaves
+// it every tap's column and row are wrapped in lanes and gathered.
+[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, int wShift, bool linear,
+                                                bool repeatU, bool repeatV, __m256i u, __m256i v) {
+  const int64_t texels = int64_t{w} * h;
+  const auto* base = reinterpret_cast<const int*>(d);
+  const __m128i shift = _mm_cvtsi32_si128(wShift);
+  __m256i rel;
+  int32_t lo;
+  if (!linear) {
+    const __m256i tu = _mm256_srai_epi32(u, 4), tv = _mm256_srai_epi32(v, 4);
+    if (AnyOutside(tu, w - 1) || AnyOutside(tv, h - 1)) {
+      const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(WrapLanes(tv, h, repeatV), shift), WrapLanes(tu, w, repeatU));
+      return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
+    }
+    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(tv, shift), tu);
+    if (TexelWindow(idx, 7, 0, texels, rel, lo))
+      return WidenEight(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel));
+    return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
+  }
+  const __m256i k8 = _mm256_set1_epi32(8), k15 = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
+  const __m256i uu = _mm256_sub_epi32(u, k8), vv = _mm256_sub_epi32(v, k8);
+  const __m256i u0 = _mm256_srai_epi32(uu, 4), v0 = _mm256_srai_epi32(vv, 4);
+  __m256i t00, t10, t01, t11;
+  if (AnyOutside(u0, w - 2) || AnyOutside(v0, h - 2)) {
+    const __m256i ua = WrapLanes(u0, w, repeatU), ub = WrapLanes(_mm256_add_epi32(u0, one), w, repeatU);
+    const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, h, repeatV), shift);
+    const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), h, repeatV), shift);
+    t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ua), 4);
+    t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ub), 4);
+    t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ua), 4);
+    t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ub), 4);
+  } else {
+    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(v0, shift), u0);
+    if (TexelWindow(idx, 6, w, texels, rel, lo)) {
+      const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo));
+      const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w));
+      const __m256i next = _mm256_add_epi32(rel, one);
+      t00 = _mm256_permutevar8x32_epi32(top, rel);
+      t10 = _mm256_permutevar8x32_epi32(top, next);
+      t01 = _mm256_permutevar8x32_epi32(bottom, rel);
+      t11 = _mm256_permutevar8x32_epi32(bottom, next);
+    } else {
+      t00 = _mm256_i32gather_epi32(base, idx, 4);
+      t10 = _mm256_i32gather_epi32(base + 1, idx, 4);
+      t01 = _mm256_i32gather_epi32(base + w, idx, 4);
+      t11 = _mm256_i32gather_epi32(base + w + 1, idx, 4);
+    }
+  }
+  return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
+}
+
+// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
+inline __m256i StepLanes(int64_t v, int64_t d) {
+  return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
+                           static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
+                           static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
+                           static_cast<int32_t>(v + 7 * d));
+}
+#endif
+
+// The 16.16 attributes stepped over n pixels at once (exact: integer sums).
+inline void StepFixed(Attr& at, const Attr& dx, int64_t n) {
+  at.r += dx.r * n;
+  at.g += dx.g * n;
+  at.b += dx.b * n;
+  at.a += dx.a * n;
+  at.z += dx.z * n;
+  at.f += dx.f * n;
+  at.u += dx.u * n;
+  at.v += dx.v * n;
+}
+
 // Whether a 16.16 value stepped by d stays inside 32 bits over pixels
 // [0, last] of a span, and four steps fit too: then 32-bit lanes step it
 // exactly.
@@ -845,6 +1010,273 @@ inline bool ZPlain(int64_t v, int64_t d, int64_t last) {
   const int64_t end = v + d * last;
   return v >= 0 && v < kTop && end >= 0 && end < kTop;
 }
+
+#if defined(ENGINE_SPANS_WIDE)
+// Eight pixels' 16.16 colour channels (32-bit lanes, each channel's values
+// known to fit) as Chan takes them, packed into their RGBA words: the
+// signed and unsigned saturating packs are the clamp to [0, 255].
+[[gnu::always_inline]] inline __m256i ColourWordsOfEight(__m256i r, __m256i g, __m256i b, __m256i a) {
+  const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(r, 16), _mm256_srai_epi32(g, 16));
+  const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(b, 16), _mm256_srai_epi32(a, 16));
+  // Each half: r0..r3 g0..g3 b0..b3 a0..a3, to r0 g0 b0 a0 r1 ...
+  const __m256i planar = _mm256_packus_epi16(rg, ba);
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                         13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm256_shuffle_epi8(planar, order);
+}
+
+// Eight depths (16.16, two registers of four 64-bit lanes, inside [0,
+// 2^48)) as ZOf takes them: their integer parts, eight 32-bit lanes.
+[[gnu::always_inline]] inline __m256i DepthWordsOfEight(__m256i lo, __m256i hi) {
+  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256i a = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(lo, 16), evens);
+  const __m256i b = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(hi, 16), evens);
+  return _mm256_permute2x128_si256(a, b, 0x20);
+}
+
+// The words of lanes [skip, n) of a group stored as StorePairs would
+// store them, the others left alone.
+inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int skip, int n) {
+  alignas(32) uint32_t lane[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
+  for (int i = skip; i < n; ++i) mem[w[i >> 1] + (i & 1)] = lane[i];
+}
+
+// Eight steps of a 16.16 value in every 32-bit lane (modulo 2^32).
+[[gnu::always_inline]] inline __m256i EightSteps(int64_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8 * d)); }
+
+// Four pairs of 32-bit words at w[0..3] as one register (pixels 0 to 7),
+// and back.
+[[gnu::always_inline]] inline __m256i LoadPairs(const uint32_t* mem, const uint32_t (&w)[4]) {
+  auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + w[i])); };
+  return Join(_mm_unpacklo_epi64(pair(0), pair(1)), _mm_unpacklo_epi64(pair(2), pair(3)));
+}
+[[gnu::always_inline]] inline void StorePairs(uint32_t* mem, const uint32_t (&w)[4], __m256i v) {
+  const __m128i lo = LoHalf(v), hi = HiHalf(v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + w[0]), lo);
+  _mm_storeh_pd(reinterpret_cast<double*>(mem + w[1]), _mm_castsi128_pd(lo));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + w[2]), hi);
+  _mm_storeh_pd(reinterpret_cast<double*>(mem + w[3]), _mm_castsi128_pd(hi));
+}
+
+// The specialised span eight pixels a step (DrawSpanFast's conditions for
+// its groups hold: no alpha test, the frame and the depth buffer apart,
+// REPEAT or CLAMP), from an even pixel x of a frame kept in pairs of words
+// and, with depth, a depth buffer of paired 32-bit units. Every
+// interpolant is stepped in lanes: colours, fog, U and V in 32-bit lanes
+// (when every value the groups reach fits, so the lanes' modular steps are
+// exact), depth in 64-bit ones (inside [0, 2^48), where ZOf needs no
+// clamp); S, T and Q keep the scalar steps one pixel after another (the
+// sums' rounding is the reference's only in that order) and are divided in
+// lanes (PerspectiveFloor). The taps come from SampleEight, the depth test
+// and write, the blend and the frame write are done in lanes, the failing
+// pixels' words written back as they were. Returns the first pixel left
+// (at its first group whose words would leave memory, or its tail of
+// seven or fewer), `at` stepped to it; x itself when a value would leave
+// its lanes.
+template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
+                       const PixelOps& opsIn, int32_t x, int32_t x1, Attr& at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  const int64_t last = x1 - x;  // the span's last pixel, from x
+  const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF, fst = st.fst;
+  if constexpr (kGouraud) {
+    if (!SpanFits32(at.r, dx.r, last) || !SpanFits32(at.g, dx.g, last) || !SpanFits32(at.b, dx.b, last) ||
+        !SpanFits32(at.a, dx.a, last))
+      return x;
+  }
+  if (!flatZ && !ZPlain(at.z, dx.z, last)) return x;
+  if (fogLanes && !SpanFits32(at.f, dx.f, last)) return x;
+  if constexpr (kTex != 0) {
+    if (fst && (!SpanFits32(at.u, dx.u, last) || !SpanFits32(at.v, dx.v, last))) return x;
+  }
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = frowIn, zrow = zrowIn;
+  const PixelOps ops = opsIn;
+  const TexState& t = st.tex;
+  const uint32_t* const tdata = t.data[0];
+  const int32_t tw = t.lv[0].w, th = t.lv[0].h;
+  const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
+  const double texW = tw * 16.0, texH = th * 16.0;
+  const bool repeatU = t.wms == 0, repeatV = t.wmt == 0;  // else CLAMP
+  const bool ztest = st.ztest, zwrite = st.zwrite, gequal = st.ztst == 2;
+  const Frag flat = sp.flat;
+  using QL = QuadLanes;
+  const uint32_t flatWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                            static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+  const Quad flatVtx = Widen(_mm_set1_epi32(static_cast<int>(flatWord)));
+  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16)));
+  const Quad flatFogF = QL::Set16(static_cast<int>(flat.f)), flatFogG = QL::Set16(static_cast<int>(255 - flat.f));
+  const __m256i keepV = _mm256_set1_epi32(static_cast<int>(st.fbmsk));
+  const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
+  const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
+  const __m256i flatZV = _mm256_set1_epi32(static_cast<int>(flat.z));
+  const __m256i bias = _mm256_set1_epi32(INT32_MIN), ones = _mm256_set1_epi32(-1);
+  const __m256i byte0 = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                         8, 8, 8, 8, 12, 12, 12, 12);
+  // The groups start on the even pixel at or before x: an odd first pixel
+  // is the second lane of a group whose first is neither read, sampled nor
+  // written (its lanes' values, a step before the span, may wrap).
+  const int lead = x & 1;
+  auto from = [&](int64_t v, int64_t d) { return v - lead * d; };
+  __m256i rL = StepLanes(from(at.r, dx.r), dx.r), gL = StepLanes(from(at.g, dx.g), dx.g);
+  __m256i bL = StepLanes(from(at.b, dx.b), dx.b), aL = StepLanes(from(at.a, dx.a), dx.a);
+  const __m256i rS = EightSteps(dx.r), gS = EightSteps(dx.g), bS = EightSteps(dx.b), aS = EightSteps(dx.a);
+  __m256i fL = StepLanes(from(at.f, dx.f), dx.f), uL = StepLanes(from(at.u, dx.u), dx.u);
+  __m256i vL = StepLanes(from(at.v, dx.v), dx.v);
+  const __m256i fS = EightSteps(dx.f), uS = EightSteps(dx.u), vS = EightSteps(dx.v);
+  const int64_t z0 = from(at.z, dx.z);
+  __m256i zLo = _mm256_setr_epi64x(z0, z0 + dx.z, z0 + 2 * dx.z, z0 + 3 * dx.z);
+  __m256i zHi = _mm256_add_epi64(zLo, _mm256_set1_epi64x(4 * dx.z));
+  const __m256i zS = _mm256_set1_epi64x(8 * dx.z);
+
+  const int32_t xFrom = x;
+  int32_t next = x;  // the first pixel not drawn yet
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (x -= lead; x <= x1; x += 8) {
+    // The group's pixels are lanes [skip, n): only the first group skips,
+    // only the last may end early; the pairs of words past n are not
+    // touched (their addresses stand in for the first pair's).
+    const int skip = x < next ? 1 : 0, n = std::min(8, x1 - x + 1);
+    const bool whole = skip == 0 && n == 8;
+    const int usedPairs = (n + 1) >> 1;
+    // Worked out value by value (an array filled in a loop and read back
+    // whole waits for its stores). The bound is checked on the words'
+    // union: at worst a group inside memory is taken for one that is not.
+    const auto px = static_cast<uint32_t>(x);
+    const uint32_t at1 = px + (usedPairs > 1 ? 2 : 0), at2 = px + (usedPairs > 2 ? 4 : 0);
+    const uint32_t at3 = px + (usedPairs > 3 ? 6 : 0);
+    const uint32_t fa[4] = {frow.At(px), frow.At(at1), frow.At(at2), frow.At(at3)};
+    if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) break;
+    uint32_t za[4] = {};
+    if constexpr (kZ) {
+      za[0] = zrow.At(px);
+      za[1] = zrow.At(at1);
+      za[2] = zrow.At(at2);
+      za[3] = zrow.At(at3);
+      if ((za[0] | za[1] | za[2] | za[3]) + 1 >= zLimit) break;
+    }
+    const __m256i valid = whole ? _mm256_set1_epi32(-1)
+                                : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
+                                                   _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
+    // The lines sixteen pixels on, asked for while this group is worked.
+    __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+    if constexpr (kZ) __builtin_prefetch(mem + (zrow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+
+    Eight vtx{flatVtx, flatVtx};
+    if constexpr (kGouraud) {
+      vtx = WidenEight(ColourWordsOfEight(rL, gL, bL, aL));
+      rL = _mm256_add_epi32(rL, rS);
+      gL = _mm256_add_epi32(gL, gS);
+      bL = _mm256_add_epi32(bL, bS);
+      aL = _mm256_add_epi32(aL, aS);
+    }
+    Eight fogF{flatFogF, flatFogF}, fogG{flatFogG, flatFogG};
+    if (fogLanes) {
+      const __m256i f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fL, 16), _mm256_setzero_si256()),
+                                         _mm256_set1_epi32(255));
+      fogF = WidenEight(_mm256_shuffle_epi8(f, byte0));
+      fogG = {QL::Sub(QL::Set16(255), fogF.a), QL::Sub(QL::Set16(255), fogF.b)};
+      fL = _mm256_add_epi32(fL, fS);
+    }
+    Quad sa, sb;
+    if constexpr (kTex != 0) {
+      __m256i u, v;
+      if (fst) {
+        u = _mm256_srai_epi32(uL, 16);
+        v = _mm256_srai_epi32(vL, 16);
+        uL = _mm256_add_epi32(uL, uS);
+        vL = _mm256_add_epi32(vL, vS);
+      } else {
+        // S, T and Q one pixel after another, as the scalar steps sum them.
+        __m128i us[2], vs[2];
+        if (!whole) {
+          // Lanes outside the span repeat a value of it, unstepped.
+          alignas(32) double sv[8], tv[8], qv[8];
+          for (int i = 0; i < 8; ++i) {
+            sv[i] = at.s;
+            tv[i] = at.t;
+            qv[i] = at.q;
+            if (i >= skip && i < n) {
+              at.s += dx.s;
+              at.t += dx.t;
+              at.q += dx.q;
+            }
+          }
+          for (int h = 0; h < 2; ++h)
+            PerspectiveFloor(_mm256_load_pd(sv + 4 * h), _mm256_load_pd(tv + 4 * h), _mm256_load_pd(qv + 4 * h), texW,
+                             texH, us[h], vs[h]);
+        }
+        for (int h = 0; h < 2 && whole; ++h) {
+          const double s0 = at.s, s1 = s0 + dx.s, s2 = s1 + dx.s, s3 = s2 + dx.s;
+          const double t0 = at.t, t1 = t0 + dx.t, t2 = t1 + dx.t, t3 = t2 + dx.t;
+          const double q0 = at.q, q1 = q0 + dx.q, q2 = q1 + dx.q, q3 = q2 + dx.q;
+          at.s = s3 + dx.s;
+          at.t = t3 + dx.t;
+          at.q = q3 + dx.q;
+          PerspectiveFloor(_mm256_setr_pd(s0, s1, s2, s3), _mm256_setr_pd(t0, t1, t2, t3),
+                           _mm256_setr_pd(q0, q1, q2, q3), texW, texH, us[h], vs[h]);
+        }
+        u = Join(us[0], us[1]);
+        v = Join(vs[0], vs[1]);
+      }
+      const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
+      sa = Shade<QL>(ops, tex.a, vtx.a, fogF.a, fogG.a, fogCol);
+      sb = Shade<QL>(ops, tex.b, vtx.b, fogF.b, fogG.b, fogCol);
+    } else if (ops.fge) {
+      sa = Fog<QL>(vtx.a, fogF.a, fogG.a, fogCol);
+      sb = Fog<QL>(vtx.b, fogF.b, fogG.b, fogCol);
+    } else {
+      sa = vtx.a;
+      sb = vtx.b;
+    }
+
+    // Which pixels pass (all lanes set: every one).
+    __m256i pass = valid;
+    if constexpr (kZ) {
+      __m256i z = flatZ ? flatZV : DepthWordsOfEight(zLo, zHi);
+      zLo = _mm256_add_epi64(zLo, zS);
+      zHi = _mm256_add_epi64(zHi, zS);
+      z = _mm256_min_epu32(z, zmaxV);
+      const __m256i old = LoadPairs(mem, za);
+      if (ztest) {
+        // Unsigned order through the sign bit: GEQUAL passes unless the
+        // stored depth is greater, GREATER when z is.
+        const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(_mm256_and_si256(old, zmaxV), bias);
+        pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
+                                              : _mm256_cmpgt_epi32(zb, db));
+      }
+      if (zwrite) {
+        const __m256i w = _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(zmaxV, old), z), pass);
+        if (whole)
+          StorePairs(mem, za, w);
+        else
+          StoreLanes(mem, za, w, skip, n);
+      }
+    }
+    const __m256i dest = LoadPairs(mem, fa);
+    if constexpr (kBlend) {
+      const Eight d = WidenEight(dest);
+      sa = Blend<QL>(ops, sa, d.a);
+      sb = Blend<QL>(ops, sb, d.b);
+    }
+    // The frame keeps its masked bits, and failing pixels their word.
+    const __m256i o = _mm256_or_si256(_mm256_packus_epi16(sa, sb), fbaV);
+    const __m256i keep = _mm256_or_si256(keepV, _mm256_xor_si256(pass, ones));
+    const __m256i words = _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o));
+    if (whole)
+      StorePairs(mem, fa, words);
+    else
+      StoreLanes(mem, fa, words, skip, n);
+    next = x + n;
+  }
+  x = next;
+  // The laned values brought to x (S, T and Q were stepped one by one;
+  // the values the span does not use may move too).
+  StepFixed(at, dx, x - xFrom);
+  return x;
+}
+#endif
 
 template <int kTex, bool kGouraud, bool kZ, bool kBlend>
 void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
@@ -1081,6 +1513,16 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       // whose first is neither read, sampled nor written (in a span of one
       // or two pixels it is drawn alone).
       const bool paired = st.framePaired;
+#if defined(ENGINE_SPANS_WIDE)
+      // Eight pixels a step from an even pixel (see DrawFastEights): while
+      // the frame, and any depth, keep pixels in pairs of 32-bit words and
+      // every interpolant the groups reach fits their lanes. What is left
+      // (a tail of seven or fewer, or the rest after a group near the end
+      // of memory) takes the four-pixel groups below.
+      if (paired && (!kZ || zPaired) && x1 - x + 1 >= 8) {
+        x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
+      }
+#endif
       int lead = 0;
       if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
         if (x1 - x + 1 >= 3)
@@ -1570,157 +2012,6 @@ void DrawSpanQuads(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, c
 }
 
 #if defined(ENGINE_SPANS_WIDE)
-// Whether a 16.16 value stepped by d stays inside 32 bits over pixels
-// [0, last]: then 32-bit lanes hold it exactly (their wrapping steps are
-// exact modulo 2^32, and every value the span reaches fits).
-inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
-  constexpr int64_t kLo = INT32_MIN, kHi = INT32_MAX, kStep = int64_t{1} << 32;
-  if (d <= -kStep || d >= kStep) return false;
-  const int64_t end = v + d * last;
-  return v >= kLo && v <= kHi && end >= kLo && end <= kHi;
-}
-
-// Eight 32-bit lanes' lowest value, in every lane.
-[[gnu::always_inline]] inline __m256i LowestOfEight(__m256i v) {
-  v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
-  v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-  return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-}
-
-// Eight texel indices into a decoded level of `texels` texels as one
-// window of eight texels from the lowest, `lo`: true when every index lies
-// within `reach` of it (`rel` then holds each one's place in the window)
-// and the window, and the one `below` texels on, stay inside the level. A
-// magnified texture's eight neighbouring pixels take their taps from a few
-// neighbouring texels, so two loads and lane permutes replace a gather.
-[[gnu::always_inline]] inline bool TexelWindow(__m256i idx, int reach, int64_t below, int64_t texels, __m256i& rel,
-                                               int32_t& lo) {
-  const __m256i low = LowestOfEight(idx);
-  rel = _mm256_sub_epi32(idx, low);
-  lo = _mm256_cvtsi256_si32(low);
-  const __m256i far = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(reach));
-  return _mm256_testz_si256(far, far) != 0 && lo + below + 8 <= texels;
-}
-
-// Eight pixels in 16-bit lanes are two registers of four: pixels 0, 1, 4
-// and 5 (`a`), and 2, 3, 6 and 7 (`b`), the order unpacking a register of
-// eight words gives and packing the two back undoes.
-struct Eight {
-  __m256i a, b;
-};
-
-inline Eight WidenEight(__m256i words) {
-  const __m256i zero = _mm256_setzero_si256();
-  return {_mm256_unpacklo_epi8(words, zero), _mm256_unpackhi_epi8(words, zero)};
-}
-
-// Four pixels' filter: a row's taps interleaved byte by byte (t00 t10 of
-// each channel) and their weights (16 - fu, fu), then the rows' weights.
-[[gnu::always_inline]] inline __m256i FilterHalf(__m256i top, __m256i bottom, __m256i wu, __m256i gv, __m256i wv) {
-  const __m256i t = _mm256_maddubs_epi16(top, wu), b = _mm256_maddubs_epi16(bottom, wu);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, gv), _mm256_mullo_epi16(b, wv)), 8);
-}
-
-// Eight pixels' bilinear filter from their four taps (a word a pixel) and
-// weights (0..15, a 32-bit lane a pixel): ((t00 (16 - fu) + t10 fu) (16 -
-// fv) + (t01 (16 - fu) + t11 fu) fv) >> 8. A row's two taps are weighed in
-// one multiply-add of bytes (at most 255 x 16 a lane) and the rows in
-// 16-bit products (at most 65280, unsigned): the scalar filter's integers.
-[[gnu::always_inline]] inline Eight FilterEight(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fu,
-                                                __m256i fv) {
-  const __m256i k16 = _mm256_set1_epi32(16);
-  // Bytes (16 - fu, fu) twice in each pixel's 32-bit lane; 16-bit lanes
-  // (16 - fv) and fv twice.
-  __m256i wu = _mm256_or_si256(_mm256_sub_epi32(k16, fu), _mm256_slli_epi32(fu, 8));
-  wu = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16));
-  const __m256i gv0 = _mm256_sub_epi32(k16, fv);
-  const __m256i gv = _mm256_or_si256(gv0, _mm256_slli_epi32(gv0, 16));
-  const __m256i wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
-  // Each pixel's weights over its four colour lanes, in the halves' order.
-  return {FilterHalf(_mm256_unpacklo_epi8(t00, t10), _mm256_unpacklo_epi8(t01, t11), _mm256_unpacklo_epi32(wu, wu),
-               _mm256_unpacklo_epi32(gv, gv), _mm256_unpacklo_epi32(wv, wv)),
-          FilterHalf(_mm256_unpackhi_epi8(t00, t10), _mm256_unpackhi_epi8(t01, t11), _mm256_unpackhi_epi32(wu, wu),
-               _mm256_unpackhi_epi32(gv, gv), _mm256_unpackhi_epi32(wv, wv))};
-}
-
-// Texel columns or rows brought inside a level of `size` texels by REPEAT
-// (the low bits) or CLAMP, in lanes: SampleDecoded's wrap.
-[[gnu::always_inline]] inline __m256i WrapLanes(__m256i c, int32_t size, bool repeat) {
-  if (repeat) return _mm256_and_si256(c, _mm256_set1_epi32(size - 1));
-  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
-}
-
-// Whether any lane lies outside [0, top].
-[[gnu::always_inline]] inline bool AnyOutside(__m256i c, int32_t top) {
-  const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), c),
-                                      _mm256_cmpgt_epi32(c, _mm256_set1_epi32(top)));
-  return !_mm256_testz_si256(out, out);
-}
-
-// The texels of eight pixels at 12.4 coordinates u and v (32-bit lanes)
-// from a decoded level under REPEAT or CLAMP (repeatU, repeatV: REPEAT),
-// nearest or bilinear, as SampleDecoded takes them. The taps' addresses
-// and their checks are worked out in lanes; inside the level the taps come
-// from a window of it (TexelWindow) or are gathered, and where a tap leaves
-// it every tap's column and row are wrapped in lanes and gathered.
-[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, int wShift, bool linear,
-                                                bool repeatU, bool repeatV, __m256i u, __m256i v) {
-  const int64_t texels = int64_t{w} * h;
-  const auto* base = reinterpret_cast<const int*>(d);
-  const __m128i shift = _mm_cvtsi32_si128(wShift);
-  __m256i rel;
-  int32_t lo;
-  if (!linear) {
-    const __m256i tu = _mm256_srai_epi32(u, 4), tv = _mm256_srai_epi32(v, 4);
-    if (AnyOutside(tu, w - 1) || AnyOutside(tv, h - 1)) {
-      const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(WrapLanes(tv, h, repeatV), shift), WrapLanes(tu, w, repeatU));
-      return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
-    }
-    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(tv, shift), tu);
-    if (TexelWindow(idx, 7, 0, texels, rel, lo))
-      return WidenEight(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel));
-    return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
-  }
-  const __m256i k8 = _mm256_set1_epi32(8), k15 = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
-  const __m256i uu = _mm256_sub_epi32(u, k8), vv = _mm256_sub_epi32(v, k8);
-  const __m256i u0 = _mm256_srai_epi32(uu, 4), v0 = _mm256_srai_epi32(vv, 4);
-  __m256i t00, t10, t01, t11;
-  if (AnyOutside(u0, w - 2) || AnyOutside(v0, h - 2)) {
-    const __m256i ua = WrapLanes(u0, w, repeatU), ub = WrapLanes(_mm256_add_epi32(u0, one), w, repeatU);
-    const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, h, repeatV), shift);
-    const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), h, repeatV), shift);
-    t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ua), 4);
-    t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ub), 4);
-    t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ua), 4);
-    t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ub), 4);
-  } else {
-    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(v0, shift), u0);
-    if (TexelWindow(idx, 6, w, texels, rel, lo)) {
-      const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo));
-      const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w));
-      const __m256i next = _mm256_add_epi32(rel, one);
-      t00 = _mm256_permutevar8x32_epi32(top, rel);
-      t10 = _mm256_permutevar8x32_epi32(top, next);
-      t01 = _mm256_permutevar8x32_epi32(bottom, rel);
-      t11 = _mm256_permutevar8x32_epi32(bottom, next);
-    } else {
-      t00 = _mm256_i32gather_epi32(base, idx, 4);
-      t10 = _mm256_i32gather_epi32(base + 1, idx, 4);
-      t01 = _mm256_i32gather_epi32(base + w, idx, 4);
-      t11 = _mm256_i32gather_epi32(base + w + 1, idx, 4);
-    }
-  }
-  return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
-}
-
-// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
-inline __m256i StepLanes(int64_t v, int64_t d) {
-  return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
-                           static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
-                           static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
-                           static_cast<int32_t>(v + 7 * d));
-}
-
 // The vector span eight pixels a step, from an even pixel (the frame's
 // pairs of words, Setup::framePaired): U and V stepped in 32-bit lanes
 // (the caller checks SpanFits32), the taps sampled in lanes (SampleEight),
@@ -2009,14 +2300,7 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
   Attr at = start;
   int64_t skip = cx0 - x0;
   if (skip > 0) {
-    at.r += dx.r * skip;
-    at.g += dx.g * skip;
-    at.b += dx.b * skip;
-    at.a += dx.a * skip;
-    at.z += dx.z * skip;
-    at.f += dx.f * skip;
-    at.u += dx.u * skip;
-    at.v += dx.v * skip;
+    StepFixed(at, dx, skip);
     at.s += dx.s * static_cast<double>(skip);
     at.t += dx.t * static_cast<double>(skip);
     at.q += dx.q * static_cast<double>(skip);

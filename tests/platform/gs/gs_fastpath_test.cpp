@@ -298,8 +298,9 @@ class PathsAgainstReference {
 // Every case is drawn with the spans built for each instruction set the
 // processor has (SSE2 always, AVX2 where present), each against the
 // reference.
+// fbp: when not 0, every case's frame is moved to that page.
 void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false,
-                      bool edges = false) {
+                      bool edges = false, u64 fbp = 0) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   PathsAgainstReference paths;
@@ -307,9 +308,9 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
     Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
     if (edges && !MakeEdgeCase(w, seed)) continue;
-    if (zbp != 0) {
-      for (auto& [reg, value] : w.list)
-        if (reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
+    for (auto& [reg, value] : w.list) {
+      if (zbp != 0 && reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
+      if (fbp != 0 && reg == platform::gs::FRAME_1) value = (value & ~u64{0x1FF}) | fbp;
     }
     if (extremes) {
       Rng pick{seed};
@@ -337,6 +338,23 @@ TEST(GsFastPath, SceneSpansWithTheDepthRightAfterTheFrameMatchBitForBit) {
 // Gouraud shading and fog stepped four pixels at a time must clamp as the
 // scalar pipeline does where interpolation runs past 0 or 255.
 TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesMatch(3001, 3300, true, 140, true); }
+
+// The scenes' spans where the frame's or the depth buffer's rows run past
+// the end of memory part of the way along (the groups of four and eight
+// stop there and leave the rest to the scalar pipeline, which cuts the
+// writes) or start inside the last page: frame and depth pages in turn.
+TEST(GsFastPath, SceneSpansRunningPastTheEndOfMemoryMatchBitForBit) {
+  struct Place {
+    u64 fbp, zbp;
+  };
+  constexpr Place kPlaces[] = {{440, 140}, {500, 160}, {140, 460}, {20, 511}};
+  uint64_t seed = 5001;
+  for (const Place& p : kPlaces) {
+    SCOPED_TRACE("frame page " + std::to_string(p.fbp) + ", depth page " + std::to_string(p.zbp));
+    ExpectCasesMatch(seed, seed + 79, true, p.zbp, false, false, p.fbp);
+    seed += 80;
+  }
+}
 
 // The triangle walker's edges and planes where they are delicate: slivers
 // whose planes' steps reach their clamp (a row's start values then come
@@ -410,6 +428,65 @@ TEST(GsFastPath, TexturedSpritesOfEveryReachMatchTheScalarPipeline) {
         paths.Match(w, start,
                     std::string(c.what) + (linear ? ", bilinear" : ", nearest") + (wrap ? ", CLAMP" : ", REPEAT") +
                         ", shifted by " + std::to_string(shift));
+      }
+    }
+  }
+}
+
+// Gouraud, depth-tested perspective triangles (the scenes' spans) whose S
+// and T cross a texel coordinate's boundary every few pixels, on long rows:
+// there the floor of S / Q depends on every rounding of the sums that step
+// S, T and Q from pixel to pixel, which the groups of four and eight must
+// take in the scalar steps' order. Each slope nearest and bilinear, with Q
+// the same at every corner (S / Q landing on boundaries exactly) or
+// varying, blended or not, from even and odd first pixels.
+TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x9E35);
+  struct Case {
+    u64 tw;            // log2 of the level's width and height
+    double width;      // the triangle's top row, pixels
+    float s0, s1, t1;  // S at the left and right corners, T at the right
+    float q0, q1;      // Q at the left corners and the right one
+  };
+  const Case kCases[] = {
+      {3, 384, 0.0f, 1.0f, 0.5f, 1.0f, 1.0f},  // on a boundary every third pixel
+      {5, 600, 0.25f, 2.25f, 1.0f, 1.0f, 1.0f},
+      {4, 560, -1.0f, 1.5f, -0.75f, 0.5f, 0.5f},  // S and T through zero
+      {6, 448, 0.0f, 0.75f, 0.3f, 2.0f, 2.0f},
+      {3, 630, 0.1f, 2.9f, 0.7f, 1.0f, 3.0f},  // Q varying along the row
+      {7, 500, 0.0f, 0.1f, 0.05f, 0.25f, 0.75f},
+  };
+  PathsAgainstReference paths;
+  for (const Case& c : kCases) {
+    for (u64 linear : {0, 1}) {
+      for (int shift : {0, 1}) {
+        Writes w;
+        w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+        w.Add(ZBUF_1, Zbuf(140, 0x30 | (shift != 0 ? 1u : 0u), 0));
+        w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+        w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+        w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2 + shift));  // depth GEQUAL or GREATER
+        w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        w.Add(COLCLAMP, 1);
+        w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, c.tw, c.tw, 1, 0));
+        w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
+        w.Add(CLAMP_1, Clamp(0, 0));
+        w.Add(PRIM, Prim(3, 1, 1, 0, shift != 0, 0));
+        const double x0 = 1 + shift, x1 = std::min(x0 + c.width, 639.0);
+        w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, c.q0));
+        w.Add(ST, St(c.s0 * c.q0, 0.0f));
+        w.Add(XYZ2, Xyz(Sx(x0), Sy(2), 0x10000));
+        w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0xC0, c.q1));
+        w.Add(ST, St(c.s1 * c.q1, c.t1 * c.q1));
+        w.Add(XYZ2, Xyz(Sx(x1), Sy(2), 0x30000));
+        w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, c.q0));
+        w.Add(ST, St(c.s0 * c.q0, c.t1 * c.q0));
+        w.Add(XYZ2, Xyz(Sx(x0), Sy(60), 0x20000));
+        paths.Match(w, start,
+                    "width " + std::to_string(static_cast<int>(c.width)) + (linear ? ", bilinear" : ", nearest") +
+                        ", first pixel " + std::to_string(static_cast<int>(x0)));
       }
     }
   }
