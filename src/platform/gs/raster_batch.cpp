@@ -4,7 +4,9 @@
 // are queued and drawn later, each thread walking the whole queue in order
 // and drawing only the rows of its own bands (raster.h, kBandRows): every
 // pixel is then written by one thread, primitive after primitive, as one
-// thread would write it, and the memory comes out the same bit for bit.
+// thread would write it, and the memory comes out the same bit for bit,
+// whichever thread a band is given to (ShareBands: by their cost, a queue
+// at a time).
 //
 // That holds only while no queued primitive reads memory another band
 // writes. So a primitive is drawn at once, after the queue, when:
@@ -308,8 +310,8 @@ struct DrawQueue {
   // What a primitive's set-up and walk cost over a band, in pixels drawn.
   static constexpr uint64_t kCostOfAPrimitive = 64;
   // A queued primitive: its vertices and the bands its drawn box reaches.
-  // A thread skips a primitive none of whose bands are its own; a triangle
-  // is set up by each thread that draws some of its rows (the set-up is a
+  // A thread drawing a band skips a primitive that misses it; a triangle
+  // is set up for each band its rows reach (the set-up is a
   // pure function of the set-up and the vertices, so every thread gets the
   // same edges and planes), which keeps that work off the game's thread.
   struct Command {
