@@ -5,8 +5,7 @@
 // and drawing only the rows of its own bands (raster.h, kBandRows): every
 // pixel is then written by one thread, primitive after primitive, as one
 // thread would write it, and the memory comes out the same bit for bit,
-// whichever thread a band is given to (ShareBands: by their cost, a queue
-// at a time).
+// whichever thread a band is given to (ShareBands: by their cost).
 //
 // That holds only while no queued primitive reads memory another band
 // writes. So a primitive is drawn at once, after the queue, when:
@@ -337,8 +336,8 @@ struct DrawQueue {
   uint64_t bands = 0;  // bit b: a queued primitive reaches band b
   // A band's cost, estimated as the queue is filled: the pixels of the
   // drawn boxes' rows in it, and a fixed amount a primitive for its walk.
-  // The bands are shared out by it when the queue is handed over: which
-  // thread draws a band changes no pixel, only how evenly they finish.
+  // The bands are shared out by it (ShareBands): which thread draws a band
+  // changes no pixel, only how evenly they finish.
   uint64_t cost[raster::kMaxBands] = {};
   uint8_t owner[raster::kMaxBands] = {};  // the thread that draws each band
   void AddBand(uint32_t band, uint64_t pixels) {
@@ -379,6 +378,13 @@ struct DrawBatch {
   std::vector<char> cuts;        // per thread: pixels past memory's end
   std::function<void(int)> job;  // draws *drawing
   std::unique_ptr<raster::BandWorkers> workers;
+  // The bands' sharing over the threads (ShareBands), made again every
+  // kShareEvery queues from the costs of those queues.
+  static constexpr uint32_t kShareEvery = 16;
+  uint64_t cost[raster::kMaxBands] = {};
+  uint8_t owner[raster::kMaxBands] = {};
+  uint32_t sharedFor = 0;  // the thread count of the sharing
+  uint32_t queuesShared = 0;
 };
 
 using raster::BatchRegion;
@@ -484,23 +490,29 @@ void Retire(Gs::Impl& s, DrawBatch& b) {
     s.Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
-// Gives each band of a queue to a thread: the costliest band first, each to
-// the thread with the least cost so far (the lowest such), so that the
-// threads finish about together.
-void ShareBands(DrawQueue& q, uint32_t threads) {
-  uint8_t order[raster::kMaxBands];
-  uint32_t n = 0;
+// Gives each band to a thread: the costliest band first, each to the
+// thread with the least cost so far (the lowest such), so that the threads
+// finish about together. The costs are those of the last kShareEvery
+// queues, and the sharing is kept between: a band that went from thread to
+// thread every queue would take its rows' cache lines along each time.
+void ShareBands(DrawBatch& b, const DrawQueue& q, uint32_t threads) {
   for (uint32_t band = 0; band < raster::kMaxBands; ++band)
-    if ((q.bands >> band & 1) != 0) order[n++] = static_cast<uint8_t>(band);
-  std::stable_sort(order, order + n, [&q](uint8_t a, uint8_t b) { return q.cost[a] > q.cost[b]; });
+    if ((q.bands >> band & 1) != 0) b.cost[band] += q.cost[band];
+  if (b.sharedFor == threads && ++b.queuesShared < DrawBatch::kShareEvery) return;
+  b.sharedFor = threads;
+  b.queuesShared = 0;
+  uint8_t order[raster::kMaxBands];
+  for (uint32_t band = 0; band < raster::kMaxBands; ++band) order[band] = static_cast<uint8_t>(band);
+  std::stable_sort(order, order + raster::kMaxBands, [&b](uint8_t x, uint8_t y) { return b.cost[x] > b.cost[y]; });
   uint64_t load[raster::kMaxBands] = {};
   const uint32_t slots = std::min<uint32_t>(threads, raster::kMaxBands);
-  for (uint32_t i = 0; i < n; ++i) {
+  for (uint8_t band : order) {
     uint32_t least = 0;
     for (uint32_t t = 1; t < slots; ++t)
       if (load[t] < load[least]) least = t;
-    load[least] += q.cost[order[i]];
-    q.owner[order[i]] = static_cast<uint8_t>(least);
+    load[least] += b.cost[band];
+    b.owner[band] = static_cast<uint8_t>(least);
+    b.cost[band] = 0;
   }
 }
 
@@ -525,7 +537,8 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   Gs::Impl* gs = &s;
   char* cuts = b.cuts.data();
   raster::BandWorkers* workers = b.workers.get();
-  ShareBands(*b.drawing, count);
+  ShareBands(b, *b.drawing, count);
+  std::copy(std::begin(b.owner), std::end(b.owner), std::begin(b.drawing->owner));
   // A thread draws its bands one after the other, top first, each through
   // the whole queue, and says so after each: a transfer or decode that
   // needs some rows waits for their bands alone. (A triangle over several
@@ -690,24 +703,36 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   // A reader waits only for what a queue writes; a writer also for what it
   // reads. Blocks are the grain: a buffer's pixel lies in the block its
   // address names, whatever the buffer's layout.
-  raster::BlockSet touched;
+  const raster::BlockSet& filling = writes ? b.filling->usedBlocks : b.filling->writtenBlocks;
+  const raster::BlockSet* drawing =
+      b.drawing == nullptr ? nullptr : writes ? &b.drawing->usedBlocks : &b.drawing->writtenBlocks;
+  bool inFilling = false, inDrawing = false;
+  const auto check = [&](uint32_t i) {
+    inFilling = inFilling || filling[i];
+    inDrawing = inDrawing || (drawing != nullptr && (*drawing)[i]);
+  };
   // Coordinates wrap at 2048: then anything may be touched.
-  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.set(i); })) {
+  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check)) {
     FlushDraws(cause);
     return;
   }
-  const auto meets = [&](const DrawQueue* q) {
-    return q != nullptr && ((writes ? q->usedBlocks : q->writtenBlocks) & touched).any();
-  };
-  const bool inFilling = meets(b.filling);
-  if (!inFilling && !meets(b.drawing)) return;
+  if (!inFilling && !inDrawing) return;
   // The queue filled is handed over (the one being drawn finished first);
   // or only the queue being drawn meets it, and the one filled waits.
-  // Counted when it was handed over or some band had to be waited for.
   if (inFilling) HandOver(*this, b);
-  if ((b.drawing != nullptr && WaitForBandsOver(b, touched, writes)) || inFilling)
+  // A decode waits for the whole queue: the decoded textures it samples are
+  // then free again, so the decode reuses its own picture in place instead
+  // of taking another's slot (a frame-sized picture freed and made again).
+  if (cause == Gs::QueueDraw::kTexture) {
     ++queueDraws[static_cast<int>(cause)];
-  if (b.drawing != nullptr && b.workers->Done()) Retire(*this, b);
+    Retire(*this, b);
+    return;
+  }
+  raster::BlockSet touched;
+  raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.set(i); });
+  // Counted when it was handed over or some band had to be waited for.
+  if (WaitForBandsOver(b, touched, writes) || inFilling) ++queueDraws[static_cast<int>(cause)];
+  if (b.workers->Done()) Retire(*this, b);
 }
 
 void Gs::SetThreads(int threads) {
