@@ -653,6 +653,38 @@ TEST(GsThreads, AQueueDrawnAfterEveryCaseLeavesTheSameMemory) {
 
 }  // namespace
 
+namespace {
+
+// A chip over the given memory drawing with `threads` threads into a 640 x
+// 448 frame at block 0 (depth at block 160 * 32), the whole frame
+// scissored: the queue tests' common set-up.
+std::unique_ptr<platform::gs::Gs> ChipOverFrame(const std::vector<uint8_t>& start, int threads) {
+  using namespace platform::gs;
+  auto gs = std::make_unique<Gs>();
+  std::memcpy(gs->LocalMemory(), start.data(), start.size());
+  gs->SetThreads(threads);
+  gs->WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+  gs->WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
+  gs->WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  gs->WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+  return gs;
+}
+
+// Reads back the 8 x 8 pixels at (x, y) of a 32-bit buffer: 32 words, or
+// fewer when the transfer ends early.
+std::vector<uint64_t> ReadBack8x8(platform::gs::Gs& gs, u64 bp, u64 bw, u64 psm, u64 x, u64 y) {
+  using namespace platform::gs;
+  gs.WriteRegister(BITBLTBUF, BitBltBuf(bp, bw, psm, 0, 0, 0));
+  gs.WriteRegister(TRXPOS, TrxPos(x, y, 0, 0));
+  gs.WriteRegister(TRXREG, TrxReg(8, 8));
+  gs.WriteRegister(TRXDIR, 1);
+  std::vector<uint64_t> words(32);
+  words.resize(gs.ReadImageData(words.data(), words.size()));
+  return words;
+}
+
+}  // namespace
+
 // What waits for the queue: a transfer, a read-back or a texture decode
 // draws it first only when a queued primitive writes a block it reads, or
 // (for a write) writes or reads a block it writes, whatever the layout it
@@ -695,13 +727,8 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
     std::vector<uint64_t> readBack[3];
     std::vector<uint8_t> memory[3];
     for (int k = 0; k < 3; ++k) {
-      Gs gs;
-      std::memcpy(gs.LocalMemory(), start.data(), start.size());
-      gs.SetThreads(kCounts[k]);
-      gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
-      gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
-      gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-      gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
       gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 2));  // depth GEQUAL
       gs.WriteRegister(PRIM, Prim(6));
       gs.WriteRegister(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
@@ -714,12 +741,7 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
           Upload(gs, c.bp, c.bw, c.psm, c.x, c.y, 8, 8, pixels.data(), pixels.size());
           break;
         case kReadBack:
-          gs.WriteRegister(BITBLTBUF, BitBltBuf(c.bp, c.bw, c.psm, 0, 0, 0));
-          gs.WriteRegister(TRXPOS, TrxPos(c.x, c.y, 0, 0));
-          gs.WriteRegister(TRXREG, TrxReg(8, 8));
-          gs.WriteRegister(TRXDIR, 1);
-          readBack[k].resize(32);
-          readBack[k].resize(gs.ReadImageData(readBack[k].data(), readBack[k].size()));
+          readBack[k] = ReadBack8x8(gs, c.bp, c.bw, c.psm, c.x, c.y);
           ASSERT_EQ(readBack[k].size(), 32u) << c.what;  // 8 x 8 32-bit pixels
           // The sprite's own pixels are read as drawn.
           if (c.waits) {
@@ -789,13 +811,8 @@ TEST(GsThreads, AReadWaitsForItsBandsWhileTheOthersDraw) {
     std::vector<uint64_t> readBack[3];
     std::vector<uint8_t> memory[3];
     for (int k = 0; k < 3; ++k) {
-      Gs gs;
-      std::memcpy(gs.LocalMemory(), start.data(), start.size());
-      gs.SetThreads(kCounts[k]);
-      gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
-      gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
-      gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-      gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
       gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
       gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
       // Three light sprites at the top, thirty over the bottom half.
@@ -804,12 +821,7 @@ TEST(GsThreads, AReadWaitsForItsBandsWhileTheOthersDraw) {
       const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer) + gs.QueueDraws(Gs::QueueDraw::kTexture);
       switch (c.op) {
         case kReadBack:
-          gs.WriteRegister(BITBLTBUF, BitBltBuf(0, 10, 0x00, 0, 0, 0));
-          gs.WriteRegister(TRXPOS, TrxPos(c.x, c.y, 0, 0));
-          gs.WriteRegister(TRXREG, TrxReg(8, 8));
-          gs.WriteRegister(TRXDIR, 1);
-          readBack[k].resize(32);
-          readBack[k].resize(gs.ReadImageData(readBack[k].data(), readBack[k].size()));
+          readBack[k] = ReadBack8x8(gs, 0, 10, 0x00, c.x, c.y);
           ASSERT_EQ(readBack[k].size(), 32u) << c.what;
           break;
         case kUpload:
