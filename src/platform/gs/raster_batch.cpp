@@ -4,7 +4,8 @@
 // are queued and drawn later, each thread walking the whole queue in order
 // and drawing only the rows of its own bands (raster.h, kBandRows): every
 // pixel is then written by one thread, primitive after primitive, as one
-// thread would write it, and the memory comes out the same bit for bit.
+// thread would write it, and the memory comes out the same bit for bit,
+// whichever thread a band is given to (ShareBands: by their cost).
 //
 // That holds only while no queued primitive reads memory another band
 // writes. So a primitive is drawn at once, after the queue, when:
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,25 +55,31 @@ namespace platform::gs {
 
 namespace raster {
 
-// A fixed set of threads that run one job at a time: job(i) for every i in
-// [0, Count()), each on its own thread. Start hands a job over and returns
-// at once, so the game's thread goes on (filling the next queue) while it
-// runs; Wait returns when all are done. With fewer than two threads
-// started a job runs on the caller, inside Start.
+// A fixed set of threads that run one job at a time: job(i) for each
+// thread i given work, each on its own thread. Start hands a job over and
+// returns at once, so the game's thread goes on (filling the next queue)
+// while it runs; Wait returns when all are done. A job may say how far it
+// has come (Reached: a point, here a band drawn), and WaitFor returns once
+// each thread it names has reached the point it names: a transfer or a
+// decode that needs a few bands waits for those alone. With fewer than two
+// threads started a job runs on the caller, inside Start.
 //
-// The hand-off is two words the threads wait on with futexes, not a mutex
-// and condition variables: a job is one store and one wake of every
-// sleeping thread in a single call, and its end one wake of the caller,
-// made only by the thread that finishes last and only when the caller has
-// gone to sleep. No thread wakes another just to take a lock. Nobody spins
-// before sleeping: on a machine shared with other work a spin is CPU taken
-// from the threads being waited for, and it was not shown to save any.
+// Each thread sleeps on a word of its own, so a job wakes only the threads
+// it has work for (a queue of one small primitive wakes one), and a wait's
+// end wakes the caller once, by the last of the threads it waits for, only
+// when the caller has gone to sleep. No thread wakes another just to take
+// a lock. Nobody spins before sleeping: on a machine shared with other work
+// a spin is CPU taken from the threads being waited for, and it was not
+// shown to save any.
 class BandWorkers {
  public:
+  // The point a whole job reaches.
+  static constexpr uint32_t kDone = UINT32_MAX;
+
   // A thread the system refuses to start (its limits reached) is not an
   // error: the bands go round the threads that did start, which draws the
   // same pictures, and a warning says so.
-  explicit BandWorkers(int count) {
+  explicit BandWorkers(int count) : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))) {
     for (int i = 0; i < count; ++i) {
       try {
         m_threads.emplace_back([this, i] { Loop(i); });
@@ -86,8 +94,11 @@ class BandWorkers {
   ~BandWorkers() {
     Wait();
     m_stop.store(true);
-    m_generation.fetch_add(1);
-    Wake(m_generation, INT32_MAX);
+    ++m_generation;
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      m_slots[i].go.store(m_generation);
+      Wake(m_slots[i].go, 1);
+    }
     for (std::thread& t : m_threads) t.join();
   }
   BandWorkers(const BandWorkers&) = delete;
@@ -95,31 +106,90 @@ class BandWorkers {
 
   int Count() const { return m_threads.size() < 2 ? 1 : static_cast<int>(m_threads.size()); }
 
-  // `job` must live until Wait returns (or Done is true).
-  void Start(const std::function<void(int)>& job) {
+  // Runs job(i) on each thread i for which busy(i); the others count as
+  // done at once. `job` must live until Wait returns (or Done is true); the
+  // job before must be done (Wait).
+  template <typename Busy>
+  void Start(const std::function<void(int)>& job, Busy&& busy) {
     if (m_threads.size() < 2) {
       job(0);
       return;
     }
     m_job = &job;
-    m_pending.store(static_cast<uint32_t>(m_threads.size()));
-    // Published by the generation: a thread reads the job only after it
-    // has seen the generation change. A thread between its last look and
-    // its sleep has counted itself in m_sleepers first, so either it sees
-    // the new generation or it is woken here (both sides sequentially
-    // consistent); the futex itself refuses to sleep on a changed word.
-    m_generation.fetch_add(1);
-    if (m_sleepers.load() != 0) Wake(m_generation, INT32_MAX);
+    const uint32_t generation = ++m_generation;
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      Slot& slot = m_slots[i];
+      if (!busy(static_cast<int>(i))) {
+        slot.progress.store(Progress(generation, kDone));
+        continue;
+      }
+      // Published by the slot's word: a thread reads the job only after it
+      // has seen its word change. A thread between its last look and its
+      // sleep has marked itself asleep first, so either it sees the new
+      // word or it is woken here (both sides sequentially consistent); the
+      // futex itself refuses to sleep on a changed word.
+      slot.go.store(generation);
+      if (slot.asleep.load()) Wake(slot.go, 1);
+    }
   }
-  bool Done() const { return m_pending.load() == 0; }
+  bool Done() const {
+    for (std::size_t i = 0; i < m_threads.size(); ++i)
+      if (!Has(i, kDone)) return false;
+    return true;
+  }
   void Wait() {
-    if (Done()) return;
+    WaitFor([](int) { return kDone; });
+  }
+  // Returns once every thread i has reached the point need(i) (0: none);
+  // false when all had already.
+  template <typename Need>
+  bool WaitFor(Need&& need) {
+    const std::size_t n = m_threads.size() < 2 ? 0 : m_threads.size();
+    // Each awaited thread is marked with the point awaited; whoever takes
+    // the mark back (the thread as it reaches the point, or this one seeing
+    // it reached) counts it off, once. The count starts high enough that no
+    // thread can take it to zero before the marks are counted.
+    const auto bias = static_cast<uint32_t>(n + 1);
+    m_left.store(bias);
+    uint32_t marked = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t point = need(static_cast<int>(i));
+      if (point != 0 && !Has(i, point)) {
+        m_slots[i].wanted.store(point);
+        ++marked;
+      }
+    }
+    if (m_left.fetch_sub(bias - marked) == bias - marked) return marked != 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      uint32_t point = m_slots[i].wanted.load();
+      if (point != 0 && Has(i, point) && m_slots[i].wanted.compare_exchange_strong(point, 0)) m_left.fetch_sub(1);
+    }
     m_callerAsleep.store(true);
-    for (uint32_t left = m_pending.load(); left != 0; left = m_pending.load()) Sleep(m_pending, left);
+    for (uint32_t l = m_left.load(); l != 0; l = m_left.load()) Sleep(m_left, l);
     m_callerAsleep.store(false);
+    return true;
+  }
+  // Called by job(i) on its thread: it has come as far as `point` (points
+  // rise through a job; its end is kDone).
+  void Reached(int index, uint32_t point) {
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    slot.progress.store(Progress(slot.go.load(std::memory_order_relaxed), point));
+    // Counted off when awaited; the last awaited wakes the caller if it
+    // went to sleep (the same pairing as above, on m_callerAsleep).
+    uint32_t wanted = slot.wanted.load();
+    if (wanted != 0 && wanted <= point && slot.wanted.compare_exchange_strong(wanted, 0) &&
+        m_left.fetch_sub(1) == 1 && m_callerAsleep.load())
+      Wake(m_left, 1);
   }
 
  private:
+  static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }
+  // Whether thread i's latest job has reached `point`.
+  bool Has(std::size_t i, uint32_t point) const {
+    const uint64_t p = m_slots[i].progress.load();
+    return static_cast<uint32_t>(p >> 32) == m_generation && static_cast<uint32_t>(p) >= point;
+  }
+
   // Sleeps while the word holds `seen` (returns at once when it does not,
   // and may return early: callers look again).
   static void Sleep(std::atomic<uint32_t>& word, uint32_t seen) {
@@ -130,32 +200,38 @@ class BandWorkers {
   }
 
   void Loop(int index) {
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
     uint32_t seen = 0;
     for (;;) {
-      uint32_t now = m_generation.load(std::memory_order_acquire);
+      uint32_t now = slot.go.load();
       while (now == seen) {
-        m_sleepers.fetch_add(1);
-        now = m_generation.load();
+        slot.asleep.store(true);
+        now = slot.go.load();
         if (now == seen) {
-          Sleep(m_generation, seen);
-          now = m_generation.load(std::memory_order_acquire);
+          Sleep(slot.go, seen);
+          now = slot.go.load();
         }
-        m_sleepers.fetch_sub(1);
+        slot.asleep.store(false);
       }
       seen = now;
       if (m_stop.load()) return;
       (*m_job)(index);
-      // The last to finish wakes the caller if it went to sleep (the same
-      // pairing as above, on m_callerAsleep).
-      if (m_pending.fetch_sub(1) == 1 && m_callerAsleep.load()) Wake(m_pending, 1);
+      Reached(index, kDone);
     }
   }
 
   static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
                 "a futex waits on the atomic's own word");
-  std::atomic<uint32_t> m_generation{0};  // a new job when it changes
-  std::atomic<uint32_t> m_pending{0};     // the threads' jobs not yet done
-  std::atomic<uint32_t> m_sleepers{0};    // threads asleep (or about to be) on m_generation
+  // A thread's words, a cache line of their own.
+  struct alignas(64) Slot {
+    std::atomic<uint32_t> go{0};        // the generation of its latest job
+    std::atomic<uint64_t> progress{0};  // that generation and the point it has reached
+    std::atomic<uint32_t> wanted{0};    // the point the caller waits for, or 0
+    std::atomic<bool> asleep{false};
+  };
+  std::unique_ptr<Slot[]> m_slots;
+  uint32_t m_generation = 0;        // the latest job (the caller's alone)
+  std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
   std::atomic<bool> m_callerAsleep{false};
   std::atomic<bool> m_stop{false};
   const std::function<void(int)>* m_job = nullptr;
@@ -215,6 +291,11 @@ bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint
   return true;
 }
 
+// Bands a queue keeps track of one by one: every row of the 2048 a buffer
+// may have (a drawn box lies inside the scissor).
+constexpr uint32_t kMaxBands = 2048 >> kBandShift;
+static_assert(kMaxBands <= 64, "a queue's bands are the bits of a word");
+
 // Queued primitives drawn in one go: this many at most.
 constexpr std::size_t kMaxQueued = 4096;
 // A queue this long is handed to the threads as soon as they are idle, so
@@ -225,9 +306,11 @@ constexpr std::size_t kHandOverAt = 256;
 
 // Primitives queued to be drawn together over the threads.
 struct DrawQueue {
+  // What a primitive's set-up and walk cost over a band, in pixels drawn.
+  static constexpr uint64_t kCostOfAPrimitive = 64;
   // A queued primitive: its vertices and the bands its drawn box reaches.
-  // A thread skips a primitive none of whose bands are its own; a triangle
-  // is set up by each thread that draws some of its rows (the set-up is a
+  // A thread drawing a band skips a primitive that misses it; a triangle
+  // is set up for each band its rows reach (the set-up is a
   // pure function of the set-up and the vertices, so every thread gets the
   // same edges and planes), which keeps that work off the game's thread.
   struct Command {
@@ -245,6 +328,26 @@ struct DrawQueue {
   // read from memory too): what a transfer, CLUT load or decode is checked
   // against, block by block, before it waits for the queue.
   raster::BlockSet writtenBlocks, usedBlocks;
+  // The same band by band (of the rows the pixels lie in), so that a
+  // transfer or decode waits only for the bands it needs drawn; texels read
+  // from memory may be read in any band.
+  std::vector<raster::BlockSet> writtenIn, usedIn;
+  raster::BlockSet texelBlocks;
+  uint64_t bands = 0;  // bit b: a queued primitive reaches band b
+  // A band's cost, estimated as the queue is filled: the pixels of the
+  // drawn boxes' rows in it, and a fixed amount a primitive for its walk.
+  // The bands are shared out by it (ShareBands): which thread draws a band
+  // changes no pixel, only how evenly they finish.
+  uint64_t cost[raster::kMaxBands] = {};
+  uint8_t owner[raster::kMaxBands] = {};  // the thread that draws each band
+  void AddBand(uint32_t band, uint64_t pixels) {
+    cost[band] += pixels + kCostOfAPrimitive;
+    bands |= uint64_t{1} << band;
+    if (writtenIn.size() <= band) {
+      writtenIn.resize(band + 1);
+      usedIn.resize(band + 1);
+    }
+  }
   void Clear() {
     commands.clear();
     setups.clear();
@@ -252,6 +355,14 @@ struct DrawQueue {
     reads.clear();
     writtenBlocks.reset();
     usedBlocks.reset();
+    for (std::size_t band = 0; band < writtenIn.size(); ++band)
+      if ((bands >> band & 1) != 0) {
+        writtenIn[band].reset();
+        usedIn[band].reset();
+        cost[band] = 0;
+      }
+    texelBlocks.reset();
+    bands = 0;
   }
 };
 
@@ -267,6 +378,13 @@ struct DrawBatch {
   std::vector<char> cuts;        // per thread: pixels past memory's end
   std::function<void(int)> job;  // draws *drawing
   std::unique_ptr<raster::BandWorkers> workers;
+  // The bands' sharing over the threads (ShareBands), made again every
+  // kShareEvery queues from the costs of those queues.
+  static constexpr uint32_t kShareEvery = 16;
+  uint64_t cost[raster::kMaxBands] = {};
+  uint8_t owner[raster::kMaxBands] = {};
+  uint32_t sharedFor = 0;  // the thread count of the sharing
+  uint32_t queuesShared = 0;
 };
 
 using raster::BatchRegion;
@@ -372,6 +490,32 @@ void Retire(Gs::Impl& s, DrawBatch& b) {
     s.Fault("drawing leaves local memory: pixels past its end dropped");
 }
 
+// Gives each band to a thread: the costliest band first, each to the
+// thread with the least cost so far (the lowest such), so that the threads
+// finish about together. The costs are those of the last kShareEvery
+// queues, and the sharing is kept between: a band that went from thread to
+// thread every queue would take its rows' cache lines along each time.
+void ShareBands(DrawBatch& b, const DrawQueue& q, uint32_t threads) {
+  for (uint32_t band = 0; band < raster::kMaxBands; ++band)
+    if ((q.bands >> band & 1) != 0) b.cost[band] += q.cost[band];
+  if (b.sharedFor == threads && ++b.queuesShared < DrawBatch::kShareEvery) return;
+  b.sharedFor = threads;
+  b.queuesShared = 0;
+  uint8_t order[raster::kMaxBands];
+  for (uint32_t band = 0; band < raster::kMaxBands; ++band) order[band] = static_cast<uint8_t>(band);
+  std::stable_sort(order, order + raster::kMaxBands, [&b](uint8_t x, uint8_t y) { return b.cost[x] > b.cost[y]; });
+  uint64_t load[raster::kMaxBands] = {};
+  const uint32_t slots = std::min<uint32_t>(threads, raster::kMaxBands);
+  for (uint8_t band : order) {
+    uint32_t least = 0;
+    for (uint32_t t = 1; t < slots; ++t)
+      if (load[t] < load[least]) least = t;
+    load[least] += b.cost[band];
+    b.owner[band] = static_cast<uint8_t>(least);
+    b.cost[band] = 0;
+  }
+}
+
 // Hands the queue being filled to the threads, once the one before it is
 // drawn, and fills the other from now on.
 void HandOver(Gs::Impl& s, DrawBatch& b) {
@@ -392,21 +536,51 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   const DrawQueue* q = b.drawing;
   Gs::Impl* gs = &s;
   char* cuts = b.cuts.data();
-  b.job = [q, gs, count, cuts](int index) {
+  raster::BandWorkers* workers = b.workers.get();
+  ShareBands(b, *b.drawing, count);
+  std::copy(std::begin(b.owner), std::end(b.owner), std::begin(b.drawing->owner));
+  // A thread draws its bands one after the other, top first, each through
+  // the whole queue, and says so after each: a transfer or decode that
+  // needs some rows waits for their bands alone. (A triangle over several
+  // of a thread's bands is set up once a band.)
+  b.job = [q, gs, cuts, workers](int index) {
     bool cut = false;
-    const auto mine = static_cast<uint32_t>(index);
-    for (const DrawQueue::Command& c : q->commands) {
-      // The first of this thread's bands at or after the box's first.
-      const uint32_t first = c.bandFrom + (mine + count - c.bandFrom % count) % count;
-      if (first > c.bandTo) continue;
-      raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
-      sp.bandCount = count;
-      sp.bandIndex = mine;
-      raster::DrawShape(sp, c.type, c.v);
+    for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
+      if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
+      for (const DrawQueue::Command& c : q->commands) {
+        if (band < c.bandFrom || band > c.bandTo) continue;
+        raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
+        sp.bandCount = raster::kMaxBands;  // every band's index is below it: this band alone
+        sp.bandIndex = band;
+        raster::DrawShape(sp, c.type, c.v);
+      }
+      workers->Reached(index, band + 1);
     }
     cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
   };
-  b.workers->Start(b.job);
+  // Only the threads given a band are woken.
+  b.workers->Start(b.job, [q](int thread) {
+    for (uint32_t band = 0; band < raster::kMaxBands; ++band)
+      if ((q->bands >> band & 1) != 0 && q->owner[band] == thread) return true;
+    return false;
+  });
+}
+
+// Waits for the bands of the queue being drawn that write (or, for a
+// writer, touch) a block of `touched`: the threads go on with their other
+// bands, which stay off those blocks. False when they were drawn already.
+bool WaitForBandsOver(DrawBatch& b, const raster::BlockSet& touched, bool writes) {
+  const DrawQueue& q = *b.drawing;
+  // Texels any band may read: every thread to its end.
+  const bool all = writes && (q.texelBlocks & touched).any();
+  const std::vector<raster::BlockSet>& sets = writes ? q.usedIn : q.writtenIn;
+  return b.workers->WaitFor([&](int thread) {
+    if (all) return raster::BandWorkers::kDone;
+    uint32_t point = 0;  // past the last band it must have drawn
+    for (uint32_t band = 0; band < sets.size(); ++band)
+      if ((q.bands >> band & 1) != 0 && q.owner[band] == thread && (sets[band] & touched).any()) point = band + 1;
+    return point;
+  });
 }
 
 }  // namespace
@@ -456,18 +630,34 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       for (const BatchRegion& r : pixels) AddRegion(q.pixels, r);
       for (const BatchRegion& r : reads) {
         AddRegion(q.reads, r);
-        for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i)
+        for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i) {
           q.usedBlocks.set(i % raster::kBlocks);
+          q.texelBlocks.set(i % raster::kBlocks);
+        }
       }
-      // The drawn box never wraps (it lies inside the scissor).
-      const auto written = [&q](uint32_t i) {
-        q.writtenBlocks.set(i);
-        q.usedBlocks.set(i);
-      };
-      raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh, written);
-      if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh, written);
-      if (st.zpsm != nullptr && st.ztest)
-        raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh, [&q](uint32_t i) { q.usedBlocks.set(i); });
+      // The drawn box never wraps (it lies inside the scissor). Its blocks
+      // are counted band by band too.
+      const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
+      for (uint32_t band = bandFrom; band <= bandTo; ++band) {
+        const uint32_t top = std::max(by, band << raster::kBandShift);
+        const uint32_t rows = std::min(by + bh, (band + 1) << raster::kBandShift) - top;
+        q.AddBand(band, uint64_t{bw} * rows);
+        raster::BlockSet& bandWritten = q.writtenIn[band];
+        raster::BlockSet& bandUsed = q.usedIn[band];
+        const auto written = [&](uint32_t i) {
+          q.writtenBlocks.set(i);
+          q.usedBlocks.set(i);
+          bandWritten.set(i);
+          bandUsed.set(i);
+        };
+        raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
+        if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
+        if (st.zpsm != nullptr && st.ztest)
+          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, [&](uint32_t i) {
+            q.usedBlocks.set(i);
+            bandUsed.set(i);
+          });
+      }
       if (q.setups.empty() || std::memcmp(q.setups.back().key, st.key, sizeof st.key) != 0 ||
           std::memcmp(q.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
         q.setups.push_back(st);
@@ -477,7 +667,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
           for (int i = 0; i <= levels; ++i)
             if (d.rgba.get() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
       }
-      DrawQueue::Command c{&q.setups.back(), type, by >> raster::kBandShift, (by + bh - 1) >> raster::kBandShift, {}};
+      DrawQueue::Command c{&q.setups.back(), type, bandFrom, bandTo, {}};
       std::copy(v, v + vertices, c.v);
       q.commands.push_back(c);
       if (q.commands.size() >= raster::kMaxQueued ||
@@ -507,6 +697,9 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
                               uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   if (!batch || (batch->filling->commands.empty() && batch->drawing == nullptr) || w == 0 || h == 0) return;
   DrawBatch& b = *batch;
+  // A queue drawn to its end is retired, so that the decoded textures it
+  // sampled are free again (a decode may then reuse one in place).
+  if (b.drawing != nullptr && b.workers->Done()) Retire(*this, b);
   // A reader waits only for what a queue writes; a writer also for what it
   // reads. Blocks are the grain: a buffer's pixel lies in the block its
   // address names, whatever the buffer's layout.
@@ -519,12 +712,27 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
     inDrawing = inDrawing || (drawing != nullptr && (*drawing)[i]);
   };
   // Coordinates wrap at 2048: then anything may be touched.
-  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check) || inFilling) {
+  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check)) {
     FlushDraws(cause);
-  } else if (inDrawing) {  // only the queue being drawn: the one filled waits
+    return;
+  }
+  if (!inFilling && !inDrawing) return;
+  // The queue filled is handed over (the one being drawn finished first);
+  // or only the queue being drawn meets it, and the one filled waits.
+  if (inFilling) HandOver(*this, b);
+  // A decode waits for the whole queue: the decoded textures it samples are
+  // then free again, so the decode reuses its own picture in place instead
+  // of taking another's slot (a frame-sized picture freed and made again).
+  if (cause == Gs::QueueDraw::kTexture) {
     ++queueDraws[static_cast<int>(cause)];
     Retire(*this, b);
+    return;
   }
+  raster::BlockSet touched;
+  raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.set(i); });
+  // Counted when it was handed over or some band had to be waited for.
+  if (WaitForBandsOver(b, touched, writes) || inFilling) ++queueDraws[static_cast<int>(cause)];
+  if (b.workers->Done()) Retire(*this, b);
 }
 
 void Gs::SetThreads(int threads) {

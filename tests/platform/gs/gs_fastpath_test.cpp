@@ -730,6 +730,38 @@ TEST(GsThreads, AQueueDrawnAfterEveryCaseLeavesTheSameMemory) {
 
 }  // namespace
 
+namespace {
+
+// A chip over the given memory drawing with `threads` threads into a 640 x
+// 448 frame at block 0 (depth at block 160 * 32), the whole frame
+// scissored: the queue tests' common set-up.
+std::unique_ptr<platform::gs::Gs> ChipOverFrame(const std::vector<uint8_t>& start, int threads) {
+  using namespace platform::gs;
+  auto gs = std::make_unique<Gs>();
+  std::memcpy(gs->LocalMemory(), start.data(), start.size());
+  gs->SetThreads(threads);
+  gs->WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+  gs->WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
+  gs->WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  gs->WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+  return gs;
+}
+
+// Reads back the 8 x 8 pixels at (x, y) of a 32-bit buffer: 32 words, or
+// fewer when the transfer ends early.
+std::vector<uint64_t> ReadBack8x8(platform::gs::Gs& gs, u64 bp, u64 bw, u64 psm, u64 x, u64 y) {
+  using namespace platform::gs;
+  gs.WriteRegister(BITBLTBUF, BitBltBuf(bp, bw, psm, 0, 0, 0));
+  gs.WriteRegister(TRXPOS, TrxPos(x, y, 0, 0));
+  gs.WriteRegister(TRXREG, TrxReg(8, 8));
+  gs.WriteRegister(TRXDIR, 1);
+  std::vector<uint64_t> words(32);
+  words.resize(gs.ReadImageData(words.data(), words.size()));
+  return words;
+}
+
+}  // namespace
+
 // What waits for the queue: a transfer, a read-back or a texture decode
 // draws it first only when a queued primitive writes a block it reads, or
 // (for a write) writes or reads a block it writes, whatever the layout it
@@ -772,13 +804,8 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
     std::vector<uint64_t> readBack[3];
     std::vector<uint8_t> memory[3];
     for (int k = 0; k < 3; ++k) {
-      Gs gs;
-      std::memcpy(gs.LocalMemory(), start.data(), start.size());
-      gs.SetThreads(kCounts[k]);
-      gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
-      gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
-      gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-      gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
       gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 2));  // depth GEQUAL
       gs.WriteRegister(PRIM, Prim(6));
       gs.WriteRegister(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
@@ -791,12 +818,7 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
           Upload(gs, c.bp, c.bw, c.psm, c.x, c.y, 8, 8, pixels.data(), pixels.size());
           break;
         case kReadBack:
-          gs.WriteRegister(BITBLTBUF, BitBltBuf(c.bp, c.bw, c.psm, 0, 0, 0));
-          gs.WriteRegister(TRXPOS, TrxPos(c.x, c.y, 0, 0));
-          gs.WriteRegister(TRXREG, TrxReg(8, 8));
-          gs.WriteRegister(TRXDIR, 1);
-          readBack[k].resize(32);
-          readBack[k].resize(gs.ReadImageData(readBack[k].data(), readBack[k].size()));
+          readBack[k] = ReadBack8x8(gs, c.bp, c.bw, c.psm, c.x, c.y);
           ASSERT_EQ(readBack[k].size(), 32u) << c.what;  // 8 x 8 32-bit pixels
           // The sprite's own pixels are read as drawn.
           if (c.waits) {
@@ -819,6 +841,86 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
       if (kCounts[k] > 1) {
         EXPECT_EQ(draws, c.waits ? 1u : 0u) << c.what << ", " << kCounts[k] << " threads";
       }
+      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
+      EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
+    }
+  }
+}
+
+// Bands shared out by their cost, and waits for some bands only: a queue
+// much heavier at the bottom of the frame (so the bands do not go round
+// the threads in turn) and one thing that needs some rows drawn (a
+// read-back, an upload, a texture decoded from them) while the others may
+// still be drawing, then a blended sprite over everything. Each case leaves
+// the memory and reads back the pixels one thread does, and the queue was
+// waited for once.
+TEST(GsThreads, AReadWaitsForItsBandsWhileTheOthersDraw) {
+  using namespace platform::gs;
+  enum Op { kReadBack, kUpload, kTexture };
+  struct Case {
+    const char* what;
+    Op op;
+    u64 x, y;      // the rectangle's (or texture's) corner in the frame
+    u64 drawAtY;   // kTexture: the row the sprite sampling it is drawn at
+  };
+  const Case kCases[] = {
+      {"read-back of the top rows", kReadBack, 8, 0, 0},
+      {"upload into the bottom rows", kUpload, 64, 320, 0},
+      {"texture from the top rows drawn at the bottom", kTexture, 0, 0, 416},
+      {"texture from the bottom rows drawn at the top", kTexture, 0, 384, 0},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0xBA2D);
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  Noise(pixels, 5);
+  const auto blendedSprite = [](Gs& gs, uint32_t colour, double x0, double y0, double x1, double y1) {
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    gs.WriteRegister(RGBAQ, Rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, 0x50));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1)));
+  };
+  for (const Case& c : kCases) {
+    constexpr int kCounts[] = {1, 3, 8};
+    std::vector<uint64_t> readBack[3];
+    std::vector<uint8_t> memory[3];
+    for (int k = 0; k < 3; ++k) {
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
+      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+      gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+      // Three light sprites at the top, thirty over the bottom half.
+      for (uint32_t i = 0; i < 3; ++i) blendedSprite(gs, 0x102030 * (i + 1), 4 * i, 2 * i, 300 + 8 * i, 40 + 4 * i);
+      for (uint32_t i = 0; i < 30; ++i) blendedSprite(gs, 0x0A1B2C + 0x030507 * i, 7 * i, 224 + i % 5, 160 + 7 * i, 448);
+      const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer) + gs.QueueDraws(Gs::QueueDraw::kTexture);
+      switch (c.op) {
+        case kReadBack:
+          readBack[k] = ReadBack8x8(gs, 0, 10, 0x00, c.x, c.y);
+          ASSERT_EQ(readBack[k].size(), 32u) << c.what;
+          break;
+        case kUpload:
+          Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
+          break;
+        case kTexture:
+          // A 64 x 64 texture whose base is the page of (x, y), sampled by a
+          // sprite elsewhere in the frame.
+          gs.WriteRegister(TEX0_1, Tex0((c.y / 32 * 10 + c.x / 64) * 32, 10, 0x00, 6, 6, 1, 1));
+          gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+          gs.WriteRegister(UV, Uv(0, 0));
+          gs.WriteRegister(XYZ2, Xyz(Sx(400), Sy(c.drawAtY)));
+          gs.WriteRegister(UV, Uv(64 * 16, 32 * 16));
+          gs.WriteRegister(XYZ2, Xyz(Sx(464), Sy(c.drawAtY + 32)));
+          break;
+      }
+      const uint64_t waits =
+          gs.QueueDraws(Gs::QueueDraw::kTransfer) + gs.QueueDraws(Gs::QueueDraw::kTexture) - before;
+      if (kCounts[k] > 1) {
+        EXPECT_EQ(waits, 1u) << c.what << ", " << kCounts[k] << " threads";
+      }
+      blendedSprite(gs, 0x5A6B7C, 0, 0, 640, 448);
       const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
       memory[k].assign(m, m + Gs::kLocalMemoryBytes);
     }
