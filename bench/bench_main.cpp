@@ -65,10 +65,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Rate("BM_RainyLakeFrameWithTheWeathersChildren/0", "x30fps",
          "rainy lake frame rendered, all cores, x 30/s", 10, true);
     Rate("BM_WholeTour", "x_real_time", "whole tour with its pad script, times real time", 10, true);
-    // The process's peak: the main job's when BM_WholeTour runs alone, plus
-    // the sample disc built in memory. The goal is in MB (10^6 bytes).
-    Rate("BM_WholeTour", "peak-rss-MB", "peak resident memory (BM_WholeTour alone), MB", 32, false);
-    Rate("BM_WholeTour", "peak-rss-MiB", "the same peak, MiB", 0, false);
+    // The executable's own run, as a separate process: its CPU time and its
+    // peak (the goal is in MB, 10^6 bytes). BM_WholeTour's process peak is
+    // given beside it without a goal: it also holds the sample disc built
+    // in memory and the other benchmarks' code.
+    // The tour lasts 73 s of the console's time, so ten times real time is
+    // 7.3 s of CPU.
+    Rate("BM_MainJob", "cpu-s", "main job, CPU seconds, one thread", 7.3, false);
+    Rate("BM_MainJob", "peak-rss-MB", "main job's peak resident memory, MB", 32, false);
+    Rate("BM_MainJob", "peak-rss-MiB", "the same peak, MiB", 0, false);
+    Rate("BM_WholeTour", "peak-rss-MB", "BM_WholeTour's process peak (disc in memory), MB", 0, false);
     // The 2D screens against the 30 pictures a second the game needs.
     Rate("BM_NameEntryPicture", "pictures_per_s", "name entry, pictures/s", 30, true);
     Rate("BM_LoadingScreenPicture", "fps", "loading screen, pictures/s", 30, true);
