@@ -28,10 +28,12 @@ namespace {
 
 constexpr unsigned int kRandSeed = 0x1F2E3D4Cu;
 
+// Only this file empties the engine heap while a lake is kept, and it
+// always drops the lake first (DropLake), so a kept lake's blocks are live
+// whenever it is used or torn down.
 struct KeptLake {
   std::unique_ptr<tools::LureLake> lake;
   std::size_t heapInUse = 0;
-  uint32_t epoch = 0;
 };
 KeptLake s_kept;
 
@@ -68,13 +70,11 @@ uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
   const auto rig = static_cast<RIG_KIND>(data[1] % 6);
   // Every input draws from the same random sequence.
   SetRandState(kRandSeed);
-  if (s_kept.lake != nullptr && s_kept.epoch != Heap::Epoch()) s_kept.lake.reset();
   if (s_kept.lake == nullptr) {
     Heap::Clear();
     if (keep) {
       s_kept.lake = std::make_unique<tools::LureLake>();
       s_kept.heapInUse = Heap::InUse();
-      s_kept.epoch = Heap::Epoch();
     }
   }
   {
