@@ -54,8 +54,10 @@ bool RunChild(const std::vector<std::string>& args, rusage* usage, std::string* 
 void BM_MainJob(benchmark::State& state) {
   namespace fs = std::filesystem;
   const std::string bin = ENGINE_BINARY_DIR;
-  const fs::path dir = fs::temp_directory_path() / ("engine-mainjob-bench-" + std::to_string(getpid()));
   std::error_code ec;
+  fs::path tmp = fs::temp_directory_path(ec);
+  if (ec) tmp = "/tmp";
+  const fs::path dir = tmp / ("engine-mainjob-bench-" + std::to_string(getpid()));
   fs::create_directories(dir, ec);
   const std::string disc = (dir / "sample.iso").string();
   std::string error;
