@@ -45,6 +45,9 @@ class FishPond {
   // engine heap drops the kept set-up whole; WorldKept() then says false and
   // the caller empties the heap as before. Never clear the engine heap
   // while WorldKept(): call DropWorld() first.
+  //
+  // Every pond starts the game's random sequence from the same state, so a
+  // pond plays the same whatever ran before it in the process.
   FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk = false, bool keepWorld = false);
   ~FishPond();
   FishPond(const FishPond&) = delete;
@@ -93,8 +96,9 @@ class FishPond {
 };
 
 // Fuzz seeds of the fish minds and bodies, dir/fishbite/: a lure reeled
-// past the fish, one stopping in front of them, and one jerked about with
-// the hook set at random. False on an I/O failure.
+// past the fish, one stopping in front of them, one jerked about with the
+// hook set at random, bitten and hooked ones, and fish let down again and
+// again (their draws from the random sequence). False on an I/O failure.
 bool WriteFishBiteSeeds(const std::string& dir);
 // The same seeds by name, for the fuzz target's start-up check.
 std::vector<std::pair<std::string, Bytes>> FishBiteSeeds();
