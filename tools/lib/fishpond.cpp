@@ -86,6 +86,10 @@ struct FishPond::Setting {
     // most of a small pond's cost.
     creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(kinds), static_cast<CREATE_FISH_FLAG>(0),
                                   static_cast<CREATE_FISH_FLAG>(0));
+    // Nothing in a pond moves the camera or its lights: its view is built
+    // once here instead of every frame (the same matrices; three or four in
+    // a hundred of a fuzz input's time).
+    cam->Update();
     return creator != nullptr;
   }
   void Teardown() {
@@ -247,7 +251,6 @@ void FishPond::PlaceLure(const POINT3D& p) {
 }
 
 void FishPond::Frame() {
-  m_cam->Update();
   Process::TranslateMessage();
   for (std::size_t i = 0; i < m_minds.size(); ++i) {
     FishParticularMindProc* m = m_minds[i];

@@ -63,7 +63,8 @@ class FishPond {
   BoatOperatorProc* boat() { return &m_boat; }
   // The lure placed where the scene's retrieve would leave it.
   void PlaceLure(const POINT3D& p);
-  // One frame: processes, then the scene's part.
+  // One frame: processes, then the scene's part. The camera stands still:
+  // its view is built with the set-up, not each frame.
   void Frame();
 
   // Whether a kept set-up (see keepWorld) lives now.
