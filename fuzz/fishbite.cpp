@@ -11,7 +11,9 @@
 // finite.
 //
 // The engine's set-up, the camera and the fish models are kept from one
-// input to the next (tools::FishPond's keepWorld); the start-up check below
+// input to the next (tools::FishPond's keepWorld), and every pond starts the
+// game's random sequence from the same state (the fish draw from it), so an
+// input plays the same whatever ran before it; the start-up check below
 // plays the seeds on a fresh set-up and again on a kept one after other
 // inputs, and stops when any frame differs.
 #include <cmath>

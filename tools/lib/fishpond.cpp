@@ -19,6 +19,7 @@
 #include "system/motion.h"
 #include "system/orientationmeshframe.h"
 #include "system/process.h"
+#include "system/random.h"
 #include "system/templatelib/vector.h"
 #include "system/unionresource.h"
 #include "system/viewport.h"
@@ -26,6 +27,9 @@
 namespace tools {
 
 namespace {
+
+// Where every pond starts the game's random sequence (any fixed value).
+constexpr unsigned int kPondRandState = 0x5EED0F15u;
 
 // The pond the last pond left loaded: its chunk stays in the union area
 // (see FishPond) and its labels in the union loader.
@@ -82,6 +86,10 @@ struct FishPond::Setting {
     // most of a small pond's cost.
     creator = FishCreator::Create(nullptr, static_cast<CREATE_FISH_FLAG>(kinds), static_cast<CREATE_FISH_FLAG>(0),
                                   static_cast<CREATE_FISH_FLAG>(0));
+    // Nothing in a pond moves the camera or its lights: its view is built
+    // once here instead of every frame (the same matrices; three or four in
+    // a hundred of a fuzz input's time).
+    cam->Update();
     return creator != nullptr;
   }
   void Teardown() {
@@ -159,6 +167,11 @@ FishPond::FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk,
       Process::Init();
     }
   }
+  // The game's random sequence is one global that only the engine's start
+  // seeds (from the timer): without this a pond's draws (a fish let down
+  // picks its rest and its way off at random) would follow on from every
+  // pond before it, and the same input would play differently each time.
+  SetRandState(kPondRandState);
   m_cam = m_setting->cam;
   m_lure = new LureOperatorProc();
   m_lure->m_smpMeshFrame = RotMatrixMeshFrame::Create(m_cam, nullptr, MeshFrame::PRI_NORMAL, MeshFrame::PP_TAIL);
@@ -238,7 +251,6 @@ void FishPond::PlaceLure(const POINT3D& p) {
 }
 
 void FishPond::Frame() {
-  m_cam->Update();
   Process::TranslateMessage();
   for (std::size_t i = 0; i < m_minds.size(); ++i) {
     FishParticularMindProc* m = m_minds[i];
@@ -272,6 +284,9 @@ std::vector<std::pair<std::string, Bytes>> FishBiteSeeds() {
       {"jerked", seed(LK_POPPER_N, RK_UNWEIGHTED_RIG, 0x93, 48, 90, 40, 30, 0x2F)},
       {"bitten", seed(LK_VIBRATION_N, RK_UNWEIGHTED_RIG, 0x24, 48, 64, 64, 60, 0x99)},
       {"hooked", seed(LK_STRAIGHT_TAIL_WORM_N, RK_TEXAS_RIG, 0x35, 48, 60, 64, 64, 0xE1)},
+      // Fish let down, who draw their rest and their way off at random: the
+      // start-up check then also proves each pond starts the same sequence.
+      {"letdown", seed(LK_POPPER_N, RK_UNWEIGHTED_RIG, 0x24, 24, 64, 64, 64, 0x47)},
   };
 }
 

@@ -45,6 +45,9 @@ class FishPond {
   // engine heap drops the kept set-up whole; WorldKept() then says false and
   // the caller empties the heap as before. Never clear the engine heap
   // while WorldKept(): call DropWorld() first.
+  //
+  // Every pond starts the game's random sequence from the same state, so a
+  // pond plays the same whatever ran before it in the process.
   FishPond(unsigned int n, LURE_KIND lure, RIG_KIND rig, bool keepChunk = false, bool keepWorld = false);
   ~FishPond();
   FishPond(const FishPond&) = delete;
@@ -60,7 +63,8 @@ class FishPond {
   BoatOperatorProc* boat() { return &m_boat; }
   // The lure placed where the scene's retrieve would leave it.
   void PlaceLure(const POINT3D& p);
-  // One frame: processes, then the scene's part.
+  // One frame: processes, then the scene's part. The camera stands still:
+  // its view is built with the set-up, not each frame.
   void Frame();
 
   // Whether a kept set-up (see keepWorld) lives now.
@@ -93,8 +97,9 @@ class FishPond {
 };
 
 // Fuzz seeds of the fish minds and bodies, dir/fishbite/: a lure reeled
-// past the fish, one stopping in front of them, and one jerked about with
-// the hook set at random. False on an I/O failure.
+// past the fish, one stopping in front of them, one jerked about with the
+// hook set at random, bitten and hooked ones, and fish let down again and
+// again (their draws from the random sequence). False on an I/O failure.
 bool WriteFishBiteSeeds(const std::string& dir);
 // The same seeds by name, for the fuzz target's start-up check.
 std::vector<std::pair<std::string, Bytes>> FishBiteSeeds();
