@@ -437,20 +437,6 @@ void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, 
   if (cut) *sp.cut = true;
 }
 
-void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
-  const Setup& st = *sp.st;
-  const FlatSpanPlan p = PlanFlatSpan(sp);
-  if (!p.draw) return;
-  using Fn = void (*)(const Span&, const FlatSpanPlan&, int32_t, int32_t, int32_t, Attr, const Attr&);
-  static constexpr Fn kFlat[8] = {
-      DrawFlatSpan<false, false, false>, DrawFlatSpan<false, false, true>, DrawFlatSpan<false, true, false>,
-      DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
-      DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
-  };
-  // A span whose frame is never written (a depth-only pass) reads no frame.
-  kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend && p.writeFrame ? 1 : 0)](sp, p, y, x0, x1, at, dx);
-}
-
 // ---------------------------------------------------------------------------
 // The vector span: four pixels at a time (SSE2; the AVX2 build takes eight
 // a step where it can, DrawSpanVector below), for the spans most of a
@@ -2104,6 +2090,73 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   if (x0 > x1) return;
 #endif
   DrawSpanQuads(sp, y, x0, x1, at, dx);
+}
+
+// The flat span with neither depth test nor depth write, four pixels a
+// step from an even pixel where the frame keeps pixels in pairs of words
+// (Setup::framePaired): the plan's colour blended with the frame in lanes
+// (Blend, the vector span's arithmetic), the frame read and written as two
+// pairs of words. Stops at the first group whose words would leave memory
+// and returns the first pixel left to draw.
+int32_t DrawFlatQuads(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x, int32_t x1) {
+#if defined(__SSE2__)
+  const Setup& st = *sp.st;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t fLimit = UnitsInMemory(*st.fpsm);
+  using QL = QuadLanes;
+  const uint32_t srcWord = static_cast<uint32_t>(p.r) | static_cast<uint32_t>(p.g) << 8 |
+                           static_cast<uint32_t>(p.b) << 16 | static_cast<uint32_t>(p.a) << 24;
+  const Quad src = Widen(_mm_set1_epi32(static_cast<int>(srcWord)));
+  const PixelOps ops = OpsOf(st);
+  const bool blend = p.blend;
+  const __m128i keepV = _mm_set1_epi32(static_cast<int>(p.mask));
+  const __m128i fbaV = _mm_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
+  const __m128i plain = _mm_set1_epi32(static_cast<int>(p.out));
+  for (; x + 3 <= x1; x += 4) {
+    const uint32_t f0 = frow.At(static_cast<uint32_t>(x)), f2 = frow.At(static_cast<uint32_t>(x + 2));
+    if (std::max(f0, f2) + 1 >= fLimit) break;
+    // The frame's line sixteen pixels on, asked for while this group is
+    // worked (see DrawSpanQuads).
+    __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+    const __m128i dest = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + f0)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + f2)));
+    __m128i o = plain;
+    if (blend) o = _mm_or_si128(PackQuad(Blend<QL>(ops, src, Widen(dest))), fbaV);
+    const __m128i w = _mm_or_si128(_mm_and_si128(dest, keepV), _mm_andnot_si128(keepV, o));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + f0), w);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + f2), _mm_unpackhi_epi64(w, w));
+  }
+#else
+  (void)sp, (void)p, (void)y, (void)x1;
+#endif
+  return x;
+}
+
+void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  const FlatSpanPlan p = PlanFlatSpan(sp);
+  if (!p.draw) return;
+  using Fn = void (*)(const Span&, const FlatSpanPlan&, int32_t, int32_t, int32_t, Attr, const Attr&);
+  static constexpr Fn kFlat[8] = {
+      DrawFlatSpan<false, false, false>, DrawFlatSpan<false, false, true>, DrawFlatSpan<false, true, false>,
+      DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
+      DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
+  };
+  // A span whose frame is never written (a depth-only pass) reads no frame.
+  const Fn fn = kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend && p.writeFrame ? 1 : 0)];
+  // Without depth the frame's pixels are independent of each other and of
+  // the attributes (only depth is interpolated along a flat span): groups
+  // of four in lanes, an odd first pixel and the tail alone.
+  if (!st.ztest && !p.writeZ && p.writeFrame && st.framePaired && x1 - x0 >= 4) {
+    if ((x0 & 1) != 0) {
+      fn(sp, p, y, x0, x0, at, dx);
+      ++x0;
+    }
+    x0 = DrawFlatQuads(sp, p, y, x0, x1);
+    if (x0 > x1) return;
+  }
+  fn(sp, p, y, x0, x1, at, dx);
 }
 
 }  // namespace
