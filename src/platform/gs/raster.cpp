@@ -203,12 +203,11 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   // 64-bit arithmetic (modulo 2^64, exact since the result fits). The
   // reference pipeline keeps PlaneAt, the definition the sums are held to.
   const bool sums = tr.planesInside && !sp.gs->referencePath;
-  // The sums keep each plane's value at the row's reference column,
-  // ref + dy (y - ry), stepped by dy a row: modulo 2^64 the same sum as
-  // ref + dx ddx + dy ddy, one product a plane a row instead of two.
-  const Plane* const planeOf[8] = {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv};
-  uint64_t rowRef[8] = {}, rowStep[8];
-  for (std::size_t i = 0; i < 8; ++i) rowStep[i] = static_cast<uint64_t>(planeOf[i]->dy);
+  const auto at64 = [](const Plane& pl, int64_t ddx, int64_t ddy) {
+    const uint64_t sum = static_cast<uint64_t>(pl.ref) + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx) +
+                         static_cast<uint64_t>(pl.dy) * static_cast<uint64_t>(ddy);
+    return static_cast<int64_t>(sum);
+  };
   // Row bounds of each edge: with k = B y + C at the row's sample line, a
   // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
   // (A < 0). Quotient and remainder are set up exactly at the first row of a
@@ -263,9 +262,6 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         e.sr = kstep - e.sq * e.div;
       }
     }
-    if (sums)
-      for (std::size_t i = 0; i < 8; ++i)
-        rowRef[i] = static_cast<uint64_t>(planeOf[i]->ref) + rowStep[i] * static_cast<uint64_t>(ya - tr.ry);
     for (int64_t y = ya; y <= yb; ++y) {
       const int64_t xs = std::max({tr.bx0, left[0].q, left[1].q});
       const int64_t xe = std::min({tr.bx1, right[0].q, right[1].q});
@@ -273,37 +269,28 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       left[1].Step();
       right[0].Step();
       right[1].Step();
-      // rowRef holds this row's values; the next row's from here on.
-      uint64_t here[8];
-      for (std::size_t i = 0; i < 8; ++i) {
-        here[i] = rowRef[i];
-        rowRef[i] += rowStep[i];
-      }
       if (xs > xe) continue;
       const int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
       Attr at;
-      // The planes the primitive interpolates (r g b a z f u v: 0 to 7),
-      // each by `value`.
+      // The planes the primitive interpolates, each by `value`.
       const auto planes = [&](auto&& value) __attribute__((always_inline)) {
         if (st.iip) {
-          at.r = value(tr.pr, 0);
-          at.g = value(tr.pg, 1);
-          at.b = value(tr.pb, 2);
-          at.a = value(tr.pa, 3);
+          at.r = value(tr.pr);
+          at.g = value(tr.pg);
+          at.b = value(tr.pb);
+          at.a = value(tr.pa);
         }
-        if (!sp.flatZ) at.z = value(tr.pz, 4);
-        if (!sp.flatF) at.f = value(tr.pf, 5);
+        if (!sp.flatZ) at.z = value(tr.pz);
+        if (!sp.flatF) at.f = value(tr.pf);
         if (st.tme && st.fst) {
-          at.u = value(tr.pu, 6);
-          at.v = value(tr.pv, 7);
+          at.u = value(tr.pu);
+          at.v = value(tr.pv);
         }
       };
       if (sums)
-        planes([&](const Plane& pl, std::size_t i) {
-          return static_cast<int64_t>(here[i] + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx));
-        });
+        planes([&](const Plane& pl) { return at64(pl, ddx, ddy); });
       else
-        planes([&](const Plane& pl, std::size_t) { return PlaneAt(pl, ddx, ddy); });
+        planes([&](const Plane& pl) { return PlaneAt(pl, ddx, ddy); });
       if (st.tme && !st.fst) {
         double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
         at.s = tr.ps.ref + tr.ps.dx * fx + tr.ps.dy * fy;

@@ -2165,14 +2165,36 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 #if !defined(ENGINE_SPANS_AVX2)
 namespace {
 
+// One page's words set to `word`, or, under a partial mask, their bits in
+// `mask` set from `set` and the others kept: the whole-page runs of a fill,
+// built for the baseline and (taken where the chip draws with AVX2) for
+// AVX2, whose 32-byte stores halve the loop's steps. A pointer and a
+// size_t count: with a 32-bit index the compiler cannot rule out its
+// wrapping and keeps the loop word by word.
+void FillPageWords(uint32_t* page, uint32_t word) { std::fill_n(page, kPageWords, word); }
+void MaskPageWords(uint32_t* page, uint32_t mask, uint32_t set) {
+  for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void FillPageWordsAvx2(uint32_t* page, uint32_t word) {
+  std::fill_n(page, kPageWords, word);
+}
+__attribute__((target("avx2"))) void MaskPageWordsAvx2(uint32_t* page, uint32_t mask, uint32_t set) {
+  for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
+}
+#else
+void FillPageWordsAvx2(uint32_t* page, uint32_t word) { FillPageWords(page, word); }
+void MaskPageWordsAvx2(uint32_t* page, uint32_t mask, uint32_t set) { MaskPageWords(page, mask, set); }
+#endif
+
 // Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
 // write mask (within the unit). Pages the rectangle covers whole are filled
 // as runs of words, since a page's offset table is a permutation of the
 // page's units and the mask covers the whole unit; everything else goes
 // pixel by pixel through the row addresses. False when a pixel lies past
-// the end of memory (it is dropped).
+// the end of memory (it is dropped). `wide`: the page runs in AVX2.
 bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t x0, int32_t x1, int32_t y0,
-              int32_t y1, uint32_t value, uint32_t mask, bool pages) {
+              int32_t y1, uint32_t value, uint32_t mask, bool pages, bool wide) {
   bool ok = true;
   const uint32_t limit = UnitsInMemory(f);
   const auto pw = static_cast<int32_t>(f.pageWidth), ph = static_cast<int32_t>(f.pageHeight);
@@ -2216,15 +2238,10 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
       for (int32_t px = fx0; px <= fx1; px += pw) {
         uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
-        if (maskedWords) {
-          // A pointer and a size_t count: with a 32-bit index the compiler
-          // cannot rule out its wrapping and keeps this loop word by word.
-          const uint32_t set = value & mask;
-          uint32_t* const page = mem + at;
-          for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
-        } else {
-          std::fill_n(mem + at, kPageWords, word);
-        }
+        if (maskedWords)
+          (wide ? MaskPageWordsAvx2 : MaskPageWords)(mem + at, mask, value & mask);
+        else
+          (wide ? FillPageWordsAvx2 : FillPageWords)(mem + at, word);
       }
     }
   }
@@ -2245,7 +2262,8 @@ bool DepthOnlyFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y
   if (p.draw && p.writeFrame) return false;
   if (p.draw && p.writeZ) {
     const uint32_t z = std::min(sp.flat.z, st.zmax);
-    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true)) *sp.cut = true;
+    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true, sp.gs->spansAvx2))
+      *sp.cut = true;
   }
   return true;
 }
@@ -2275,9 +2293,9 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
   bool ok = true;
   if (st.zwrite) {
     uint32_t z = std::min(sp.flat.z, st.zmax);
-    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages) && ok;
+    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages, sp.gs->spansAvx2) && ok;
   }
-  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages) && ok;
+  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages, sp.gs->spansAvx2) && ok;
   if (!ok) *sp.cut = true;
   return true;
 }
