@@ -10,7 +10,8 @@
 // ENGINE_SPANS_AVX2, for AVX2. Everything below the includes is then built
 // for AVX2 (the headers' inline functions are not, so the two copies the
 // linker may merge are the same baseline code) and lives in namespace avx2;
-// the fills, whose time is memory's, are built once.
+// the fills, whose time is memory's, are built once (their whole-page runs
+// twice, the AVX2 ones by a target attribute).
 #include <algorithm>
 #include <array>
 #include <cmath>
