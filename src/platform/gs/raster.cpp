@@ -45,10 +45,17 @@ constexpr int64_t kMaxStep = int64_t{1} << 49;
 constexpr int64_t kMaxValue = int64_t{1} << 58;
 
 Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t ry) {
+  Plane pl;
+  // A value the three vertices share (a mesh's alpha, a sprite-like
+  // triangle's depth) is its own plane: no step, and the quotient of
+  // a0 d 65536 by d is a0 65536. Three divisions saved.
+  if (a[0] == a[1] && a[1] == a[2]) {
+    pl.ref = std::clamp(a[0] * 65536, -kMaxValue, kMaxValue);
+    return pl;
+  }
   i128 a0 = a[0], a1 = a[1], a2 = a[2];
   i128 nx = (a1 - a0) * (p[2].y - p[0].y) - (a2 - a0) * (p[1].y - p[0].y);
   i128 ny = (a2 - a0) * (p[1].x - p[0].x) - (a1 - a0) * (p[2].x - p[0].x);
-  Plane pl;
   pl.dx = Clamp64(FloorDiv128(nx * 16 * 65536, d), -kMaxStep, kMaxStep);
   pl.dy = Clamp64(FloorDiv128(ny * 16 * 65536, d), -kMaxStep, kMaxStep);
   i128 num = a0 * d + nx * (rx * 16 - p[0].x) + ny * (ry * 16 - p[0].y);

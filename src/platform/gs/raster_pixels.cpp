@@ -10,7 +10,8 @@
 // ENGINE_SPANS_AVX2, for AVX2. Everything below the includes is then built
 // for AVX2 (the headers' inline functions are not, so the two copies the
 // linker may merge are the same baseline code) and lives in namespace avx2;
-// the fills, whose time is memory's, are built once.
+// the fills, whose time is memory's, are built once (their whole-page runs
+// twice, the AVX2 ones by a target attribute).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -435,20 +436,6 @@ void DrawFlatSpan(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x0, 
     mem[fa] = (mem[fa] & mask) | (word & ~mask);
   }
   if (cut) *sp.cut = true;
-}
-
-void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
-  const Setup& st = *sp.st;
-  const FlatSpanPlan p = PlanFlatSpan(sp);
-  if (!p.draw) return;
-  using Fn = void (*)(const Span&, const FlatSpanPlan&, int32_t, int32_t, int32_t, Attr, const Attr&);
-  static constexpr Fn kFlat[8] = {
-      DrawFlatSpan<false, false, false>, DrawFlatSpan<false, false, true>, DrawFlatSpan<false, true, false>,
-      DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
-      DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
-  };
-  // A span whose frame is never written (a depth-only pass) reads no frame.
-  kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend && p.writeFrame ? 1 : 0)](sp, p, y, x0, x1, at, dx);
 }
 
 // ---------------------------------------------------------------------------
@@ -2106,20 +2093,109 @@ void DrawSpanVector(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, 
   DrawSpanQuads(sp, y, x0, x1, at, dx);
 }
 
+// The flat span with neither depth test nor depth write, four pixels a
+// step from an even pixel where the frame keeps pixels in pairs of words
+// (Setup::framePaired): the plan's colour blended with the frame in lanes
+// (Blend, the vector span's arithmetic), the frame read and written as two
+// pairs of words. Stops at the first group whose words would leave memory
+// and returns the first pixel left to draw.
+int32_t DrawFlatQuads(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t x, int32_t x1) {
+#if defined(__SSE2__)
+  const Setup& st = *sp.st;
+  uint32_t* const mem = sp.gs->mem.get();
+  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+  const uint32_t fLimit = UnitsInMemory(*st.fpsm);
+  using QL = QuadLanes;
+  const uint32_t srcWord = static_cast<uint32_t>(p.r) | static_cast<uint32_t>(p.g) << 8 |
+                           static_cast<uint32_t>(p.b) << 16 | static_cast<uint32_t>(p.a) << 24;
+  const Quad src = Widen(_mm_set1_epi32(static_cast<int>(srcWord)));
+  const PixelOps ops = OpsOf(st);
+  const bool blend = p.blend;
+  const __m128i keepV = _mm_set1_epi32(static_cast<int>(p.mask));
+  const __m128i fbaV = _mm_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
+  const __m128i plain = _mm_set1_epi32(static_cast<int>(p.out));
+  for (; x + 3 <= x1; x += 4) {
+    const uint32_t f0 = frow.At(static_cast<uint32_t>(x)), f2 = frow.At(static_cast<uint32_t>(x + 2));
+    if (std::max(f0, f2) + 1 >= fLimit) break;
+    // The frame's line sixteen pixels on, asked for while this group is
+    // worked (see DrawSpanQuads).
+    __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+    const __m128i dest = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + f0)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + f2)));
+    __m128i o = plain;
+    if (blend) o = _mm_or_si128(PackQuad(Blend<QL>(ops, src, Widen(dest))), fbaV);
+    const __m128i w = _mm_or_si128(_mm_and_si128(dest, keepV), _mm_andnot_si128(keepV, o));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + f0), w);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + f2), _mm_unpackhi_epi64(w, w));
+  }
+#else
+  (void)sp, (void)p, (void)y, (void)x1;
+#endif
+  return x;
+}
+
+void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+  const Setup& st = *sp.st;
+  const FlatSpanPlan p = PlanFlatSpan(sp);
+  if (!p.draw) return;
+  using Fn = void (*)(const Span&, const FlatSpanPlan&, int32_t, int32_t, int32_t, Attr, const Attr&);
+  static constexpr Fn kFlat[8] = {
+      DrawFlatSpan<false, false, false>, DrawFlatSpan<false, false, true>, DrawFlatSpan<false, true, false>,
+      DrawFlatSpan<false, true, true>,   DrawFlatSpan<true, false, false>, DrawFlatSpan<true, false, true>,
+      DrawFlatSpan<true, true, false>,   DrawFlatSpan<true, true, true>,
+  };
+  // A span whose frame is never written (a depth-only pass) reads no frame.
+  const Fn fn = kFlat[(st.ztest ? 4 : 0) | (p.writeZ ? 2 : 0) | (p.blend && p.writeFrame ? 1 : 0)];
+  // Without depth the frame's pixels are independent of each other and of
+  // the attributes (only depth is interpolated along a flat span): groups
+  // of four in lanes, an odd first pixel and the tail alone.
+  if (!st.ztest && !p.writeZ && p.writeFrame && st.framePaired && x1 - x0 >= 4) {
+    if ((x0 & 1) != 0) {
+      fn(sp, p, y, x0, x0, at, dx);
+      ++x0;
+    }
+    x0 = DrawFlatQuads(sp, p, y, x0, x1);
+    if (x0 > x1) return;
+  }
+  fn(sp, p, y, x0, x1, at, dx);
+}
+
 }  // namespace
 }  // namespace ENGINE_SPAN_NS
 
 #if !defined(ENGINE_SPANS_AVX2)
 namespace {
 
+// One page's words set to `word`, or, under a partial mask, their bits in
+// `mask` set from `set` and the others kept: the whole-page runs of a fill,
+// built for the baseline and (taken where the chip draws with AVX2) for
+// AVX2, whose 32-byte stores halve the loop's steps. A pointer and a
+// size_t count: with a 32-bit index the compiler cannot rule out its
+// wrapping and keeps the loop word by word.
+void FillPageWords(uint32_t* page, uint32_t word) { std::fill_n(page, kPageWords, word); }
+void MaskPageWords(uint32_t* page, uint32_t mask, uint32_t set) {
+  for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void FillPageWordsAvx2(uint32_t* page, uint32_t word) {
+  std::fill_n(page, kPageWords, word);
+}
+__attribute__((target("avx2"))) void MaskPageWordsAvx2(uint32_t* page, uint32_t mask, uint32_t set) {
+  for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
+}
+#else
+void FillPageWordsAvx2(uint32_t* page, uint32_t word) { FillPageWords(page, word); }
+void MaskPageWordsAvx2(uint32_t* page, uint32_t mask, uint32_t set) { MaskPageWords(page, mask, set); }
+#endif
+
 // Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
 // write mask (within the unit). Pages the rectangle covers whole are filled
 // as runs of words, since a page's offset table is a permutation of the
 // page's units and the mask covers the whole unit; everything else goes
 // pixel by pixel through the row addresses. False when a pixel lies past
-// the end of memory (it is dropped).
+// the end of memory (it is dropped). `wide`: the page runs in AVX2.
 bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t x0, int32_t x1, int32_t y0,
-              int32_t y1, uint32_t value, uint32_t mask, bool pages) {
+              int32_t y1, uint32_t value, uint32_t mask, bool pages, bool wide) {
   bool ok = true;
   const uint32_t limit = UnitsInMemory(f);
   const auto pw = static_cast<int32_t>(f.pageWidth), ph = static_cast<int32_t>(f.pageHeight);
@@ -2163,15 +2239,10 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
       for (int32_t px = fx0; px <= fx1; px += pw) {
         uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
-        if (maskedWords) {
-          // A pointer and a size_t count: with a 32-bit index the compiler
-          // cannot rule out its wrapping and keeps this loop word by word.
-          const uint32_t set = value & mask;
-          uint32_t* const page = mem + at;
-          for (std::size_t i = 0; i < kPageWords; ++i) page[i] = (page[i] & ~mask) | set;
-        } else {
-          std::fill_n(mem + at, kPageWords, word);
-        }
+        if (maskedWords)
+          (wide ? MaskPageWordsAvx2 : MaskPageWords)(mem + at, mask, value & mask);
+        else
+          (wide ? FillPageWordsAvx2 : FillPageWords)(mem + at, word);
       }
     }
   }
@@ -2192,7 +2263,8 @@ bool DepthOnlyFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y
   if (p.draw && p.writeFrame) return false;
   if (p.draw && p.writeZ) {
     const uint32_t z = std::min(sp.flat.z, st.zmax);
-    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true)) *sp.cut = true;
+    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true, sp.gs->spansAvx2))
+      *sp.cut = true;
   }
   return true;
 }
@@ -2222,9 +2294,9 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
   bool ok = true;
   if (st.zwrite) {
     uint32_t z = std::min(sp.flat.z, st.zmax);
-    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages) && ok;
+    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages, sp.gs->spansAvx2) && ok;
   }
-  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages) && ok;
+  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages, sp.gs->spansAvx2) && ok;
   if (!ok) *sp.cut = true;
   return true;
 }

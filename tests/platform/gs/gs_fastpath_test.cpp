@@ -433,6 +433,91 @@ TEST(GsFastPath, TexturedSpritesOfEveryReachMatchTheScalarPipeline) {
   }
 }
 
+// Flat untextured spans that neither test nor write depth (the frame's
+// pixels blended, masked or overwritten in groups of four where the frame
+// keeps pixels in pairs): every blend of the table with each FIX, PABE
+// with the source alpha's top bit set and clear, the frame's alpha bit,
+// both clamps, a frame mask, fog, and alpha tests that fail into FB_ONLY
+// (a depth buffer that would be written, kept away) and RGB_ONLY (the
+// alpha byte kept). Sprites start on every pixel of a group and run for
+// every length modulo four; triangles add edges; a frame placed near the
+// end of memory makes rows leave it part of the way along.
+TEST(GsFastPath, FlatSpansWithoutDepthMatchTheScalarPipeline) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0xF1A7);
+  struct Look {
+    const char* what;
+    u64 alpha;   // source alpha
+    u64 pabe, fba, colclamp, fbmsk, fog;
+    u64 test;    // TEST_1
+    u64 zmsk;
+  };
+  const u64 kDepthAlways = gstest::Test(0, 1, 0, 0, 0, 0, 1, 1);
+  const Look kLooks[] = {
+      {"plain", 0x60, 0, 0, 1, 0, 0, kDepthAlways, 1},
+      {"opaque alpha, wrapped colours", 0xFF, 0, 0, 0, 0, 0, kDepthAlways, 1},
+      {"PABE, alpha's top bit set", 0x90, 1, 0, 1, 0, 0, kDepthAlways, 1},
+      {"PABE, alpha's top bit clear", 0x7F, 1, 0, 0, 0, 0, kDepthAlways, 1},
+      {"frame alpha bit, mask", 0x20, 0, 1, 1, 0x0F0F00F0u, 0, kDepthAlways, 1},
+      {"fogged", 0x80, 0, 0, 1, 0, 1, kDepthAlways, 1},
+      {"alpha NEVER into FB_ONLY over a written depth", 0x40, 0, 0, 1, 0, 0,
+       gstest::Test(1, 0, 0, 1, 0, 0, 1, 1), 0},
+      {"alpha NEVER into RGB_ONLY", 0xC0, 0, 1, 0, 0, 0, gstest::Test(1, 0, 0, 3, 0, 0, 1, 1), 1},
+  };
+  struct Place {
+    const char* what;
+    u64 fbp;
+    double y0, y1;  // the triangle's rows; the sprites' from y0
+  };
+  // At page 508 of 512 a 640-wide frame keeps columns 0 to 255 of rows 0
+  // to 31 inside memory; the rest of those rows lies past its end.
+  const Place kPlaces[] = {{"frame at page 0", 0, 2, 30}, {"rows leaving memory", 508, 4, 30}};
+  PathsAgainstReference paths;
+  for (const Look& look : kLooks) {
+    // Three blends a case, each over its own eight rows.
+    for (std::size_t group = 0; group < std::size(kBlend); group += 3) {
+      for (const Place& place : kPlaces) {
+        Writes w;
+        w.Add(FRAME_1, Frame(place.fbp, 10, 0x00, look.fbmsk));
+        w.Add(ZBUF_1, Zbuf(160, 0x30, look.zmsk));
+        w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+        w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+        w.Add(TEST_1, look.test);
+        w.Add(PABE, look.pabe);
+        w.Add(FBA_1, look.fba);
+        w.Add(COLCLAMP, look.colclamp);
+        w.Add(FOGCOL, 0x3C8A17);
+        for (std::size_t b = group; b < group + 3; ++b) {
+          const auto& bl = kBlend[b];
+          w.Add(ALPHA_1, Alpha(bl[0], bl[1], bl[2], bl[3], kFix[b % std::size(kFix)]));
+          // Sprites from each pixel of a group of four (each on its own two
+          // rows), of lengths 1 to 23.
+          w.Add(PRIM, Prim(6, 0, 0, look.fog, 1));
+          for (u64 first = 0; first < 4; ++first) {
+            for (u64 length = 1; length <= 23; ++length) {
+              const double x = 7.0 + static_cast<double>(first + 26 * length);
+              const double y = place.y0 + static_cast<double>(8 * (b - group) + 2 * first);
+              w.Add(RGBAQ, Rgbaq(0x25 * (first + 1), 0xE0 - 9 * length, 0x71 + b, look.alpha));
+              w.Add(XYZF2, Xyzf(Sx(x), Sy(y), 0x100, 0x55));
+              w.Add(XYZF2, Xyzf(Sx(x + static_cast<double>(length)), Sy(y + 2.0), 0x100, 0x55));
+            }
+          }
+        }
+        // A triangle, flat shaded, over them all: the rows' ends move with
+        // its edges.
+        w.Add(PRIM, Prim(3, 0, 0, look.fog, 1));
+        w.Add(RGBAQ, Rgbaq(0xF0, 0x08, 0x99, look.alpha));
+        w.Add(XYZF2, Xyzf(Sx(3.3), Sy(place.y0), 0x100, 0x30));
+        w.Add(XYZF2, Xyzf(Sx(617.8), Sy(place.y0 + 2.5), 0x100, 0x30));
+        w.Add(XYZF2, Xyzf(Sx(201.1), Sy(place.y1 + 0.7), 0x100, 0x30));
+        paths.Match(w, start, std::string(look.what) + ", blends " + std::to_string(group) + " to " +
+                                  std::to_string(group + 2) + ", " + place.what);
+      }
+    }
+  }
+}
+
 // Gouraud, depth-tested perspective triangles (the scenes' spans) whose S
 // and T cross a texel coordinate's boundary every few pixels, on long rows:
 // there the floor of S / Q depends on every rounding of the sums that step
