@@ -766,6 +766,10 @@ TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
     u64 wmt;
     std::vector<Shape> prims;
     u64 wms = 0;
+    // Sprites drawn on the texture: texels 130-189 x 10-49 before the first
+    // primitive (columns the second adds to the rows the first decoded, which
+    // the third shows), 20-59 x 10-49 before the fourth (columns held).
+    bool drawnOn = false;
   };
   const RowsCase cases[] = {
       {"nearest, rows added by a later primitive", false, 0, {{true, 160, 320}, {true, 640, 800}, {true, 300, 700}}},
@@ -795,6 +799,12 @@ TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
        1,
        {{false, 100, 200, 520, 1000}, {true, 150, 900, 520, 1000}},
        1},
+      {"the texture drawn on, in columns held and columns added later",
+       true,
+       1,
+       {{true, 0, 900, 0, 1000}, {true, 960, 1020, 1800, 3200}, {true, 0, 900, 1800, 3200}, {true, 0, 900, 0, 1000}},
+       1,
+       true},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -813,6 +823,11 @@ TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
       gs.WriteRegister(TEX0_1, Tex0(kTex, kWidth / 64, PSMCT32, 8, 6, 1, 1));
       gs.WriteRegister(TEX1_1, Tex1(1, 0, c.bilinear, c.bilinear, 0, 0));
       gs.WriteRegister(CLAMP_1, Clamp(c.wms, c.wmt));
+      if (run >= 2) {  // the drawing threads started and idle: a large decode is split over them
+        gs.WriteRegister(PRIM, Prim(6));
+        Sprite(gs, 600, 200, 608, 208, Rgbaq(1, 2, 3, 4));
+        EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 600, 200), 0x04030201u);
+      }
       if (whole) {
         gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
         UvSprite(gs, 300, 100, 0, 0, 556, 164, kWidth * 16, kSize * 16);
@@ -820,6 +835,15 @@ TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
       for (std::size_t i = 0; i < c.prims.size(); ++i) {
         const Shape& p = c.prims[i];
         const double x = 70.0 * static_cast<double>(i);
+        if (c.drawnOn && (i == 0 || i == 3)) {
+          // Inside the texture's width, so that it is queued, not drawn at once.
+          gs.WriteRegister(FRAME_1, Frame(kTex / 32, kWidth / 64, PSMCT32));
+          gs.WriteRegister(SCISSOR_1, Scissor(0, kWidth - 1, 0, kSize - 1));
+          gs.WriteRegister(PRIM, Prim(6));
+          Sprite(gs, i == 0 ? 130 : 20, 10, i == 0 ? 190 : 60, 50, Rgbaq(200, 10, 60, 128));
+          gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+          gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+        }
         if (p.sprite) {
           gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
           UvSprite(gs, x, 0, p.u0, p.v0, x + 64, 40, p.u1, p.v1);
