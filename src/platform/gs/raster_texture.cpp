@@ -338,9 +338,9 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   uint32_t first = lv.tbp / 32;
   ++rc.useClock;
   // Pictures that queued primitives sample (raster_batch.cpp) are kept
-  // while they wait: the picture is decoded into another slot. Rows a
-  // fresh picture lacks are added to it even then: the queued primitives
-  // read only rows it already had, which stay as they are.
+  // while they wait: the picture is decoded into another slot. Rows and
+  // columns a fresh picture lacks are added to it even then: the queued
+  // primitives read only texels it already had, which stay as they are.
   auto busy = [&](const Decoded& d) {
     return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
   };
