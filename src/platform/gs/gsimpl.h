@@ -2,6 +2,7 @@
 // The chip's state, shared by its sources (gs.cpp: registers, transfers and
 // CLUT; raster*.cpp: drawing; display.cpp: display output). Not for users.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,12 @@ struct Gs::Impl {
   void FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
                       uint32_t y, uint32_t w, uint32_t h);
   uint64_t queueDraws[static_cast<int>(Gs::QueueDraw::kCount)] = {};
+  // Runs part(i, n) for each i below n: on the drawing threads and the
+  // caller together when the threads are idle (nothing queued is being
+  // drawn), else part(0, 1) on the caller. Returns when all are done. The
+  // parts must touch nothing in common but what they only read (a texture
+  // decode's rows, each written by one part).
+  void SplitOverThreads(const std::function<void(int, int)>& part);
 
   // The open transfer.
   struct Transfer {

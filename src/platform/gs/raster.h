@@ -182,9 +182,10 @@ bool PairedColumns(const PsmInfo& f);
 // different palettes (another CSA or CLUT format) never share a picture.
 //
 //
-// Only the rows the primitives drawn from it may sample are decoded (a
-// frame read back as a 1024 x 1024 texture shows 448 rows of it): the rows
-// marked in rowsDone hold texels, the others read as zero and are not even
+// Only the rows and columns the primitives drawn from it may sample are
+// decoded (a frame read back as a 1024 x 1024 texture shows 448 rows and
+// 640 columns of it): the rows marked in rowsDone hold texels in the
+// column groups of colGroups, the others read as zero and are not even
 // touched (the picture comes from calloc, whose large blocks are fresh
 // pages of zeros: never resident until written). A primitive that needs
 // more rows decodes them into the same picture while it stays fresh.
@@ -200,6 +201,9 @@ struct Decoded {
   std::unique_ptr<uint32_t, Free> rgba;
   std::size_t capacity = 0;  // texels rgba holds
   uint64_t rowsDone[1024 / 64] = {};  // a level has at most 1024 rows
+  // The 32-texel column groups every row in rowsDone holds (bit g:
+  // columns 32 g to 32 g + 31).
+  uint32_t colGroups = 0;
   // The batch of queued primitives that samples it (RasterCache::batchSerial).
   uint64_t queuedIn = 0;
 };
@@ -286,16 +290,22 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc);
 // raster_texture.cpp: the decoded picture of one texture level (kept while
 // none of its pages is written), with at least the rows rowFrom to rowTo
 // (the whole level when that is [0, h - 1]; under REPEAT the range may run
-// past either end and its rows wrap); and one texel by the wrap modes,
-// from the decoded level or, outside it, from memory.
+// past either end and its rows wrap) in the 32-texel column groups of
+// colGroups (bit g: columns 32 g to 32 g + 31; kAllColumns for every
+// column); and one texel by the wrap modes, from the decoded level or,
+// outside it, from memory.
+constexpr uint32_t kAllColumns = ~0u;
+inline uint32_t AllColumnsOf(int32_t w) { return w > 31 * 32 ? kAllColumns : (1u << ((w + 31) >> 5)) - 1; }
 const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level, int32_t rowFrom,
-                            int32_t rowTo);
-// The rows of level 0 a primitive may sample: with UV coordinates, one
-// level and REPEAT or CLAMP, the rows its vertices' V spans, widened by two
-// each way for the bilinear taps and the interpolation's rounding (clamped
-// under CLAMP; under REPEAT they may run past the texture's ends, where
-// they wrap); otherwise every row.
-void SampledRows(const Setup& st, const Vertex* v, int count, int32_t* rowFrom, int32_t* rowTo);
+                            int32_t rowTo, uint32_t colGroups);
+// The rows and columns of level 0 a primitive may sample: with UV
+// coordinates, one level and REPEAT or CLAMP, the rows its vertices' V
+// spans, widened by two each way for the bilinear taps and the
+// interpolation's rounding (clamped under CLAMP; under REPEAT they may run
+// past the texture's ends, where they wrap); otherwise every row. The
+// columns likewise from U, as the 32-texel groups that hold them.
+void SampledArea(const Setup& st, const Vertex* v, int count, int32_t* rowFrom, int32_t* rowTo,
+                 uint32_t* colGroups);
 uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int level, int32_t u, int32_t v);
 
 // raster_pixels.cpp: one span [x0, x1] of row y, clipped to the scissor,

@@ -599,9 +599,12 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     raster::TexState& t = st.tex;
     int levels = t.mmin >= 2 ? t.mxl : 0;
     int32_t rowFrom = 0, rowTo = t.lv[0].h - 1;
-    if (levels == 0) raster::SampledRows(st, v, vertices, &rowFrom, &rowTo);
-    for (int i = 0; i <= levels; ++i)
-      t.data[i] = raster::DecodeLevel(*this, *raster, t, i, i == 0 ? rowFrom : 0, i == 0 ? rowTo : t.lv[i].h - 1);
+    uint32_t cols = raster::kAllColumns;
+    if (levels == 0) raster::SampledArea(st, v, vertices, &rowFrom, &rowTo, &cols);
+    for (int i = 0; i <= levels; ++i) {
+      t.data[i] = i == 0 ? raster::DecodeLevel(*this, *raster, t, 0, rowFrom, rowTo, cols)
+                         : raster::DecodeLevel(*this, *raster, t, i, 0, t.lv[i].h - 1, raster::kAllColumns);
+    }
   }
   (void)count;
   // The pages it may write are marked now, whenever it is drawn: a texture
@@ -652,7 +655,8 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         };
         raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
         if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
-        if (st.zpsm != nullptr && st.ztest)
+        // A depth buffer written is marked used too: tested, it adds nothing.
+        if (st.zpsm != nullptr && st.ztest && !st.zwrite)
           raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, [&](uint32_t i) {
             q.usedBlocks.set(i);
             bandUsed.set(i);
@@ -733,6 +737,20 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   // Counted when it was handed over or some band had to be waited for.
   if (WaitForBandsOver(b, touched, writes) || inFilling) ++queueDraws[static_cast<int>(cause)];
   if (b.workers->Done()) Retire(*this, b);
+}
+
+void Gs::Impl::SplitOverThreads(const std::function<void(int, int)>& part) {
+  if (threads < 2 || !batch || !batch->workers || batch->workers->Count() < 2) return part(0, 1);
+  DrawBatch& b = *batch;
+  if (b.drawing != nullptr && b.workers->Done()) Retire(*this, b);
+  if (b.drawing != nullptr) return part(0, 1);
+  // The caller takes part 0 and the threads the others, so it is not idle
+  // while they run.
+  const int n = b.workers->Count() + 1;
+  const std::function<void(int)> job = [&part, n](int index) { part(index + 1, n); };
+  b.workers->Start(job, [](int) { return true; });
+  part(0, n);
+  b.workers->Wait();
 }
 
 void Gs::SetThreads(int threads) {

@@ -1,6 +1,7 @@
 // Texture levels decoded to RGBA after CLUT and TEXA, cached while none of
 // their pages is written, and texels by the wrap modes.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -60,7 +61,8 @@ uint32_t Convert(const Converter& c, uint32_t raw) {
 // the block's, from the page's table); rows narrower than a block go texel
 // by texel through the page's table, as ReadPixel addresses each texel.
 template <uint32_t kUnitBits, Kind kKind>
-void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
+void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, int32_t x0,
+                  int32_t x1, uint32_t* picture) {
   using Block = BlockRow<kUnitBits>;
   constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
   const PsmInfo& f = *t.f;
@@ -68,18 +70,19 @@ void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, in
   const uint32_t unitMask = UnitsInMemory(f) - 1;
   const uint32_t shift = f.shift, mask = f.mask;
   const uint32_t width = static_cast<uint32_t>(lv.w);
+  const auto end = static_cast<uint32_t>(x1) + 1;
   const Converter conv(t);
-  o += static_cast<std::size_t>(y0) * width;
   for (int32_t y = y0; y <= y1; ++y) {
     const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
     const Block layout(static_cast<uint32_t>(y));
     uint32_t words[8];
     for (uint32_t j = 0; j < 8; ++j) words[j] = layout.Word(j);
-    for (uint32_t x = 0; x < width;) {
+    uint32_t* o = picture + static_cast<std::size_t>(y) * width + static_cast<uint32_t>(x0);
+    for (uint32_t x = static_cast<uint32_t>(x0); x < end;) {
       const uint32_t xm = x & 2047;
       const uint32_t pageBase = row.base + (xm >> row.shift) * row.pageUnits;
       const uint32_t in = xm & row.wmask;
-      const uint32_t n = std::min(width - x, row.wmask + 1 - in);
+      const uint32_t n = std::min(end - x, row.wmask + 1 - in);
       const uint16_t* tab = row.tab + in;
       uint32_t i = 0;
       if (in % Block::kPixels == 0) {
@@ -108,23 +111,26 @@ void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, in
 }
 
 template <uint32_t kUnitBits>
-void DecodeRowsIn(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
-  if (t.indexed) return DecodeRowsAs<kUnitBits, Kind::kIndexed>(mem, t, lv, y0, y1, o);
+void DecodeRowsIn(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, int32_t x0,
+                  int32_t x1, uint32_t* o) {
+  if (t.indexed) return DecodeRowsAs<kUnitBits, Kind::kIndexed>(mem, t, lv, y0, y1, x0, x1, o);
   switch (t.f->hostBits) {
-    case 32: return DecodeRowsAs<kUnitBits, Kind::k32>(mem, t, lv, y0, y1, o);
-    case 24: return DecodeRowsAs<kUnitBits, Kind::k24>(mem, t, lv, y0, y1, o);
-    default: return DecodeRowsAs<kUnitBits, Kind::k16>(mem, t, lv, y0, y1, o);
+    case 32: return DecodeRowsAs<kUnitBits, Kind::k32>(mem, t, lv, y0, y1, x0, x1, o);
+    case 24: return DecodeRowsAs<kUnitBits, Kind::k24>(mem, t, lv, y0, y1, x0, x1, o);
+    default: return DecodeRowsAs<kUnitBits, Kind::k16>(mem, t, lv, y0, y1, x0, x1, o);
   }
 }
 
-// Rows [y0, y1] of the level into its picture o (w x h).
-void DecodeRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, uint32_t* o) {
-  if (y0 > y1) return;
+// Columns [x0, x1] of rows [y0, y1] of the level into its picture o
+// (w x h). x0 is a multiple of 32, so a page row's blocks start whole.
+void DecodeRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, int32_t x0,
+                int32_t x1, uint32_t* o) {
+  if (y0 > y1 || x0 > x1) return;
   switch (t.f->unitBits) {
-    case 32: return DecodeRowsIn<32>(mem, t, lv, y0, y1, o);
-    case 16: return DecodeRowsIn<16>(mem, t, lv, y0, y1, o);
-    case 8: return DecodeRowsIn<8>(mem, t, lv, y0, y1, o);
-    default: return DecodeRowsIn<4>(mem, t, lv, y0, y1, o);
+    case 32: return DecodeRowsIn<32>(mem, t, lv, y0, y1, x0, x1, o);
+    case 16: return DecodeRowsIn<16>(mem, t, lv, y0, y1, x0, x1, o);
+    case 8: return DecodeRowsIn<8>(mem, t, lv, y0, y1, x0, x1, o);
+    default: return DecodeRowsIn<4>(mem, t, lv, y0, y1, x0, x1, o);
   }
 }
 
@@ -141,24 +147,59 @@ void DecodeRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, int3
   return RawTexel(mem, t, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
 }
 
-void SampledRows(const Setup& st, const Vertex* v, int count, int32_t* rowFrom, int32_t* rowTo) {
+namespace {
+
+// The texels of one axis (`size` of them, wrap mode `mode`) that the
+// vertices' coordinates lo to hi (x.4) may sample: those coordinates
+// widened by two each way for the bilinear taps and the interpolation's
+// rounding; under CLAMP held at the ends, under REPEAT left to run past
+// them (they wrap) while fewer than the axis's; otherwise all.
+void SampledSpan(uint32_t lo, uint32_t hi, int32_t size, int mode, int32_t* from, int32_t* to) {
+  const int64_t r0 = (int64_t{lo} >> 4) - 2, r1 = (int64_t{hi} >> 4) + 2;
+  *from = 0;
+  *to = size - 1;
+  if (mode == 1) {
+    *from = static_cast<int32_t>(std::clamp<int64_t>(r0, 0, size - 1));
+    *to = static_cast<int32_t>(std::clamp<int64_t>(r1, 0, size - 1));
+  } else if (mode == 0 && r1 - r0 + 1 < size) {
+    *from = static_cast<int32_t>(r0);
+    *to = static_cast<int32_t>(r1);
+  }
+}
+
+// The 32-texel column groups of a level w wide that hold the columns
+// [from, to] (under REPEAT the range may run past either end, and wraps).
+uint32_t GroupsOf(int32_t from, int32_t to, int32_t w) {
+  const uint32_t all = AllColumnsOf(w);
+  if (int64_t{to} - from + 1 >= w) return all;
+  const auto upTo = [](int32_t x) { return x >= 31 * 32 ? ~0u : (2u << (x >> 5)) - 1; };  // groups to x's
+  const auto range = [&](int32_t a, int32_t b) { return upTo(b) & ~(upTo(a) >> 1); };
+  const int32_t a = from & (w - 1), b = to & (w - 1);
+  return a <= b ? range(a, b) : (range(a, w - 1) | range(0, b)) & all;
+}
+
+}  // namespace
+
+void SampledArea(const Setup& st, const Vertex* v, int count, int32_t* rowFrom, int32_t* rowTo,
+                 uint32_t* colGroups) {
   const TexState& t = st.tex;
-  const int32_t h = t.lv[0].h;
+  const int32_t w = t.lv[0].w, h = t.lv[0].h;
   *rowFrom = 0;
   *rowTo = h - 1;
-  if (!st.fst || count <= 0 || t.wmt > 1) return;
-  uint32_t lo = v[0].v, hi = v[0].v;
+  *colGroups = AllColumnsOf(w);
+  if (!st.fst || count <= 0) return;
+  uint32_t vlo = v[0].v, vhi = v[0].v, ulo = v[0].u, uhi = v[0].u;
   for (int i = 1; i < count; ++i) {
-    lo = std::min(lo, v[i].v);
-    hi = std::max(hi, v[i].v);
+    vlo = std::min(vlo, v[i].v);
+    vhi = std::max(vhi, v[i].v);
+    ulo = std::min(ulo, v[i].u);
+    uhi = std::max(uhi, v[i].u);
   }
-  const int64_t r0 = (int64_t{lo} >> 4) - 2, r1 = (int64_t{hi} >> 4) + 2;
-  if (t.wmt == 1) {  // CLAMP: rows outside land on the first or the last
-    *rowFrom = static_cast<int32_t>(std::clamp<int64_t>(r0, 0, h - 1));
-    *rowTo = static_cast<int32_t>(std::clamp<int64_t>(r1, 0, h - 1));
-  } else if (r1 - r0 + 1 < h) {  // REPEAT: fewer rows than the texture's
-    *rowFrom = static_cast<int32_t>(r0);
-    *rowTo = static_cast<int32_t>(r1);
+  if (t.wmt <= 1) SampledSpan(vlo, vhi, h, t.wmt, rowFrom, rowTo);
+  if (t.wms <= 1) {
+    int32_t from = 0, to = w - 1;
+    SampledSpan(ulo, uhi, w, t.wms, &from, &to);
+    *colGroups = GroupsOf(from, to, w);
   }
 }
 
@@ -166,10 +207,67 @@ namespace {
 
 bool RowDone(const Decoded& d, int32_t row) { return (d.rowsDone[row >> 6] >> (row & 63) & 1) != 0; }
 
-// Decodes the rows of [rowFrom, rowTo] (wrapped by the level's height) that
-// d lacks, in runs that stop at the texture's last row.
-void AddRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, Decoded& d, int32_t rowFrom,
-             int32_t rowTo) {
+// DecodeRows, a large area split by rows over the drawing threads when
+// they are idle (a frame sampled as a texture is decoded after its whole
+// queue is drawn, and would otherwise leave them waiting on the decode).
+void DecodeArea(Gs::Impl& s, const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1,
+                int32_t x0, int32_t x1, uint32_t* o) {
+  constexpr int64_t kSplitFrom = 16384;  // texels; below it a hand-over costs more than it saves
+  const int64_t rows = int64_t{y1} - y0 + 1;
+  if (rows < 2 || x0 > x1 || rows * (x1 - x0 + 1) < kSplitFrom) return DecodeRows(mem, t, lv, y0, y1, x0, x1, o);
+  s.SplitOverThreads([&](int part, int parts) {
+    const auto from = static_cast<int32_t>(y0 + rows * part / parts);
+    const auto to = static_cast<int32_t>(y0 + rows * (part + 1) / parts - 1);
+    DecodeRows(mem, t, lv, from, to, x0, x1, o);
+  });
+}
+
+// Calls run(first, last) for each run of rows d holds.
+template <typename RunFn>
+void ForEachRunDone(const TexLevel& lv, const Decoded& d, RunFn&& run) {
+  for (int32_t y = 0; y < lv.h;) {
+    if (!RowDone(d, y)) {
+      ++y;
+      continue;
+    }
+    int32_t end = y;
+    while (end + 1 < lv.h && RowDone(d, end + 1)) ++end;
+    run(y, end);
+    y = end + 1;
+  }
+}
+
+// Calls run(x0, x1) for each run of columns of the groups (a level w wide).
+template <typename RunFn>
+void ForEachColumnRun(uint32_t groups, int32_t w, RunFn&& run) {
+  for (int32_t g = 0; g < 32 && g * 32 < w;) {
+    if ((groups >> g & 1) == 0) {
+      ++g;
+      continue;
+    }
+    int32_t end = g;
+    while (end + 1 < 32 && (groups >> (end + 1) & 1) != 0) ++end;
+    run(g * 32, std::min(end * 32 + 31, w - 1));
+    g = end + 1;
+  }
+}
+
+// Decodes what d lacks of the rows [rowFrom, rowTo] (wrapped by the level's
+// height), in runs that stop at the texture's last row, and of the column
+// groups `cols`: every row d holds holds the same groups (d.colGroups), so
+// groups it lacks are added to the rows it has first.
+void AddRows(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, int32_t rowFrom, int32_t rowTo,
+             uint32_t cols) {
+  const uint32_t* mem = s.mem.get();
+  const uint32_t missing = cols & ~d.colGroups;
+  if (d.colGroups != 0 && missing != 0) {
+    ForEachRunDone(lv, d, [&](int32_t first, int32_t last) {
+      ForEachColumnRun(missing, lv.w, [&](int32_t x0, int32_t x1) {
+        DecodeArea(s, mem, t, lv, first, last, x0, x1, d.rgba.get());
+      });
+    });
+  }
+  d.colGroups |= cols;
   const int32_t hMask = lv.h - 1;
   for (int32_t y = rowFrom; y <= rowTo;) {
     const int32_t row = y & hMask;
@@ -179,14 +277,17 @@ void AddRows(const uint32_t* mem, const TexState& t, const TexLevel& lv, Decoded
     }
     int32_t end = row;
     while (y + (end - row) < rowTo && end < hMask && !RowDone(d, end + 1)) ++end;
-    DecodeRows(mem, t, lv, row, end, d.rgba.get());
+    ForEachColumnRun(d.colGroups, lv.w,
+                     [&](int32_t x0, int32_t x1) { DecodeArea(s, mem, t, lv, row, end, x0, x1, d.rgba.get()); });
     for (int32_t r = row; r <= end; ++r) d.rowsDone[r >> 6] |= uint64_t{1} << (r & 63);
     y += end - row + 1;
   }
 }
 
-// True when d has every row of [rowFrom, rowTo] (wrapped).
-bool HasRows(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowTo) {
+// True when d has every row of [rowFrom, rowTo] (wrapped) in the column
+// groups `cols`.
+bool HasArea(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowTo, uint32_t cols) {
+  if ((cols & ~d.colGroups) != 0) return false;
   for (int32_t y = rowFrom; y <= rowTo; ++y) {
     if (!RowDone(d, y & (lv.h - 1))) return false;
   }
@@ -195,19 +296,23 @@ bool HasRows(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowT
 
 // Queued primitives that may draw on the words of a level's rows [rowFrom,
 // rowTo] (wrapped by its height: one run, or two either side of its last
-// row) are drawn first; those that read them, or draw only elsewhere, wait.
-void FlushDrawsOverRows(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32_t rowFrom, int32_t rowTo) {
-  const auto width = static_cast<uint32_t>(lv.w);
+// row), between the first and the last column of the groups `cols`, are
+// drawn first; those that read them, or draw only elsewhere, wait.
+void FlushDrawsOverArea(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32_t rowFrom, int32_t rowTo,
+                        uint32_t cols) {
+  if (cols == 0) return;
+  const auto x = static_cast<uint32_t>(std::countr_zero(cols) * 32);
+  const auto width = std::min(static_cast<uint32_t>(32 - std::countl_zero(cols)) * 32, static_cast<uint32_t>(lv.w)) - x;
   const int32_t hMask = lv.h - 1;
   const int32_t first = rowFrom & hMask, last = rowTo & hMask;
   if (rowTo - rowFrom + 1 >= lv.h) {
-    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, 0, width, static_cast<uint32_t>(lv.h));
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, x, 0, width, static_cast<uint32_t>(lv.h));
   } else if (first <= last) {
-    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, static_cast<uint32_t>(first), width,
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, x, static_cast<uint32_t>(first), width,
                      static_cast<uint32_t>(last - first + 1));
   } else {
-    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, 0, width, static_cast<uint32_t>(last + 1));
-    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, 0, static_cast<uint32_t>(first), width,
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, x, 0, width, static_cast<uint32_t>(last + 1));
+    s.FlushDrawsOver(Gs::QueueDraw::kTexture, false, f, lv.tbp, lv.tbw, x, static_cast<uint32_t>(first), width,
                      static_cast<uint32_t>(lv.h - first));
   }
 }
@@ -217,8 +322,9 @@ void FlushDrawsOverRows(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32
 // Finds or makes the decoded picture of one texture level, with at least
 // its rows [rowFrom, rowTo].
 const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level, int32_t rowFrom,
-                            int32_t rowTo) {
+                            int32_t rowTo, uint32_t colGroups) {
   const TexLevel& lv = t.lv[level];
+  const uint32_t wanted = colGroups & AllColumnsOf(lv.w);
   const uint32_t entries = !t.indexed ? 0 : (t.psm == PSMT8 || t.psm == PSMT8H) ? 256 : 16;
   const uint64_t key[4] = {lv.tbp | uint64_t{lv.tbw} << 14 | uint64_t{t.psm} << 20,
                            uint64_t(lv.w) | uint64_t(lv.h) << 16,
@@ -230,12 +336,11 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   uint32_t cols = ((static_cast<uint32_t>(lv.w) - 1) >> f.pageWidthShift) + 1;
   uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
   uint32_t first = lv.tbp / 32;
-  const uint32_t* mem = s.mem.get();
   ++rc.useClock;
   // Pictures that queued primitives sample (raster_batch.cpp) are kept
-  // while they wait: the picture is decoded into another slot. Rows a
-  // fresh picture lacks are added to it even then: the queued primitives
-  // read only rows it already had, which stay as they are.
+  // while they wait: the picture is decoded into another slot. Rows and
+  // columns a fresh picture lacks are added to it even then: the queued
+  // primitives read only texels it already had, which stay as they are.
   auto busy = [&](const Decoded& d) {
     return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
   };
@@ -248,9 +353,12 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
         fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
       if (fresh) {
         d.lastUse = rc.useClock;
-        if (!HasRows(lv, d, rowFrom, rowTo)) {
-          FlushDrawsOverRows(s, f, lv, rowFrom, rowTo);
-          AddRows(mem, t, lv, d, rowFrom, rowTo);
+        if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
+          // Columns added to the rows it holds wait as a decode of every row.
+          const uint32_t missing = wanted & ~d.colGroups;
+          if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
+          FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
+          AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
         }
         return d.rgba.get();
       }
@@ -267,7 +375,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
       if (d.lastUse < victim->lastUse) victim = &d;
   }
   // Queued primitives that may draw on the texture's words are drawn first.
-  FlushDrawsOverRows(s, f, lv, rowFrom, rowTo);
+  FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted);
   Decoded& d = *victim;
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
@@ -285,7 +393,8 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     d.capacity = texels;
   }
   std::memset(d.rowsDone, 0, sizeof d.rowsDone);
-  AddRows(mem, t, lv, d, rowFrom, rowTo);
+  d.colGroups = 0;
+  AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
   return d.rgba.get();
 }
 

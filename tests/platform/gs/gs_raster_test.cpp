@@ -746,23 +746,30 @@ TEST(GsRaster, EveryTextureFormatShowsItsTexelsAcrossPages) {
   }
 }
 
-// A texture is decoded only in the rows a primitive's UV can reach (its
-// vertices' V widened for the bilinear taps; under REPEAT wrapping past an
-// end, under CLAMP held at it), and rows later primitives need are added
-// to the kept picture. Each case draws its primitives on two chips, one of
-// which first drew the whole texture elsewhere (every row decoded): the
-// pictures must be the same.
+// A texture is decoded only in the rows and columns a primitive's UV can
+// reach (its vertices' U and V widened for the bilinear taps; rows under
+// REPEAT wrapping past an end, columns that would wrap taken whole, both
+// under CLAMP held at the end), and rows and columns later primitives need
+// are added to the kept picture. Each case draws its primitives on two
+// chips, one of which first drew the whole texture elsewhere (every row
+// decoded), one thread and four: the pictures must be the same.
 TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
-  constexpr uint32_t kSize = 64;
+  constexpr uint32_t kWidth = 256, kSize = 64;
   struct Shape {
     bool sprite;
     u64 v0, v1;  // 10.4 V at the first and last vertex
+    u64 u0 = 0, u1 = 1024;  // and U
   };
   struct RowsCase {
     const char* name;
     bool bilinear;
     u64 wmt;
     std::vector<Shape> prims;
+    u64 wms = 0;
+    // Sprites drawn on the texture: texels 130-189 x 10-49 before the first
+    // primitive (columns the second adds to the rows the first decoded, which
+    // the third shows), 20-59 x 10-49 before the fourth (columns held).
+    bool drawnOn = false;
   };
   const RowsCase cases[] = {
       {"nearest, rows added by a later primitive", false, 0, {{true, 160, 320}, {true, 640, 800}, {true, 300, 700}}},
@@ -771,49 +778,91 @@ TEST(GsRaster, TexturesDecodedInPartShowWhatWholeOnesShow) {
       {"bilinear past both ends under REPEAT", true, 0, {{true, 16368, 40}, {true, 1000, 1100}}},
       {"CLAMP past the last row", true, 1, {{true, 800, 1280}, {true, 1200, 1600}}},
       {"CLAMP before the first row", false, 1, {{true, 0, 16}, {false, 0, 400}}},
-      {"triangles across the middle", true, 0, {{false, 300, 500}, {false, 500, 900}}},
+      {"triangles across the middle", true, 0, {{false, 300, 500, 0, 1000}, {false, 500, 900, 0, 1000}}},
+      {"columns added right, then left, of those held",
+       true,
+       0,
+       {{true, 160, 320, 1600, 2200}, {true, 160, 400, 2000, 3400}, {true, 100, 700, 600, 1500}},
+       0},
+      {"bilinear from the first column wraps to the last", true, 0, {{true, 0, 600, 0, 300}, {true, 0, 600, 40, 900}}},
+      {"bilinear up to the last column wraps to the first",
+       true,
+       0,
+       {{true, 0, 600, 3800, 4080}, {true, 0, 600, 3000, 4095}}},
+      {"CLAMP past the last column, then before the first",
+       true,
+       1,
+       {{true, 0, 300, 3600, 5000}, {true, 200, 900, 16000, 400}, {false, 100, 800, 2000, 2600}},
+       1},
+      {"a triangle inside one column group, rows added later",
+       false,
+       1,
+       {{false, 100, 200, 520, 1000}, {true, 150, 900, 520, 1000}},
+       1},
+      {"the texture drawn on, in columns held and columns added later",
+       true,
+       1,
+       {{true, 0, 900, 0, 1000}, {true, 960, 1020, 1800, 3200}, {true, 0, 900, 1800, 3200}, {true, 0, 900, 0, 1000}},
+       1,
+       true},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint32_t> pictures[2];
-    for (int whole = 0; whole < 2; ++whole) {
+    std::vector<uint32_t> pictures[4];
+    for (int run = 0; run < 4; ++run) {
+      const bool whole = (run & 1) != 0;
       Gs gs;
+      gs.SetThreads(run < 2 ? 1 : 4);
       Common(gs);
       uint32_t seed = 99;
       for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
           seed = seed * 1664525u + 1013904223u;
-          Poke(gs, PSMCT32, kTex, 1, x, y, seed);
+          Poke(gs, PSMCT32, kTex, kWidth / 64, x, y, seed);
         }
-      gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 6, 6, 1, 1));
+      gs.WriteRegister(TEX0_1, Tex0(kTex, kWidth / 64, PSMCT32, 8, 6, 1, 1));
       gs.WriteRegister(TEX1_1, Tex1(1, 0, c.bilinear, c.bilinear, 0, 0));
-      gs.WriteRegister(CLAMP_1, Clamp(0, c.wmt));
-      if (whole == 1) {
+      gs.WriteRegister(CLAMP_1, Clamp(c.wms, c.wmt));
+      if (run >= 2) {  // the drawing threads started and idle: a large decode is split over them
+        gs.WriteRegister(PRIM, Prim(6));
+        Sprite(gs, 600, 200, 608, 208, Rgbaq(1, 2, 3, 4));
+        EXPECT_EQ(Pixel(gs, PSMCT32, 0, 10, 600, 200), 0x04030201u);
+      }
+      if (whole) {
         gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
-        UvSprite(gs, 500, 100, 0, 0, 564, 164, kSize * 16, kSize * 16);
+        UvSprite(gs, 300, 100, 0, 0, 556, 164, kWidth * 16, kSize * 16);
       }
       for (std::size_t i = 0; i < c.prims.size(); ++i) {
         const Shape& p = c.prims[i];
         const double x = 70.0 * static_cast<double>(i);
+        if (c.drawnOn && (i == 0 || i == 3)) {
+          // Inside the texture's width, so that it is queued, not drawn at once.
+          gs.WriteRegister(FRAME_1, Frame(kTex / 32, kWidth / 64, PSMCT32));
+          gs.WriteRegister(SCISSOR_1, Scissor(0, kWidth - 1, 0, kSize - 1));
+          gs.WriteRegister(PRIM, Prim(6));
+          Sprite(gs, i == 0 ? 130 : 20, 10, i == 0 ? 190 : 60, 50, Rgbaq(200, 10, 60, 128));
+          gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+          gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+        }
         if (p.sprite) {
           gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
-          UvSprite(gs, x, 0, 0, p.v0, x + 64, 40, 1024, p.v1);
+          UvSprite(gs, x, 0, p.u0, p.v0, x + 64, 40, p.u1, p.v1);
         } else {
           gs.WriteRegister(PRIM, Prim(3, 0, 1, 0, 0, 1));
           gs.WriteRegister(RGBAQ, Rgbaq(128, 128, 128, 128));
-          gs.WriteRegister(UV, Uv(0, p.v0));
+          gs.WriteRegister(UV, Uv(p.u0, p.v0));
           gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(0)));
-          gs.WriteRegister(UV, Uv(1000, p.v0));
+          gs.WriteRegister(UV, Uv(p.u1, p.v0));
           gs.WriteRegister(XYZ2, Xyz(Sx(x + 64), Sy(0)));
-          gs.WriteRegister(UV, Uv(500, p.v1));
+          gs.WriteRegister(UV, Uv((p.u0 + p.u1) / 2, p.v1));
           gs.WriteRegister(XYZ2, Xyz(Sx(x + 32), Sy(40)));
         }
       }
       for (uint32_t y = 0; y < 40; ++y)
-        for (uint32_t x = 0; x < 70 * c.prims.size(); ++x) pictures[whole].push_back(Pixel(gs, PSMCT32, 0, 10, x, y));
+        for (uint32_t x = 0; x < 70 * c.prims.size(); ++x) pictures[run].push_back(Pixel(gs, PSMCT32, 0, 10, x, y));
       EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
     }
-    EXPECT_TRUE(pictures[0] == pictures[1]);
+    for (int run = 1; run < 4; ++run) EXPECT_TRUE(pictures[0] == pictures[run]) << "run " << run;
   }
 }
 
