@@ -847,6 +847,39 @@ inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
   return _mm256_testz_si256(far, far) != 0 && lo + below + 8 <= texels;
 }
 
+// A row's two taps of eight pixels (texel indices a and b into a decoded
+// level of `texels` texels, wrapped) as lanes of one window of eight
+// texels: false (nothing read) when some tap lies eight or more past the
+// lowest, or the level has fewer than eight. The window starts at the
+// lowest tap, or eight before the level's end if that is sooner. A small
+// texture repeated over a surface wraps its taps at every few pixels, and
+// its taps still lie close together.
+[[gnu::always_inline]] inline bool TapsInWindow(const uint32_t* d, __m256i a, __m256i b, int64_t texels, __m256i& ta,
+                                                __m256i& tb) {
+  if (texels < 8) return false;
+  const __m256i low = _mm256_min_epi32(LowestOfEight(_mm256_min_epi32(a, b)),
+                                       _mm256_set1_epi32(static_cast<int32_t>(texels - 8)));
+  const __m256i ra = _mm256_sub_epi32(a, low), rb = _mm256_sub_epi32(b, low);
+  const __m256i far = _mm256_cmpgt_epi32(_mm256_max_epi32(ra, rb), _mm256_set1_epi32(7));
+  if (!_mm256_testz_si256(far, far)) return false;
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + _mm256_cvtsi256_si32(low)));
+  ta = _mm256_permutevar8x32_epi32(window, ra);
+  tb = _mm256_permutevar8x32_epi32(window, rb);
+  return true;
+}
+
+// Four pixels' pairs of neighbouring texels (64-bit lanes: the first in
+// the low half) from two registers of them (pixels 0 to 3, 4 to 7) into
+// eight pixels' first texels and second ones, in pixel order.
+[[gnu::always_inline]] inline void SplitPairs(__m256i p0, __m256i p1, __m256i& first, __m256i& second) {
+  const __m256 a = _mm256_castsi256_ps(p0), b = _mm256_castsi256_ps(p1);
+  // Each half gives pixels 0, 1, 4, 5 then 2, 3, 6, 7: the middle 64 bits swapped back.
+  first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                   _MM_SHUFFLE(3, 1, 2, 0));
+  second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // Eight pixels in 16-bit lanes are two registers of four: pixels 0, 1, 4
 // and 5 (`a`), and 2, 3, 6 and 7 (`b`), the order unpacking a register of
 // eight words gives and packing the two back undoes.
@@ -929,17 +962,36 @@ inline Eight WidenEight(__m256i words) {
   const __m256i k8 = _mm256_set1_epi32(8), k15 = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
   const __m256i uu = _mm256_sub_epi32(u, k8), vv = _mm256_sub_epi32(v, k8);
   const __m256i u0 = _mm256_srai_epi32(uu, 4), v0 = _mm256_srai_epi32(vv, 4);
+  // Under REPEAT a tap's column is the low bits of its own: where every
+  // pixel's first column so brought inside the level has its neighbour
+  // inside too, the taps are those of the level's inside at that column (a
+  // texture repeated over a surface is sampled far outside its level).
+  const __m256i uIn = repeatU ? _mm256_and_si256(u0, _mm256_set1_epi32(w - 1)) : u0;
+  const __m256i vIn = repeatV ? _mm256_and_si256(v0, _mm256_set1_epi32(h - 1)) : v0;
   __m256i t00, t10, t01, t11;
-  if (AnyOutside(u0, w - 2) || AnyOutside(v0, h - 2)) {
+  if (AnyOutside(uIn, w - 2) || AnyOutside(vIn, h - 2)) {
     const __m256i ua = WrapLanes(u0, w, repeatU), ub = WrapLanes(_mm256_add_epi32(u0, one), w, repeatU);
     const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, h, repeatV), shift);
     const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), h, repeatV), shift);
-    t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ua), 4);
-    t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, ub), 4);
-    t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ua), 4);
-    t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, ub), 4);
+    const __m256i i00 = _mm256_add_epi32(ra, ua), i10 = _mm256_add_epi32(ra, ub);
+    const __m256i i01 = _mm256_add_epi32(rb, ua), i11 = _mm256_add_epi32(rb, ub);
+    if (texels <= 8) {
+      // The whole level in one register: every tap is a lane of it.
+      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(texels)),
+                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i level = _mm256_maskload_epi32(base, inside);
+      t00 = _mm256_permutevar8x32_epi32(level, i00);
+      t10 = _mm256_permutevar8x32_epi32(level, i10);
+      t01 = _mm256_permutevar8x32_epi32(level, i01);
+      t11 = _mm256_permutevar8x32_epi32(level, i11);
+    } else if (!TapsInWindow(d, i00, i10, texels, t00, t10) || !TapsInWindow(d, i01, i11, texels, t01, t11)) {
+      t00 = _mm256_i32gather_epi32(base, i00, 4);
+      t10 = _mm256_i32gather_epi32(base, i10, 4);
+      t01 = _mm256_i32gather_epi32(base, i01, 4);
+      t11 = _mm256_i32gather_epi32(base, i11, 4);
+    }
   } else {
-    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(v0, shift), u0);
+    const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(vIn, shift), uIn);
     if (TexelWindow(idx, 6, w, texels, rel, lo)) {
       const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo));
       const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w));
@@ -949,10 +1001,12 @@ inline Eight WidenEight(__m256i words) {
       t01 = _mm256_permutevar8x32_epi32(bottom, rel);
       t11 = _mm256_permutevar8x32_epi32(bottom, next);
     } else {
-      t00 = _mm256_i32gather_epi32(base, idx, 4);
-      t10 = _mm256_i32gather_epi32(base + 1, idx, 4);
-      t01 = _mm256_i32gather_epi32(base + w, idx, 4);
-      t11 = _mm256_i32gather_epi32(base + w + 1, idx, 4);
+      // Each pixel's two taps of a row are neighbours: one 64-bit lane.
+      const auto* pairs = reinterpret_cast<const long long*>(d);
+      const auto* below = reinterpret_cast<const long long*>(d + w);
+      const __m128i lo4 = _mm256_castsi256_si128(idx), hi4 = _mm256_extracti128_si256(idx, 1);
+      SplitPairs(_mm256_i32gather_epi64(pairs, lo4, 4), _mm256_i32gather_epi64(pairs, hi4, 4), t00, t10);
+      SplitPairs(_mm256_i32gather_epi64(below, lo4, 4), _mm256_i32gather_epi64(below, hi4, 4), t01, t11);
     }
   }
   return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
@@ -1046,6 +1100,47 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
   _mm_storeh_pd(reinterpret_cast<double*>(mem + w[3]), _mm_castsi128_pd(hi));
 }
 
+// S, T or Q over a group of eight pixels in lanes: v, v + d, (v + d) + d,
+// ... as the scalar steps sum them, one rounding a pixel, but without their
+// chain of eight dependent adds. Each lane is guessed as v + k r, r the
+// step the rounded sums take in v's binade, (v + d) - v; the guess is then
+// proven: every pixel's value plus d, rounded, must be the next pixel's,
+// bit for bit (the first lane is v itself), so by induction every lane is
+// the scalar sum. Inside one binade the rounded sums do step by r exactly
+// (unless d lies halfway between two of the binade's values), so the proof
+// holds for most groups; where it does not (a group crossing a power of
+// two, or such a tie) the group is summed one pixel after another.
+class StepsInLanes {
+ public:
+  StepsInLanes(double v, double d) { Aim(v, d); }
+  // Guesses from v (the step the sums take around it).
+  void Aim(double v, double d) {
+    d_ = _mm256_set1_pd(d);
+    const __m256d r = _mm256_set1_pd((v + d) - v);
+    k0_ = _mm256_mul_pd(r, _mm256_setr_pd(0, 1, 2, 3));
+    k4_ = _mm256_mul_pd(r, _mm256_setr_pd(4, 5, 6, 7));
+    k1_ = _mm256_mul_pd(r, _mm256_setr_pd(1, 2, 3, 4));
+    k5_ = _mm256_mul_pd(r, _mm256_setr_pd(5, 6, 7, 8));
+  }
+  // The eight values from v (lo: pixels 0 to 3, hi: 4 to 7) and the next
+  // group's first, `after`; false when the guess is not the sums'.
+  [[gnu::always_inline]] bool Take(double v, __m256d& lo, __m256d& hi, double& after) const {
+    const __m256d base = _mm256_set1_pd(v);
+    lo = _mm256_blend_pd(_mm256_add_pd(base, k0_), base, 1);
+    hi = _mm256_add_pd(base, k4_);
+    // The same guesses a pixel on, computed the same way (so the same bits).
+    const __m256d lo1 = _mm256_add_pd(base, k1_), hi1 = _mm256_add_pd(base, k5_);
+    const __m256i same =
+        _mm256_and_si256(_mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_add_pd(lo, d_)), _mm256_castpd_si256(lo1)),
+                         _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_add_pd(hi, d_)), _mm256_castpd_si256(hi1)));
+    after = _mm256_cvtsd_f64(_mm256_permute4x64_pd(hi1, 3));
+    return _mm256_movemask_pd(_mm256_castsi256_pd(same)) == 15;
+  }
+
+ private:
+  __m256d d_, k0_, k4_, k1_, k5_;  // d, and r times 0 to 3, 4 to 7, 1 to 4, 5 to 8
+};
+
 // The specialised span eight pixels a step (DrawSpanFast's conditions for
 // its groups hold: no alpha test, the frame and the depth buffer apart,
 // REPEAT or CLAMP), from an even pixel x of a frame kept in pairs of words
@@ -1117,6 +1212,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   __m256i zHi = _mm256_add_epi64(zLo, _mm256_set1_epi64x(4 * dx.z));
   const __m256i zS = _mm256_set1_epi64x(8 * dx.z);
 
+  StepsInLanes sLanes(at.s, dx.s), tLanes(at.t, dx.t), qLanes(at.q, dx.q);
   const int32_t xFrom = x;
   int32_t next = x;  // the first pixel not drawn yet
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1150,6 +1246,60 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
     if constexpr (kZ) __builtin_prefetch(mem + (zrow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
 
+    // Which pixels pass (all lanes set: every one).
+    __m256i pass = valid;
+    if constexpr (kZ) {
+      __m256i z = flatZ ? flatZV : DepthWordsOfEight(zLo, zHi);
+      zLo = _mm256_add_epi64(zLo, zS);
+      zHi = _mm256_add_epi64(zHi, zS);
+      z = _mm256_min_epu32(z, zmaxV);
+      const __m256i old = LoadPairs(mem, za);
+      if (ztest) {
+        // Unsigned order through the sign bit: GEQUAL passes unless the
+        // stored depth is greater, GREATER when z is.
+        const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(_mm256_and_si256(old, zmaxV), bias);
+        pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
+                                              : _mm256_cmpgt_epi32(zb, db));
+      }
+      // A group failing in every lane leaves both buffers as they were:
+      // nothing of it is sampled, shaded or read, its values only stepped
+      // past it (S, T and Q as the scalar steps sum them).
+      if (ztest && _mm256_testz_si256(pass, pass)) {
+        rL = _mm256_add_epi32(rL, rS);
+        gL = _mm256_add_epi32(gL, gS);
+        bL = _mm256_add_epi32(bL, bS);
+        aL = _mm256_add_epi32(aL, aS);
+        fL = _mm256_add_epi32(fL, fS);
+        uL = _mm256_add_epi32(uL, uS);
+        vL = _mm256_add_epi32(vL, vS);
+        if (kTex != 0 && !fst) {
+          __m256d unused[2];
+          double sAfter, tAfter, qAfter;
+          if (whole && sLanes.Take(at.s, unused[0], unused[1], sAfter) &&
+              tLanes.Take(at.t, unused[0], unused[1], tAfter) && qLanes.Take(at.q, unused[0], unused[1], qAfter)) {
+            at.s = sAfter;
+            at.t = tAfter;
+            at.q = qAfter;
+          } else {
+            for (int i = skip; i < n; ++i) {
+              at.s += dx.s;
+              at.t += dx.t;
+              at.q += dx.q;
+            }
+          }
+        }
+        next = x + n;
+        continue;
+      }
+      if (zwrite) {
+        const __m256i w = _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(zmaxV, old), z), pass);
+        if (whole)
+          StorePairs(mem, za, w);
+        else
+          StoreLanes(mem, za, w, skip, n);
+      }
+    }
+
     Eight vtx{flatVtx, flatVtx};
     if constexpr (kGouraud) {
       vtx = WidenEight(ColourWordsOfEight(rL, gL, bL, aL));
@@ -1175,7 +1325,8 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
         uL = _mm256_add_epi32(uL, uS);
         vL = _mm256_add_epi32(vL, vS);
       } else {
-        // S, T and Q one pixel after another, as the scalar steps sum them.
+        // S, T and Q as the scalar steps sum them, one pixel after another:
+        // a whole group in lanes where StepsInLanes proves them the same.
         __m128i us[2], vs[2];
         if (!whole) {
           // Lanes outside the span repeat a value of it, unstepped.
@@ -1194,15 +1345,29 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
             PerspectiveFloor(_mm256_load_pd(sv + 4 * h), _mm256_load_pd(tv + 4 * h), _mm256_load_pd(qv + 4 * h), texW,
                              texH, us[h], vs[h]);
         }
-        for (int h = 0; h < 2 && whole; ++h) {
-          const double s0 = at.s, s1 = s0 + dx.s, s2 = s1 + dx.s, s3 = s2 + dx.s;
-          const double t0 = at.t, t1 = t0 + dx.t, t2 = t1 + dx.t, t3 = t2 + dx.t;
-          const double q0 = at.q, q1 = q0 + dx.q, q2 = q1 + dx.q, q3 = q2 + dx.q;
-          at.s = s3 + dx.s;
-          at.t = t3 + dx.t;
-          at.q = q3 + dx.q;
-          PerspectiveFloor(_mm256_setr_pd(s0, s1, s2, s3), _mm256_setr_pd(t0, t1, t2, t3),
-                           _mm256_setr_pd(q0, q1, q2, q3), texW, texH, us[h], vs[h]);
+        __m256d sL[2], tL[2], qL[2];
+        double sAfter, tAfter, qAfter;
+        if (whole && sLanes.Take(at.s, sL[0], sL[1], sAfter) && tLanes.Take(at.t, tL[0], tL[1], tAfter) &&
+            qLanes.Take(at.q, qL[0], qL[1], qAfter)) {
+          at.s = sAfter;
+          at.t = tAfter;
+          at.q = qAfter;
+          for (int h = 0; h < 2; ++h) PerspectiveFloor(sL[h], tL[h], qL[h], texW, texH, us[h], vs[h]);
+        } else if (whole) {
+          for (int h = 0; h < 2; ++h) {
+            const double s0 = at.s, s1 = s0 + dx.s, s2 = s1 + dx.s, s3 = s2 + dx.s;
+            const double t0 = at.t, t1 = t0 + dx.t, t2 = t1 + dx.t, t3 = t2 + dx.t;
+            const double q0 = at.q, q1 = q0 + dx.q, q2 = q1 + dx.q, q3 = q2 + dx.q;
+            at.s = s3 + dx.s;
+            at.t = t3 + dx.t;
+            at.q = q3 + dx.q;
+            PerspectiveFloor(_mm256_setr_pd(s0, s1, s2, s3), _mm256_setr_pd(t0, t1, t2, t3),
+                             _mm256_setr_pd(q0, q1, q2, q3), texW, texH, us[h], vs[h]);
+          }
+          // Guessed again from here: the group crossed into another binade.
+          sLanes.Aim(at.s, dx.s);
+          tLanes.Aim(at.t, dx.t);
+          qLanes.Aim(at.q, dx.q);
         }
         u = Join(us[0], us[1]);
         v = Join(vs[0], vs[1]);
@@ -1218,29 +1383,6 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       sb = vtx.b;
     }
 
-    // Which pixels pass (all lanes set: every one).
-    __m256i pass = valid;
-    if constexpr (kZ) {
-      __m256i z = flatZ ? flatZV : DepthWordsOfEight(zLo, zHi);
-      zLo = _mm256_add_epi64(zLo, zS);
-      zHi = _mm256_add_epi64(zHi, zS);
-      z = _mm256_min_epu32(z, zmaxV);
-      const __m256i old = LoadPairs(mem, za);
-      if (ztest) {
-        // Unsigned order through the sign bit: GEQUAL passes unless the
-        // stored depth is greater, GREATER when z is.
-        const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(_mm256_and_si256(old, zmaxV), bias);
-        pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
-                                              : _mm256_cmpgt_epi32(zb, db));
-      }
-      if (zwrite) {
-        const __m256i w = _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(zmaxV, old), z), pass);
-        if (whole)
-          StorePairs(mem, za, w);
-        else
-          StoreLanes(mem, za, w, skip, n);
-      }
-    }
     const __m256i dest = LoadPairs(mem, fa);
     if constexpr (kBlend) {
       const Eight d = WidenEight(dest);

@@ -356,6 +356,56 @@ TEST(GsFastPath, SceneSpansRunningPastTheEndOfMemoryMatchBitForBit) {
   }
 }
 
+// The scenes' spans over a depth buffer holding one depth D (the bits above
+// a 24-bit depth left as noise), their vertices' depths a little either
+// side of D or on it: whole groups of pixels then fail the depth test, or
+// pass it, or part of a group does where the primitive's depth plane
+// crosses D (a sprite's flat depth fails or passes whole spans). Noise in
+// the buffer makes every pixel an even chance, so only a smooth buffer
+// meets the groups that fail in every lane, which may skip their shading
+// but must still step every value past them. A third of the cases sample
+// a level of a few texels, whose taps wrap within a group.
+TEST(GsFastPath, SceneSpansInFrontOfAndBehindOneDepthMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> noise(Gs::kLocalMemoryBytes);
+  Noise(noise, 0xD3E7);
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (uint64_t seed = 6001; seed <= 6150 && differing < 5; ++seed) {
+    Writes w = MakeCase(seed, kScene);
+    Rng pick{seed * 31};
+    const uint32_t d = 0x4000 + pick.Below(0x8000);
+    // How far the vertices stray from D: none (the plane on D itself) to
+    // 2^14, so that the crossing runs through rows or misses them.
+    const int reach = seed % 5 == 0 ? -1 : static_cast<int>(2 + seed % 13);
+    u64 zpsm = 0;
+    for (auto& [reg, value] : w.list) {
+      if (reg == ZBUF_1) {
+        value = (value & ~u64{0x1FF}) | 140;  // right after the frame: the groups' own layout
+        zpsm = (value >> 24) & 0xF;
+      }
+      // Every third case a level of one to four texels a side: repeated,
+      // its bilinear taps wrap every few pixels.
+      if (reg == TEX0_1 && seed % 3 == 0)
+        value = (value & ~(u64{0xFF} << 26)) | u64{pick.Below(3)} << 26 | u64{pick.Below(3)} << 30;
+      if (reg != XYZ2 && reg != XYZF2) continue;
+      const uint32_t z = reach < 0 ? d : d - (1u << reach) + pick.Below((2u << reach) + 1);
+      value = reg == XYZ2 ? (value & 0xFFFFFFFFu) | u64{z} << 32
+                          : (value & ~(u64{0xFFFFFF} << 32)) | u64{z} << 32;
+    }
+    std::vector<uint8_t> start = noise;
+    const bool z16 = (zpsm & 2) != 0;
+    const uint32_t word = z16 ? d | d << 16 : d;
+    for (std::size_t i = 140 * 8192; i < 280 * 8192; i += 4) {
+      uint32_t v;
+      std::memcpy(&v, &start[i], 4);
+      v = zpsm == 1 ? (v & 0xFF000000u) | word : word;  // Z24 keeps its top byte's noise
+      std::memcpy(&start[i], &v, 4);
+    }
+    if (!paths.Match(w, start, "case " + std::to_string(seed) + ", depth " + std::to_string(d))) ++differing;
+  }
+}
+
 // The triangle walker's edges and planes where they are delicate: slivers
 // whose planes' steps reach their clamp (a row's start values then come
 // from the 128-bit products, not the 64-bit sums), and horizontal and
