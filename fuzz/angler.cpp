@@ -8,6 +8,14 @@
 // queue stay in range, and a command the queue accepts is counted. At most
 // 16 commands and 32 frames an input (commands past the frames are still
 // queued), so that one input stays small: the frames are most of its cost.
+// The patch is bounded by its length field (65,535 bytes, one block of one
+// row); bytes past the sixteenth command are read by nothing. What an input
+// costs does not grow with its size within that bound: the seeds grown for
+// a minute ran the same per input whether over 8 KB or under 2 KB. What
+// slowed a long run was memory each patched row's load took afresh (its
+// loader's name index, allocated a row and held in the sanitizer's
+// quarantine, so the process grew and faulted new pages all run long); the
+// loader now reuses one index.
 //
 // The scene (the engine's stage and every row any model reads) is kept
 // from one input to the next (tools::AnglerScene::Keep): an input loads

@@ -93,6 +93,11 @@ class Chunk : public HeapObject {
   class NameIndex {
    public:
     void Reserve(std::size_t n) { m_blocks.reserve(n); }
+    // Empties the index and keeps its room: a loader that indexes row after
+    // row reuses one index instead of allocating one a row (under the
+    // sanitizers each fresh allocation is filled and, while freed blocks
+    // wait in quarantine, lands on pages never touched before).
+    void Clear() { m_blocks.clear(); }
     void Add(const ChunkBlock& block) {
       m_blocks.push_back({NameKey(block.m_sz8Cc, 8), static_cast<uint32_t>(m_blocks.size()), block});
     }

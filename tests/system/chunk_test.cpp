@@ -118,6 +118,30 @@ TEST(Chunk, TheNameIndexFindsWhatQueryFinds) {
   EXPECT_EQ(index.Find(nullptr), nullptr);
 }
 
+// A loader reuses one index row after row: once cleared it answers from the
+// next file's blocks only, a name both files hold and one only the first
+// held alike.
+TEST(Chunk, TheNameIndexClearedAnswersOnlyTheNextFile) {
+  tools::ChunkWriter first, second;
+  for (const char* n : {"MESH", "GONE", "TEX"}) first.Add(n, Bytes(4, 1));
+  for (const char* n : {"TEX", "MESH"}) second.Add(n, Bytes(8, 2));
+  Image a(first.Build()), b(second.Build());
+  Chunk ca(a.data, a.size), cb(b.data, b.size);
+  ASSERT_TRUE(ca.IsValid() && cb.IsValid());
+  Chunk::NameIndex index;
+  Chunk::ChunkBlock block;
+  for (bool f = true; !ca.EnumChunkBlock(f, &block); f = false) index.Add(block);
+  index.Seal();
+  ASSERT_NE(index.Find("GONE"), nullptr);
+  index.Clear();
+  for (bool f = true; !cb.EnumChunkBlock(f, &block); f = false) index.Add(block);
+  index.Seal();
+  EXPECT_EQ(index.Find("GONE"), nullptr);
+  ASSERT_NE(index.Find("MESH"), nullptr);
+  EXPECT_EQ(index.Find("MESH")->m_lpbyData, b.data + second.TagOffset(1) + 16);
+  EXPECT_EQ(index.Find("TEX")->m_lpbyData, b.data + second.TagOffset(0) + 16);
+}
+
 TEST(Chunk, AnEmptyChunkHasNothingToEnumerate) {
   Image img(tools::ChunkWriter().Build());
   Chunk chunk(img.data, img.size);

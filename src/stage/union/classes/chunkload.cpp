@@ -93,7 +93,9 @@ void ChunkLoad::LinkChunkData() {
   // The labels are looked up in an index of the blocks by name: querying
   // the list label by label walked it once a label, which for rows of a
   // hundred labels cost more than reading them.
-  Chunk::NameIndex byName;
+  // One index reused for every row this thread links (see Clear).
+  static thread_local Chunk::NameIndex byName;
+  byName.Clear();
   byName.Reserve(chunk->GetNumBlocks());
   Chunk::ChunkBlock each;
   for (bool first = true; !chunk->EnumChunkBlock(first, &each); first = false) byName.Add(each);
