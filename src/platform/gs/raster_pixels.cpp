@@ -1286,6 +1286,13 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
               at.t += dx.t;
               at.q += dx.q;
             }
+            // Guessed again from here, as a drawn group does: otherwise
+            // every later group would be summed one by one.
+            if (whole) {
+              sLanes.Aim(at.s, dx.s);
+              tLanes.Aim(at.t, dx.t);
+              qLanes.Aim(at.q, dx.q);
+            }
           }
         }
         next = x + n;
