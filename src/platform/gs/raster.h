@@ -170,10 +170,17 @@ struct Setup {
   // its right neighbour in the next word: the column layout of the 32-bit
   // formats, which lets a span read and write pixels two at a time.
   bool framePaired = false, depthPaired = false;
+  // Whether every even pixel of the depth buffer's pages (16-bit units)
+  // has its right neighbour in the same half of the next word: the column
+  // layout of the 16-bit depth formats, which lets a span read and write
+  // two pixels' depths as a pair of words.
+  bool depthHalvesPaired = false;
 };
 
 // See Setup::framePaired: worked out once from the page tables.
 bool PairedColumns(const PsmInfo& f);
+// See Setup::depthHalvesPaired.
+bool PairedHalfColumns(const PsmInfo& f);
 
 // A texture level decoded to RGBA, kept while none of its pages is written.
 // An indexed level also keeps the palette it was decoded with and is used

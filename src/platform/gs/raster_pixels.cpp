@@ -1100,6 +1100,33 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
   _mm_storeh_pd(reinterpret_cast<double*>(mem + w[3]), _mm_castsi128_pd(hi));
 }
 
+// A group's 16-bit depth units (four pairs, each pair in the same half of
+// two neighbouring words) made the pairs' word addresses; returns each
+// lane's shift to its half (0 or 16).
+[[gnu::always_inline]] inline __m256i DepthHalvesOfPairs(uint32_t (&za)[4]) {
+  const __m256i units = _mm256_setr_epi32(static_cast<int>(za[0]), static_cast<int>(za[0]), static_cast<int>(za[1]),
+                                          static_cast<int>(za[1]), static_cast<int>(za[2]), static_cast<int>(za[2]),
+                                          static_cast<int>(za[3]), static_cast<int>(za[3]));
+  for (uint32_t& a : za) a >>= 1;
+  return _mm256_slli_epi32(_mm256_and_si256(units, _mm256_set1_epi32(1)), 4);
+}
+
+// The alpha test (ATST) on eight pixels' alpha (0 to 255, a 32-bit lane
+// each) against `ref`: all bits set in the lanes that pass, as AlphaPass.
+[[gnu::always_inline]] inline __m256i AlphaPassEight(int atst, __m256i a, __m256i ref) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  switch (atst) {
+    case 0: return _mm256_setzero_si256();  // NEVER
+    case 1: return ones;  // ALWAYS
+    case 2: return _mm256_cmpgt_epi32(ref, a);  // LESS
+    case 3: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, ref), ones);  // LEQUAL
+    case 4: return _mm256_cmpeq_epi32(a, ref);  // EQUAL
+    case 5: return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, a), ones);  // GEQUAL
+    case 6: return _mm256_cmpgt_epi32(a, ref);  // GREATER
+    default: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, ref), ones);  // NOTEQUAL
+  }
+}
+
 // S, T or Q over a group of eight pixels in lanes: v, v + d, (v + d) + d,
 // ... as the scalar steps sum them, one rounding a pixel, but without their
 // chain of eight dependent adds. Each lane is guessed as v + k r, r the
@@ -1141,10 +1168,10 @@ class StepsInLanes {
   __m256d d_, k0_, k4_, k1_, k5_;  // d, and r times 0 to 3, 4 to 7, 1 to 4, 5 to 8
 };
 
-// The specialised span eight pixels a step (DrawSpanFast's conditions for
-// its groups hold: no alpha test, the frame and the depth buffer apart,
-// REPEAT or CLAMP), from an even pixel x of a frame kept in pairs of words
-// and, with depth, a depth buffer of paired 32-bit units. Every
+// The specialised span eight pixels a step (the frame and the depth buffer
+// apart, REPEAT or CLAMP), from an even pixel x of a frame kept in pairs of
+// words and, with depth, a depth buffer of paired 32-bit units or of 16-bit
+// units paired in the same halves of neighbouring words. Every
 // interpolant is stepped in lanes: colours, fog, U and V in 32-bit lanes
 // (when every value the groups reach fits, so the lanes' modular steps are
 // exact), depth in 64-bit ones (inside [0, 2^48), where ZOf needs no
@@ -1152,7 +1179,10 @@ class StepsInLanes {
 // sums' rounding is the reference's only in that order) and are divided in
 // lanes (PerspectiveFloor). The taps come from SampleEight, the depth test
 // and write, the blend and the frame write are done in lanes, the failing
-// pixels' words written back as they were. Returns the first pixel left
+// pixels' words written back as they were. An alpha test is a lane mask
+// over both writes, as AFAIL says; with one the depth is written after
+// the pixels are shaded (the buffers being apart, the order of a pixel's
+// two writes cannot be seen). Returns the first pixel left
 // (at its first group whose words would leave memory, or its tail of
 // seven or fewer), `at` stepped to it; x itself when a value would leave
 // its lanes.
@@ -1182,6 +1212,12 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   const double texW = tw * 16.0, texH = th * 16.0;
   const bool repeatU = t.wms == 0, repeatV = t.wmt == 0;  // else CLAMP
   const bool ztest = st.ztest, zwrite = st.zwrite, gequal = st.ztst == 2;
+  // 16-bit depths: each pair of pixels in one half of a pair of words.
+  const bool z16 = kZ && st.zpsm->unitBits == 16;
+  const bool ate = st.ate;
+  const int atst = st.atst, afail = st.afail;
+  const __m256i arefV = _mm256_set1_epi32(static_cast<int>(st.aref));
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const Frag flat = sp.flat;
   using QL = QuadLanes;
   const uint32_t flatWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
@@ -1232,32 +1268,41 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     const uint32_t fa[4] = {frow.At(px), frow.At(at1), frow.At(at2), frow.At(at3)};
     if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) break;
     uint32_t za[4] = {};
+    [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
       za[0] = zrow.At(px);
       za[1] = zrow.At(at1);
       za[2] = zrow.At(at2);
       za[3] = zrow.At(at3);
-      if ((za[0] | za[1] | za[2] | za[3]) + 1 >= zLimit) break;
+      if ((za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit) break;
+      if (z16) zShift = DepthHalvesOfPairs(za);
     }
     const __m256i valid = whole ? _mm256_set1_epi32(-1)
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
                                                    _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
     // The lines sixteen pixels on, asked for while this group is worked.
     __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
-    if constexpr (kZ) __builtin_prefetch(mem + (zrow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+    if constexpr (kZ)
+      __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
 
     // Which pixels pass (all lanes set: every one).
     __m256i pass = valid;
+    // The depth words read, and as the group's depths would leave them.
+    [[maybe_unused]] __m256i zOld = _mm256_setzero_si256(), zNew = zOld;
     if constexpr (kZ) {
       __m256i z = flatZ ? flatZV : DepthWordsOfEight(zLo, zHi);
       zLo = _mm256_add_epi64(zLo, zS);
       zHi = _mm256_add_epi64(zHi, zS);
       z = _mm256_min_epu32(z, zmaxV);
       const __m256i old = LoadPairs(mem, za);
+      // The depth's bits in each word (a 16-bit depth's in its half).
+      const __m256i zBits = z16 ? _mm256_sllv_epi32(zmaxV, zShift) : zmaxV;
       if (ztest) {
         // Unsigned order through the sign bit: GEQUAL passes unless the
         // stored depth is greater, GREATER when z is.
-        const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(_mm256_and_si256(old, zmaxV), bias);
+        const __m256i stored =
+            z16 ? _mm256_srlv_epi32(_mm256_and_si256(old, zBits), zShift) : _mm256_and_si256(old, zmaxV);
+        const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(stored, bias);
         pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
                                               : _mm256_cmpgt_epi32(zb, db));
       }
@@ -1298,8 +1343,10 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
         next = x + n;
         continue;
       }
-      if (zwrite) {
-        const __m256i w = _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(zmaxV, old), z), pass);
+      zOld = old;
+      zNew = _mm256_or_si256(_mm256_andnot_si256(zBits, old), z16 ? _mm256_sllv_epi32(z, zShift) : z);
+      if (zwrite && !ate) {
+        const __m256i w = _mm256_blendv_epi8(old, zNew, pass);
         if (whole)
           StorePairs(mem, za, w);
         else
@@ -1396,9 +1443,31 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       sa = Blend<QL>(ops, sa, d.a);
       sb = Blend<QL>(ops, sb, d.b);
     }
+    const __m256i shaded = _mm256_packus_epi16(sa, sb);
+    // The lanes whose frame word is written, and the bits a written lane
+    // keeps beyond the mask.
+    __m256i framed = pass, kept = keepV;
+    if (ate) {
+      // The alpha (the blend leaves it as shaded) against AREF; AFAIL:
+      // KEEP writes neither buffer, FB_ONLY the frame, ZB_ONLY the depth,
+      // RGB_ONLY the frame's colour bytes.
+      const __m256i alphaPass = AlphaPassEight(atst, _mm256_srli_epi32(shaded, 24), arefV);
+      const __m256i both = _mm256_and_si256(pass, alphaPass);
+      if (afail == 0 || afail == 2) framed = both;
+      if (afail == 3) kept = _mm256_or_si256(kept, _mm256_andnot_si256(alphaPass, alphaBytes));
+      if constexpr (kZ) {
+        if (zwrite) {
+          const __m256i w = _mm256_blendv_epi8(zOld, zNew, afail == 2 ? pass : both);
+          if (whole)
+            StorePairs(mem, za, w);
+          else
+            StoreLanes(mem, za, w, skip, n);
+        }
+      }
+    }
     // The frame keeps its masked bits, and failing pixels their word.
-    const __m256i o = _mm256_or_si256(_mm256_packus_epi16(sa, sb), fbaV);
-    const __m256i keep = _mm256_or_si256(keepV, _mm256_xor_si256(pass, ones));
+    const __m256i o = _mm256_or_si256(shaded, fbaV);
+    const __m256i keep = _mm256_or_si256(kept, _mm256_xor_si256(framed, ones));
     const __m256i words = _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o));
     if (whole)
       StorePairs(mem, fa, words);
@@ -1634,7 +1703,14 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
     // and under REPEAT or CLAMP only, whose texels all come from the
     // decoded level (the region modes may read memory the group writes).
     // An untextured, unfogged, unblended span has nothing for the vectors.
-    if (!ate && st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge || kGouraud)) {
+    // Under an alpha test only the AVX2 build's eight-pixel groups run
+    // (the test a lane mask there), the rest of the span pixel by pixel.
+    const bool lanesMay = st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge || kGouraud);
+#if defined(ENGINE_SPANS_WIDE)
+    if (ate && lanesMay && st.framePaired && (!kZ || st.depthPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8)
+      x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, OpsOf(st), x, x1, at, dx);
+#endif
+    if (!ate && lanesMay) {
       const __m128i zero = _mm_setzero_si128();
       const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
       const Quad fogColQ = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
@@ -1651,11 +1727,12 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const bool paired = st.framePaired;
 #if defined(ENGINE_SPANS_WIDE)
       // Eight pixels a step from an even pixel (see DrawFastEights): while
-      // the frame, and any depth, keep pixels in pairs of 32-bit words and
-      // every interpolant the groups reach fits their lanes. What is left
-      // (a tail of seven or fewer, or the rest after a group near the end
-      // of memory) takes the four-pixel groups below.
-      if (paired && (!kZ || zPaired) && x1 - x + 1 >= 8) {
+      // the frame, and any depth, keep pixels in pairs of words (16-bit
+      // depths in the same halves of them) and every interpolant the
+      // groups reach fits their lanes. What is left (the rest after a
+      // group near the end of memory, or a span the lanes do not fit)
+      // takes the four-pixel groups below.
+      if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8) {
         x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
       }
 #endif

@@ -207,23 +207,38 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
                 (!st.tme || st.oneLevel >= 0);
   st.framePaired = PairedColumns(*st.fpsm);
   st.depthPaired = st.zpsm != nullptr && PairedColumns(*st.zpsm);
+  st.depthHalvesPaired = st.zpsm != nullptr && PairedHalfColumns(*st.zpsm);
   st.drawable = true;
   return st;
 }
 
+namespace {
+
+// For every storage mode of `unitBits`-bit units: whether every even pixel
+// of its pages has its right neighbour `step` units on.
+std::array<bool, 64> ModesWithPairedColumns(uint32_t unitBits, uint32_t step) {
+  std::array<bool, 64> paired{};
+  for (uint32_t psm = 0; psm < paired.size(); ++psm) {
+    const PsmInfo* p = FindPsm(psm);
+    if (p == nullptr || p->unitBits != unitBits || (p->pageWidth & 1) != 0) continue;
+    bool ok = true;
+    for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
+      ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + step;
+    paired[psm] = ok;
+  }
+  return paired;
+}
+
+}  // namespace
+
 bool PairedColumns(const PsmInfo& f) {
-  static const auto kPaired = [] {
-    std::array<bool, 64> paired{};
-    for (uint32_t psm = 0; psm < paired.size(); ++psm) {
-      const PsmInfo* p = FindPsm(psm);
-      if (p == nullptr || p->unitBits != 32 || (p->pageWidth & 1) != 0) continue;
-      bool ok = true;
-      for (uint32_t i = 0; i < uint32_t{p->pageWidth} * p->pageHeight; i += 2)
-        ok = ok && p->pageOffset[i + 1] == p->pageOffset[i] + 1;
-      paired[psm] = ok;
-    }
-    return paired;
-  }();
+  static const auto kPaired = ModesWithPairedColumns(32, 1);
+  return f.psm < kPaired.size() && kPaired[f.psm];
+}
+
+// Two 16-bit units on is the same half of the next word.
+bool PairedHalfColumns(const PsmInfo& f) {
+  static const auto kPaired = ModesWithPairedColumns(16, 2);
   return f.psm < kPaired.size() && kPaired[f.psm];
 }
 

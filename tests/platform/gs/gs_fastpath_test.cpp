@@ -627,6 +627,96 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
   }
 }
 
+// The specialised spans under an alpha test and over 16-bit depth: every
+// ATST with every AFAIL, over no depth, 32-, 24- and both 16-bit depth
+// formats, each (test, fail) pair over two of them. The texture's alphas
+// are AREF and its neighbours, so that a group's lanes pass and fail the
+// alpha test side by side; the depth buffer holds depths at their ends (0,
+// the format's top) beside noise, and the vertices' depths run from 0 past
+// a 16-bit depth's top (clamped). A perspective Gouraud triangle gives
+// long rows from both parities; flat UV sprites from each pixel of a group
+// of four, of lengths 1 to 19, give spans under eight, odd first pixels
+// and tails. Blended and not, nearest and bilinear, in turn.
+TEST(GsFastPath, AlphaTestedSpansOverEveryDepthFormatMatchTheScalarPipeline) {
+  using namespace platform::gs;
+  struct Depth {
+    const char* what;
+    u64 psm, ztst, zmsk;  // ZBUF's format, TEST's ZTST (1: ALWAYS), ZMSK
+    uint32_t top;         // the format's largest depth
+  };
+  const Depth kDepths[] = {
+      {"no depth", 0x30, 1, 1, 0xFFFFFFFFu},       {"Z32 GEQUAL", 0x30, 2, 0, 0xFFFFFFFFu},
+      {"Z24 GREATER", 0x31, 3, 0, 0xFFFFFFu},      {"Z16 GEQUAL", 0x32, 2, 0, 0xFFFFu},
+      {"Z16S GREATER", 0x3A, 3, 1, 0xFFFFu},       {"Z16 written only", 0x32, 1, 0, 0xFFFFu},
+  };
+  std::vector<uint8_t> noise(Gs::kLocalMemoryBytes);
+  Noise(noise, 0xA1FA);
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (u64 atst = 0; atst < 8 && differing < 5; ++atst) {
+    for (u64 afail = 0; afail < 4; ++afail) {
+      const u64 i = atst * 4 + afail;
+      for (const std::size_t d : {i % 6, (i + 3) % 6}) {
+        const Depth& depth = kDepths[d];
+        Rng r{i * 977 + d};
+        const u64 aref = 1 + r.Below(254);
+        std::vector<uint8_t> start = noise;
+        auto word = [&](std::size_t at) -> uint32_t& { return reinterpret_cast<uint32_t*>(start.data())[at]; };
+        // The texture's page: alphas AREF - 1, AREF and AREF + 1.
+        for (std::size_t w = 320 * 2048; w < 321 * 2048; ++w)
+          word(w) = (word(w) & 0xFFFFFFu) | static_cast<uint32_t>(aref - 1 + r.Below(3)) << 24;
+        // The depth buffer's pages: a third of the words 0 or all ones.
+        for (std::size_t w = 140 * 2048; w < 280 * 2048; ++w)
+          if (r.Below(3) == 0) word(w) = r.Below(2) != 0 ? 0xFFFFFFFFu : 0;
+        const u64 blended = i & 1, linear = (i >> 1) & 1;
+        Writes w;
+        w.Add(FRAME_1, Frame(0, 10, 0x00, i % 5 == 0 ? 0x00FF00FFu : 0));
+        w.Add(ZBUF_1, Zbuf(140, depth.psm, depth.zmsk));
+        w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+        w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+        w.Add(TEST_1, gstest::Test(1, atst, aref, afail, 0, 0, 1, depth.ztst));
+        w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        w.Add(FBA_1, i % 3 == 0);
+        w.Add(COLCLAMP, 1);
+        w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 4, 4, 1, 0));  // MODULATE, the texel's alpha
+        w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
+        w.Add(CLAMP_1, Clamp(0, 0));
+        // The triangle: depth 0 at its left corners to past a 16-bit
+        // depth's top (or the format's top) at its right.
+        const uint32_t far = depth.top == 0xFFFFu ? 0x2FFFFu : depth.top;
+        w.Add(PRIM, Prim(3, 1, 1, 0, blended, 0));
+        w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
+        w.Add(ST, St(0.0f, 0.0f));
+        w.Add(XYZ2, Xyz(Sx(1.5), Sy(2), 0));
+        w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0x80, 2.0f));
+        w.Add(ST, St(6.0f, 1.0f));
+        w.Add(XYZ2, Xyz(Sx(630), Sy(10), far));
+        w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x80, 1.0f));
+        w.Add(ST, St(0.0f, 2.0f));
+        w.Add(XYZ2, Xyz(Sx(2.5), Sy(40), depth.top / 2));
+        // The sprites, flat, at the format's top depth or half of it.
+        w.Add(PRIM, Prim(6, 0, 1, 0, blended, 1));
+        w.Add(RGBAQ, Rgbaq(0x70, 0x80, 0x60, 0x80));
+        for (u64 first = 0; first < 4; ++first) {
+          for (u64 length = 1; length <= 19; ++length) {
+            const double x = 3.0 + static_cast<double>(first + 30 * length);
+            const double y = 50.0 + static_cast<double>(3 * first);
+            const uint32_t z = length % 2 != 0 ? depth.top : depth.top / 2;
+            w.Add(UV, Uv(16 * length, 16 * first));
+            w.Add(XYZ2, Xyz(Sx(x), Sy(y), z));
+            w.Add(UV, Uv(16 * length + 16 * 11, 16 * first + 40));
+            w.Add(XYZ2, Xyz(Sx(x + static_cast<double>(length)), Sy(y + 3.0), z));
+          }
+        }
+        if (!paths.Match(w, start,
+                         "ATST " + std::to_string(atst) + ", AFAIL " + std::to_string(afail) + ", " + depth.what +
+                             (blended ? ", blended" : "") + (linear ? ", bilinear" : ", nearest")))
+          ++differing;
+      }
+    }
+  }
+}
+
 // The AVX2 spans' texel coordinates from S, T and Q skip the divide where
 // they can: each must still be the floor of the IEEE quotient times the
 // size. A table of the boundaries (exact integers and their neighbours,
