@@ -271,4 +271,42 @@ void BM_GsSmallTexturedTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_GsSmallTexturedTriangles);
 
+// Small perspective triangles as a distant mesh gives them (12 x 8 pixels:
+// rows of one to twelve pixels), Gouraud shaded, bilinear, depth-tested
+// and written (24-bit), blended: the specialised span on short rows.
+void BM_GsShortPerspectiveSpans(benchmark::State& state) {
+  Gs gs;
+  Setup(gs);
+  UploadTexture(gs);
+  gs.WriteRegister(ZBUF_1, 140 | 1ull << 24);  // right after the frame, clear of the texture
+  gs.WriteRegister(TEST_1, 0x50000);  // GEQUAL
+  gs.WriteRegister(ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+  gs.WriteRegister(TEX0_1, 0x3000 | 4ull << 14 | 8ull << 26 | 8ull << 30 | 1ull << 34);
+  gs.WriteRegister(TEX1_1, 1 | 1 << 5 | 1 << 6);  // one level, bilinear
+  gs.WriteRegister(PRIM, 3 | 1 << 3 | 1 << 4 | 1 << 6);
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return uint64_t{b};
+  };
+  auto vertex = [&](uint64_t rgba, float s, float t, float q, uint64_t x, uint64_t y, uint64_t z) {
+    gs.WriteRegister(RGBAQ, rgba | bits(q) << 32);
+    gs.WriteRegister(ST, bits(s * q) | bits(t * q) << 32);
+    gs.WriteRegister(XYZ2, Xy(x, y, z));
+  };
+  uint64_t z = 0;
+  const uint64_t before = gs.SpanPixels();
+  for (auto _ : state) {
+    ++z;
+    for (uint64_t y = 0; y + 8 <= 448; y += 8)
+      for (uint64_t x = 0; x + 12 <= 640; x += 12) {
+        vertex(0x800000FF, 0.1f, 0.1f, 1.0f, x, y, z);
+        vertex(0x8000FF00, 0.6f, 0.2f, 1.5f, x + 12, y + 2, z + 9);
+        vertex(0x80FF0000, 0.2f, 0.7f, 2.0f, x + 2, y + 8, z + 5);
+      }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(gs.SpanPixels() - before));
+}
+BENCHMARK(BM_GsShortPerspectiveSpans);
+
 }  // namespace
