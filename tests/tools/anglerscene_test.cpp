@@ -44,6 +44,20 @@ std::shared_ptr<const Bytes> KeptSceneTwoModelsArchive() {
   return std::make_shared<const Bytes>(tools::WriteBinder(files));
 }
 
+// A patch of `size` bytes no block of the rows holds.
+Bytes KeptScenePatch(std::size_t size) {
+  Bytes patch(size);
+  for (std::size_t i = 0; i < size; ++i) patch[i] = static_cast<uint8_t>(i * 13 + 7);
+  return patch;
+}
+
+// Row `row`'s place in the archive of `rows` (which must list it).
+std::size_t KeptSceneFileOf(const std::vector<int>& rows, int row) {
+  std::size_t file = 0;
+  while (rows[file] != row) ++file;
+  return file;
+}
+
 struct KeptSceneInput {
   const char* name;
   unsigned int kind;
@@ -153,10 +167,8 @@ TEST(KeptAnglerScene, ALentRowReadsTheInputsBytesAndTheKeptRowComesBack) {
   } cases[] = {{6, 13, 48}, {6, 13, 0}, {0, 6, 5000}, {13, 0, 1}, {RodReelProc::kModelRow, 1, 3000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " label " << c.label << ", " << c.size << " bytes");
-    Bytes patch(c.size);
-    for (std::size_t i = 0; i < c.size; ++i) patch[i] = static_cast<uint8_t>(i * 13 + 7);
-    std::size_t file = 0;
-    while (rows[file] != c.row) ++file;
+    const Bytes patch = KeptScenePatch(c.size);
+    const std::size_t file = KeptSceneFileOf(rows, c.row);
     scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), file, c.row,
                          tools::AnglerChunkFilePieces(c.row, c.label, patch.data(), patch.size()));
     ASSERT_NE(scene, nullptr);
@@ -304,10 +316,8 @@ TEST(KeptAnglerScene, ALentBlockLinksAsTheRowsFileWithItReplaced) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " label " << c.label << ", " << c.size << " bytes");
-    Bytes patch(c.size);
-    for (std::size_t i = 0; i < c.size; ++i) patch[i] = static_cast<uint8_t>(i * 13 + 7);
-    std::size_t file = 0;
-    while (rows[file] != c.row) ++file;
+    const Bytes patch = KeptScenePatch(c.size);
+    const std::size_t file = KeptSceneFileOf(rows, c.row);
     ASSERT_NE(scenes.Begin(false, rows, file, c.row, tools::AnglerChunkFilePieces(c.row, c.label, patch.data(), patch.size())),
               nullptr);
     const Entries read = entries(c.row);
