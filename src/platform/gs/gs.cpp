@@ -56,26 +56,14 @@ void Gs::Impl::Fault(const char* what) {
   lastFault = what;
 }
 
-void Gs::Impl::MarkAll() {
-  ++writeClock;
-  for (uint64_t& g : pageGen) g = writeClock;
-}
-
 void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
                         uint32_t w, uint32_t h) {
-  if (w == 0 || h == 0) return;
-  if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, mark everything
-    MarkAll();
-    return;
-  }
-  uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
-  uint32_t base = (bp & 0x3FFF) / 32;
-  const bool spills = (bp & 31) != 0;
-  for (uint32_t py = y >> f.pageHeightShift; py <= (y + h - 1) >> f.pageHeightShift; ++py)
-    for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px) {
-      MarkPage(base + py * perRow + px);
-      if (spills) MarkPage(base + py * perRow + px + 1);
-    }
+  const uint64_t now = ++writeClock;
+  const bool inside = ForEachBlockOf(f, bp, bw, x, y, w, h, [this, now](uint32_t b) {
+    blockGen[b] = now;
+    pageGen[b / kBlocksPerPage] = now;
+  });
+  if (!inside) allWritten = now;  // wraps round at 2048: rare, every block counts as written
 }
 
 void Gs::Impl::ResetState() {

@@ -118,15 +118,19 @@ struct Gs::Impl {
   // Pixels of the spans handed to the pixel pipeline (see Gs::SpanPixels).
   uint64_t spanPixels = 0;
 
-  // Write generation of each of the 512 pages: the decoded-texture cache
-  // keeps a picture of a texture only while none of its pages was written.
+  // Write generations, for the decoded-texture cache: a picture of a
+  // texture is kept while none of the 64-word blocks it was decoded from
+  // has been written since (its own words; a write elsewhere in the same
+  // page leaves it). Every write takes the next clock value and stamps the
+  // blocks it may touch and their pages; a page not stamped since a
+  // picture was made saves looking at its blocks.
   static constexpr uint32_t kPages = kMemoryWords / kPageWords;
   uint64_t writeClock = 1;
+  uint64_t allWritten = 0;  // the last write that may have touched any block
   uint64_t pageGen[kPages] = {};
-  void MarkPage(uint32_t page) { pageGen[page % kPages] = ++writeClock; }
-  void MarkAll();
-  // Marks the pages under a rectangle of a buffer (and the page after each,
-  // since a buffer may start inside a page).
+  uint64_t blockGen[kMemoryBlocks] = {};
+  void MarkAll() { allWritten = ++writeClock; }
+  // Stamps the blocks under a rectangle of a buffer.
   void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
                 uint32_t h);
 

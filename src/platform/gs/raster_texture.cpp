@@ -1,5 +1,5 @@
 // Texture levels decoded to RGBA after CLUT and TEXA, cached while none of
-// their pages is written, and texels by the wrap modes.
+// their blocks is written, and texels by the wrap modes.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -319,6 +319,49 @@ void FlushDrawsOverArea(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32
 
 }  // namespace
 
+namespace {
+
+// True when none of the blocks d was decoded from has been written since
+// d.when. A page written since (another texture uploaded beside it, the
+// frame drawn in its other blocks) has its blocks looked at; when they are
+// all older, d.when moves on to now, so that the next look stops at the
+// pages again.
+bool StillFresh(Gs::Impl& s, Decoded& d) {
+  if (s.allWritten >= d.when) return false;
+  bool pageWritten = false;
+  for (const Decoded::PageBlocks& pb : d.footprint) {
+    if (s.pageGen[pb.page] < d.when) continue;
+    pageWritten = true;
+    const uint64_t* gen = s.blockGen + static_cast<std::size_t>(pb.page) * kBlocksPerPage;
+    for (uint32_t m = pb.blocks; m != 0; m &= m - 1)
+      if (gen[std::countr_zero(m)] >= d.when) return false;
+  }
+  if (pageWritten) d.when = ++s.writeClock;
+  return true;
+}
+
+// The blocks of a level, page by page, into out (rc.pageBlocks is left
+// zero again).
+void FootprintOf(RasterCache& rc, const PsmInfo& f, const TexLevel& lv, std::vector<Decoded::PageBlocks>& out) {
+  out.clear();
+  const bool inside = ForEachBlockOf(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w),
+                                     static_cast<uint32_t>(lv.h), [&rc, &out](uint32_t b) {
+                                       uint32_t& bits = rc.pageBlocks[b / kBlocksPerPage];
+                                       if (bits == 0) out.push_back({b / kBlocksPerPage, 0});
+                                       bits |= 1u << (b % kBlocksPerPage);
+                                     });
+  for (Decoded::PageBlocks& pb : out) {
+    pb.blocks = rc.pageBlocks[pb.page];
+    rc.pageBlocks[pb.page] = 0;
+  }
+  if (!inside) {  // a level is at most 1024 x 1024, so never; every block then
+    out.clear();
+    for (uint32_t p = 0; p < Gs::Impl::kPages; ++p) out.push_back({p, ~0u});
+  }
+}
+
+}  // namespace
+
 // Finds or makes the decoded picture of one texture level, with at least
 // its rows [rowFrom, rowTo].
 const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level, int32_t rowFrom,
@@ -331,11 +374,6 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
                            uint64_t{t.ta0} | uint64_t{t.ta1} << 8 | uint64_t{t.aem} << 16, entries};
   const std::size_t paletteBytes = entries * sizeof(uint32_t);
   const PsmInfo& f = *t.f;
-  uint32_t perRow = (f.pageWidth == 128) ? (lv.tbw >> 1) : lv.tbw;
-  uint32_t rows = ((static_cast<uint32_t>(lv.h) - 1) >> f.pageHeightShift) + 1;
-  uint32_t cols = ((static_cast<uint32_t>(lv.w) - 1) >> f.pageWidthShift) + 1;
-  uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
-  uint32_t first = lv.tbp / 32;
   ++rc.useClock;
   // Pictures that queued primitives sample (raster_batch.cpp) are kept
   // while they wait: the picture is decoded into another slot. Rows and
@@ -344,24 +382,28 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   auto busy = [&](const Decoded& d) {
     return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
   };
+  auto same = [&](const Decoded& d) {
+    return d.when != 0 && std::memcmp(d.key, key, sizeof key) == 0 &&
+           std::memcmp(d.palette, t.palette, paletteBytes) == 0;
+  };
+  auto use = [&](Decoded& d) {
+    d.lastUse = rc.useClock;
+    rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
+    if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
+      // Columns added to the rows it holds wait as a decode of every row.
+      const uint32_t missing = wanted & ~d.colGroups;
+      if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
+      FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
+      AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+    }
+    return d.rgba.get();
+  };
+  // The slot found last, before walking them all.
+  if (Decoded& last = rc.decoded[rc.lastSlot]; same(last) && StillFresh(s, last)) return use(last);
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
-    if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0 &&
-        std::memcmp(d.palette, t.palette, paletteBytes) == 0) {
-      bool fresh = true;
-      for (uint32_t i = 0; i < d.pages && fresh; ++i)
-        fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
-      if (fresh) {
-        d.lastUse = rc.useClock;
-        if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
-          // Columns added to the rows it holds wait as a decode of every row.
-          const uint32_t missing = wanted & ~d.colGroups;
-          if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
-          FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
-          AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
-        }
-        return d.rgba.get();
-      }
+    if (same(d)) {
+      if (StillFresh(s, d)) return use(d);
       if (busy(d)) continue;
       victim = &d;  // written over since: decoded again in its place
       break;
@@ -380,9 +422,9 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
   d.when = ++s.writeClock;
-  d.firstPage = first;
-  d.pages = pages;
+  FootprintOf(rc, f, lv, d.footprint);
   d.lastUse = rc.useClock;
+  rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
   // A picture much larger than this level (a frame's slot taken by a small
   // texture) is given back rather than kept resident.
   const std::size_t texels = static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h);
