@@ -66,6 +66,43 @@ void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, 
   if (!inside) allWritten = now;  // wraps round at 2048: rare, every block counts as written
 }
 
+void Gs::Impl::KeepBlocks(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                          uint32_t h, std::size_t dataWords) {
+  keptBlocks.clear();
+  const bool inside = ForEachBlockOf(f, bp, bw, x, y, w, h, [this](uint32_t b) {
+    uint32_t& seen = keptSeen[b / kBlocksPerPage];
+    const uint32_t bit = 1u << (b % kBlocksPerPage);
+    if ((seen & bit) == 0) keptBlocks.push_back(b);
+    seen |= bit;
+  });
+  for (uint32_t b : keptBlocks) keptSeen[b / kBlocksPerPage] = 0;
+  if (!inside || keptBlocks.size() * kBlockWords > 4 * dataWords + 1024) {
+    keptBlocks.clear();
+    MarkRect(f, bp, bw, x, y, w, h);
+    return;
+  }
+  keptWords.resize(keptBlocks.size() * kBlockWords);
+  const uint32_t* words = mem.get();
+  for (std::size_t i = 0; i < keptBlocks.size(); ++i)
+    std::memcpy(&keptWords[i * kBlockWords], words + std::size_t{keptBlocks[i]} * kBlockWords,
+                kBlockWords * sizeof(uint32_t));
+}
+
+void Gs::Impl::MarkChangedBlocks() {
+  if (keptBlocks.empty()) return;
+  const uint64_t now = ++writeClock;
+  const uint32_t* words = mem.get();
+  for (std::size_t i = 0; i < keptBlocks.size(); ++i) {
+    const uint32_t b = keptBlocks[i];
+    if (std::memcmp(&keptWords[i * kBlockWords], words + std::size_t{b} * kBlockWords,
+                    kBlockWords * sizeof(uint32_t)) == 0)
+      continue;
+    blockGen[b] = now;
+    pageGen[b / kBlocksPerPage] = now;
+  }
+  keptBlocks.clear();
+}
+
 void Gs::Impl::ResetState() {
   mem.pages.Clear();
   for (Context& c : ctx) c = Context{};
@@ -199,8 +236,8 @@ void Gs::Impl::StartTransfer() {
   xfer.w = field::trxreg::RRW.Get(trxreg);
   xfer.h = field::trxreg::RRH.Get(trxreg);
   if (xfer.w == 0) xfer.h = 0;
+  // Its data stamps the blocks it changes as it comes (WriteImageData).
   FlushDrawsOver(Gs::QueueDraw::kTransfer, toLocal, *f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
-  if (toLocal) MarkRect(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
 }
 
 // Copies a rectangle inside local memory. The direction bits of TRXPOS say
@@ -418,7 +455,12 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
   }
   s.FlushDrawsOver(Gs::QueueDraw::kTransfer, true, *t.psm, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
   const PsmInfo& f = *t.psm;
-  s.MarkRect(f, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
+  {
+    // The rows this data may reach: the rest of the current one and those after.
+    const uint64_t pixels = (uint64_t{count64} * 64 + t.nbits) / f.hostBits + 1;
+    const uint64_t lastRow = std::min<uint64_t>(t.h - 1, t.y + (t.x + pixels) / t.w);
+    s.KeepBlocks(f, t.bp, t.bw, t.sx, t.sy + t.y, t.w, static_cast<uint32_t>(lastRow - t.y + 1), count64 * 2);
+  }
   const unsigned hostBits = f.hostBits;
   const uint32_t pixelMask = hostBits == 32 ? 0xFFFFFFFFu : ((1u << hostBits) - 1);
   bool cut = false;
@@ -508,6 +550,7 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
       }
     }
   }
+  s.MarkChangedBlocks();
   if (cut) s.Fault("host-to-local transfer leaves local memory: cut at its end");
   if (i < count64) s.Fault("image data beyond the end of the transfer ignored");
 }

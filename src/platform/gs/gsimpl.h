@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gs/gs.h"
 #include "platform/gs/gsmem.h"
@@ -133,6 +134,19 @@ struct Gs::Impl {
   // Stamps the blocks under a rectangle of a buffer.
   void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
                 uint32_t h);
+  // Image data stamps only the blocks whose words it changes: most textures
+  // are sent again every picture with the texels they had, and their
+  // pictures are then kept. KeepBlocks sets the words of the blocks under a
+  // rectangle aside before `dataWords` 32-bit words of data are written
+  // into it (or stamps them all at once when that would copy far more than
+  // the data: a register's worth at a time); MarkChangedBlocks stamps those
+  // that differ after the write.
+  std::vector<uint32_t> keptBlocks;  // block numbers, each once
+  std::vector<uint32_t> keptWords;   // their words, kBlockWords each
+  uint32_t keptSeen[kPages] = {};    // keptBlocks' blocks by page while gathered
+  void KeepBlocks(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                  std::size_t dataWords);
+  void MarkChangedBlocks();
 
   void Fault(const char* what);
   void ResetState();

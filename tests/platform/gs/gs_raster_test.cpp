@@ -668,8 +668,9 @@ TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
 
 // A kept texture picture is used again only while none of the words it was
 // decoded from has changed: writes to other words of the same page, even
-// under another format whose blocks interleave with the texture's, leave it,
-// and any write to its own words, down to one texel, makes it decoded again.
+// under another format whose blocks interleave with the texture's, and its
+// own texels sent again as they were leave it; any change to its own
+// words, down to one texel, makes it decoded again.
 // Each case draws a texture, writes something, draws it again and checks
 // the second picture against a chip that never saw the texture before (its
 // memory a copy, so its decode is the first), with one thread and four.
@@ -717,6 +718,34 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 1));
     };
   };
+  // The 16 x 16 texels at kTex sent again as they are, but for one (or
+  // none), in two parts, the second from inside a row.
+  const auto resend = [](int changed) {
+    return [=](Gs& gs) {
+      std::vector<uint32_t> words;
+      for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) words.push_back(Pixel(gs, PSMCT32, kTex, 1, x, y));
+      if (changed >= 0) words[static_cast<std::size_t>(changed)] ^= 0x10;
+      gs.WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, kTex, 1, PSMCT32));
+      gs.WriteRegister(TRXPOS, TrxPos(0, 0, 0, 0));
+      gs.WriteRegister(TRXREG, TrxReg(16, 16));
+      gs.WriteRegister(TRXDIR, 0);
+      std::vector<uint64_t> data(words.size() / 2);
+      std::memcpy(data.data(), words.data(), words.size() * 4);
+      gs.WriteImageData(data.data(), 50);
+      gs.WriteImageData(data.data() + 50, data.size() - 50);
+    };
+  };
+  // Image data a 64-bit register write at a time.
+  const auto byRegister = [&fresh](u64 bp, u64 bw, u64 x, u64 y, u64 w, u64 h) {
+    return [=, &fresh](Gs& gs) {
+      gs.WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, bp, bw, PSMCT32));
+      gs.WriteRegister(TRXPOS, TrxPos(0, 0, x, y));
+      gs.WriteRegister(TRXREG, TrxReg(w, h));
+      gs.WriteRegister(TRXDIR, 0);
+      for (u64 i = 0; i < w * h / 2; ++i) gs.WriteRegister(HWREG, fresh[2 * i] | u64{fresh[2 * i + 1]} << 32);
+    };
+  };
   const auto copyInto = [](u64 dbp, u64 dbw, u64 psm, u64 x, u64 y, u64 w, u64 h) {
     return [=](Gs& gs) {
       gs.WriteRegister(BITBLTBUF, BitBltBuf(0x2000, 1, psm, dbp, dbw, psm));
@@ -735,6 +764,12 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
   const WriteCase cases[] = {
       {"a transfer into its words", k32, upload(kTex, 1, PSMCT32, 4, 4, 8, 8), true},
       {"a transfer of its last texel alone", k32, upload(kTex, 1, PSMCT32, 15, 15, 1, 1), true},
+      {"its own texels sent again", k32, resend(-1), false},
+      {"its own texels sent again but one, in the first part", k32, resend(99), true},
+      {"its own texels sent again but one, in the second part", k32, resend(200), true},
+      {"image data by register into its words", k32, byRegister(kTex, 1, 0, 8, 64, 2), true},
+      {"image data by register across rows wider than its page", k32, byRegister(kTex, 4, 0, 0, 256, 1), true},
+      {"image data by register beside it", k32, byRegister(kTex, 1, 16, 0, 48, 4), false},
       {"a transfer beside it in its page", k32, upload(kTex, 1, PSMCT32, 16, 0, 48, 32), false},
       {"a transfer into its first block from the block before", k32, upload(kTex - 1, 1, PSMCT32, 8, 0, 8, 8), true},
       {"a transfer ending one block before it", k32, upload(kTex - 32, 1, PSMCT32, 56, 24, 8, 8), false},
