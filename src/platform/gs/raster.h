@@ -201,6 +201,12 @@ struct Decoded {
     uint32_t page, blocks;
   };
   std::vector<PageBlocks> footprint;
+  // A small level's words as they were when its picture was whole (every
+  // row and column decoded), footprint order; empty for larger ones or
+  // while rows are missing. A texture written over by another and sent
+  // again as it was (two textures taking turns in one place) is then kept:
+  // its words compared instead of decoded again.
+  std::vector<uint32_t> words;
   uint64_t lastUse = 0;
   uint32_t palette[256] = {};  // the first key[3] entries count
   struct Free {

@@ -321,20 +321,66 @@ void FlushDrawsOverArea(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32
 
 namespace {
 
+// Levels of at most this many blocks keep their words (Decoded::words).
+constexpr uint32_t kWordsKeptUpTo = 64;
+
+// Calls fn(words of the block) for each block of d's footprint, in order,
+// while it returns true; false when one returned false.
+template <typename BlockFn>
+bool EachFootprintBlock(const uint32_t* mem, const Decoded& d, BlockFn&& fn) {
+  for (const Decoded::PageBlocks& pb : d.footprint)
+    for (uint32_t m = pb.blocks; m != 0; m &= m - 1) {
+      const uint32_t block = pb.page * kBlocksPerPage + static_cast<uint32_t>(std::countr_zero(m));
+      if (!fn(mem + std::size_t{block} * kBlockWords)) return false;
+    }
+  return true;
+}
+
+// Keeps the words of a small level whose picture is now whole (queued
+// primitives that may draw on them drawn first), or none.
+void KeepWords(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, Decoded& d) {
+  uint32_t blocks = 0;
+  for (const Decoded::PageBlocks& pb : d.footprint) blocks += static_cast<uint32_t>(std::popcount(pb.blocks));
+  if (blocks > kWordsKeptUpTo || !HasArea(lv, d, 0, lv.h - 1, AllColumnsOf(lv.w))) {
+    d.words.clear();
+    return;
+  }
+  FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, AllColumnsOf(lv.w));
+  d.words.resize(std::size_t{blocks} * kBlockWords);
+  uint32_t* out = d.words.data();
+  EachFootprintBlock(s.mem.get(), d, [&out](const uint32_t* block) {
+    std::memcpy(out, block, kBlockWords * sizeof(uint32_t));
+    out += kBlockWords;
+    return true;
+  });
+}
+
 // True when none of the blocks d was decoded from has been written since
-// d.when. A page written since (another texture uploaded beside it, the
+// d.when, or, for a level that keeps its words, when they are those words
+// still. A page written since (another texture uploaded beside it, the
 // frame drawn in its other blocks) has its blocks looked at; when they are
-// all older, d.when moves on to now, so that the next look stops at the
-// pages again.
-bool StillFresh(Gs::Impl& s, Decoded& d) {
+// all older, or the words the same, d.when moves on to now, so that the
+// next look stops at the pages again.
+bool StillFresh(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, Decoded& d) {
   if (s.allWritten >= d.when) return false;
-  bool pageWritten = false;
+  bool pageWritten = false, blockWritten = false;
   for (const Decoded::PageBlocks& pb : d.footprint) {
     if (s.pageGen[pb.page] < d.when) continue;
     pageWritten = true;
     const uint64_t* gen = s.blockGen + static_cast<std::size_t>(pb.page) * kBlocksPerPage;
-    for (uint32_t m = pb.blocks; m != 0; m &= m - 1)
-      if (gen[std::countr_zero(m)] >= d.when) return false;
+    for (uint32_t m = pb.blocks; m != 0 && !blockWritten; m &= m - 1) blockWritten = gen[std::countr_zero(m)] >= d.when;
+    if (blockWritten) break;
+  }
+  if (blockWritten) {
+    if (d.words.empty()) return false;
+    FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, AllColumnsOf(lv.w));
+    const uint32_t* kept = d.words.data();
+    const bool same = EachFootprintBlock(s.mem.get(), d, [&kept](const uint32_t* block) {
+      const bool equal = std::memcmp(kept, block, kBlockWords * sizeof(uint32_t)) == 0;
+      kept += kBlockWords;
+      return equal;
+    });
+    if (!same) return false;
   }
   if (pageWritten) d.when = ++s.writeClock;
   return true;
@@ -395,15 +441,16 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
       if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
       FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
       AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+      if (d.words.empty()) KeepWords(s, f, lv, d);
     }
     return d.rgba.get();
   };
   // The slot found last, before walking them all.
-  if (Decoded& last = rc.decoded[rc.lastSlot]; same(last) && StillFresh(s, last)) return use(last);
+  if (Decoded& last = rc.decoded[rc.lastSlot]; same(last) && StillFresh(s, f, lv, last)) return use(last);
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
     if (same(d)) {
-      if (StillFresh(s, d)) return use(d);
+      if (StillFresh(s, f, lv, d)) return use(d);
       if (busy(d)) continue;
       victim = &d;  // written over since: decoded again in its place
       break;
@@ -437,6 +484,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   std::memset(d.rowsDone, 0, sizeof d.rowsDone);
   d.colGroups = 0;
   AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+  KeepWords(s, f, lv, d);
   return d.rgba.get();
 }
 

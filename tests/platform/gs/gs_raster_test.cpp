@@ -669,8 +669,9 @@ TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
 // A kept texture picture is used again only while none of the words it was
 // decoded from has changed: writes to other words of the same page, even
 // under another format whose blocks interleave with the texture's, and its
-// own texels sent again as they were leave it; any change to its own
-// words, down to one texel, makes it decoded again.
+// own texels sent again as they were (even after another texture took its
+// place) leave it; any change to its own words, down to one texel, makes
+// it decoded again.
 // Each case draws a texture, writes something, draws it again and checks
 // the second picture against a chip that never saw the texture before (its
 // memory a copy, so its decode is the first), with one thread and four.
@@ -736,6 +737,21 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       gs.WriteImageData(data.data() + 50, data.size() - 50);
     };
   };
+  // Another 16 x 16 texture sent to kTex and drawn (as 8 x 16), then the
+  // texels that were there sent back, but for one (or none).
+  const auto takingTurns = [&fresh](int changed) {
+    return [=, &fresh](Gs& gs) {
+      std::vector<uint32_t> own;
+      for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) own.push_back(Pixel(gs, PSMCT32, kTex, 1, x, y));
+      Upload(gs, kTex, 1, PSMCT32, 0, 0, 16, 16, fresh.data(), 16 * 16 * 4);
+      gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 3, 4, 1, 1));
+      gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+      UvSprite(gs, 300, 0, 0, 0, 308, 16, 128, 256);
+      if (changed >= 0) own[static_cast<std::size_t>(changed)] ^= 0x10;
+      Upload(gs, kTex, 1, PSMCT32, 0, 0, 16, 16, own.data(), own.size() * 4);
+    };
+  };
   // Image data a 64-bit register write at a time.
   const auto byRegister = [&fresh](u64 bp, u64 bw, u64 x, u64 y, u64 w, u64 h) {
     return [=, &fresh](Gs& gs) {
@@ -767,6 +783,8 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       {"its own texels sent again", k32, resend(-1), false},
       {"its own texels sent again but one, in the first part", k32, resend(99), true},
       {"its own texels sent again but one, in the second part", k32, resend(200), true},
+      {"another texture sent into its place and drawn, then it again", k32, takingTurns(-1), false},
+      {"another texture sent into its place and drawn, then it again but one texel", k32, takingTurns(37), true},
       {"image data by register into its words", k32, byRegister(kTex, 1, 0, 8, 64, 2), true},
       {"image data by register across rows wider than its page", k32, byRegister(kTex, 4, 0, 0, 256, 1), true},
       {"image data by register beside it", k32, byRegister(kTex, 1, 16, 0, 48, 4), false},
