@@ -66,6 +66,26 @@ void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, 
   if (!inside) allWritten = now;  // wraps round at 2048: rare, every block counts as written
 }
 
+void Gs::Impl::MarkPages(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
+                         uint32_t w, uint32_t h) {
+  if (w == 0 || h == 0) return;
+  const uint64_t now = ++writeClock;
+  if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, every block counts as written
+    allWritten = now;
+    return;
+  }
+  const uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  const uint32_t base = (bp & 0x3FFF) / kBlocksPerPage;
+  const uint32_t spill = (bp & (kBlocksPerPage - 1)) != 0 ? 1 : 0;
+  for (uint32_t py = y >> f.pageHeightShift; py <= (y + h - 1) >> f.pageHeightShift; ++py)
+    for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px)
+      for (uint32_t i = 0; i <= spill; ++i) {
+        const uint32_t page = (base + py * perRow + px + i) % kPages;
+        pageGen[page] = now;
+        pageAllGen[page] = now;
+      }
+}
+
 void Gs::Impl::KeepBlocks(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
                           uint32_t h, std::size_t dataWords) {
   keptBlocks.clear();

@@ -123,17 +123,24 @@ struct Gs::Impl {
   // texture is kept while none of the 64-word blocks it was decoded from
   // has been written since (its own words; a write elsewhere in the same
   // page leaves it). Every write takes the next clock value and stamps the
-  // blocks it may touch and their pages; a page not stamped since a
-  // picture was made saves looking at its blocks.
+  // blocks it may touch, or whole pages, and the pages; a page not stamped
+  // since a picture was made saves looking at its blocks.
   static constexpr uint32_t kPages = kMemoryWords / kPageWords;
   uint64_t writeClock = 1;
   uint64_t allWritten = 0;  // the last write that may have touched any block
-  uint64_t pageGen[kPages] = {};
+  uint64_t pageGen[kPages] = {};     // the last write to any block of the page
+  uint64_t pageAllGen[kPages] = {};  // the last that may have touched all of them
   uint64_t blockGen[kMemoryBlocks] = {};
   void MarkAll() { allWritten = ++writeClock; }
-  // Stamps the blocks under a rectangle of a buffer.
+  // Stamps the blocks under a rectangle of a buffer (transfers and copies).
   void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
                 uint32_t h);
+  // Stamps every block of the pages under a rectangle of a buffer (and of
+  // the page after each when the buffer starts inside a page): a drawn
+  // primitive's box, a page or two for most, where finding its blocks
+  // would cost more than the decodes it saves.
+  void MarkPages(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                 uint32_t h);
   // Image data stamps only the blocks whose words it changes: most textures
   // are sent again every picture with the texels they had, and their
   // pictures are then kept. KeepBlocks sets the words of the blocks under a

@@ -302,7 +302,7 @@ void DrawTriangleRows(const Span& sp, const Triangle& tr);
 Setup& GetSetup(Gs::Impl& s, RasterCache& rc);
 
 // raster_texture.cpp: the decoded picture of one texture level (kept while
-// none of its pages is written), with at least the rows rowFrom to rowTo
+// none of its words is written), with at least the rows rowFrom to rowTo
 // (the whole level when that is [0, h - 1]; under REPEAT the range may run
 // past either end and its rows wrap) in the 32-texel column groups of
 // colGroups (bit g: columns 32 g to 32 g + 31; kAllColumns for every

@@ -24,8 +24,8 @@
 // (DrawBatch), so it waits only for what it must: a transfer, a CLUT load
 // or a texture decode waits for a queue only when a primitive in it writes
 // a 64-word block it reads (or, for a write, writes or reads a block it
-// writes). Decoded textures are copies: pages are marked written as a
-// primitive is queued, so a texture on them is decoded again, and a decode
+// writes). Decoded textures are copies: blocks are marked written as a
+// primitive is queued, so a texture in them is decoded again, and a decode
 // waits for the queues as a read would (raster_texture.cpp). The display,
 // LocalMemory, Reset and the settings wait for everything queued.
 #include <algorithm>
@@ -574,12 +574,12 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     }
   }
   (void)count;
-  // The pages it may write are marked now, whenever it is drawn: a texture
-  // on them is decoded again after it.
+  // The pages it may write are stamped now, whenever it is drawn: a
+  // texture in them is decoded again after it.
   uint32_t bx, by, bw, bh;
   if (!DrawnBox(st, v, vertices, &bx, &by, &bw, &bh)) return;
-  MarkRect(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
-  if (st.zwrite && st.zpsm != nullptr) MarkRect(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
+  MarkPages(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
+  if (st.zwrite && st.zpsm != nullptr) MarkPages(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
 
   if (threads > 1 && !referencePath) {
     if (!batch) batch = std::make_unique<DrawBatch>();

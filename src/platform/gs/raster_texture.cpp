@@ -367,6 +367,10 @@ bool StillFresh(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, Decoded& d) {
   for (const Decoded::PageBlocks& pb : d.footprint) {
     if (s.pageGen[pb.page] < d.when) continue;
     pageWritten = true;
+    if (s.pageAllGen[pb.page] >= d.when) {
+      blockWritten = true;
+      break;
+    }
     const uint64_t* gen = s.blockGen + static_cast<std::size_t>(pb.page) * kBlocksPerPage;
     for (uint32_t m = pb.blocks; m != 0 && !blockWritten; m &= m - 1) blockWritten = gen[std::countr_zero(m)] >= d.when;
     if (blockWritten) break;
