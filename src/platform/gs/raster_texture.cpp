@@ -284,14 +284,28 @@ void AddRows(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, int
   }
 }
 
-// True when d has every row of [rowFrom, rowTo] (wrapped) in the column
+// True when d has every row of [first, last] (0 <= first <= last), a word
+// of rowsDone at a time: every textured primitive asks.
+bool RowsDone(const Decoded& d, int32_t first, int32_t last) {
+  for (int32_t w = first >> 6; w <= last >> 6; ++w) {
+    uint64_t need = ~uint64_t{0};
+    if (w == first >> 6) need &= ~uint64_t{0} << (first & 63);
+    if (w == last >> 6) need &= ~uint64_t{0} >> (63 - (last & 63));
+    if ((d.rowsDone[w] & need) != need) return false;
+  }
+  return true;
+}
+
+// True when d has every row of [rowFrom, rowTo] (wrapped by the level's
+// height: one run, or two either side of its last row) in the column
 // groups `cols`.
 bool HasArea(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowTo, uint32_t cols) {
   if ((cols & ~d.colGroups) != 0) return false;
-  for (int32_t y = rowFrom; y <= rowTo; ++y) {
-    if (!RowDone(d, y & (lv.h - 1))) return false;
-  }
-  return true;
+  if (rowTo < rowFrom) return true;
+  const int32_t hMask = lv.h - 1;
+  if (int64_t{rowTo} - rowFrom + 1 >= lv.h) return RowsDone(d, 0, hMask);
+  const int32_t first = rowFrom & hMask, last = rowTo & hMask;
+  return first <= last ? RowsDone(d, first, last) : RowsDone(d, first, hMask) && RowsDone(d, 0, last);
 }
 
 // Queued primitives that may draw on the words of a level's rows [rowFrom,
