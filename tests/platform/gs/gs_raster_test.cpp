@@ -828,15 +828,18 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       for (uint32_t x = 0; x < t.drawW; ++x) p.push_back(Pixel(gs, PSMCT32, 0, 10, x0 + x, y));
     return p;
   };
+  // Noise from block 0x800 (the textures, the palette and the copy's
+  // source) to the end of memory, made once.
+  constexpr uint32_t kNoiseFrom = 0x800 * 64;
+  std::vector<uint32_t> noise(Gs::kLocalMemoryBytes / 4 - kNoiseFrom);
+  for (uint32_t& w : noise) w = seed = seed * 1664525u + 1013904223u;
   for (const WriteCase& c : cases) {
     for (int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
       Gs gs;
       gs.SetThreads(threads);
       Common(gs);
-      auto* mem = reinterpret_cast<uint32_t*>(gs.LocalMemory());
-      uint32_t noise = 99;
-      for (uint32_t i = 0x800 * 64; i < Gs::kLocalMemoryBytes / 4; ++i) mem[i] = noise = noise * 1664525u + 1013904223u;
+      std::memcpy(gs.LocalMemory() + kNoiseFrom * 4, noise.data(), noise.size() * 4);
       draw(gs, c.tex, 1, 0);
       c.write(gs);
       draw(gs, c.tex, c.secondCld, 128);
