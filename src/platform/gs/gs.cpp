@@ -56,26 +56,71 @@ void Gs::Impl::Fault(const char* what) {
   lastFault = what;
 }
 
-void Gs::Impl::MarkAll() {
-  ++writeClock;
-  for (uint64_t& g : pageGen) g = writeClock;
-}
-
 void Gs::Impl::MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
                         uint32_t w, uint32_t h) {
+  const uint64_t now = ++writeClock;
+  const bool inside = ForEachBlockOf(f, bp, bw, x, y, w, h, [this, now](uint32_t b) {
+    blockGen[b] = now;
+    pageGen[b / kBlocksPerPage] = now;
+  });
+  if (!inside) allWritten = now;  // wraps round at 2048: rare, every block counts as written
+}
+
+void Gs::Impl::MarkPages(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y,
+                         uint32_t w, uint32_t h) {
   if (w == 0 || h == 0) return;
-  if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, mark everything
-    MarkAll();
+  const uint64_t now = ++writeClock;
+  if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, every block counts as written
+    allWritten = now;
     return;
   }
-  uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
-  uint32_t base = (bp & 0x3FFF) / 32;
-  const bool spills = (bp & 31) != 0;
+  const uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  const uint32_t base = (bp & 0x3FFF) / kBlocksPerPage;
+  const uint32_t spill = (bp & (kBlocksPerPage - 1)) != 0 ? 1 : 0;
   for (uint32_t py = y >> f.pageHeightShift; py <= (y + h - 1) >> f.pageHeightShift; ++py)
-    for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px) {
-      MarkPage(base + py * perRow + px);
-      if (spills) MarkPage(base + py * perRow + px + 1);
-    }
+    for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px)
+      for (uint32_t i = 0; i <= spill; ++i) {
+        const uint32_t page = (base + py * perRow + px + i) % kPages;
+        pageGen[page] = now;
+        pageAllGen[page] = now;
+      }
+}
+
+void Gs::Impl::KeepBlocks(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                          uint32_t h, std::size_t dataWords) {
+  keptBlocks.clear();
+  const bool inside = ForEachBlockOf(f, bp, bw, x, y, w, h, [this](uint32_t b) {
+    uint32_t& seen = keptSeen[b / kBlocksPerPage];
+    const uint32_t bit = 1u << (b % kBlocksPerPage);
+    if ((seen & bit) == 0) keptBlocks.push_back(b);
+    seen |= bit;
+  });
+  for (uint32_t b : keptBlocks) keptSeen[b / kBlocksPerPage] = 0;
+  if (!inside || keptBlocks.size() * kBlockWords > 4 * dataWords + 1024) {
+    keptBlocks.clear();
+    MarkRect(f, bp, bw, x, y, w, h);
+    return;
+  }
+  keptWords.resize(keptBlocks.size() * kBlockWords);
+  const uint32_t* words = mem.get();
+  for (std::size_t i = 0; i < keptBlocks.size(); ++i)
+    std::memcpy(&keptWords[i * kBlockWords], words + std::size_t{keptBlocks[i]} * kBlockWords,
+                kBlockWords * sizeof(uint32_t));
+}
+
+void Gs::Impl::MarkChangedBlocks() {
+  if (keptBlocks.empty()) return;
+  const uint64_t now = ++writeClock;
+  const uint32_t* words = mem.get();
+  for (std::size_t i = 0; i < keptBlocks.size(); ++i) {
+    const uint32_t b = keptBlocks[i];
+    if (std::memcmp(&keptWords[i * kBlockWords], words + std::size_t{b} * kBlockWords,
+                    kBlockWords * sizeof(uint32_t)) == 0)
+      continue;
+    blockGen[b] = now;
+    pageGen[b / kBlocksPerPage] = now;
+  }
+  keptBlocks.clear();
 }
 
 void Gs::Impl::ResetState() {
@@ -211,8 +256,8 @@ void Gs::Impl::StartTransfer() {
   xfer.w = field::trxreg::RRW.Get(trxreg);
   xfer.h = field::trxreg::RRH.Get(trxreg);
   if (xfer.w == 0) xfer.h = 0;
+  // Its data stamps the blocks it changes as it comes (WriteImageData).
   FlushDrawsOver(Gs::QueueDraw::kTransfer, toLocal, *f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
-  if (toLocal) MarkRect(*f, xfer.bp, xfer.bw, xfer.sx, xfer.sy, xfer.w, xfer.h);
 }
 
 // Copies a rectangle inside local memory. The direction bits of TRXPOS say
@@ -430,7 +475,12 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
   }
   s.FlushDrawsOver(Gs::QueueDraw::kTransfer, true, *t.psm, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
   const PsmInfo& f = *t.psm;
-  s.MarkRect(f, t.bp, t.bw, t.sx, t.sy, t.w, t.h);
+  {
+    // The rows this data may reach: the rest of the current one and those after.
+    const uint64_t pixels = (uint64_t{count64} * 64 + t.nbits) / f.hostBits + 1;
+    const uint64_t lastRow = std::min<uint64_t>(t.h - 1, t.y + (t.x + pixels) / t.w);
+    s.KeepBlocks(f, t.bp, t.bw, t.sx, t.sy + t.y, t.w, static_cast<uint32_t>(lastRow - t.y + 1), count64 * 2);
+  }
   const unsigned hostBits = f.hostBits;
   const uint32_t pixelMask = hostBits == 32 ? 0xFFFFFFFFu : ((1u << hostBits) - 1);
   bool cut = false;
@@ -520,6 +570,7 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
       }
     }
   }
+  s.MarkChangedBlocks();
   if (cut) s.Fault("host-to-local transfer leaves local memory: cut at its end");
   if (i < count64) s.Fault("image data beyond the end of the transfer ignored");
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gs/gs.h"
 #include "platform/gs/gsmem.h"
@@ -118,17 +119,41 @@ struct Gs::Impl {
   // Pixels of the spans handed to the pixel pipeline (see Gs::SpanPixels).
   uint64_t spanPixels = 0;
 
-  // Write generation of each of the 512 pages: the decoded-texture cache
-  // keeps a picture of a texture only while none of its pages was written.
+  // Write generations, for the decoded-texture cache: a picture of a
+  // texture is kept while none of the 64-word blocks it was decoded from
+  // has been written since (its own words; a write elsewhere in the same
+  // page leaves it). Every write takes the next clock value and stamps the
+  // blocks it may touch, or whole pages, and the pages; a page not stamped
+  // since a picture was made saves looking at its blocks.
   static constexpr uint32_t kPages = kMemoryWords / kPageWords;
   uint64_t writeClock = 1;
-  uint64_t pageGen[kPages] = {};
-  void MarkPage(uint32_t page) { pageGen[page % kPages] = ++writeClock; }
-  void MarkAll();
-  // Marks the pages under a rectangle of a buffer (and the page after each,
-  // since a buffer may start inside a page).
+  uint64_t allWritten = 0;  // the last write that may have touched any block
+  uint64_t pageGen[kPages] = {};     // the last write to any block of the page
+  uint64_t pageAllGen[kPages] = {};  // the last that may have touched all of them
+  uint64_t blockGen[kMemoryBlocks] = {};
+  void MarkAll() { allWritten = ++writeClock; }
+  // Stamps the blocks under a rectangle of a buffer (transfers and copies).
   void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
                 uint32_t h);
+  // Stamps every block of the pages under a rectangle of a buffer (and of
+  // the page after each when the buffer starts inside a page): a drawn
+  // primitive's box, a page or two for most, where finding its blocks
+  // would cost more than the decodes it saves.
+  void MarkPages(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
+                 uint32_t h);
+  // Image data stamps only the blocks whose words it changes: most textures
+  // are sent again every picture with the texels they had, and their
+  // pictures are then kept. KeepBlocks sets the words of the blocks under a
+  // rectangle aside before `dataWords` 32-bit words of data are written
+  // into it (or stamps them all at once when that would copy far more than
+  // the data: a register's worth at a time); MarkChangedBlocks stamps those
+  // that differ after the write.
+  std::vector<uint32_t> keptBlocks;  // block numbers, each once
+  std::vector<uint32_t> keptWords;   // their words, kBlockWords each
+  uint32_t keptSeen[kPages] = {};    // keptBlocks' blocks by page while gathered
+  void KeepBlocks(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                  std::size_t dataWords);
+  void MarkChangedBlocks();
 
   void Fault(const char* what);
   void ResetState();

@@ -10,6 +10,7 @@
 // mode only. Block numbers are added to BP, so a buffer may start on any
 // block. Offsets are counted in the mode's storage unit: 32-bit words,
 // 16-bit halves, bytes or nibbles.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,8 @@ const PsmInfo* FindPsm(uint32_t psm);
 inline constexpr uint32_t kMemoryWords = 1u << 20;
 inline constexpr uint32_t kPageWords = 2048;
 inline constexpr uint32_t kBlockWords = 64;
+inline constexpr uint32_t kMemoryBlocks = kMemoryWords / kBlockWords;
+inline constexpr uint32_t kBlocksPerPage = kPageWords / kBlockWords;
 
 // The address of pixel (x, y) in storage units of the mode, before wrapping
 // at the end of memory (it may lie past the end: callers cut or wrap).
@@ -57,6 +60,40 @@ inline uint32_t UnitAddress(const PsmInfo& f, uint32_t bp, uint32_t bw,
 }
 
 inline uint32_t UnitsInMemory(const PsmInfo& f) { return kMemoryWords << f.unitsPerWordShift; }
+
+// Calls block(b) for each block (b < kMemoryBlocks, a block may come more than
+// once) that holds a pixel of a rectangle of a buffer, or returns false,
+// calling nothing, when the rectangle wraps round at 2048 (any block may be
+// touched). A page the rectangle covers whole is its 32 blocks; in a page
+// it covers in part, every mode's blocks are aligned to 8 pixels each way
+// and at least 8 wide and tall, so a pixel every 8 columns and rows (and
+// at the part's first column and row) lands in each block it reaches.
+template <typename BlockFn>
+bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                    BlockFn&& block) {
+  if (x + w > 2048 || y + h > 2048) return false;
+  if (w == 0 || h == 0) return true;
+  bp &= 0x3FFF;
+  const uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
+  const uint32_t x1 = x + w - 1, y1 = y + h - 1;
+  for (uint32_t py = y >> f.pageHeightShift; py <= y1 >> f.pageHeightShift; ++py) {
+    const uint32_t top = py << f.pageHeightShift, bottom = top + f.pageHeight - 1;
+    const uint32_t r0 = std::max(y, top), r1 = std::min(y1, bottom);
+    for (uint32_t px = x >> f.pageWidthShift; px <= x1 >> f.pageWidthShift; ++px) {
+      const uint32_t left = px << f.pageWidthShift, right = left + f.pageWidth - 1;
+      const uint32_t c0 = std::max(x, left), c1 = std::min(x1, right);
+      if (r0 == top && r1 == bottom && c0 == left && c1 == right) {
+        const uint32_t first = bp + (py * perRow + px) * (kPageWords / kBlockWords);
+        for (uint32_t i = 0; i < kPageWords / kBlockWords; ++i) block((first + i) % kMemoryBlocks);
+        continue;
+      }
+      for (uint32_t r = r0; r <= r1; r = (r | 7) + 1)
+        for (uint32_t c = c0; c <= c1; c = (c | 7) + 1)
+          block((UnitAddress(f, bp, bw, c, r) >> f.unitsPerWordShift) / kBlockWords % kMemoryBlocks);
+    }
+  }
+  return true;
+}
 
 // Raw value of a unit (word, half, byte or nibble) at a unit address; the
 // address wraps at the end of memory.

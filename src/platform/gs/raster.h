@@ -182,7 +182,8 @@ bool PairedColumns(const PsmInfo& f);
 // See Setup::depthHalvesPaired.
 bool PairedHalfColumns(const PsmInfo& f);
 
-// A texture level decoded to RGBA, kept while none of its pages is written.
+// A texture level decoded to RGBA, kept while none of the blocks it was
+// decoded from is written (Gs::Impl::blockGen).
 // An indexed level also keeps the palette it was decoded with and is used
 // again only under the same entries: a CLUT load of the same colours (most
 // frames reload theirs) keeps it, and two textures sharing pixels under
@@ -198,8 +199,21 @@ bool PairedHalfColumns(const PsmInfo& f);
 // more rows decodes them into the same picture while it stays fresh.
 struct Decoded {
   uint64_t key[4] = {};
-  uint64_t when = 0;  // write clock at decoding
-  uint32_t firstPage = 0, pages = 0;
+  // Write clock when the picture was last known to match memory: made, or
+  // found fresh by its blocks although one of its pages was written since.
+  uint64_t when = 0;
+  // The blocks its level lies in, page by page: the page and a bit for
+  // each of its 32 blocks the level reaches.
+  struct PageBlocks {
+    uint32_t page, blocks;
+  };
+  std::vector<PageBlocks> footprint;
+  // A small level's words as they were when its picture was whole (every
+  // row and column decoded), footprint order; empty for larger ones or
+  // while rows are missing. A texture written over by another and sent
+  // again as it was (two textures taking turns in one place) is then kept:
+  // its words compared instead of decoded again.
+  std::vector<uint32_t> words;
   uint64_t lastUse = 0;
   uint32_t palette[256] = {};  // the first key[3] entries count
   struct Free {
@@ -295,7 +309,7 @@ void DrawTriangleRows(const Span& sp, const Triangle& tr);
 Setup& GetSetup(Gs::Impl& s, RasterCache& rc);
 
 // raster_texture.cpp: the decoded picture of one texture level (kept while
-// none of its pages is written), with at least the rows rowFrom to rowTo
+// none of its words is written), with at least the rows rowFrom to rowTo
 // (the whole level when that is [0, h - 1]; under REPEAT the range may run
 // past either end and its rows wrap) in the 32-texel column groups of
 // colGroups (bit g: columns 32 g to 32 g + 31; kAllColumns for every
@@ -377,6 +391,11 @@ struct RasterCache {
   uint32_t clutVersion = 0;
   raster::Decoded decoded[32];
   uint64_t useClock = 0;
+  // The slot found last: most primitives sample the texture the one before
+  // sampled, so it is looked at before the others.
+  uint32_t lastSlot = 0;
+  // Per page, the blocks of a footprint being gathered (zero between).
+  uint32_t pageBlocks[kMemoryWords / kPageWords] = {};
   // Counts queues of primitives handed to the drawing threads
   // (raster_batch.cpp): the serial of the one being filled, and of the one
   // being drawn (0 when none is).

@@ -24,8 +24,8 @@
 // (DrawBatch), so it waits only for what it must: a transfer, a CLUT load
 // or a texture decode waits for a queue only when a primitive in it writes
 // a 64-word block it reads (or, for a write, writes or reads a block it
-// writes). Decoded textures are copies: pages are marked written as a
-// primitive is queued, so a texture on them is decoded again, and a decode
+// writes). Decoded textures are copies: blocks are marked written as a
+// primitive is queued, so a texture in them is decoded again, and a decode
 // waits for the queues as a read would (raster_texture.cpp). The display,
 // LocalMemory, Reset and the settings wait for everything queued.
 #include <algorithm>
@@ -254,42 +254,9 @@ uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
 }
 
 // The 64-word blocks of local memory, for what queued primitives touch.
-constexpr uint32_t kBlocks = kMemoryWords / kBlockWords;
+constexpr uint32_t kBlocks = kMemoryBlocks;
 using BlockSet = std::bitset<kBlocks>;
-
-// Calls block(b) for each block (b < kBlocks, a block may come more than
-// once) that holds a pixel of a rectangle of a buffer, or returns false,
-// calling nothing, when the rectangle wraps round at 2048 (any block may be
-// touched). A page the rectangle covers whole is its 32 blocks; in a page
-// it covers in part, every mode's blocks are aligned to 8 pixels each way
-// and at least 8 wide and tall, so a pixel every 8 columns and rows (and
-// at the part's first column and row) lands in each block it reaches.
-template <typename BlockFn>
-bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                    BlockFn&& block) {
-  if (x + w > 2048 || y + h > 2048) return false;
-  if (w == 0 || h == 0) return true;
-  bp &= 0x3FFF;
-  const uint32_t perRow = (f.pageWidth == 128) ? ((bw & 63) >> 1) : (bw & 63);
-  const uint32_t x1 = x + w - 1, y1 = y + h - 1;
-  for (uint32_t py = y >> f.pageHeightShift; py <= y1 >> f.pageHeightShift; ++py) {
-    const uint32_t top = py << f.pageHeightShift, bottom = top + f.pageHeight - 1;
-    const uint32_t r0 = std::max(y, top), r1 = std::min(y1, bottom);
-    for (uint32_t px = x >> f.pageWidthShift; px <= x1 >> f.pageWidthShift; ++px) {
-      const uint32_t left = px << f.pageWidthShift, right = left + f.pageWidth - 1;
-      const uint32_t c0 = std::max(x, left), c1 = std::min(x1, right);
-      if (r0 == top && r1 == bottom && c0 == left && c1 == right) {
-        const uint32_t first = bp + (py * perRow + px) * (kPageWords / kBlockWords);
-        for (uint32_t i = 0; i < kPageWords / kBlockWords; ++i) block((first + i) % kBlocks);
-        continue;
-      }
-      for (uint32_t r = r0; r <= r1; r = (r | 7) + 1)
-        for (uint32_t c = c0; c <= c1; c = (c | 7) + 1)
-          block((UnitAddress(f, bp, bw, c, r) >> f.unitsPerWordShift) / kBlockWords % kBlocks);
-    }
-  }
-  return true;
-}
+using ::platform::gs::ForEachBlockOf;
 
 // Bands a queue keeps track of one by one: every row of the 2048 a buffer
 // may have (a drawn box lies inside the scissor).
@@ -607,12 +574,12 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     }
   }
   (void)count;
-  // The pages it may write are marked now, whenever it is drawn: a texture
-  // on them is decoded again after it.
+  // The pages it may write are stamped now, whenever it is drawn: a
+  // texture in them is decoded again after it.
   uint32_t bx, by, bw, bh;
   if (!DrawnBox(st, v, vertices, &bx, &by, &bw, &bh)) return;
-  MarkRect(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
-  if (st.zwrite && st.zpsm != nullptr) MarkRect(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
+  MarkPages(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
+  if (st.zwrite && st.zpsm != nullptr) MarkPages(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
 
   if (threads > 1 && !referencePath) {
     if (!batch) batch = std::make_unique<DrawBatch>();

@@ -1168,6 +1168,108 @@ class StepsInLanes {
   __m256d d_, k0_, k4_, k1_, k5_;  // d, and r times 0 to 3, 4 to 7, 1 to 4, 5 to 8
 };
 
+// Eight pixels' texel coordinates (PerspectiveFloor on each half: pixels
+// 0 to 3 in [0], 4 to 7 in [1]) in one register of eight lanes each.
+[[gnu::always_inline]] inline void PerspectiveFloorEight(const __m256d (&s)[2], const __m256d (&t)[2],
+                                                         const __m256d (&q)[2], double width, double height,
+                                                         __m256i& u, __m256i& v) {
+  __m128i u0, v0, u1, v1;
+  PerspectiveFloor(s[0], t[0], q[0], width, height, u0, v0);
+  PerspectiveFloor(s[1], t[1], q[1], width, height, u1, v1);
+  u = _mm256_set_m128i(u1, u0);
+  v = _mm256_set_m128i(v1, v0);
+}
+
+// A group's S, T and Q summed one pixel after another as the scalar steps
+// sum them, over its lanes [from, to) (`at` stepped past them); the lanes
+// outside repeat a value of the span, unstepped: the groups StepsInLanes
+// cannot prove and a span's first and last.
+[[gnu::always_inline]] inline void SumsOfGroup(Attr& at, const Attr& dx, int from, int to, __m256d (&s)[2], __m256d (&t)[2],
+                                   __m256d (&q)[2]) {
+  alignas(32) double sv[8], tv[8], qv[8];
+  for (int i = 0; i < 8; ++i) {
+    sv[i] = at.s;
+    tv[i] = at.t;
+    qv[i] = at.q;
+    if (i >= from && i < to) {
+      at.s += dx.s;
+      at.t += dx.t;
+      at.q += dx.q;
+    }
+  }
+  for (int h = 0; h < 2; ++h) {
+    s[h] = _mm256_load_pd(sv + 4 * h);
+    t[h] = _mm256_load_pd(tv + 4 * h);
+    q[h] = _mm256_load_pd(qv + 4 * h);
+  }
+}
+
+// Whether every run of eight pixels from a multiple of eight along a row
+// of pages in format f lies in one block row with its pixel c at the run's
+// first unit plus 2c for even c (each pair of pixels four units on from the
+// last): the paired 32-bit formats' column layout. Worked out once a format.
+bool RunsOfEightInBlocks(const PsmInfo& f) {
+  static const auto kRuns = [] {
+    std::array<bool, 64> runs{};
+    for (uint32_t psm = 0; psm < runs.size(); ++psm) {
+      const PsmInfo* p = FindPsm(psm);
+      if (p == nullptr || (p->pageWidth & 7) != 0) continue;
+      bool ok = true;
+      for (uint32_t y = 0; y < p->pageHeight; ++y)
+        for (uint32_t m = 0; m < p->pageWidth; m += 8)
+          for (uint32_t c = 2; c < 8; c += 2) {
+            const uint16_t* row = p->pageOffset + y * p->pageWidth;
+            ok = ok && row[m + c] == row[m] + 2 * c;
+          }
+      runs[psm] = ok;
+    }
+    return runs;
+  }();
+  return f.psm < kRuns.size() && kRuns[f.psm];
+}
+
+// The first words of the four pairs of pixels of each group of eight along
+// a row (RunsOfEightInBlocks holds for its format), the groups starting on
+// even pixels x, x + 8, ...: a group lies in at most two runs of eight, so
+// its words are two runs' first words plus span constants. One Row lookup
+// a group, of the run sixteen pixels on, which is also where the lines
+// are asked for ahead of the group that draws them.
+class GroupPairWords {
+ public:
+  GroupPairWords(const Row& row, uint32_t x) : row_(row), phase_(x & 7) {
+    const uint32_t m = x - phase_;
+    run0_ = row.At(m);
+    run1_ = row.At(m + 8);
+    run2_ = row.At(m + 16);
+    ahead_ = m + 24;
+  }
+  // This group's pairs' first words; the pairs from `used` on stand in
+  // with the first pair's word (they are neither read nor written).
+  [[gnu::always_inline]] void Pairs(int used, uint32_t (&w)[4]) const {
+    for (uint32_t j = 0; j < 4; ++j) {
+      const uint32_t c = phase_ + 2 * j;
+      w[j] = (c < 8 ? run0_ : run1_) + 2 * (c & 7);
+    }
+    if (used < 4) {
+      w[3] = w[0];
+      if (used < 3) w[2] = w[0];
+      if (used < 2) w[1] = w[0];
+    }
+  }
+  // The first word of the run sixteen pixels on.
+  [[gnu::always_inline]] uint32_t Ahead() const { return run2_; }
+  [[gnu::always_inline]] void Next() {
+    run0_ = run1_;
+    run1_ = run2_;
+    run2_ = row_.At(ahead_);
+    ahead_ += 8;
+  }
+
+ private:
+  const Row& row_;
+  uint32_t phase_, run0_, run1_, run2_, ahead_;
+};
+
 // The specialised span eight pixels a step (the frame and the depth buffer
 // apart, REPEAT or CLAMP), from an even pixel x of a frame kept in pairs of
 // words and, with depth, a depth buffer of paired 32-bit units or of 16-bit
@@ -1186,12 +1288,25 @@ class StepsInLanes {
 // (at its first group whose words would leave memory, or its tail of
 // seven or fewer), `at` stepped to it; x itself when a value would leave
 // its lanes.
-template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+//
+// kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
+// from the primitive (each instantiation then carries only the lanes and
+// the sums its coordinates use).
+template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1>
 int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
-                       const PixelOps& opsIn, int32_t x, int32_t x1, Attr& at, const Attr& dx) {
+                       const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
+  if constexpr (kUv < 0) {
+    if (kTex != 0 && !sp.st->fst)
+      return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+    return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+  }
+  // A copy the groups step (S, T and Q kept out of memory, which the
+  // frame's and depth's stores might otherwise be taken to alias), given
+  // back at the end.
+  Attr at = atOut;
   const Setup& st = *sp.st;
   const int64_t last = x1 - x;  // the span's last pixel, from x
-  const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF, fst = st.fst;
+  const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF, fst = kUv == 1;
   if constexpr (kGouraud) {
     if (!SpanFits32(at.r, dx.r, last) || !SpanFits32(at.g, dx.g, last) || !SpanFits32(at.b, dx.b, last) ||
         !SpanFits32(at.a, dx.a, last))
@@ -1199,6 +1314,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   }
   if (!flatZ && !ZPlain(at.z, dx.z, last)) return x;
   if (fogLanes && !SpanFits32(at.f, dx.f, last)) return x;
+  if (!RunsOfEightInBlocks(*st.fpsm)) return x;
   if constexpr (kTex != 0) {
     if (fst && (!SpanFits32(at.u, dx.u, last) || !SpanFits32(at.v, dx.v, last))) return x;
   }
@@ -1252,6 +1368,10 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   const int32_t xFrom = x;
   int32_t next = x;  // the first pixel not drawn yet
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
+  // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
+  const bool zRuns = kZ && RunsOfEightInBlocks(*st.zpsm);
+  GroupPairWords zWords(zRuns ? zrow : frow, static_cast<uint32_t>(x - lead));
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,
     // only the last may end early; the pairs of words past n are not
@@ -1262,18 +1382,21 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     // Worked out value by value (an array filled in a loop and read back
     // whole waits for its stores). The bound is checked on the words'
     // union: at worst a group inside memory is taken for one that is not.
-    const auto px = static_cast<uint32_t>(x);
-    const uint32_t at1 = px + (usedPairs > 1 ? 2 : 0), at2 = px + (usedPairs > 2 ? 4 : 0);
-    const uint32_t at3 = px + (usedPairs > 3 ? 6 : 0);
-    const uint32_t fa[4] = {frow.At(px), frow.At(at1), frow.At(at2), frow.At(at3)};
+    uint32_t fa[4];
+    fWords.Pairs(usedPairs, fa);
     if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) break;
     uint32_t za[4] = {};
     [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
-      za[0] = zrow.At(px);
-      za[1] = zrow.At(at1);
-      za[2] = zrow.At(at2);
-      za[3] = zrow.At(at3);
+      if (zRuns) {
+        zWords.Pairs(usedPairs, za);
+      } else {
+        const auto px = static_cast<uint32_t>(x);
+        za[0] = zrow.At(px);
+        za[1] = zrow.At(px + (usedPairs > 1 ? 2 : 0));
+        za[2] = zrow.At(px + (usedPairs > 2 ? 4 : 0));
+        za[3] = zrow.At(px + (usedPairs > 3 ? 6 : 0));
+      }
       if ((za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit) break;
       if (z16) zShift = DepthHalvesOfPairs(za);
     }
@@ -1281,9 +1404,13 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
                                                    _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
     // The lines sixteen pixels on, asked for while this group is worked.
-    __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
-    if constexpr (kZ)
-      __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
+    __builtin_prefetch(mem + (fWords.Ahead() & (kMemoryWords - 1)));
+    fWords.Next();
+    if constexpr (kZ) {
+      const uint32_t ahead = zRuns ? zWords.Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
+      __builtin_prefetch(mem + (ahead & (kMemoryWords - 1)));
+      if (zRuns) zWords.Next();
+    }
 
     // Which pixels pass (all lanes set: every one).
     __m256i pass = valid;
@@ -1381,24 +1508,6 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       } else {
         // S, T and Q as the scalar steps sum them, one pixel after another:
         // a whole group in lanes where StepsInLanes proves them the same.
-        __m128i us[2], vs[2];
-        if (!whole) {
-          // Lanes outside the span repeat a value of it, unstepped.
-          alignas(32) double sv[8], tv[8], qv[8];
-          for (int i = 0; i < 8; ++i) {
-            sv[i] = at.s;
-            tv[i] = at.t;
-            qv[i] = at.q;
-            if (i >= skip && i < n) {
-              at.s += dx.s;
-              at.t += dx.t;
-              at.q += dx.q;
-            }
-          }
-          for (int h = 0; h < 2; ++h)
-            PerspectiveFloor(_mm256_load_pd(sv + 4 * h), _mm256_load_pd(tv + 4 * h), _mm256_load_pd(qv + 4 * h), texW,
-                             texH, us[h], vs[h]);
-        }
         __m256d sL[2], tL[2], qL[2];
         double sAfter, tAfter, qAfter;
         if (whole && sLanes.Take(at.s, sL[0], sL[1], sAfter) && tLanes.Take(at.t, tL[0], tL[1], tAfter) &&
@@ -1406,25 +1515,16 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
           at.s = sAfter;
           at.t = tAfter;
           at.q = qAfter;
-          for (int h = 0; h < 2; ++h) PerspectiveFloor(sL[h], tL[h], qL[h], texW, texH, us[h], vs[h]);
-        } else if (whole) {
-          for (int h = 0; h < 2; ++h) {
-            const double s0 = at.s, s1 = s0 + dx.s, s2 = s1 + dx.s, s3 = s2 + dx.s;
-            const double t0 = at.t, t1 = t0 + dx.t, t2 = t1 + dx.t, t3 = t2 + dx.t;
-            const double q0 = at.q, q1 = q0 + dx.q, q2 = q1 + dx.q, q3 = q2 + dx.q;
-            at.s = s3 + dx.s;
-            at.t = t3 + dx.t;
-            at.q = q3 + dx.q;
-            PerspectiveFloor(_mm256_setr_pd(s0, s1, s2, s3), _mm256_setr_pd(t0, t1, t2, t3),
-                             _mm256_setr_pd(q0, q1, q2, q3), texW, texH, us[h], vs[h]);
-          }
+        } else {
+          SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
           // Guessed again from here: the group crossed into another binade.
-          sLanes.Aim(at.s, dx.s);
-          tLanes.Aim(at.t, dx.t);
-          qLanes.Aim(at.q, dx.q);
+          if (whole) {
+            sLanes.Aim(at.s, dx.s);
+            tLanes.Aim(at.t, dx.t);
+            qLanes.Aim(at.q, dx.q);
+          }
         }
-        u = Join(us[0], us[1]);
-        v = Join(vs[0], vs[1]);
+        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
       }
       const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
       sa = Shade<QL>(ops, tex.a, vtx.a, fogF.a, fogG.a, fogCol);
@@ -1479,6 +1579,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   // The laned values brought to x (S, T and Q were stepped one by one;
   // the values the span does not use may move too).
   StepFixed(at, dx, x - xFrom);
+  atOut = at;
   return x;
 }
 #endif

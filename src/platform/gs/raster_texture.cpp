@@ -1,5 +1,5 @@
 // Texture levels decoded to RGBA after CLUT and TEXA, cached while none of
-// their pages is written, and texels by the wrap modes.
+// their blocks is written, and texels by the wrap modes.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -284,14 +284,28 @@ void AddRows(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, int
   }
 }
 
-// True when d has every row of [rowFrom, rowTo] (wrapped) in the column
+// True when d has every row of [first, last] (0 <= first <= last), a word
+// of rowsDone at a time: every textured primitive asks.
+bool RowsDone(const Decoded& d, int32_t first, int32_t last) {
+  for (int32_t w = first >> 6; w <= last >> 6; ++w) {
+    uint64_t need = ~uint64_t{0};
+    if (w == first >> 6) need &= ~uint64_t{0} << (first & 63);
+    if (w == last >> 6) need &= ~uint64_t{0} >> (63 - (last & 63));
+    if ((d.rowsDone[w] & need) != need) return false;
+  }
+  return true;
+}
+
+// True when d has every row of [rowFrom, rowTo] (wrapped by the level's
+// height: one run, or two either side of its last row) in the column
 // groups `cols`.
 bool HasArea(const TexLevel& lv, const Decoded& d, int32_t rowFrom, int32_t rowTo, uint32_t cols) {
   if ((cols & ~d.colGroups) != 0) return false;
-  for (int32_t y = rowFrom; y <= rowTo; ++y) {
-    if (!RowDone(d, y & (lv.h - 1))) return false;
-  }
-  return true;
+  if (rowTo < rowFrom) return true;
+  const int32_t hMask = lv.h - 1;
+  if (int64_t{rowTo} - rowFrom + 1 >= lv.h) return RowsDone(d, 0, hMask);
+  const int32_t first = rowFrom & hMask, last = rowTo & hMask;
+  return first <= last ? RowsDone(d, first, last) : RowsDone(d, first, hMask) && RowsDone(d, 0, last);
 }
 
 // Queued primitives that may draw on the words of a level's rows [rowFrom,
@@ -319,6 +333,99 @@ void FlushDrawsOverArea(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32
 
 }  // namespace
 
+namespace {
+
+// Levels of at most this many blocks keep their words (Decoded::words).
+constexpr uint32_t kWordsKeptUpTo = 64;
+
+// Calls fn(words of the block) for each block of d's footprint, in order,
+// while it returns true; false when one returned false.
+template <typename BlockFn>
+bool EachFootprintBlock(const uint32_t* mem, const Decoded& d, BlockFn&& fn) {
+  for (const Decoded::PageBlocks& pb : d.footprint)
+    for (uint32_t m = pb.blocks; m != 0; m &= m - 1) {
+      const uint32_t block = pb.page * kBlocksPerPage + static_cast<uint32_t>(std::countr_zero(m));
+      if (!fn(mem + std::size_t{block} * kBlockWords)) return false;
+    }
+  return true;
+}
+
+// Keeps the words of a small level whose picture is now whole (queued
+// primitives that may draw on them drawn first), or none.
+void KeepWords(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, Decoded& d) {
+  uint32_t blocks = 0;
+  for (const Decoded::PageBlocks& pb : d.footprint) blocks += static_cast<uint32_t>(std::popcount(pb.blocks));
+  if (blocks > kWordsKeptUpTo || !HasArea(lv, d, 0, lv.h - 1, AllColumnsOf(lv.w))) {
+    d.words.clear();
+    return;
+  }
+  FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, AllColumnsOf(lv.w));
+  d.words.resize(std::size_t{blocks} * kBlockWords);
+  uint32_t* out = d.words.data();
+  EachFootprintBlock(s.mem.get(), d, [&out](const uint32_t* block) {
+    std::memcpy(out, block, kBlockWords * sizeof(uint32_t));
+    out += kBlockWords;
+    return true;
+  });
+}
+
+// True when none of the blocks d was decoded from has been written since
+// d.when, or, for a level that keeps its words, when they are those words
+// still. A page written since (another texture uploaded beside it, the
+// frame drawn in its other blocks) has its blocks looked at; when they are
+// all older, or the words the same, d.when moves on to now, so that the
+// next look stops at the pages again.
+bool StillFresh(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, Decoded& d) {
+  if (s.allWritten >= d.when) return false;
+  bool pageWritten = false, blockWritten = false;
+  for (const Decoded::PageBlocks& pb : d.footprint) {
+    if (s.pageGen[pb.page] < d.when) continue;
+    pageWritten = true;
+    if (s.pageAllGen[pb.page] >= d.when) {
+      blockWritten = true;
+      break;
+    }
+    const uint64_t* gen = s.blockGen + static_cast<std::size_t>(pb.page) * kBlocksPerPage;
+    for (uint32_t m = pb.blocks; m != 0 && !blockWritten; m &= m - 1) blockWritten = gen[std::countr_zero(m)] >= d.when;
+    if (blockWritten) break;
+  }
+  if (blockWritten) {
+    if (d.words.empty()) return false;
+    FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, AllColumnsOf(lv.w));
+    const uint32_t* kept = d.words.data();
+    const bool same = EachFootprintBlock(s.mem.get(), d, [&kept](const uint32_t* block) {
+      const bool equal = std::memcmp(kept, block, kBlockWords * sizeof(uint32_t)) == 0;
+      kept += kBlockWords;
+      return equal;
+    });
+    if (!same) return false;
+  }
+  if (pageWritten) d.when = ++s.writeClock;
+  return true;
+}
+
+// The blocks of a level, page by page, into out (rc.pageBlocks is left
+// zero again).
+void FootprintOf(RasterCache& rc, const PsmInfo& f, const TexLevel& lv, std::vector<Decoded::PageBlocks>& out) {
+  out.clear();
+  const bool inside = ForEachBlockOf(f, lv.tbp, lv.tbw, 0, 0, static_cast<uint32_t>(lv.w),
+                                     static_cast<uint32_t>(lv.h), [&rc, &out](uint32_t b) {
+                                       uint32_t& bits = rc.pageBlocks[b / kBlocksPerPage];
+                                       if (bits == 0) out.push_back({b / kBlocksPerPage, 0});
+                                       bits |= 1u << (b % kBlocksPerPage);
+                                     });
+  for (Decoded::PageBlocks& pb : out) {
+    pb.blocks = rc.pageBlocks[pb.page];
+    rc.pageBlocks[pb.page] = 0;
+  }
+  if (!inside) {  // a level is at most 1024 x 1024, so never; every block then
+    out.clear();
+    for (uint32_t p = 0; p < Gs::Impl::kPages; ++p) out.push_back({p, ~0u});
+  }
+}
+
+}  // namespace
+
 // Finds or makes the decoded picture of one texture level, with at least
 // its rows [rowFrom, rowTo].
 const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int level, int32_t rowFrom,
@@ -331,11 +438,6 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
                            uint64_t{t.ta0} | uint64_t{t.ta1} << 8 | uint64_t{t.aem} << 16, entries};
   const std::size_t paletteBytes = entries * sizeof(uint32_t);
   const PsmInfo& f = *t.f;
-  uint32_t perRow = (f.pageWidth == 128) ? (lv.tbw >> 1) : lv.tbw;
-  uint32_t rows = ((static_cast<uint32_t>(lv.h) - 1) >> f.pageHeightShift) + 1;
-  uint32_t cols = ((static_cast<uint32_t>(lv.w) - 1) >> f.pageWidthShift) + 1;
-  uint32_t pages = std::min<uint32_t>((rows - 1) * perRow + cols + 1, Gs::Impl::kPages);
-  uint32_t first = lv.tbp / 32;
   ++rc.useClock;
   // Pictures that queued primitives sample (raster_batch.cpp) are kept
   // while they wait: the picture is decoded into another slot. Rows and
@@ -344,24 +446,29 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   auto busy = [&](const Decoded& d) {
     return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
   };
+  auto same = [&](const Decoded& d) {
+    return d.when != 0 && std::memcmp(d.key, key, sizeof key) == 0 &&
+           std::memcmp(d.palette, t.palette, paletteBytes) == 0;
+  };
+  auto use = [&](Decoded& d) {
+    d.lastUse = rc.useClock;
+    rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
+    if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
+      // Columns added to the rows it holds wait as a decode of every row.
+      const uint32_t missing = wanted & ~d.colGroups;
+      if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
+      FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
+      AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+      if (d.words.empty()) KeepWords(s, f, lv, d);
+    }
+    return d.rgba.get();
+  };
+  // The slot found last, before walking them all.
+  if (Decoded& last = rc.decoded[rc.lastSlot]; same(last) && StillFresh(s, f, lv, last)) return use(last);
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
-    if (std::memcmp(d.key, key, sizeof key) == 0 && d.when != 0 &&
-        std::memcmp(d.palette, t.palette, paletteBytes) == 0) {
-      bool fresh = true;
-      for (uint32_t i = 0; i < d.pages && fresh; ++i)
-        fresh = s.pageGen[(d.firstPage + i) % Gs::Impl::kPages] < d.when;
-      if (fresh) {
-        d.lastUse = rc.useClock;
-        if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
-          // Columns added to the rows it holds wait as a decode of every row.
-          const uint32_t missing = wanted & ~d.colGroups;
-          if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
-          FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
-          AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
-        }
-        return d.rgba.get();
-      }
+    if (same(d)) {
+      if (StillFresh(s, f, lv, d)) return use(d);
       if (busy(d)) continue;
       victim = &d;  // written over since: decoded again in its place
       break;
@@ -380,9 +487,9 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
   d.when = ++s.writeClock;
-  d.firstPage = first;
-  d.pages = pages;
+  FootprintOf(rc, f, lv, d.footprint);
   d.lastUse = rc.useClock;
+  rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
   // A picture much larger than this level (a frame's slot taken by a small
   // texture) is given back rather than kept resident.
   const std::size_t texels = static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h);
@@ -395,6 +502,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   std::memset(d.rowsDone, 0, sizeof d.rowsDone);
   d.colGroups = 0;
   AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+  KeepWords(s, f, lv, d);
   return d.rgba.get();
 }
 

@@ -717,6 +717,60 @@ TEST(GsFastPath, AlphaTestedSpansOverEveryDepthFormatMatchTheScalarPipeline) {
   }
 }
 
+// The scenes' spans from every pixel of a block row and of every length:
+// right triangles whose vertical left edge starts the rows at one pixel
+// and whose rows shorten from forty pixels to none, the left edge placed on
+// each pixel from 48 to 71, so that the groups of eight start at every
+// offset within a block of the frame's and depth buffer's pages and
+// cross block edges and the page edge at 64 at every offset. Each with
+// perspective and with texel coordinates, depth formats of 32 and 24 bits,
+// blended and not.
+TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0xB10C);
+  struct Look {
+    u64 fst, zpsm, abe, fpsm;
+  };
+  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00}, {0, 0x1, 0, 0x01}, {1, 0x1, 1, 0x00}, {1, 0x0, 0, 0x00}};
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const Look& look : kLooks) {
+    for (int left = 48; left < 72 && differing < 5; ++left) {
+      Writes w;
+      w.Add(FRAME_1, Frame(0, 10, look.fpsm, 0));
+      w.Add(ZBUF_1, Zbuf(140, 0x30 | look.zpsm, 0));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
+      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+      w.Add(COLCLAMP, 1);
+      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
+      w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
+      w.Add(CLAMP_1, Clamp(0, 0));
+      w.Add(PRIM, Prim(3, 1, 1, 0, look.abe, look.fst));
+      const double x0 = left, y0 = 3 + left % 5;
+      w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
+      w.Add(ST, St(0.1f, 0.2f));
+      w.Add(UV, Uv(40, 70));
+      w.Add(XYZ2, Xyz(Sx(x0), Sy(y0), 0x8000));
+      w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0xC0, 2.5f));
+      w.Add(ST, St(2.0f, 0.4f));
+      w.Add(UV, Uv(500, 90));
+      w.Add(XYZ2, Xyz(Sx(x0 + 40), Sy(y0), 0x90000));
+      w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, 1.5f));
+      w.Add(ST, St(0.3f, 1.4f));
+      w.Add(UV, Uv(60, 400));
+      w.Add(XYZ2, Xyz(Sx(x0), Sy(y0 + 40), 0x40000));
+      if (!paths.Match(w, start,
+                       std::string(look.fst ? "texel coordinates" : "perspective") + ", depth psm " +
+                           std::to_string(look.zpsm) + (look.abe ? ", blended" : "") + ", left edge " +
+                           std::to_string(left)))
+        ++differing;
+    }
+  }
+}
+
 // The AVX2 spans' texel coordinates from S, T and Q skip the divide where
 // they can: each must still be the floor of the IEEE quotient times the
 // size. A table of the boundaries (exact integers and their neighbours,

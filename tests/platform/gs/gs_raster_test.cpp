@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -662,6 +663,196 @@ TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
     c.between(gs);
     EXPECT_EQ(draw(c.csa, 1), c.expect);
     EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+  }
+}
+
+// A kept texture picture is used again only while none of the words it was
+// decoded from has changed: writes to other words of the same page, even
+// under another format whose blocks interleave with the texture's, and its
+// own texels sent again as they were (even after another texture took its
+// place) leave it; any change to its own words, down to one texel, makes
+// it decoded again.
+// Each case draws a texture, writes something, draws it again and checks
+// the second picture against a chip that never saw the texture before (its
+// memory a copy, so its decode is the first), with one thread and four.
+// Each case also says whether the write changes the picture at all, so a
+// write meant for the texture's words cannot miss them unnoticed.
+TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
+  struct Texture {
+    u64 tbp, tbw, psm, tw, th;  // th and tw log2
+    uint32_t drawW, drawH;      // the part drawn, texel for pixel, from (0, 0)
+  };
+  const Texture k32{kTex, 1, PSMCT32, 4, 4, 16, 16};      // blocks 0-3 of its page
+  const Texture k4Odd{kTex + 3, 1, PSMT4, 5, 4, 32, 16};  // one 4-bit block: the 32-bit (8..15, 8..15)
+  const Texture k8{kTex + 0x40, 2, PSMT8, 5, 4, 32, 16};  // two 8-bit blocks, indexed by the CLUT
+  const Texture k16s{kTex + 0x60, 1, PSMCT16S, 5, 5, 32, 32};  // 16-bit blocks 0-3 and 8-11
+  // A frame read back as a texture, of which only the top left is sampled.
+  const Texture kFrameTex{0x800, 10, PSMCT32, 10, 9, 64, 32};
+  std::vector<uint32_t> fresh(64 * 64);
+  uint32_t seed = 7;
+  for (uint32_t& w : fresh) w = seed = seed * 1664525u + 1013904223u;
+  const auto upload = [&fresh](u64 bp, u64 bw, u64 psm, u64 x, u64 y, u64 w, u64 h) {
+    return [=, &fresh](Gs& gs) {
+      const std::size_t bytes = (w * h * FindPsm(static_cast<uint32_t>(psm))->hostBits + 7) / 8;
+      Upload(gs, bp, bw, psm, x, y, w, h, fresh.data(), bytes);
+    };
+  };
+  // A sprite drawn into a buffer (its scissor held inside it, so that
+  // with threads it is queued), or its depth alone into a depth buffer.
+  const auto drawInto = [](u64 fbp, u64 fbw, u64 psm, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    return [=](Gs& gs) {
+      gs.WriteRegister(FRAME_1, Frame(fbp, fbw, psm));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, fbw * 64 - 1, 0, 223));
+      gs.WriteRegister(PRIM, Prim(6));
+      Sprite(gs, x, y, x + w, y + h, Rgbaq(11, 22, 33, 44));
+      gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+    };
+  };
+  const auto depthInto = [](u64 zbp, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    return [=](Gs& gs) {
+      gs.WriteRegister(ZBUF_1, Zbuf(zbp, PSMZ32, 0));
+      gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32, 0xFFFFFFFF));  // the frame's pixels kept
+      gs.WriteRegister(PRIM, Prim(6));
+      Sprite(gs, x, y, x + w, y + h, Rgbaq(1, 2, 3, 4), 0x12345678);
+      gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+      gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 1));
+    };
+  };
+  // The 16 x 16 texels at kTex sent again as they are, but for one (or
+  // none), in two parts, the second from inside a row.
+  const auto resend = [](int changed) {
+    return [=](Gs& gs) {
+      std::vector<uint32_t> words;
+      for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) words.push_back(Pixel(gs, PSMCT32, kTex, 1, x, y));
+      if (changed >= 0) words[static_cast<std::size_t>(changed)] ^= 0x10;
+      gs.WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, kTex, 1, PSMCT32));
+      gs.WriteRegister(TRXPOS, TrxPos(0, 0, 0, 0));
+      gs.WriteRegister(TRXREG, TrxReg(16, 16));
+      gs.WriteRegister(TRXDIR, 0);
+      std::vector<uint64_t> data(words.size() / 2);
+      std::memcpy(data.data(), words.data(), words.size() * 4);
+      gs.WriteImageData(data.data(), 50);
+      gs.WriteImageData(data.data() + 50, data.size() - 50);
+    };
+  };
+  // Another 16 x 16 texture sent to kTex and drawn (as 8 x 16), then the
+  // texels that were there sent back, but for one (or none).
+  const auto takingTurns = [&fresh](int changed) {
+    return [=, &fresh](Gs& gs) {
+      std::vector<uint32_t> own;
+      for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) own.push_back(Pixel(gs, PSMCT32, kTex, 1, x, y));
+      Upload(gs, kTex, 1, PSMCT32, 0, 0, 16, 16, fresh.data(), 16 * 16 * 4);
+      gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 3, 4, 1, 1));
+      gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+      UvSprite(gs, 300, 0, 0, 0, 308, 16, 128, 256);
+      if (changed >= 0) own[static_cast<std::size_t>(changed)] ^= 0x10;
+      Upload(gs, kTex, 1, PSMCT32, 0, 0, 16, 16, own.data(), own.size() * 4);
+    };
+  };
+  // Image data a 64-bit register write at a time.
+  const auto byRegister = [&fresh](u64 bp, u64 bw, u64 x, u64 y, u64 w, u64 h) {
+    return [=, &fresh](Gs& gs) {
+      gs.WriteRegister(BITBLTBUF, BitBltBuf(0, 0, 0, bp, bw, PSMCT32));
+      gs.WriteRegister(TRXPOS, TrxPos(0, 0, x, y));
+      gs.WriteRegister(TRXREG, TrxReg(w, h));
+      gs.WriteRegister(TRXDIR, 0);
+      for (u64 i = 0; i < w * h / 2; ++i) gs.WriteRegister(HWREG, fresh[2 * i] | u64{fresh[2 * i + 1]} << 32);
+    };
+  };
+  const auto copyInto = [](u64 dbp, u64 dbw, u64 psm, u64 x, u64 y, u64 w, u64 h) {
+    return [=](Gs& gs) {
+      gs.WriteRegister(BITBLTBUF, BitBltBuf(0x2000, 1, psm, dbp, dbw, psm));
+      gs.WriteRegister(TRXPOS, TrxPos(0, 0, x, y));
+      gs.WriteRegister(TRXREG, TrxReg(w, h));
+      gs.WriteRegister(TRXDIR, 2);
+    };
+  };
+  struct WriteCase {
+    const char* name;
+    Texture tex;
+    std::function<void(Gs&)> write;
+    bool changes;
+    u64 secondCld = 1;  // the second draw loads the CLUT
+  };
+  const WriteCase cases[] = {
+      {"a transfer into its words", k32, upload(kTex, 1, PSMCT32, 4, 4, 8, 8), true},
+      {"a transfer of its last texel alone", k32, upload(kTex, 1, PSMCT32, 15, 15, 1, 1), true},
+      {"its own texels sent again", k32, resend(-1), false},
+      {"its own texels sent again but one, in the first part", k32, resend(99), true},
+      {"its own texels sent again but one, in the second part", k32, resend(200), true},
+      {"another texture sent into its place and drawn, then it again", k32, takingTurns(-1), false},
+      {"another texture sent into its place and drawn, then it again but one texel", k32, takingTurns(37), true},
+      {"image data by register into its words", k32, byRegister(kTex, 1, 0, 8, 64, 2), true},
+      {"image data by register across rows wider than its page", k32, byRegister(kTex, 4, 0, 0, 256, 1), true},
+      {"image data by register beside it", k32, byRegister(kTex, 1, 16, 0, 48, 4), false},
+      {"a transfer beside it in its page", k32, upload(kTex, 1, PSMCT32, 16, 0, 48, 32), false},
+      {"a transfer into its first block from the block before", k32, upload(kTex - 1, 1, PSMCT32, 8, 0, 8, 8), true},
+      {"a transfer ending one block before it", k32, upload(kTex - 32, 1, PSMCT32, 56, 24, 8, 8), false},
+      {"a 32-bit transfer into the one block of a 4-bit texture", k4Odd, upload(kTex, 1, PSMCT32, 12, 9, 1, 1),
+       true},
+      {"a 32-bit transfer into the next block of a 4-bit texture", k4Odd, upload(kTex, 1, PSMCT32, 0, 16, 8, 8),
+       false},
+      {"a 4-bit transfer into a 32-bit texture's words", k32, upload(kTex, 1, PSMT4, 0, 0, 32, 16), true},
+      {"a 16-bit transfer into a 16S texture's block 3", k16s, upload(kTex + 0x60, 1, PSMCT16, 16, 8, 16, 8), true},
+      {"a 16-bit transfer inside a 16S texture's rectangle, in its block 4", k16s,
+       upload(kTex + 0x60, 1, PSMCT16, 0, 16, 16, 8), false},
+      {"a sprite drawn on it", k32, drawInto(kTex / 32, 1, PSMCT32, 10, 2, 3, 3), true},
+      {"a sprite drawn beside it in its page", k32, drawInto(kTex / 32, 1, PSMCT32, 20, 20, 30, 8), false},
+      {"a depth buffer written over its first block", k32, depthInto(kTex / 32, 32, 16, 8, 8), true},
+      {"a depth buffer written in its page, elsewhere", k32, depthInto(kTex / 32, 8, 0, 8, 8), false},
+      {"a copy into its words", k32, copyInto(kTex, 1, PSMCT32, 8, 0, 8, 8), true},
+      {"a copy beside it", k32, copyInto(kTex, 1, PSMCT32, 32, 0, 8, 8), false},
+      {"its palette's words written and loaded", k8, upload(kClut, 1, PSMCT32, 0, 0, 16, 16), true},
+      {"its palette's words written, not loaded", k8, upload(kClut, 1, PSMCT32, 0, 0, 16, 16), false, 0},
+      {"a frame sampled as a texture drawn on where it is sampled", kFrameTex,
+       drawInto(kFrameTex.tbp / 32, 10, PSMCT32, 40, 20, 100, 4), true},
+      {"a frame sampled as a texture drawn on elsewhere", kFrameTex,
+       drawInto(kFrameTex.tbp / 32, 10, PSMCT32, 200, 100, 300, 50), false},
+      {"a frame sampled as a texture written by a transfer where it is sampled", kFrameTex,
+       upload(kFrameTex.tbp, 10, PSMCT32, 60, 30, 8, 1), true},
+  };
+  // The texture drawn texel for pixel from (x, 0); the first draw on the
+  // chip at 0, the second at 128, both read once everything is drawn (so
+  // that with threads the write and the second draw may wait in a queue).
+  const auto draw = [](Gs& gs, const Texture& t, u64 cld, double x) {
+    gs.WriteRegister(TEX0_1, Tex0(t.tbp, t.tbw, t.psm, t.tw, t.th, 1, 1, kClut, PSMCT32, 0, 0, cld));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    UvSprite(gs, x, 0, 0, 0, x + t.drawW, t.drawH, t.drawW * 16, t.drawH * 16);
+  };
+  const auto picture = [](const Gs& gs, const Texture& t, uint32_t x0) {
+    std::vector<uint32_t> p;
+    for (uint32_t y = 0; y < t.drawH; ++y)
+      for (uint32_t x = 0; x < t.drawW; ++x) p.push_back(Pixel(gs, PSMCT32, 0, 10, x0 + x, y));
+    return p;
+  };
+  // Noise from block 0x800 (the textures, the palette and the copy's
+  // source) to the end of memory, made once.
+  constexpr uint32_t kNoiseFrom = 0x800 * 64;
+  std::vector<uint32_t> noise(Gs::kLocalMemoryBytes / 4 - kNoiseFrom);
+  for (uint32_t& w : noise) w = seed = seed * 1664525u + 1013904223u;
+  for (const WriteCase& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
+      Gs gs;
+      gs.SetThreads(threads);
+      Common(gs);
+      std::memcpy(gs.LocalMemory() + kNoiseFrom * 4, noise.data(), noise.size() * 4);
+      draw(gs, c.tex, 1, 0);
+      c.write(gs);
+      draw(gs, c.tex, c.secondCld, 128);
+      const std::vector<uint32_t> after = picture(gs, c.tex, 128);
+      EXPECT_EQ(after != picture(gs, c.tex, 0), c.changes);
+      EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+      if (c.secondCld == 0) continue;  // the palette kept is no longer in memory
+      Gs first;
+      std::memcpy(first.LocalMemory(), static_cast<const Gs&>(gs).LocalMemory(), Gs::kLocalMemoryBytes);
+      Common(first);
+      draw(first, c.tex, 1, 0);
+      EXPECT_TRUE(picture(first, c.tex, 0) == after);
+    }
   }
 }
 
