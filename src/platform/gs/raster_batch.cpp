@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -266,7 +267,11 @@ using BlockSet = std::bitset<kBlocks>;
 // at the part's first column and row) lands in each block it reaches.
 template <typename BlockFn>
 bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                    BlockFn&& block) {
+                    BlockFn&& blockFn) {
+  // A copy of its own: the callers' functions hold pointers to the sets
+  // they mark, which, read through a reference, were loaded again after
+  // every bit set (the sets' stores may alias anything).
+  std::decay_t<BlockFn> block(blockFn);
   if (x + w > 2048 || y + h > 2048) return false;
   if (w == 0 || h == 0) return true;
   bp &= 0x3FFF;
@@ -647,20 +652,23 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         q.AddBand(band, uint64_t{bw} * rows);
         raster::BlockSet& bandWritten = q.writtenIn[band];
         raster::BlockSet& bandUsed = q.usedIn[band];
-        const auto written = [&](uint32_t i) {
-          q.writtenBlocks.set(i);
-          q.usedBlocks.set(i);
-          bandWritten.set(i);
-          bandUsed.set(i);
+        // Block numbers are below kBlocks: the unchecked bit.
+        const auto written = [writtenBlocks = &q.writtenBlocks, usedBlocks = &q.usedBlocks,
+                              bandWritten = &bandWritten, bandUsed = &bandUsed](uint32_t i) {
+          (*writtenBlocks)[i] = true;
+          (*usedBlocks)[i] = true;
+          (*bandWritten)[i] = true;
+          (*bandUsed)[i] = true;
         };
         raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
         if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
         // A depth buffer written is marked used too: tested, it adds nothing.
         if (st.zpsm != nullptr && st.ztest && !st.zwrite)
-          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, [&](uint32_t i) {
-            q.usedBlocks.set(i);
-            bandUsed.set(i);
-          });
+          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows,
+                                 [usedBlocks = &q.usedBlocks, bandUsed = &bandUsed](uint32_t i) {
+                                   (*usedBlocks)[i] = true;
+                                   (*bandUsed)[i] = true;
+                                 });
       }
       if (q.setups.empty() || std::memcmp(q.setups.back().key, st.key, sizeof st.key) != 0 ||
           std::memcmp(q.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
