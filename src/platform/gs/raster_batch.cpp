@@ -413,7 +413,12 @@ void AddRegion(std::vector<BatchRegion>& list, const BatchRegion& r) {
 // it may read from memory. Fixed room, filled once a primitive: no
 // allocation on the game's thread for each one queued.
 struct RegionList {
-  BatchRegion at[7];
+  // Left unset until pushed: two lists cleared for every primitive (their
+  // regions' zeros) were a fifth of queueing one.
+  RegionList() {}
+  union {
+    BatchRegion at[7];
+  };
   int count = 0;
   void push_back(const BatchRegion& r) { at[count++] = r; }
   const BatchRegion* begin() const { return at; }
