@@ -18,12 +18,19 @@
 // loader now reuses one index.
 //
 // The scene (the engine's stage and every row any model reads) is kept
-// from one input to the next (tools::AnglerScene::Keep): an input loads
-// only the row it patches, in the kept row's place, and makes, runs and
-// destroys its angler (the images of the rows it does not patch are made
-// once, with the scene, and found made). The start-up check below plays the seeds on a fresh
-// scene and again on a kept one after the other seeds, forwards and
-// backwards, and stops when any frame differs.
+// from one input to the next (tools::AnglerScene::Keep): an input lends
+// the kept row it patches only the replaced block (a copy of the patch,
+// exactly its size, linked to the labels a load of the patched file links
+// it to: tools::AnglerScene::LendBlock), and makes, runs and destroys its
+// angler (the images of the blocks it does not patch are made once, with
+// the scene, and found made). The row's file is not read or linked again:
+// its blocks other than the patch are the same on every input, the chunk
+// and binder targets fuzz the walk and the directory, and the lurefile
+// target reads and links a file with one block patched through the same
+// loader on every input. The start-up check below plays the seeds on a fresh
+// scene (which reads the patched file through the loader) and again on a
+// kept one after the other seeds, forwards and backwards, and stops when
+// any frame differs.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -126,15 +133,11 @@ uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
   std::size_t at = 6 + patchLen;
 
   std::size_t file = ~std::size_t{0};
-  std::vector<tools::FilePiece> pieces;
-  if (label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-    for (std::size_t k = 0; k < KeptRows().size(); ++k) {
-      if (KeptRows()[k] == patchRow) file = k;
-    }
-    pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 6, patchLen);
+  for (std::size_t k = 0; k < KeptRows().size(); ++k) {
+    if (KeptRows()[k] == patchRow) file = k;
   }
   tools::AnglerScene* scene =
-      Scenes().Begin(keep, tools::AnglerScene::RowsOf(kind), file, patchRow, std::move(pieces));
+      Scenes().Begin(keep, tools::AnglerScene::RowsOf(kind), file, patchRow, label, data + 6, patchLen);
   Trap(scene != nullptr);
   HumanProc* h = scene->Make(kind, parts);
   Trap(h != nullptr);

@@ -9,12 +9,15 @@
 // past the frames still act), so that one input stays small.
 //
 // The scene (the engine's stage and the rows the rod's scene reads) is kept
-// from one input to the next (tools::AnglerScene::Keep): an input loads
-// only the row it patches, in the kept row's place, and makes, runs and
-// destroys its angler and rod (the images of the rows it does not patch
-// are made once, with the scene, and found made). The start-up check below plays the seeds on
-// a fresh scene and again on a kept one after the other seeds, forwards and
-// backwards, and stops when any frame differs.
+// from one input to the next (tools::AnglerScene::Keep): an input lends
+// the kept row it patches only the replaced block
+// (tools::AnglerScene::LendBlock; the row's file is not read or linked
+// again), and makes, runs and destroys its angler and rod (the images of
+// the blocks it does not patch are made once, with the scene, and found
+// made). The start-up check below plays the seeds on a fresh scene (which
+// reads the patched file through the loader) and again on a kept one
+// after the other seeds, forwards and backwards, and stops when any frame
+// differs.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -91,14 +94,10 @@ uint64_t Play(const uint8_t* data, std::size_t size, bool keep) {
   std::size_t at = 4 + patchLen;
 
   std::size_t file = ~std::size_t{0};
-  std::vector<tools::FilePiece> pieces;
-  if (label < s_aHumanChunkLabelTbl[patchRow].m_nNumChunkData) {
-    for (std::size_t k = 0; k < std::size(kRows); ++k) {
-      if (kRows[k] == patchRow) file = k;
-    }
-    pieces = tools::AnglerChunkFilePieces(patchRow, label, data + 4, patchLen);
+  for (std::size_t k = 0; k < std::size(kRows); ++k) {
+    if (kRows[k] == patchRow) file = k;
   }
-  tools::AnglerScene* scene = Scenes().Begin(keep, FreshRows(), file, patchRow, std::move(pieces));
+  tools::AnglerScene* scene = Scenes().Begin(keep, FreshRows(), file, patchRow, label, data + 4, patchLen);
   Trap(scene != nullptr);
   HumanProc* h = scene->Make(0, 0, false);
   Trap(h != nullptr);

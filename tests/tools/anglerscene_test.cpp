@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "lib/anglerchunks.h"
@@ -43,6 +44,20 @@ std::shared_ptr<const Bytes> KeptSceneTwoModelsArchive() {
   return std::make_shared<const Bytes>(tools::WriteBinder(files));
 }
 
+// A patch of `size` bytes no block of the rows holds.
+Bytes KeptScenePatch(std::size_t size) {
+  Bytes patch(size);
+  for (std::size_t i = 0; i < size; ++i) patch[i] = static_cast<uint8_t>(i * 13 + 7);
+  return patch;
+}
+
+// Row `row`'s place in the archive of `rows` (which must list it).
+std::size_t KeptSceneFileOf(const std::vector<int>& rows, int row) {
+  std::size_t file = 0;
+  while (rows[file] != row) ++file;
+  return file;
+}
+
 struct KeptSceneInput {
   const char* name;
   unsigned int kind;
@@ -54,8 +69,10 @@ struct KeptSceneInput {
 // One input: the angler made, told to stand, cast and reel, 30 frames; the
 // digest of every frame's step, body frames and rod point, and of the drawn
 // list's size.
+// With `byBlock` a kept scene lends the patched block alone (the fuzz
+// targets' way), else it reads the patched row anew.
 uint64_t PlayKeptSceneInput(tools::AnglerFuzzScenes& scenes, const std::vector<int>& archiveRows, const KeptSceneInput& in,
-                   bool keep) {
+                   bool keep, bool byBlock = false) {
   std::size_t file = ~std::size_t{0};
   std::vector<tools::FilePiece> pieces;
   if (in.row >= 0) {
@@ -64,7 +81,10 @@ uint64_t PlayKeptSceneInput(tools::AnglerFuzzScenes& scenes, const std::vector<i
     }
     pieces = tools::AnglerChunkFilePieces(in.row, in.label, in.patch.data(), in.patch.size());
   }
-  tools::AnglerScene* scene = scenes.Begin(keep, tools::AnglerScene::RowsOf(in.kind), file, in.row, std::move(pieces));
+  tools::AnglerScene* scene =
+      byBlock ? scenes.Begin(keep, tools::AnglerScene::RowsOf(in.kind), file, in.row, in.label, in.patch.data(),
+                             in.patch.size())
+              : scenes.Begin(keep, tools::AnglerScene::RowsOf(in.kind), file, in.row, std::move(pieces));
   EXPECT_NE(scene, nullptr);
   if (scene == nullptr) return 0;
   uint64_t d = tools::kDigestStart;
@@ -113,12 +133,13 @@ TEST(KeptAnglerScene, EveryInputPlaysAsOnAFreshScene) {
   // Unpatched models differ from each other, so the digest sees the angler.
   EXPECT_NE(fresh[0], fresh[1]);
   EXPECT_EQ(fresh[1], fresh[6]);
-  // Forwards, then backwards: each input after every other.
-  for (int round = 0; round < 2; ++round) {
+  // Forwards, then backwards: each input after every other; the patched
+  // row read anew, then only its block lent.
+  for (int round = 0; round < 4; ++round) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::size_t k = round == 0 ? i : inputs.size() - 1 - i;
-      SCOPED_TRACE(inputs[k].name);
-      EXPECT_EQ(PlayKeptSceneInput(scenes, rows, inputs[k], true), fresh[k]);
+      const std::size_t k = round % 2 == 0 ? i : inputs.size() - 1 - i;
+      SCOPED_TRACE(testing::Message() << inputs[k].name << (round >= 2 ? ", block lent" : ", row lent"));
+      EXPECT_EQ(PlayKeptSceneInput(scenes, rows, inputs[k], true, round >= 2), fresh[k]);
     }
   }
   EXPECT_EQ(scenes.keptBuilt(), 1u);
@@ -146,10 +167,8 @@ TEST(KeptAnglerScene, ALentRowReadsTheInputsBytesAndTheKeptRowComesBack) {
   } cases[] = {{6, 13, 48}, {6, 13, 0}, {0, 6, 5000}, {13, 0, 1}, {RodReelProc::kModelRow, 1, 3000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " label " << c.label << ", " << c.size << " bytes");
-    Bytes patch(c.size);
-    for (std::size_t i = 0; i < c.size; ++i) patch[i] = static_cast<uint8_t>(i * 13 + 7);
-    std::size_t file = 0;
-    while (rows[file] != c.row) ++file;
+    const Bytes patch = KeptScenePatch(c.size);
+    const std::size_t file = KeptSceneFileOf(rows, c.row);
     scene = scenes.Begin(true, tools::AnglerScene::RowsOf(0), file, c.row,
                          tools::AnglerChunkFilePieces(c.row, c.label, patch.data(), patch.size()));
     ASSERT_NE(scene, nullptr);
@@ -239,6 +258,97 @@ TEST(KeptAnglerScene, TheAnglersImagesAreKeptExceptALentRows) {
   ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
   EXPECT_EQ(scenes.keptBuilt(), 2u);
   scenes.End();
+  GameWork::Instance()->Reset();
+}
+
+// The first label of row `row` named as label `label` is.
+int FirstOfItsName(int row, int label) {
+  const HumanChunkLabel& t = s_aHumanChunkLabelTbl[row];
+  for (int j = 0; j < label; ++j) {
+    if (std::strcmp(t.m_pChunkLabel[j].m_lpszLabelName, t.m_pChunkLabel[label].m_lpszLabelName) == 0) return j;
+  }
+  return label;
+}
+
+// A lent block links as the loader links the row's file with that block
+// replaced: every label of the row answers the same bytes and size either
+// way (the replaced block's labels the input's bytes, a label whose name an
+// earlier label has the earlier one's block), and after the input the kept
+// row answers its own blocks again.
+TEST(KeptAnglerScene, ALentBlockLinksAsTheRowsFileWithItReplaced) {
+  const std::vector<int> rows = KeptSceneTwoModelsRows();
+  tools::AnglerFuzzScenes scenes(KeptSceneTwoModelsArchive(), rows);
+  using Entries = std::vector<std::pair<uint32_t, Bytes>>;
+  const auto entries = [](int row) {
+    Entries out;
+    const ChunkLoad2* load = GetHumanChunkLoader()->GetChunkLoadPtr(row);
+    if (load == nullptr) return out;
+    for (int i = 0; i < load->GetNumChunkData(); ++i) {
+      const auto* at = static_cast<const uint8_t*>(load->GetChunkData(static_cast<uint32_t>(i)));
+      const uint32_t size = load->GetChunkDataSize(static_cast<uint32_t>(i));
+      out.push_back({size, at == nullptr ? Bytes{} : Bytes(at, at + size)});
+    }
+    return out;
+  };
+  ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
+  const Entries keptMotions = entries(6);
+  scenes.End();
+  ASSERT_FALSE(keptMotions.empty());
+
+  struct Case {
+    int row;
+    int label;
+    std::size_t size;
+  };
+  // Empty, one byte, across sectors; rows of both models and the rod's.
+  std::vector<Case> cases = {{6, 13, 48}, {6, 13, 0}, {0, 6, 5000}, {13, 0, 1}, {RodReelProc::kModelRow, 1, 3000}};
+  // Every label of the patchable rows that shares its name with an earlier
+  // one (its own block is linked by none).
+  for (int row : {0, 6, 12, 13, 67, RodReelProc::kModelRow, RodReelProc::kMotionRow}) {
+    const HumanChunkLabel& t = s_aHumanChunkLabelTbl[row];
+    for (int k = 0; k < t.m_nNumChunkData; ++k) {
+      const int j = FirstOfItsName(row, k);
+      if (j < k) {
+        cases.push_back({row, k, 64});
+        cases.push_back({row, j, 64});
+      }
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " label " << c.label << ", " << c.size << " bytes");
+    const Bytes patch = KeptScenePatch(c.size);
+    const std::size_t file = KeptSceneFileOf(rows, c.row);
+    ASSERT_NE(scenes.Begin(false, rows, file, c.row, tools::AnglerChunkFilePieces(c.row, c.label, patch.data(), patch.size())),
+              nullptr);
+    const Entries read = entries(c.row);
+    scenes.End();
+    ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), ~std::size_t{0}, -1, {}), nullptr);
+    const Entries kept = entries(c.row);
+    scenes.End();
+    ASSERT_NE(scenes.Begin(true, tools::AnglerScene::RowsOf(0), file, c.row, c.label, patch.data(), patch.size()),
+              nullptr);
+    const Entries lent = entries(c.row);
+    scenes.End();
+    // The labels the loader linked to the patch answer it; every other
+    // one the kept block (whose image headers count the kept images, so
+    // against the kept row, not the fresh load), of the size the loader
+    // found.
+    ASSERT_EQ(read.size(), kept.size());
+    ASSERT_EQ(lent.size(), kept.size());
+    std::size_t patched = 0;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "label " << k);
+      const bool isPatch = read[k].first == c.size && read[k].second == patch;
+      patched += isPatch ? 1 : 0;
+      EXPECT_EQ(lent[k], isPatch ? read[k] : kept[k]);
+      EXPECT_EQ(lent[k].first, read[k].first);
+    }
+    EXPECT_EQ(patched > 0, c.label == FirstOfItsName(c.row, c.label));
+    EXPECT_EQ(entries(6), keptMotions);
+  }
+  // Each fresh scene above dropped the kept one; it was built anew once a
+  // case and never dropped by an input.
+  EXPECT_EQ(scenes.keptBuilt(), cases.size() + 1);
   GameWork::Instance()->Reset();
 }
 

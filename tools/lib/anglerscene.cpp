@@ -419,10 +419,53 @@ bool AnglerScene::LendRow(int row, std::size_t file, std::vector<FilePiece> piec
   return DriveAnglerRow(l, row);
 }
 
+void AnglerScene::RestoreKeptRow(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= m_keptBlocks.size()) return;
+  for (KeptBlock& b : m_keptBlocks[static_cast<std::size_t>(row)]) std::memcpy(b.at, b.bytes.data(), b.bytes.size());
+}
+
+bool AnglerScene::LendBlock(int row, int label, const uint8_t* data, std::size_t size) {
+  HumanChunkLoader* l = GetHumanChunkLoader();
+  if (!m_kept || m_lentRow >= 0 || m_lentBlockRow >= 0 || row < 0 || row >= kHumanChunkNum || label < 0 ||
+      size > UINT32_MAX) {
+    return false;
+  }
+  ChunkLoad2* load = l->GetChunkLoadPtr(row);
+  if (load == nullptr || label >= load->GetNumChunkData()) return false;
+  // The file holds a block a label in label order, and a label links the
+  // first block of its name: the labels that share label's block are
+  // those answering its address, unless an earlier label does too (then
+  // the block is that one's, and label's own is linked by none).
+  void* const block = load->GetChunkData(static_cast<uint32_t>(label));
+  for (int k = 0; k < label; ++k) {
+    if (block != nullptr && load->GetChunkData(static_cast<uint32_t>(k)) == block) return true;
+  }
+  // Exactly the block's bytes (the engine may write into a block; the
+  // caller's bytes stay as they are), aligned as the loader's blocks are.
+  m_lentCopy.reset(static_cast<uint8_t*>(::operator new[](size, std::align_val_t{16})));
+  if (size > 0) std::memcpy(m_lentCopy.get(), data, size);
+  m_lentBlockRow = row;
+  for (int k = label; k < load->GetNumChunkData(); ++k) {
+    if (k != label && (block == nullptr || load->GetChunkData(static_cast<uint32_t>(k)) != block)) continue;
+    LentEntry e{static_cast<uint32_t>(k), m_lentCopy.get(), static_cast<uint32_t>(size)};
+    load->ExchangeChunkData(e.label, &e.data, &e.size);
+    m_lentEntries.push_back(e);
+  }
+  return true;
+}
+
 bool AnglerScene::EndInput(const std::vector<int>& rows) {
   Process::ShutDown();
   Process::Clear();
   HumanChunkLoader* l = GetHumanChunkLoader();
+  int lentBlockRow = m_lentBlockRow;
+  if (m_lentBlockRow >= 0) {
+    ChunkLoad2* load = l->GetChunkLoadPtr(m_lentBlockRow);
+    for (LentEntry& e : m_lentEntries) load->ExchangeChunkData(e.label, &e.data, &e.size);
+    m_lentEntries.clear();
+    m_lentCopy.reset();
+    m_lentBlockRow = -1;
+  }
   if (m_lentRow >= 0) {
     ChunkLoad2::Destroy(l->ExchangeChunkData(m_lentRow, m_lentFrom));
     m_lentRow = -1;
@@ -433,10 +476,10 @@ bool AnglerScene::EndInput(const std::vector<int>& rows) {
     // before that.
     m_image->Replace(~std::size_t{0}, {}, {});
   }
-  for (int row : rows) {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_keptBlocks.size()) continue;
-    for (KeptBlock& b : m_keptBlocks[static_cast<std::size_t>(row)]) std::memcpy(b.at, b.bytes.data(), b.bytes.size());
-  }
+  // The lent block's row was read through its kept blocks too.
+  if (lentBlockRow >= 0 && std::find(rows.begin(), rows.end(), lentBlockRow) != rows.end()) lentBlockRow = -1;
+  for (int row : rows) RestoreKeptRow(row);
+  RestoreKeptRow(lentBlockRow);
   ClearAfterInput();
   bool same = Heap::InUse() == m_keptHeapInUse && AnglerSceneVideoBlocks() == m_keptVideoMemory;
   for (const TextureImage* image : m_keptImages) same = same && image->GetRefCount() == 1;
@@ -519,6 +562,20 @@ AnglerScene* AnglerFuzzScenes::Begin(bool keep, const std::vector<int>& freshRow
   m_rows = freshRows;
   if (!pieces.empty() && !m_kept->LendRow(row, file, std::move(pieces))) return nullptr;
   return m_kept.get();
+}
+
+AnglerScene* AnglerFuzzScenes::Begin(bool keep, const std::vector<int>& freshRows, std::size_t file, int row,
+                                     int label, const uint8_t* data, std::size_t size) {
+  const bool patched = row >= 0 && row < kHumanChunkNum && label >= 0 &&
+                       label < s_aHumanChunkLabelTbl[row].m_nNumChunkData;
+  if (!keep || !patched) {
+    std::vector<FilePiece> pieces;
+    if (patched) pieces = AnglerChunkFilePieces(row, label, data, size);
+    return Begin(keep, freshRows, file, row, std::move(pieces));
+  }
+  AnglerScene* scene = Begin(true, freshRows, file, row, {});
+  if (scene != nullptr && !scene->LendBlock(row, label, data, size)) return nullptr;
+  return scene;
 }
 
 void AnglerFuzzScenes::End() {

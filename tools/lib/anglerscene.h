@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,6 +169,20 @@ class AnglerScene {
   // same). At most one row an input; only after Keep(), on a scene over a
   // shared archive.
   bool LendRow(int row, std::size_t file, std::vector<FilePiece> pieces);
+  // The kept load of row `row` answers a copy of `data` (`size` bytes, the
+  // copy owned by the scene until EndInput) as label `label`'s block, and
+  // as every later label's of the same name, as a load of the row's file
+  // with that one block replaced links them; a label that is not the first
+  // of its name is not its block's, so nothing changes. The rest of the
+  // row stays the kept blocks, which EndInput puts back as Keep() took
+  // them, so its images stay the kept ones; only the patched block's are
+  // made anew. No file is read or linked: the fuzz targets patch one block
+  // of a row on most inputs, and loading and linking the whole row again
+  // was a sixth of their time. The copy is exactly the block's size, so a
+  // read past the block meets the sanitizer's red zone. False when the
+  // row is not loaded or the label is past its list. At most one lent
+  // row or block an input; only after Keep().
+  bool LendBlock(int row, int label, const uint8_t* data, std::size_t size);
   // `rows`: every row the input could read (the rows a fresh scene for it
   // would load); only their blocks are put back.
   bool EndInput(const std::vector<int>& rows);
@@ -185,6 +200,9 @@ class AnglerScene {
   void KeepImages();
   // Every loaded row's blocks as they stand now.
   void TakeBlocks();
+  // Row `row`'s blocks written back as TakeBlocks took them (none for a
+  // row out of range or not kept).
+  void RestoreKeptRow(int row);
 
   std::unique_ptr<SceneEngine> m_engine;
   DisplayList* m_dl = nullptr;
@@ -202,6 +220,18 @@ class AnglerScene {
   std::size_t m_keptHeapInUse = 0;
   std::vector<uint64_t> m_keptVideoMemory;
   int m_lentRow = -1;
+  // LendBlock's: the row, its entries given the copy, and what they held.
+  struct LentEntry {
+    uint32_t label;
+    void* data;
+    uint32_t size;
+  };
+  int m_lentBlockRow = -1;
+  std::vector<LentEntry> m_lentEntries;
+  struct AlignedFree {
+    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{16}); }
+  };
+  std::unique_ptr<uint8_t[], AlignedFree> m_lentCopy;
   ChunkLoad2* m_lentFrom = nullptr;  // the kept load set aside while its row is lent
   std::vector<TextureImage*> m_keptImages;  // one reference each, held by the scene
 };
@@ -224,6 +254,13 @@ class AnglerFuzzScenes {
   // never loads. End() ends it.
   AnglerScene* Begin(bool keep, const std::vector<int>& freshRows, std::size_t file, int row,
                      std::vector<FilePiece> pieces);
+  // The same with row `row` (the archive's file `file`) patched as
+  // AnglerChunkFilePieces(row, label, data, size) writes it: a fresh scene
+  // reads that file through the loader, the kept one lends the block
+  // (AnglerScene::LendBlock). `data` must outlive the input. A label out
+  // of the row's range patches nothing.
+  AnglerScene* Begin(bool keep, const std::vector<int>& freshRows, std::size_t file, int row, int label,
+                     const uint8_t* data, std::size_t size);
   // Ends the input's scene: the kept one ready for the next input, or
   // dropped when something of this input stayed behind in it; a fresh one
   // destroyed.

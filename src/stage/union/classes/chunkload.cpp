@@ -1,5 +1,7 @@
 #include "stage/union/classes/chunkload.h"
 
+#include <utility>
+
 #include "platform/fatal.h"
 
 ChunkLoad::ChunkLoad() { ClearChunkData(); }
@@ -115,6 +117,13 @@ void* ChunkLoad::GetChunkData(uint32_t i) const { return i < m_ChunkData.size() 
 
 uint32_t ChunkLoad::GetChunkDataSize(uint32_t i) const {
   return i < m_ChunkDataSize.size() ? m_ChunkDataSize[i] : 0;
+}
+
+bool ChunkLoad::ExchangeChunkData(uint32_t i, void** data, uint32_t* size) {
+  if (i >= m_ChunkData.size() || i >= m_ChunkDataSize.size()) return false;
+  std::swap(m_ChunkData[i], *data);
+  std::swap(m_ChunkDataSize[i], *size);
+  return true;
 }
 
 TEXTUREIMAGEHEADER* ChunkLoad::GetTextureImageHeader(uint32_t i) const {

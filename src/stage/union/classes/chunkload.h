@@ -81,6 +81,13 @@ class ChunkLoad : public HeapObject {
   // Bytes of entry i's block data (from the address GetChunkData gives to the
   // end of the block); 0 for a missing label or an index past the list.
   uint32_t GetChunkDataSize(uint32_t i) const;
+  // Exchanges entry i with `*data` and `*size`: the entry then answers the
+  // given block and the caller holds what it answered, to put back the
+  // same way. For a tool that keeps a file linked and tries other data for
+  // one block in its place without reading the file again (the fuzz
+  // targets' kept scenes); every other entry stays. False, and nothing
+  // exchanged, for an index past the label list or a load not linked.
+  bool ExchangeChunkData(uint32_t i, void** data, uint32_t* size);
 
   CL_STEP GetStep() const { return m_nStep; }
   int GetNumChunkData() const { return m_nNumChunkData; }

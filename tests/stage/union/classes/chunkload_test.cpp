@@ -72,6 +72,47 @@ TEST_F(ChunkLoadTest, LabelsResolveInTheirOwnOrderAndMissingOnesAreNull) {
   EXPECT_TRUE(ChunkLoad::Destroy(nullptr));
 }
 
+TEST_F(ChunkLoadTest, AnEntryExchangedAnswersTheGivenBlockUntilPutBack) {
+  InsertDiscWithArchive({{"LURJPOP.CHK", m_lure}});
+  static const CHUNKLABEL labels[] = {{"TEX1", CT_TEX}, {"PAL5", CT_PAL}, {"LURMESH", CT_MESH}};
+  ChunkLoad* load = new ChunkLoad();
+  load->SetChunkLoadInfo("LURJPOP.CHK", 3, labels);
+  Bytes other = Named("OTHER", 40);
+  void* data = other.data();
+  uint32_t size = 40;
+  EXPECT_FALSE(load->ExchangeChunkData(0, &data, &size));  // nothing linked yet
+  EXPECT_EQ(data, other.data());
+  ASSERT_GT(LoadFrames(load, [](ChunkLoad* l) { return l->LoadChunkData(); }), 1);
+  void* const pal = load->GetChunkData(1);
+
+  ASSERT_TRUE(load->ExchangeChunkData(1, &data, &size));
+  EXPECT_EQ(NameAt(load->GetPaletteImageHeader(1)), "OTHER");
+  EXPECT_EQ(load->GetChunkDataSize(1), 40u);
+  EXPECT_EQ(data, pal);  // the caller holds the linked block
+  EXPECT_EQ(size, 32u);
+  EXPECT_EQ(NameAt(load->GetChunkData(0)), "TEX1");  // the others stay
+  EXPECT_EQ(NameAt(load->GetChunkData(2)), "LURMESH");
+  EXPECT_EQ(load->GetChunkDataSize(2), 128u);
+  // An empty block, then the linked one put back.
+  void* none = nullptr;
+  uint32_t zero = 0;
+  ASSERT_TRUE(load->ExchangeChunkData(1, &none, &zero));
+  EXPECT_EQ(load->GetChunkData(1), nullptr);
+  EXPECT_EQ(none, other.data());
+  ASSERT_TRUE(load->ExchangeChunkData(1, &data, &size));
+  EXPECT_EQ(load->GetChunkData(1), pal);
+  EXPECT_EQ(load->GetChunkDataSize(1), 32u);
+
+  // Past the label list: refused, nothing exchanged.
+  void* past = other.data();
+  uint32_t pastSize = 7;
+  EXPECT_FALSE(load->ExchangeChunkData(3, &past, &pastSize));
+  EXPECT_EQ(past, other.data());
+  EXPECT_EQ(pastSize, 7u);
+  EXPECT_EQ(load->GetChunkData(3), nullptr);
+  EXPECT_TRUE(ChunkLoad::Destroy(load));
+}
+
 TEST_F(ChunkLoadTest, OfBlocksSharingANameTheFirstInTheFileIsLinked) {
   // Blocks out of label order, two names twice (with different data and
   // sizes), names that are prefixes of each other: each label links the
