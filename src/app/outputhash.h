@@ -16,14 +16,29 @@ class OutputHash {
   void Add(const void* data, std::size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    uint64_t h = m_h;  // in a register: the bytes hashed might alias the member
+    if (n >= 8) {
+      // Each word is one step h = f(h ^ w), f(x) = t ^ (t >> 32) with
+      // t = x * K: a chain bound by its latency. Carrying a = h ^ w
+      // instead, the next word joins t while its shift is made,
+      // a' = (t ^ w') ^ (t >> 32): the same bits, a cycle less a word.
       uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      Mix(w);
+      std::memcpy(&w, p, 8);
+      uint64_t a = h ^ w;
+      for (i = 8; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        const uint64_t t = a * kMultiplier;
+        uint64_t tw = t ^ w;
+        // Kept as written: the compiler would otherwise join the shift
+        // first and the word last, the longer chain.
+        asm("" : "+r"(tw));
+        a = tw ^ (t >> 32);
+      }
+      const uint64_t t = a * kMultiplier;
+      h = t ^ (t >> 32);
     }
-    for (; i < n; ++i) {
-      Mix(p[i]);
-    }
+    for (; i < n; ++i) h = Mixed(h, p[i]);
+    m_h = h;
   }
   template <class T>
   void AddValue(T v) {
@@ -32,9 +47,10 @@ class OutputHash {
   uint64_t Value() const { return m_h; }
 
  private:
-  void Mix(uint64_t w) {
-    m_h = (m_h ^ w) * 0x9E3779B97F4A7C15ull;
-    m_h ^= m_h >> 32;
+  static constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  static uint64_t Mixed(uint64_t h, uint64_t w) {
+    h = (h ^ w) * kMultiplier;
+    return h ^ (h >> 32);
   }
   uint64_t m_h = 0xCBF29CE484222325ull;
 };

@@ -64,4 +64,37 @@ TEST(OutputHash, RowsHashAsTheWholePicture) {
   }
 }
 
+// The hash's values themselves, pinned: every summary line and replay trail
+// holds them, so a faster loop must give these bits for every length (whole
+// words, tails, one piece after another).
+TEST(OutputHash, ValuesArePinned) {
+  std::vector<uint8_t> bytes(2563);
+  uint32_t seed = 987654321u;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  const struct {
+    std::size_t length;
+    uint64_t hash;
+  } kCases[] = {
+      {0, 0xcbf29ce484222325ull},    {1, 0xdc332e61041fa138ull},  {7, 0x8464ed27684e364cull},
+      {8, 0xce138f46e9efd31full},    {9, 0x620000e954d79219ull},  {15, 0x7ec8453e3c7acb6bull},
+      {16, 0x7dd2ac06b20be6f6ull},   {17, 0x57bc81f99c61cb84ull}, {2560, 0x760bdd8e18cdec72ull},
+      {2563, 0xf9c2cdb09172808aull},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.length);
+    app::OutputHash h;
+    h.Add(bytes.data(), c.length);
+    EXPECT_EQ(h.Value(), c.hash);
+  }
+  // Two pieces, the first not a whole word: the second's words start off
+  // a word's edge and each piece ends its own chain.
+  app::OutputHash split;
+  split.Add(bytes.data(), 3);
+  split.Add(bytes.data() + 3, 2560);
+  EXPECT_EQ(split.Value(), 0x9c5ec1649a5fefb5ull);
+}
+
 }  // namespace

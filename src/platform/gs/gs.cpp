@@ -1,6 +1,7 @@
 // The graphics chip: register file, vertex queue, image transfers and the
 // colour look-up table. Drawing is in raster*.cpp (see raster.h), display output in
 // display.cpp.
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gs/blockrow.h"
@@ -9,12 +10,6 @@
 
 namespace platform::gs {
 namespace {
-
-float FloatBits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 
 bool IsIndexed(uint32_t psm) {
   return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
@@ -290,15 +285,47 @@ void Gs::Impl::LocalToLocal() {
   if (cut) Fault("local-to-local copy leaves local memory: cut at its end");
 }
 
-void Gs::Impl::Kick(bool draw) {
-  Vertex v = cur;
+// RGBAQ, ST and UV each land in `cur` as one 8-byte store, and a kick
+// copies them as those same three words into the queue slot it fills: a
+// wider load over several narrower stores still in flight cannot take its
+// value from them and waits until they reach the cache, and a kick came
+// right after the stores of its vertex's attributes (that wait was most of
+// a kick's cost).
+constexpr std::size_t kAttrWords = offsetof(Vertex, r);
+static_assert(offsetof(Vertex, q) == kAttrWords + 4 && offsetof(Vertex, s) == kAttrWords + 8 &&
+                  offsetof(Vertex, t) == kAttrWords + 12 && offsetof(Vertex, u) == kAttrWords + 16 &&
+                  offsetof(Vertex, v) == kAttrWords + 20,
+              "RGBAQ, ST and UV are three consecutive 8-byte words of a vertex");
+
+void Gs::Impl::SetAttributeWord(int word, uint64_t value) {
+  std::memcpy(reinterpret_cast<std::byte*>(&cur) + kAttrWords + 8 * word, &value, 8);
+}
+
+void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
+  const auto fill = [&](Vertex& d) {
+    const std::byte* from = reinterpret_cast<const std::byte*>(&cur) + kAttrWords;
+    std::byte* to = reinterpret_cast<std::byte*>(&d) + kAttrWords;
+    uint64_t w[3];
+    for (int i = 0; i < 3; ++i) {
+      std::memcpy(&w[i], from + 8 * i, 8);
+      // Each word through a register of its own: the compiler would
+      // otherwise join two words into one 16-byte load, the wait above.
+      asm("" : "+r"(w[i]));
+    }
+    for (int i = 0; i < 3; ++i) std::memcpy(to + 8 * i, &w[i], 8);
+    d.x = x;
+    d.y = y;
+    d.z = z;
+    d.f = f;
+  };
   switch (field::prim::PRIM.Get(prim)) {
     case 0:  // point
-      if (draw) DrawPrimitive(&v, 1);
+      fill(queue[0]);
+      if (draw) DrawPrimitive(queue, 1);
       break;
     case 1:  // line
     case 6:  // sprite
-      queue[queued++] = v;
+      fill(queue[queued++]);
       if (queued == 2) {
         if (draw) DrawPrimitive(queue, 2);
         queued = 0;
@@ -306,16 +333,16 @@ void Gs::Impl::Kick(bool draw) {
       break;
     case 2:  // line strip
       if (queued == 0) {
-        queue[0] = v;
+        fill(queue[0]);
         queued = 1;
       } else {
-        queue[1] = v;
+        fill(queue[1]);
         if (draw) DrawPrimitive(queue, 2);
-        queue[0] = v;
+        queue[0] = queue[1];
       }
       break;
     case 3:  // triangle
-      queue[queued++] = v;
+      fill(queue[queued++]);
       if (queued == 3) {
         if (draw) DrawPrimitive(queue, 3);
         queued = 0;
@@ -323,21 +350,21 @@ void Gs::Impl::Kick(bool draw) {
       break;
     case 4:  // triangle strip
       if (queued < 2) {
-        queue[queued++] = v;
+        fill(queue[queued++]);
       } else {
-        queue[2] = v;
+        fill(queue[2]);
         if (draw) DrawPrimitive(queue, 3);
         queue[0] = queue[1];
-        queue[1] = v;
+        queue[1] = queue[2];
       }
       break;
     case 5:  // triangle fan
       if (queued < 2) {
-        queue[queued++] = v;
+        fill(queue[queued++]);
       } else {
-        queue[2] = v;
+        fill(queue[2]);
         if (draw) DrawPrimitive(queue, 3);
-        queue[1] = v;
+        queue[1] = queue[2];
       }
       break;
     default:
@@ -364,36 +391,29 @@ void Gs::WriteRegister(uint8_t reg, uint64_t value) {
       break;
     case RGBAQ:
       s.rgbaq = value;
-      s.cur.r = static_cast<uint8_t>(field::rgbaq::R.Get(value));
-      s.cur.g = static_cast<uint8_t>(field::rgbaq::G.Get(value));
-      s.cur.b = static_cast<uint8_t>(field::rgbaq::B.Get(value));
-      s.cur.a = static_cast<uint8_t>(field::rgbaq::A.Get(value));
-      s.cur.q = FloatBits(field::rgbaq::Q.Get(value));
+      // R, G, B, A bytes then Q's bits: the register as it is.
+      s.SetAttributeWord(0, value);
       break;
     case ST:
       s.st = value;
-      s.cur.s = FloatBits(field::st::S.Get(value));
-      s.cur.t = FloatBits(field::st::T.Get(value));
+      s.SetAttributeWord(1, value);  // S's bits, then T's
       break;
     case UV:
       s.uv = value;
-      s.cur.u = field::uv::U.Get(value);
-      s.cur.v = field::uv::V.Get(value);
+      s.SetAttributeWord(2, uint64_t{field::uv::U.Get(value)} | uint64_t{field::uv::V.Get(value)} << 32);
       break;
     case XYZF2:
-    case XYZF3:
-      s.cur.x = static_cast<int32_t>(field::xyzf::X.Get(value));
-      s.cur.y = static_cast<int32_t>(field::xyzf::Y.Get(value));
-      s.cur.z = field::xyzf::Z.Get(value);
-      s.cur.f = static_cast<uint8_t>(field::xyzf::F.Get(value));
-      s.Kick(reg == XYZF2);
+    case XYZF3: {
+      const auto f = static_cast<uint8_t>(field::xyzf::F.Get(value));
+      s.Kick(reg == XYZF2, static_cast<int32_t>(field::xyzf::X.Get(value)),
+             static_cast<int32_t>(field::xyzf::Y.Get(value)), static_cast<uint32_t>(field::xyzf::Z.Get(value)), f);
+      s.cur.f = f;  // the fog stays for the vertices after
       break;
+    }
     case XYZ2:
     case XYZ3:
-      s.cur.x = static_cast<int32_t>(field::xyz::X.Get(value));
-      s.cur.y = static_cast<int32_t>(field::xyz::Y.Get(value));
-      s.cur.z = field::xyz::Z.Get(value);
-      s.Kick(reg == XYZ2);
+      s.Kick(reg == XYZ2, static_cast<int32_t>(field::xyz::X.Get(value)), static_cast<int32_t>(field::xyz::Y.Get(value)),
+             static_cast<uint32_t>(field::xyz::Z.Get(value)), s.cur.f);
       break;
     case FOG:
       s.fog = value;

@@ -57,7 +57,7 @@ struct Gs::Impl {
   uint64_t csr = 0, imr = 0, busdir = 0, siglblid = 0;
 
   // Vertex queue of the primitive being drawn.
-  Vertex cur;          // attributes of the next vertex (RGBAQ, ST, UV, FOG)
+  Vertex cur;          // attributes of the next vertex (RGBAQ, ST, UV, FOG; its position is unused)
   Vertex queue[3];
   int queued = 0;      // vertices held in `queue`
   int stripCount = 0;  // vertices since PRIM, for strips and fans
@@ -163,7 +163,10 @@ struct Gs::Impl {
   void LoadClut(uint64_t tex0);
   void StartTransfer();
   void LocalToLocal();
-  void Kick(bool draw);
+  // RGBAQ (0), ST (1) or UV (2) into `cur`, as one word.
+  void SetAttributeWord(int word, uint64_t value);
+  // A vertex at (x, y, z) with fog f and the other attributes of `cur`.
+  void Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f);
 
   // raster.cpp (the entry to the rasteriser, see raster.h)
   void DrawPrimitive(const Vertex* v, int count);

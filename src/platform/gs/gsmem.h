@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace platform::gs {
 
@@ -70,7 +71,11 @@ inline uint32_t UnitsInMemory(const PsmInfo& f) { return kMemoryWords << f.units
 // at the part's first column and row) lands in each block it reaches.
 template <typename BlockFn>
 bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                    BlockFn&& block) {
+                    BlockFn&& blockFn) {
+  // A copy of its own: the callers' functions hold pointers to the sets
+  // they mark, which, read through a reference, were loaded again after
+  // every bit set (the sets' stores may alias anything).
+  std::decay_t<BlockFn> block(blockFn);
   if (x + w > 2048 || y + h > 2048) return false;
   if (w == 0 || h == 0) return true;
   bp &= 0x3FFF;

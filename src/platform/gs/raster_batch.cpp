@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -375,7 +376,12 @@ void AddRegion(std::vector<BatchRegion>& list, const BatchRegion& r) {
 // it may read from memory. Fixed room, filled once a primitive: no
 // allocation on the game's thread for each one queued.
 struct RegionList {
-  BatchRegion at[7];
+  // Left unset until pushed: two lists cleared for every primitive (their
+  // regions' zeros) were a fifth of queueing one.
+  RegionList() {}
+  union {
+    BatchRegion at[7];
+  };
   int count = 0;
   void push_back(const BatchRegion& r) { at[count++] = r; }
   const BatchRegion* begin() const { return at; }
@@ -614,20 +620,23 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         q.AddBand(band, uint64_t{bw} * rows);
         raster::BlockSet& bandWritten = q.writtenIn[band];
         raster::BlockSet& bandUsed = q.usedIn[band];
-        const auto written = [&](uint32_t i) {
-          q.writtenBlocks.set(i);
-          q.usedBlocks.set(i);
-          bandWritten.set(i);
-          bandUsed.set(i);
+        // Block numbers are below kBlocks: the unchecked bit.
+        const auto written = [writtenBlocks = &q.writtenBlocks, usedBlocks = &q.usedBlocks,
+                              bandWritten = &bandWritten, bandUsed = &bandUsed](uint32_t i) {
+          (*writtenBlocks)[i] = true;
+          (*usedBlocks)[i] = true;
+          (*bandWritten)[i] = true;
+          (*bandUsed)[i] = true;
         };
         raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
         if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
         // A depth buffer written is marked used too: tested, it adds nothing.
         if (st.zpsm != nullptr && st.ztest && !st.zwrite)
-          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, [&](uint32_t i) {
-            q.usedBlocks.set(i);
-            bandUsed.set(i);
-          });
+          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows,
+                                 [usedBlocks = &q.usedBlocks, bandUsed = &bandUsed](uint32_t i) {
+                                   (*usedBlocks)[i] = true;
+                                   (*bandUsed)[i] = true;
+                                 });
       }
       if (q.setups.empty() || std::memcmp(q.setups.back().key, st.key, sizeof st.key) != 0 ||
           std::memcmp(q.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)

@@ -81,15 +81,15 @@ DmaResult Vif1::RunProgram(uint32_t code, bool cont, uint32_t addr) {
   return r;
 }
 
-DmaResult Vif1::Decode(uint32_t code, uint32_t addr) {
+bool Vif1::Decode(uint32_t code, uint32_t addr) {
   uint32_t cmd = (code >> 24) & 0x7F;
   uint32_t num = (code >> 16) & 0xFF;
   uint32_t imm = code & 0xFFFF;
   if (cmd >= kUnpack) {
     uint32_t fmt = cmd & 0xF;
     if ((fmt & 3) == 3 && fmt != kV4_5) {
-      return MakeDmaError(DmaStatus::kBadVifCode, addr, "UNPACK of no format (VIF code 0x%08x)",
-                          code);
+      m_failure = MakeDmaError(DmaStatus::kBadVifCode, addr, "UNPACK of no format (VIF code 0x%08x)", code);
+      return false;
     }
     m_upCode = code;
     m_upNum = num == 0 ? 256 : num;
@@ -108,7 +108,7 @@ DmaResult Vif1::Decode(uint32_t code, uint32_t addr) {
       m_cmd = kUnpack;
       m_need = m_upWords;
     }
-    return {};
+    return true;
   }
   switch (cmd) {
     case kNop:
@@ -142,9 +142,12 @@ DmaResult Vif1::Decode(uint32_t code, uint32_t addr) {
       break;
     case kMscal:
     case kMscalf:
-      return RunProgram(code, false, addr);
-    case kMscnt:
-      return RunProgram(code, true, addr);
+    case kMscnt: {
+      DmaResult r = RunProgram(code, cmd == kMscnt, addr);
+      if (r.ok()) break;
+      m_failure = r;
+      return false;
+    }
     case kStmask:
       m_cmd = kStmask;
       m_need = 1;
@@ -167,9 +170,10 @@ DmaResult Vif1::Decode(uint32_t code, uint32_t addr) {
       m_qwFill = 0;
       break;
     default:
-      return MakeDmaError(DmaStatus::kBadVifCode, addr, "unknown VIF code 0x%08x", code);
+      m_failure = MakeDmaError(DmaStatus::kBadVifCode, addr, "unknown VIF code 0x%08x", code);
+      return false;
   }
-  return {};
+  return true;
 }
 
 void Vif1::Direct(const std::byte* w, std::size_t nwords) {
@@ -293,10 +297,9 @@ void Vif1::Unpack(const std::byte* data) {
 DmaResult Vif1::Feed(const std::byte* w, std::size_t nwords, uint32_t addr) {
   while (nwords != 0) {
     if (m_need == 0) {
-      DmaResult r = Decode(Load32(w), addr);
-      if (!r.ok()) {
+      if (!Decode(Load32(w), addr)) {
         AbortCommand();
-        return r;
+        return m_failure;
       }
       w += 4;
       addr += 4;

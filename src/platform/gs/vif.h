@@ -72,7 +72,9 @@ class Vif1 {
   const Registers& regs() const { return m_regs; }
 
  private:
-  DmaResult Decode(uint32_t code, uint32_t addr);
+  // False, with the failure in m_failure, for a bad code. A result is 168
+  // bytes to clear: made for every code, it was most of a code's cost.
+  bool Decode(uint32_t code, uint32_t addr);
   void Direct(const std::byte* w, std::size_t nwords);
   void Unpack(const std::byte* data);
   DmaResult RunProgram(uint32_t code, bool cont, uint32_t addr);
@@ -80,6 +82,7 @@ class Vif1 {
   Vu1* m_vu;
   Gif* m_gif;
   Registers m_regs;
+  DmaResult m_failure;  // the last code Decode refused
 
   // The command waiting for data.
   uint8_t m_cmd = 0;
