@@ -24,9 +24,10 @@
 // (DrawBatch), so it waits only for what it must: a transfer, a CLUT load
 // or a texture decode waits for a queue only when a primitive in it writes
 // a 64-word block it reads (or, for a write, writes or reads a block it
-// writes). Decoded textures are copies: blocks are marked written as a
-// primitive is queued, so a texture in them is decoded again, and a decode
-// waits for the queues as a read would (raster_texture.cpp). The display,
+// writes). Decoded textures are copies: the pages a primitive may write are
+// stamped as it is queued, so a texture in them is decoded again (a small
+// one whose words turn out unchanged is kept), and a decode waits for the
+// queues as a read would (raster_texture.cpp). The display,
 // LocalMemory, Reset and the settings wait for everything queued.
 #include <algorithm>
 #include <atomic>

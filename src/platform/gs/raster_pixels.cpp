@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -1371,7 +1372,8 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
   const bool zRuns = kZ && RunsOfEightInBlocks(*st.zpsm);
-  GroupPairWords zWords(zRuns ? zrow : frow, static_cast<uint32_t>(x - lead));
+  std::optional<GroupPairWords> zWords;  // its lookups only where it is used
+  if (zRuns) zWords.emplace(zrow, static_cast<uint32_t>(x - lead));
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,
     // only the last may end early; the pairs of words past n are not
@@ -1389,7 +1391,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
       if (zRuns) {
-        zWords.Pairs(usedPairs, za);
+        zWords->Pairs(usedPairs, za);
       } else {
         const auto px = static_cast<uint32_t>(x);
         za[0] = zrow.At(px);
@@ -1407,9 +1409,9 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     __builtin_prefetch(mem + (fWords.Ahead() & (kMemoryWords - 1)));
     fWords.Next();
     if constexpr (kZ) {
-      const uint32_t ahead = zRuns ? zWords.Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
+      const uint32_t ahead = zRuns ? zWords->Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
       __builtin_prefetch(mem + (ahead & (kMemoryWords - 1)));
-      if (zRuns) zWords.Next();
+      if (zRuns) zWords->Next();
     }
 
     // Which pixels pass (all lanes set: every one).
