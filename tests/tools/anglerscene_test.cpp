@@ -13,6 +13,7 @@
 #include "lib/anglerchunks.h"
 #include "lib/anglerscene.h"
 #include "lib/binderwriter.h"
+#include "platform/arena.h"
 #include "stage/union/human/humanchunkloader.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/rodreelproc.h"
@@ -286,6 +287,9 @@ TEST(KeptAnglerScene, ALentBlockLinksAsTheRowsFileWithItReplaced) {
     for (int i = 0; i < load->GetNumChunkData(); ++i) {
       const auto* at = static_cast<const uint8_t*>(load->GetChunkData(static_cast<uint32_t>(i)));
       const uint32_t size = load->GetChunkDataSize(static_cast<uint32_t>(i));
+      // In the engine's arena, as the loader's blocks are: the chip is
+      // given their arena addresses.
+      EXPECT_TRUE(at == nullptr || platform::Arena::Contains(at, size)) << "label " << i;
       out.push_back({size, at == nullptr ? Bytes{} : Bytes(at, at + size)});
     }
     return out;

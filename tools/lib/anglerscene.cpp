@@ -419,6 +419,8 @@ bool AnglerScene::LendRow(int row, std::size_t file, std::vector<FilePiece> piec
   return DriveAnglerRow(l, row);
 }
 
+void AnglerScene::HeapFree::operator()(uint8_t* p) const { Heap::operator delete[](p); }
+
 void AnglerScene::RestoreKeptRow(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= m_keptBlocks.size()) return;
   for (KeptBlock& b : m_keptBlocks[static_cast<std::size_t>(row)]) std::memcpy(b.at, b.bytes.data(), b.bytes.size());
@@ -441,8 +443,11 @@ bool AnglerScene::LendBlock(int row, int label, const uint8_t* data, std::size_t
     if (block != nullptr && load->GetChunkData(static_cast<uint32_t>(k)) == block) return true;
   }
   // Exactly the block's bytes (the engine may write into a block; the
-  // caller's bytes stay as they are), aligned as the loader's blocks are.
-  m_lentCopy.reset(static_cast<uint8_t*>(::operator new[](size, std::align_val_t{16})));
+  // caller's bytes stay as they are), in the engine's heap and aligned as
+  // the loader's blocks are: a mesh's display list gives the chip its
+  // blocks' arena addresses.
+  m_lentCopy.reset(static_cast<uint8_t*>(Heap::operator new[](size == 0 ? 1 : size)));
+  if (m_lentCopy == nullptr) return false;
   if (size > 0) std::memcpy(m_lentCopy.get(), data, size);
   m_lentBlockRow = row;
   for (int k = label; k < load->GetNumChunkData(); ++k) {

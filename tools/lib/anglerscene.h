@@ -228,10 +228,12 @@ class AnglerScene {
   };
   int m_lentBlockRow = -1;
   std::vector<LentEntry> m_lentEntries;
-  struct AlignedFree {
-    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{16}); }
+  // The copy lives in the engine's heap, as a loaded file's blocks do: the
+  // engine hands block addresses to the chip as 32-bit arena addresses.
+  struct HeapFree {
+    void operator()(uint8_t* p) const;
   };
-  std::unique_ptr<uint8_t[], AlignedFree> m_lentCopy;
+  std::unique_ptr<uint8_t[], HeapFree> m_lentCopy;
   ChunkLoad2* m_lentFrom = nullptr;  // the kept load set aside while its row is lent
   std::vector<TextureImage*> m_keptImages;  // one reference each, held by the scene
 };
