@@ -1586,8 +1586,14 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
 }
 #endif
 
-template <int kTex, bool kGouraud, bool kZ, bool kBlend>
-void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+// kOne: a span of one pixel, through the same scalar pixel as a longer
+// span's last ones, without the groups' set-up (a third of the main job's
+// specialised spans are one pixel wide: slivers and the tips of triangles).
+template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
+[[gnu::noinline]] void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+  if constexpr (!kOne) {
+    if (x0 == x1) return DrawSpanFast<kTex, kGouraud, kZ, kBlend, true>(sp, y, x0, x1, at, dx);
+  }
   const Setup& st = *sp.st;
   uint32_t* const mem = sp.gs->mem.get();
   const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
@@ -1793,7 +1799,7 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
 
   int32_t x = x0;
 #if defined(__SSE2__)
-  {
+  if constexpr (!kOne) {
     // Spans four pixels at a time: the colours, texels, depths and
     // fog factors one by one, the texture function, fog and any blend on four
     // pixels at once (Shade, Blend: the scalar arithmetic lane by
@@ -1861,11 +1867,17 @@ void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, co
       const bool maskedTail = ((x1 - xStart + 1) & 3) >= 2;
       // The groups' last pixel, counted from xFirst.
       const int64_t last = maskedTail ? x1 - xFirst : xStart + ((x1 - xStart + 1) & ~3) - 1 - xFirst;
-      const bool colourLanes = kGouraud && last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
-                               LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last);
-      const bool fogLanes = fge && !flatF && last >= 7 && LanesFit(at.f, dx.f, last);
+      // A triangle's spans know their fit from its planes' bounds (see
+      // Span::colourFit): then even a span of one group takes the lanes,
+      // their set-up being a few instructions against four pixels' clamps.
+      const bool colourLanes =
+          kGouraud && (sp.colourFit ? last >= 0
+                                    : last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
+                                          LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last));
+      const bool fogLanes =
+          fge && !flatF && (sp.fogFit ? last >= 0 : last >= 7 && LanesFit(at.f, dx.f, last));
       // Depth needs no clamp while the span stays inside [0, 2^48).
-      const bool zPlain = !flatZ && last >= 7 && ZPlain(at.z, dx.z, last);
+      const bool zPlain = !flatZ && (sp.depthPlain || (last >= 7 && ZPlain(at.z, dx.z, last)));
       __m128i col[4] = {zero, zero, zero, zero}, colStep = zero, fogv = zero, fogStep = zero;
       if (colourLanes) {
         const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),

@@ -724,15 +724,17 @@ TEST(GsFastPath, AlphaTestedSpansOverEveryDepthFormatMatchTheScalarPipeline) {
 // offset within a block of the frame's and depth buffer's pages and
 // cross block edges and the page edge at 64 at every offset. Each with
 // perspective and with texel coordinates, depth formats of 32 and 24 bits,
-// blended and not.
+// blended and not, fogged and not (a triangle's colour and fog step in lanes
+// in spans of any length, the one-pixel spans have a path of their own).
 TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
   using namespace platform::gs;
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0xB10C);
   struct Look {
-    u64 fst, zpsm, abe, fpsm;
+    u64 fst, zpsm, abe, fpsm, fge;
   };
-  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00}, {0, 0x1, 0, 0x01}, {1, 0x1, 1, 0x00}, {1, 0x0, 0, 0x00}};
+  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00, 0}, {0, 0x1, 0, 0x01, 0}, {1, 0x1, 1, 0x00, 0},
+                             {1, 0x0, 0, 0x00, 0}, {0, 0x0, 1, 0x00, 1}, {1, 0x1, 0, 0x00, 1}};
   PathsAgainstReference paths;
   int differing = 0;
   for (const Look& look : kLooks) {
@@ -748,24 +750,28 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
       w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
       w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
       w.Add(CLAMP_1, Clamp(0, 0));
-      w.Add(PRIM, Prim(3, 1, 1, 0, look.abe, look.fst));
+      w.Add(FOGCOL, 0x3060C0);
+      w.Add(PRIM, Prim(3, 1, 1, look.fge, look.abe, look.fst));
       const double x0 = left, y0 = 3 + left % 5;
       w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
       w.Add(ST, St(0.1f, 0.2f));
       w.Add(UV, Uv(40, 70));
+      w.Add(FOG, u64{0x10} << 56);
       w.Add(XYZ2, Xyz(Sx(x0), Sy(y0), 0x8000));
       w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0xC0, 2.5f));
       w.Add(ST, St(2.0f, 0.4f));
       w.Add(UV, Uv(500, 90));
+      w.Add(FOG, u64{0xF7} << 56);
       w.Add(XYZ2, Xyz(Sx(x0 + 40), Sy(y0), 0x90000));
       w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, 1.5f));
       w.Add(ST, St(0.3f, 1.4f));
       w.Add(UV, Uv(60, 400));
+      w.Add(FOG, u64{0x80} << 56);
       w.Add(XYZ2, Xyz(Sx(x0), Sy(y0 + 40), 0x40000));
       if (!paths.Match(w, start,
                        std::string(look.fst ? "texel coordinates" : "perspective") + ", depth psm " +
-                           std::to_string(look.zpsm) + (look.abe ? ", blended" : "") + ", left edge " +
-                           std::to_string(left)))
+                           std::to_string(look.zpsm) + (look.abe ? ", blended" : "") + (look.fge ? ", fogged" : "") +
+                           ", left edge " + std::to_string(left)))
         ++differing;
     }
   }
