@@ -188,18 +188,13 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
     tr.planesInside = tr.planesInside && boundOf(*pl) <= static_cast<uint64_t>(kMaxValue);
   // Inside the clamp a plane is linear over the box, so the bound holds for
   // every pixel a span of the triangle reaches: the spans' lanes then need
-  // no check of their own (a 16.16 value and four steps inside 32 bits; a
-  // depth inside [0, 2^48), its lower end ref - |dx| mx - |dy| my).
+  // no check of their own (a 16.16 value and four steps inside 32 bits).
   const auto lanesFit = [&](const Plane& pl) {
     return std::llabs(pl.dx) <= (int64_t{1} << 28) && boundOf(pl) <= static_cast<uint64_t>(INT32_MAX);
   };
   tr.colourFit = tr.planesInside && tr.gouraud && lanesFit(tr.pr) && lanesFit(tr.pg) && lanesFit(tr.pb) &&
                  lanesFit(tr.pa);
   tr.fogFit = tr.planesInside && !tr.flatF && lanesFit(tr.pf);
-  constexpr int64_t kDepthTop = int64_t{1} << 48;
-  tr.depthPlain = tr.planesInside && !tr.flatZ && std::llabs(tr.pz.dx) <= kDepthTop &&
-                  boundOf(tr.pz) < static_cast<uint64_t>(kDepthTop) &&
-                  tr.pz.ref - std::llabs(tr.pz.dx) * mx - std::llabs(tr.pz.dy) * my >= 0;
   return true;
 }
 
@@ -212,7 +207,6 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   sp.flatF = tr.flatF;
   sp.colourFit = tr.colourFit;
   sp.fogFit = tr.fogFit;
-  sp.depthPlain = tr.depthPlain;
   // Every row is inside the scissor (the box is) and in this pass's bands.
   const SpanFn fn = ChooseSpan(sp);
   // A row's start values: PlaneAt's 128-bit products and clamp, or, where

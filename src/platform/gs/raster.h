@@ -262,10 +262,9 @@ struct Span {
   uint32_t bandCount = 1, bandIndex = 0;
   // Set by the triangle walker for its own rows (false elsewhere): every
   // value of the colour (fog) planes over the triangle's box fits a span's
-  // 32-bit lanes with four steps to spare, and the depth plane stays inside
-  // [0, 2^48) there, so a span steps them in lanes without checking its own
-  // ends, however short it is.
-  bool colourFit = false, fogFit = false, depthPlain = false;
+  // 32-bit lanes with four steps to spare, so a span steps them in lanes
+  // without checking its own ends, however short it is.
+  bool colourFit = false, fogFit = false;
   bool Mine(int64_t y) const {
     return bandCount == 1 || (static_cast<uint64_t>(y) >> kBandShift) % bandCount == bandIndex;
   }
@@ -301,9 +300,9 @@ struct Triangle {
   // out once a triangle): a row's start values then need no 128-bit
   // products, their 64-bit sums being exact.
   bool planesInside;
-  // See Span::colourFit, fogFit and depthPlain: worked out from the same
-  // bound, once a triangle.
-  bool colourFit, fogFit, depthPlain;
+  // See Span::colourFit and fogFit: worked out from the same bound, once a
+  // triangle.
+  bool colourFit, fogFit;
 };
 
 // raster.cpp: one primitive (PRIM's type 0-6 and its vertices) drawn

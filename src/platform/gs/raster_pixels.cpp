@@ -1877,7 +1877,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
       const bool fogLanes =
           fge && !flatF && (sp.fogFit ? last >= 0 : last >= 7 && LanesFit(at.f, dx.f, last));
       // Depth needs no clamp while the span stays inside [0, 2^48).
-      const bool zPlain = !flatZ && (sp.depthPlain || (last >= 7 && ZPlain(at.z, dx.z, last)));
+      const bool zPlain = !flatZ && last >= 7 && ZPlain(at.z, dx.z, last);
       __m128i col[4] = {zero, zero, zero, zero}, colStep = zero, fogv = zero, fogStep = zero;
       if (colourLanes) {
         const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
