@@ -1587,8 +1587,9 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
 #endif
 
 // kOne: a span of one pixel, through the same scalar pixel as a longer
-// span's last ones, without the groups' set-up (a third of the main job's
-// specialised spans are one pixel wide: slivers and the tips of triangles).
+// span's last ones, without the groups' set-up and its stack frame (one in
+// ten of the game's textured depth-tested spans is one pixel wide, one in
+// five of the unblended ones: slivers and the tips of small triangles).
 template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
 [[gnu::noinline]] void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
   if constexpr (!kOne) {
