@@ -247,12 +247,14 @@ bool MakeEdgeCase(Writes& w, uint64_t seed) {
 }
 
 // A chip drawing through the reference path and one for each instruction
-// set the processor has (SSE2 always, AVX2 where present), which must
-// leave the same memory, faults and pixel counts for the same writes.
+// set the processor has (SSE2 always, AVX2 and AVX-512 where present),
+// which must leave the same memory, faults and pixel counts for the same
+// writes.
 class PathsAgainstReference {
  public:
   PathsAgainstReference() {
-    for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2}}) {
+    for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2},
+                           std::pair{"AVX-512", Gs::SpanVectors::kAvx512}}) {
       auto gs = std::make_unique<Gs>();
       if (gs->SetSpanVectors(v)) paths_.push_back({name, std::move(gs)});
     }
@@ -771,13 +773,49 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
   }
 }
 
-// The AVX2 spans' texel coordinates from S, T and Q skip the divide where
-// they can: each must still be the floor of the IEEE quotient times the
+// Eight pixels' texel coordinates the way one instruction set's spans
+// work them out (PerspectiveTexels' contract), and whether the processor
+// runs it.
+using TexelsOfEight = void (*)(const double (&)[8], const double (&)[8], const double (&)[8], double, double,
+                               int32_t (&)[8], int32_t (&)[8]);
+template <void (*kFour)(const double (&)[4], const double (&)[4], const double (&)[4], double, double,
+                        int32_t (&)[4], int32_t (&)[4])>
+void TexelsInFours(const double (&s)[8], const double (&t)[8], const double (&q)[8], double width, double height,
+                   int32_t (&u)[8], int32_t (&v)[8]) {
+  for (int h = 0; h < 2; ++h) {
+    double s4[4], t4[4], q4[4];
+    int32_t u4[4], v4[4];
+    for (int j = 0; j < 4; ++j) {
+      s4[j] = s[4 * h + j];
+      t4[j] = t[4 * h + j];
+      q4[j] = q[4 * h + j];
+    }
+    kFour(s4, t4, q4, width, height, u4, v4);
+    for (int j = 0; j < 4; ++j) {
+      u[4 * h + j] = u4[j];
+      v[4 * h + j] = v4[j];
+    }
+  }
+}
+struct TexelPath {
+  const char* name;
+  bool runs;
+  TexelsOfEight fn;
+};
+std::vector<TexelPath> TexelPaths() {
+  namespace r = platform::gs::raster;
+  return {{"AVX2", r::CpuHasAvx2(), TexelsInFours<r::avx2::PerspectiveTexels>},
+          {"AVX-512 fours", r::CpuHasAvx512(), TexelsInFours<r::avx512::PerspectiveTexels>},
+          {"AVX-512 eights", r::CpuHasAvx512(), r::avx512::PerspectiveTexelsEight}};
+}
+
+// The vector spans' texel coordinates from S, T and Q (four or eight
+// lanes a divide): each must be the floor of the IEEE quotient times the
 // size. A table of the boundaries (exact integers and their neighbours,
 // q = 1, negative, huge, tiny, denormal, zero, infinite and NaN values),
 // each met in every lane beside every other, then quotients of random
 // values and quotients landing a few units in the last place from an
-// integer.
+// integer; on every instruction set the processor runs.
 TEST(GsFastPath, PerspectiveTexelsAreTheFloorOfTheExactQuotient) {
   if (!platform::gs::raster::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
@@ -827,32 +865,92 @@ TEST(GsFastPath, PerspectiveTexelsAreTheFloorOfTheExactQuotient) {
   auto expected = [](double n, double q, double size) {
     return platform::gs::raster::SafeInt(n / q * size, -(1 << 24), 1 << 24);
   };
-  int wrong = 0;
   const std::size_t count = cases.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    // Lane j takes case i + j for S; T takes the cases the other way round
-    // with Q from S's lane, each scaled by its own case's size.
-    double s[4], t[4], q[4];
-    const Case& first = cases[i];
-    const Case& other = cases[(i * 7 + 3) % count];
-    for (int j = 0; j < 4; ++j) {
-      const Case& c = cases[(i + j) % count];
-      s[j] = c.n * (first.size / c.size);  // the same quotient at the first case's size
-      if (c.size != first.size && !(std::isfinite(s[j]))) s[j] = c.n;
-      q[j] = c.q;
-      t[j] = cases[(i + count - j) % count].n;
+  for (const TexelPath& path : TexelPaths()) {
+    if (!path.runs) continue;
+    int wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Lane j takes case i + j for S; T takes the cases the other way
+      // round with Q from S's lane, each scaled by its own case's size.
+      double s[8], t[8], q[8];
+      const Case& first = cases[i];
+      const Case& other = cases[(i * 7 + 3) % count];
+      for (int j = 0; j < 8; ++j) {
+        const Case& c = cases[(i + j) % count];
+        s[j] = c.n * (first.size / c.size);  // the same quotient at the first case's size
+        if (c.size != first.size && !(std::isfinite(s[j]))) s[j] = c.n;
+        q[j] = c.q;
+        t[j] = cases[(i + count - j) % count].n;
+      }
+      int32_t u[8], v[8];
+      path.fn(s, t, q, first.size, other.size, u, v);
+      for (int j = 0; j < 8; ++j) {
+        const int32_t eu = expected(s[j], q[j], first.size), ev = expected(t[j], q[j], other.size);
+        if ((u[j] != eu || v[j] != ev) && ++wrong <= 10)
+          ADD_FAILURE() << path.name << ", lane " << j << ": " << s[j] << " / " << q[j] << " * " << first.size
+                        << " gives " << u[j] << " (expected " << eu << "); " << t[j] << " / " << q[j] << " * "
+                        << other.size << " gives " << v[j] << " (expected " << ev << ")";
+      }
     }
-    int32_t u[4], v[4];
-    platform::gs::raster::avx2::PerspectiveTexels(s, t, q, first.size, other.size, u, v);
-    for (int j = 0; j < 4; ++j) {
-      const int32_t eu = expected(s[j], q[j], first.size), ev = expected(t[j], q[j], other.size);
-      if ((u[j] != eu || v[j] != ev) && ++wrong <= 10)
-        ADD_FAILURE() << "lane " << j << ": " << s[j] << " / " << q[j] << " * " << first.size << " gives " << u[j]
-                      << " (expected " << eu << "); " << t[j] << " / " << q[j] << " * " << other.size << " gives "
-                      << v[j] << " (expected " << ev << ")";
+    EXPECT_EQ(wrong, 0) << path.name;
+  }
+}
+
+// The spans' instruction set for each request on processors with and
+// without AVX2 and AVX-512: the widest by default, a request the processor
+// cannot run refused with nothing changed, and the AVX-512 choice keeping
+// AVX2 for the fills and the merge (a processor naming AVX-512 without
+// AVX2 taken as having neither).
+TEST(GsFastPath, SpanVectorsAreTheWidestTheProcessorRuns) {
+  namespace r = platform::gs::raster;
+  using V = Gs::SpanVectors;
+  struct Case {
+    V v;
+    bool avx2, avx512;
+    bool ok, wantAvx2, wantAvx512;
+  };
+  const Case cases[] = {
+      {V::kBest, false, false, true, false, false},  {V::kBest, true, false, true, true, false},
+      {V::kBest, true, true, true, true, true},      {V::kBest, false, true, true, false, false},
+      {V::kSse2, true, true, true, false, false},    {V::kSse2, false, false, true, false, false},
+      {V::kAvx2, true, true, true, true, false},     {V::kAvx2, false, false, false, false, false},
+      {V::kAvx512, true, true, true, true, true},    {V::kAvx512, true, false, false, false, false},
+      {V::kAvx512, false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const r::SpanVectorChoice got = r::ChooseSpanVectors(c.v, c.avx2, c.avx512);
+    EXPECT_EQ(got.ok, c.ok) << static_cast<int>(c.v) << " " << c.avx2 << c.avx512;
+    EXPECT_EQ(got.avx2, c.wantAvx2) << static_cast<int>(c.v) << " " << c.avx2 << c.avx512;
+    EXPECT_EQ(got.avx512, c.wantAvx512) << static_cast<int>(c.v) << " " << c.avx2 << c.avx512;
+  }
+  // A chip refuses what this processor lacks and keeps its choice.
+  Gs gs;
+  EXPECT_EQ(gs.SetSpanVectors(V::kAvx512), r::CpuHasAvx512());
+  EXPECT_TRUE(gs.SetSpanVectors(V::kSse2));
+  EXPECT_TRUE(gs.SetSpanVectors(V::kBest));
+}
+
+// AVX-512 is taken only when cpuid names every subset the spans use and
+// the system saves the mask and 512-bit registers: each bit's absence on
+// its own refuses it.
+TEST(GsFastPath, Avx512NeedsEverySubsetAndTheSystemsSavedState) {
+  namespace r = platform::gs::raster;
+  const uint32_t leaf1 = 1u << 12 | 1u << 27 | 1u << 28;
+  const uint32_t leaf7 = 1u << 3 | 1u << 5 | 1u << 8 | 1u << 16 | 1u << 17 | 1u << 30 | 1u << 31;
+  const uint64_t xcr0 = 0xE7;  // x87, SSE, AVX, mask, zmm upper halves, zmm16-31
+  EXPECT_TRUE(r::Avx512Usable(leaf1, leaf7, xcr0));
+  EXPECT_TRUE(r::Avx512Usable(~0u, ~0u, ~uint64_t{0}));
+  for (int bit = 0; bit < 32; ++bit) {
+    if ((leaf1 >> bit & 1) != 0) {
+      EXPECT_FALSE(r::Avx512Usable(leaf1 & ~(1u << bit), leaf7, xcr0)) << "leaf 1 bit " << bit;
+    }
+    if ((leaf7 >> bit & 1) != 0) {
+      EXPECT_FALSE(r::Avx512Usable(leaf1, leaf7 & ~(1u << bit), xcr0)) << "leaf 7 bit " << bit;
     }
   }
-  EXPECT_EQ(wrong, 0);
+  for (int bit : {1, 2, 5, 6, 7}) {
+    EXPECT_FALSE(r::Avx512Usable(leaf1, leaf7, xcr0 & ~(uint64_t{1} << bit))) << "XCR0 bit " << bit;
+  }
 }
 
 // The fast paths are taken at all: a full-screen clear over memory of
