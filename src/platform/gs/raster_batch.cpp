@@ -309,6 +309,11 @@ struct DrawQueue {
   // changes no pixel, only how evenly they finish.
   uint64_t cost[raster::kMaxBands] = {};
   uint8_t owner[raster::kMaxBands] = {};  // the thread that draws each band
+  // The drawn box of the last primitive whose blocks were marked, widened
+  // to whole 8 x 8 cells (each lies in one block of every format drawn to,
+  // and in one band): a box of the same set-up inside it reaches no block
+  // that is not marked already, in any band. Empty when x0 > x1.
+  uint32_t markedX0 = 1, markedY0 = 0, markedX1 = 0, markedY1 = 0;
   void AddBand(uint32_t band, uint64_t pixels) {
     cost[band] += pixels + kCostOfAPrimitive;
     bands |= uint64_t{1} << band;
@@ -332,6 +337,8 @@ struct DrawQueue {
       }
     texelBlocks.reset();
     bands = 0;
+    markedX0 = 1;
+    markedX1 = 0;
   }
 };
 
@@ -643,12 +650,22 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
       DrawQueue& q = *b.filling;
       // The drawn box never wraps (it lies inside the scissor). Its blocks
-      // are counted band by band too.
+      // are counted band by band too; a strip's triangles often lie inside
+      // the cells of the one before, whose blocks are marked already.
       const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
+      const bool marked = sameAsLast && q.markedX0 <= q.markedX1 && bx >= q.markedX0 && by >= q.markedY0 &&
+                          bx + bw - 1 <= q.markedX1 && by + bh - 1 <= q.markedY1;
+      if (!marked) {
+        q.markedX0 = bx & ~7u;
+        q.markedY0 = by & ~7u;
+        q.markedX1 = (bx + bw - 1) | 7u;
+        q.markedY1 = (by + bh - 1) | 7u;
+      }
       for (uint32_t band = bandFrom; band <= bandTo; ++band) {
         const uint32_t top = std::max(by, band << raster::kBandShift);
         const uint32_t rows = std::min(by + bh, (band + 1) << raster::kBandShift) - top;
         q.AddBand(band, uint64_t{bw} * rows);
+        if (marked) continue;
         raster::BlockSet& bandWritten = q.writtenIn[band];
         raster::BlockSet& bandUsed = q.usedIn[band];
         // Block numbers are below kBlocks: the unchecked bit.
