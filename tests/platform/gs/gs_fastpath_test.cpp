@@ -1130,6 +1130,28 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
   }
 }
 
+namespace {
+
+// Runs draw(gs, threads) on a chip over `start` (ChipOverFrame, no depth
+// or alpha test) with 1, 2 and 8 threads, and expects the same memory of
+// each.
+template <typename Draw>
+void ExpectOneMemoryOverThreads(const std::vector<uint8_t>& start, const char* what, Draw&& draw) {
+  using namespace platform::gs;
+  constexpr int kCounts[] = {1, 2, 8};
+  std::vector<uint8_t> memory[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+    chip->WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+    draw(*chip, kCounts[k]);
+    const uint8_t* m = static_cast<const Gs&>(*chip).LocalMemory();
+    memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  for (int k = 1; k < 3; ++k) EXPECT_TRUE(memory[k] == memory[0]) << what << ", " << kCounts[k] << " threads";
+}
+
+}  // namespace
+
 // A strip's triangles share one set-up, and each marks the blocks its own
 // box reaches, though the one before marked most of them: a flat strip
 // stepping right by a few pixels a triangle, then an upload that only its
@@ -1156,25 +1178,17 @@ TEST(GsThreads, AStripsLaterTrianglesMarkTheBlocksTheyReach) {
   Noise(pixels, 7);
   const double strip[][2] = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
   for (const Case& c : kCases) {
-    constexpr int kCounts[] = {1, 2, 8};
-    std::vector<uint8_t> memory[3];
-    for (int k = 0; k < 3; ++k) {
-      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
-      Gs& gs = *chip;
-      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
       gs.WriteRegister(PRIM, Prim(4));
       gs.WriteRegister(RGBAQ, Rgbaq(0x21, 0x43, 0x65, 0x80));
       for (const auto& p : strip) gs.WriteRegister(XYZ2, Xyz(Sx(p[0]), Sy(p[1])));
       const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer);
       Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
-      if (kCounts[k] > 1) {
+      if (threads > 1) {
         EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - before, c.waits ? 1u : 0u)
-            << c.what << ", " << kCounts[k] << " threads";
+            << c.what << ", " << threads << " threads";
       }
-      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
-      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
-    }
-    for (int k = 1; k < 3; ++k) EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
+    });
   }
 }
 
@@ -1197,12 +1211,7 @@ TEST(GsThreads, TheSameRegistersAfterTheirTextureIsRewrittenSampleTheNewTexels) 
   std::vector<uint8_t> texels(16 * 16 * 4);
   Noise(texels, 11);
   for (const Case& c : kCases) {
-    constexpr int kCounts[] = {1, 2, 8};
-    std::vector<uint8_t> memory[3];
-    for (int k = 0; k < 3; ++k) {
-      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
-      Gs& gs = *chip;
-      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int) {
       gs.WriteRegister(TEX0_1, Tex0(320 * 32, 1, 0x00, 4, 4, 1, 1));
       const auto sprite = [&gs](double x, double y) {
         gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
@@ -1214,10 +1223,7 @@ TEST(GsThreads, TheSameRegistersAfterTheirTextureIsRewrittenSampleTheNewTexels) 
       sprite(100, 100);
       Upload(gs, c.bp, 1, 0x00, 0, 0, 16, 16, texels.data(), texels.size());
       sprite(200, 100);
-      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
-      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
-    }
-    for (int k = 1; k < 3; ++k) EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
+    });
   }
 }
 
