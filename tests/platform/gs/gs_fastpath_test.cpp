@@ -1228,6 +1228,103 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
   }
 }
 
+namespace {
+
+// Runs draw(gs, threads) on a chip over `start` (ChipOverFrame, no depth
+// or alpha test) with 1, 2 and 8 threads, and expects the same memory of
+// each.
+template <typename Draw>
+void ExpectOneMemoryOverThreads(const std::vector<uint8_t>& start, const char* what, Draw&& draw) {
+  using namespace platform::gs;
+  constexpr int kCounts[] = {1, 2, 8};
+  std::vector<uint8_t> memory[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+    chip->WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+    draw(*chip, kCounts[k]);
+    const uint8_t* m = static_cast<const Gs&>(*chip).LocalMemory();
+    memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  for (int k = 1; k < 3; ++k) EXPECT_TRUE(memory[k] == memory[0]) << what << ", " << kCounts[k] << " threads";
+}
+
+}  // namespace
+
+// A strip's triangles share one set-up, and each marks the blocks its own
+// box reaches, though the one before marked most of them: a flat strip
+// stepping right by a few pixels a triangle, then an upload that only its
+// last triangle (or none) reaches. The upload waits for the queue exactly
+// when a triangle draws in its block, and the memory is one thread's.
+TEST(GsThreads, AStripsLaterTrianglesMarkTheBlocksTheyReach) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    u64 x, y;  // the 8 x 8 upload's corner in the frame
+    bool waits;
+  };
+  // The triangles' drawn boxes (a pixel wider each way) run from column 59
+  // to 85, rows 63 to 71: only the last reaches column 80.
+  const Case kCases[] = {
+      {"upload into the block only the last triangle reaches", 80, 64, true},
+      {"upload into the block the first triangles reach", 64, 64, true},
+      {"upload into the block right of the strip", 88, 64, false},
+      {"upload into the block under the strip", 80, 72, false},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5791);
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  Noise(pixels, 7);
+  const double strip[][2] = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
+  for (const Case& c : kCases) {
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
+      gs.WriteRegister(PRIM, Prim(4));
+      gs.WriteRegister(RGBAQ, Rgbaq(0x21, 0x43, 0x65, 0x80));
+      for (const auto& p : strip) gs.WriteRegister(XYZ2, Xyz(Sx(p[0]), Sy(p[1])));
+      const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer);
+      Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
+      if (threads > 1) {
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - before, c.waits ? 1u : 0u)
+            << c.what << ", " << threads << " threads";
+      }
+    });
+  }
+}
+
+// Two sprites of the same registers queued one after the other, the
+// texture they sample uploaded again in between (a write the queue need
+// not wait for: it reads its texels from the picture decoded before): the
+// second samples the new texels, the first the old, as on one thread.
+TEST(GsThreads, TheSameRegistersAfterTheirTextureIsRewrittenSampleTheNewTexels) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    u64 bp;  // the upload's base; the texture is at block 320 * 32
+  };
+  const Case kCases[] = {
+      {"upload over the texture", 320 * 32},
+      {"upload beside the texture", 330 * 32},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x7E47);
+  std::vector<uint8_t> texels(16 * 16 * 4);
+  Noise(texels, 11);
+  for (const Case& c : kCases) {
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int) {
+      gs.WriteRegister(TEX0_1, Tex0(320 * 32, 1, 0x00, 4, 4, 1, 1));
+      const auto sprite = [&gs](double x, double y) {
+        gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+        gs.WriteRegister(UV, Uv(0, 0));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+        gs.WriteRegister(UV, Uv(16 * 16, 16 * 16));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x + 16), Sy(y + 16)));
+      };
+      sprite(100, 100);
+      Upload(gs, c.bp, 1, 0x00, 0, 0, 16, 16, texels.data(), texels.size());
+      sprite(200, 100);
+    });
+  }
+}
+
 // Bands shared out by their cost, and waits for some bands only: a queue
 // much heavier at the bottom of the frame (so the bands do not go round
 // the threads in turn) and one thing that needs some rows drawn (a
