@@ -96,12 +96,21 @@ void RunTexturedSprite(benchmark::State& state, uint64_t tex1, bool blend,
 void BM_GsBilinearBlendedSprite(benchmark::State& state) { RunTexturedSprite(state, 1 | 1 << 5, true); }
 BENCHMARK(BM_GsBilinearBlendedSprite);
 
-// The same with the x86-64 baseline's spans (SSE2), beside the default
-// (AVX2 where the processor has it).
+// The same with each instruction set's spans: the x86-64 baseline's
+// (SSE2), AVX2's and AVX-512's, beside the default (the widest the
+// processor has).
 void BM_GsBilinearBlendedSpriteSse2(benchmark::State& state) {
   RunTexturedSprite(state, 1 | 1 << 5, true, Gs::SpanVectors::kSse2);
 }
 BENCHMARK(BM_GsBilinearBlendedSpriteSse2);
+void BM_GsBilinearBlendedSpriteAvx2(benchmark::State& state) {
+  RunTexturedSprite(state, 1 | 1 << 5, true, Gs::SpanVectors::kAvx2);
+}
+BENCHMARK(BM_GsBilinearBlendedSpriteAvx2);
+void BM_GsBilinearBlendedSpriteAvx512(benchmark::State& state) {
+  RunTexturedSprite(state, 1 | 1 << 5, true, Gs::SpanVectors::kAvx512);
+}
+BENCHMARK(BM_GsBilinearBlendedSpriteAvx512);
 
 // Point-sampled, not blended.
 void BM_GsPointSampledSprite(benchmark::State& state) { RunTexturedSprite(state, 1, false); }

@@ -311,9 +311,9 @@ bool DriveAnglerRow(HumanChunkLoader* l, int row) {
   return true;
 }
 
-// Video memory's blocks in address order, each its address, size and
-// whether it is taken.
-std::vector<uint64_t> AnglerSceneVideoBlocks() {
+}  // namespace
+
+std::vector<uint64_t> SceneVideoBlocks() {
   std::vector<uint64_t> out;
   const GSHeap* head = GSHeap::GetHead();
   for (const GSHeap* b = head->GetNext(); b != nullptr && b != head; b = b->GetNext()) {
@@ -323,8 +323,6 @@ std::vector<uint64_t> AnglerSceneVideoBlocks() {
   }
   return out;
 }
-
-}  // namespace
 
 bool AnglerScene::LoadRowList(const std::vector<int>& rows) {
   HumanChunkLoader* l = GetHumanChunkLoader();
@@ -398,7 +396,7 @@ void AnglerScene::Keep() {
   for (TextureImage* image : m_keptImages) ++image->GetHeader()->m_nRefCount;
   TakeBlocks();
   m_keptHeapInUse = Heap::InUse();
-  m_keptVideoMemory = AnglerSceneVideoBlocks();
+  m_keptVideoMemory = SceneVideoBlocks();
   m_kept = true;
   Process::Init();
 }
@@ -486,7 +484,7 @@ bool AnglerScene::EndInput(const std::vector<int>& rows) {
   for (int row : rows) RestoreKeptRow(row);
   RestoreKeptRow(lentBlockRow);
   ClearAfterInput();
-  bool same = Heap::InUse() == m_keptHeapInUse && AnglerSceneVideoBlocks() == m_keptVideoMemory;
+  bool same = Heap::InUse() == m_keptHeapInUse && SceneVideoBlocks() == m_keptVideoMemory;
   for (const TextureImage* image : m_keptImages) same = same && image->GetRefCount() == 1;
   Process::Init();
   return same;

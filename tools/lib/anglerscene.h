@@ -93,6 +93,11 @@ class SceneEngine {
   void (*m_afterProcesses)() = nullptr;
 };
 
+// Video memory's blocks in address order, each its address, size and
+// whether it is taken: what a kept scene compares after an input to see
+// that the input gave back every block it took.
+std::vector<uint64_t> SceneVideoBlocks();
+
 class AnglerScene {
  public:
   // `files` replaces the angler's own files when not empty; the camera looks

@@ -559,21 +559,26 @@ bool WriteLureSeeds(const std::string& dir) {
                      put("mesh_is_palette", LureFuzzInput(19, 0, LureChunkBlock(19, 2))) &&
                      put("motion_cut", LureFuzzInput(5, 7, motion));
   if (!files) return false;
-  // The appended parts' target (fuzz/lureparts.cpp) reads the same input:
-  // every model whole, and broken part blocks: a hook mesh that is a
-  // palette, a blade's spin cut short, the popper's part skeleton cut, a
-  // Carolina sinker's mesh cut.
+  // The appended parts' target (fuzz/lureparts.cpp) reads the same input.
   const fs::path parts = fs::path(dir) / "lureparts";
   fs::create_directories(parts, ec);
-  auto putPart = [&](const std::string& name, const Bytes& data) {
+  for (const auto& [name, data] : LurePartSeeds()) {
     std::ofstream f(parts / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(f);
-  };
-  bool ok = true;
+    if (!f) return false;
+  }
+  return true;
+}
+
+std::vector<std::pair<std::string, Bytes>> LurePartSeeds() {
+  // Every model whole, and broken part blocks: a hook mesh that is a
+  // palette, a blade's spin cut short, the popper's part skeleton cut, a
+  // Carolina sinker's mesh cut.
+  std::vector<std::pair<std::string, Bytes>> seeds;
   for (unsigned int m = 0; m < lurechunk::kModelNum; ++m) {
     // Each with a few frames' drive: a retrieve, a fall, an action.
-    ok = ok && putPart("model_" + std::to_string(m), LureFuzzInput(static_cast<uint8_t>(m), 0xFF, {0xC0, 0x18, 0x70, 0x40, 0x8F, 0x50}));
+    seeds.emplace_back("model_" + std::to_string(m),
+                       LureFuzzInput(static_cast<uint8_t>(m), 0xFF, {0xC0, 0x18, 0x70, 0x40, 0x8F, 0x50}));
   }
   Bytes spin = LureChunkBlock(16, 20);
   spin.resize(spin.size() / 2);
@@ -581,9 +586,11 @@ bool WriteLureSeeds(const std::string& dir) {
   joint.resize(40);
   Bytes sinker = LureChunkBlock(35, 13);
   sinker.resize(sinker.size() / 3);
-  return ok && putPart("hook_is_palette", LureFuzzInput(0, 8, LureChunkBlock(0, 10))) &&
-         putPart("blade_spin_cut", LureFuzzInput(16, 20, spin)) && putPart("part_joint_cut", LureFuzzInput(0, 14, joint)) &&
-         putPart("sinker_cut", LureFuzzInput(35, 13, sinker));
+  seeds.emplace_back("hook_is_palette", LureFuzzInput(0, 8, LureChunkBlock(0, 10)));
+  seeds.emplace_back("blade_spin_cut", LureFuzzInput(16, 20, spin));
+  seeds.emplace_back("part_joint_cut", LureFuzzInput(0, 14, joint));
+  seeds.emplace_back("sinker_cut", LureFuzzInput(35, 13, sinker));
+  return seeds;
 }
 
 std::vector<BrokenLureChunk> BrokenLureChunks(int model) {

@@ -6,6 +6,7 @@
 // images for the appended parts. Layout in docs/lure.md. Also the broken
 // variants the tests use.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/binderwriter.h"
@@ -47,6 +48,8 @@ Bytes LureFuzzInput(uint8_t model, uint8_t label, const Bytes& block);
 // Seeds of the lure file fuzz target under dir/lurefile and of the
 // appended parts' target under dir/lureparts.
 bool WriteLureSeeds(const std::string& dir);
+// The appended parts' seeds by name, for the target's start-up check.
+std::vector<std::pair<std::string, Bytes>> LurePartSeeds();
 
 // Broken variants: the mesh label left out, the mesh replaced by a
 // palette (wrong kind), the natural texture cut short, the joint info cut

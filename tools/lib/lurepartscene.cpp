@@ -1,6 +1,7 @@
 #include "lib/lurepartscene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -166,15 +167,50 @@ LurePartScene::LurePartScene(unsigned int model, const Bytes& file, bool effectM
                         : nullptr,
                     effectModels) {}
 
-LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels)
-    : LurePartScene(model,
-                    model < lurechunk::kModelNum && disc != nullptr ? std::make_unique<LureScene>(std::move(disc))
-                                                                    : nullptr,
-                    effectModels) {}
+struct LurePartScene::KeptStage {
+  std::unique_ptr<LureScene> scene;
+  std::size_t heapInUse = 0;
+  std::vector<uint64_t> videoBlocks;
+};
+
+std::unique_ptr<LurePartScene::KeptStage>& LurePartScene::Kept() {
+  static std::unique_ptr<KeptStage> kept;
+  return kept;
+}
+
+bool LurePartScene::StageKept() { return Kept() != nullptr; }
+
+void LurePartScene::DropStage() { Kept().reset(); }
+
+LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels,
+                             bool keepStage) {
+  if (model >= lurechunk::kModelNum || disc == nullptr) return;
+  if (!keepStage || effectModels) {
+    m_scene = std::make_unique<LureScene>(std::move(disc));
+    Build(model, effectModels);
+    return;
+  }
+  std::unique_ptr<KeptStage>& kept = Kept();
+  if (kept == nullptr) {
+    auto stage = std::make_unique<KeptStage>();
+    stage->scene = std::make_unique<LureScene>(std::move(disc));
+    stage->heapInUse = Heap::InUse();
+    stage->videoBlocks = SceneVideoBlocks();
+    kept = std::move(stage);
+  } else {
+    SceneEngine::InsertDisc(std::move(disc));
+  }
+  m_kept = true;
+  Build(model, false);
+}
 
 LurePartScene::LurePartScene(unsigned int model, std::unique_ptr<LureScene> scene, bool effectModels)
     : m_scene(std::move(scene)) {
   if (model >= lurechunk::kModelNum) return;
+  Build(model, effectModels);
+}
+
+void LurePartScene::Build(unsigned int model, bool effectModels) {
   if (effectModels) {
     UnionChunkLoad::Instance()->Reset();
     UnionResource::Instance()->Reset();
@@ -242,6 +278,21 @@ LurePartScene::~LurePartScene() {
   if (m_view != nullptr) ViewPort::Destroy(m_view);
   if (m_savedSdSet != nullptr) LureOperatorProc::s_pfnSdSet = m_savedSdSet;
   if (m_savedSdSetPos != nullptr) LureOperatorProc::s_pfnSdSetPos = m_savedSdSetPos;
+  if (m_kept) {
+    // What the stage's teardown and the next stage's set-up would empty:
+    // the processes (the effect managers), the frame cache (its entries are
+    // keyed by block addresses the next file's blocks may take again) and
+    // the texture memory's residents. The file table is emptied when the
+    // next scene puts its disc in.
+    Process::ShutDown();
+    Process::Clear();
+    Motion::ClearFrameDataCache();
+    TextureImage::InvalidateTMem();
+    Process::Init();
+    const KeptStage& kept = *Kept();
+    if (Heap::InUse() != kept.heapInUse || SceneVideoBlocks() != kept.videoBlocks) DropStage();
+    return;
+  }
   // The effects' models are read from the common blocks: they go with the
   // scene's processes before the blocks do.
   m_scene.reset();
@@ -281,13 +332,47 @@ void LurePartScene::Step(const POINT3D& move, unsigned int kind, bool rodAction)
   l.ControlLureSelect();
 }
 
+namespace {
+
+// The part frames a step places: the lure's, its hooks', split ring's,
+// rig's, the preview's hooks' and the front propeller's (null when the
+// lure has none).
+std::array<const MeshFrame*, 8> LurePartFrames(const LureOperatorProc& l) {
+  return {l.m_smpMeshFrame,
+          l.m_asmpHookMeshFrame[0],
+          l.m_asmpHookMeshFrame[1],
+          l.m_smpSplitRingMeshFrame,
+          l.m_smpRigMeshFrame,
+          l.m_asmpSelectLureHookMeshFrame[0],
+          l.m_asmpSelectLureHookMeshFrame[1],
+          l.m_smpDoubleSwisherFrontPropellerMeshFrame};
+}
+
+}  // namespace
+
+uint64_t LurePartScene::Digest(uint64_t h) const {
+  if (m_lure == nullptr) return h;
+  const LureOperatorProc& l = *m_lure;
+  for (const MeshFrame* f : LurePartFrames(l)) {
+    const float t[3] = {f != nullptr ? f->t.x : -1.0f, f != nullptr ? f->t.y : -1.0f, f != nullptr ? f->t.z : -1.0f};
+    h = FoldDigest(h, t, sizeof t);
+  }
+  const float ring[6] = {l.m_SplitRingLineEyePos.x, l.m_SplitRingLineEyePos.y, l.m_SplitRingLineEyePos.z,
+                         l.m_SplitRingDirection.x,  l.m_SplitRingDirection.y,  l.m_SplitRingDirection.z};
+  h = FoldDigest(h, ring, sizeof ring);
+  for (unsigned int slot = 0; slot < LureOperatorProc::kEffectSlotNum; ++slot) {
+    const EffectManagerProc* e = l.GetLureEffectManagerProc(slot);
+    const int play[2] = {e != nullptr ? static_cast<int>(e->GetPlayCount()) : -1,
+                         e != nullptr ? e->GetLastPlay().index : -2};
+    h = FoldDigest(h, play, sizeof play);
+  }
+  return h;
+}
+
 bool LurePartScene::Finite() const {
   if (m_lure == nullptr) return true;
   const LureOperatorProc& l = *m_lure;
-  const MeshFrame* frames[] = {l.m_smpMeshFrame, l.m_asmpHookMeshFrame[0], l.m_asmpHookMeshFrame[1],
-                               l.m_smpSplitRingMeshFrame, l.m_smpRigMeshFrame, l.m_asmpSelectLureHookMeshFrame[0],
-                               l.m_asmpSelectLureHookMeshFrame[1], l.m_smpDoubleSwisherFrontPropellerMeshFrame};
-  for (const MeshFrame* f : frames) {
+  for (const MeshFrame* f : LurePartFrames(l)) {
     if (f != nullptr && !(std::isfinite(f->t.x) && std::isfinite(f->t.y) && std::isfinite(f->t.z))) return false;
   }
   return std::isfinite(l.m_SplitRingLineEyePos.x) && std::isfinite(l.m_SplitRingDirection.x);

@@ -49,9 +49,23 @@ class LurePartScene {
   // where the shared-data stage leaves it first, so the effects build their
   // models and draw; without, they run without models.
   LurePartScene(unsigned int model, const Bytes& file, bool effectModels = false);
-  // The same over a disc holding "LURE.CHK" (see LureArchive).
-  LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels = false);
+  // The same over a disc holding "LURE.CHK" (see LureArchive). With
+  // `keepStage` (and no effect models) the engine's stage outlives the
+  // scene and the next kept scene borrows it: it puts its disc in and
+  // builds only its view, cameras, loader and lure, in the order a fresh
+  // stage's scene does, so its blocks lie where they would (making and
+  // tearing down the stage was a tenth of a fuzz input). The stage's
+  // frame cache and texture memory are emptied after every scene, and a
+  // scene that leaves anything behind in the engine heap or in video
+  // memory drops the kept stage whole (the next scene builds a fresh one).
+  LurePartScene(unsigned int model, std::unique_ptr<platform::DiscImage> disc, bool effectModels = false,
+                bool keepStage = false);
   ~LurePartScene();
+
+  // Whether a kept stage (see keepStage) lives now; DropStage tears it
+  // down as a scene without keepStage would have (nothing when none).
+  static bool StageKept();
+  static void DropStage();
   LurePartScene(const LurePartScene&) = delete;
   LurePartScene& operator=(const LurePartScene&) = delete;
 
@@ -62,11 +76,21 @@ class LurePartScene {
   void Step(const POINT3D& move, unsigned int kind, bool rodAction);
   // Every part frame's translation is finite.
   bool Finite() const;
+  // Folds into h what a step leaves: every part frame's translation, the
+  // split ring's line, and each effect slot's plays.
+  uint64_t Digest(uint64_t h) const;
 
  private:
   LurePartScene(unsigned int model, std::unique_ptr<LureScene> scene, bool effectModels);
+  // The view, cameras, loader and lure (the stage is in place).
+  void Build(unsigned int model, bool effectModels);
+
+  // The kept stage (see keepStage), null when none lives.
+  struct KeptStage;
+  static std::unique_ptr<KeptStage>& Kept();
 
   std::unique_ptr<LureScene> m_scene;
+  bool m_kept = false;  // the stage is the kept one
   bool m_common = false;  // the shared common chunk is loaded (and reset at the end)
   std::vector<std::string> m_commonNames;
   std::vector<CHUNKLABEL> m_commonLabels;

@@ -373,7 +373,12 @@ void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
   }
 }
 
-Gs::Gs() : m_impl(std::make_unique<Impl>()) { m_impl->spansAvx2 = raster::CpuHasAvx2(); }
+Gs::Gs() : m_impl(std::make_unique<Impl>()) {
+  const raster::SpanVectorChoice c =
+      raster::ChooseSpanVectors(SpanVectors::kBest, raster::CpuHasAvx2(), raster::CpuHasAvx512());
+  m_impl->spansAvx2 = c.avx2;
+  m_impl->spansAvx512 = c.avx512;
+}
 Gs::~Gs() = default;
 
 void Gs::Reset() {
@@ -706,10 +711,11 @@ void Gs::SetReferencePath(bool on) {
   m_impl->referencePath = on;
 }
 bool Gs::SetSpanVectors(SpanVectors v) {
-  const bool avx2 = raster::CpuHasAvx2();
-  if (v == SpanVectors::kAvx2 && !avx2) return false;
+  const raster::SpanVectorChoice c = raster::ChooseSpanVectors(v, raster::CpuHasAvx2(), raster::CpuHasAvx512());
+  if (!c.ok) return false;
   m_impl->FlushDraws();
-  m_impl->spansAvx2 = v == SpanVectors::kAvx2 || (v == SpanVectors::kBest && avx2);
+  m_impl->spansAvx2 = c.avx2;
+  m_impl->spansAvx512 = c.avx512;
   return true;
 }
 const std::string& Gs::LastFault() const {

@@ -101,11 +101,12 @@ class Gs final : public GsPort {
   void SetReferencePath(bool on);
 
   // Which instruction set the fast spans and the display's merge use: by
-  // default AVX2 where the processor has it, else SSE2 (the x86-64
-  // baseline). For tests and benchmarks, which force each; every choice
-  // gives the same memory and pictures, bit for bit. False (nothing
-  // changed) when the processor lacks AVX2.
-  enum class SpanVectors { kBest, kSse2, kAvx2 };
+  // default the widest the processor has of AVX-512 (the spans; the merge
+  // and fills then take AVX2), AVX2 and SSE2 (the x86-64 baseline). For
+  // tests and benchmarks, which force each; every choice gives the same
+  // memory and pictures, bit for bit. False (nothing changed) when the
+  // processor lacks the set asked for.
+  enum class SpanVectors { kBest, kSse2, kAvx2, kAvx512 };
   bool SetSpanVectors(SpanVectors v);
 
   // Threads that draw (1 or more; 0 is taken as 1). Each thread owns

@@ -109,9 +109,12 @@ struct Gs::Impl {
   // Draw every pixel through the general scalar pipeline: no fast paths,
   // no specialised or vector spans (see Gs::SetReferencePath).
   bool referencePath = false;
-  // The spans compiled for AVX2 rather than for the baseline (see
-  // Gs::SetSpanVectors); set at start from the processor.
+  // The spans compiled for AVX2 rather than for the baseline, and those
+  // compiled for AVX-512 (which leaves spansAvx2 set for the fills and the
+  // display's merge; see Gs::SetSpanVectors); set at start from the
+  // processor.
   bool spansAvx2 = false;
+  bool spansAvx512 = false;
 
   uint64_t faults = 0;
   std::string lastFault;

@@ -332,9 +332,10 @@ uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int l
 // raster_pixels.cpp: one span [x0, x1] of row y, clipped to the scissor,
 // through the fastest path that gives the general pipeline's result; and
 // the flat fill the sprite walker uses for whole rectangles. The spans are
-// compiled twice, for the x86-64 baseline (SSE2) and for AVX2
-// (raster_pixels_avx2.cpp); the chip takes the AVX2 ones when the processor
-// has it (Gs::SetSpanVectors), and both give the same memory, bit for bit.
+// compiled three times, for the x86-64 baseline (SSE2), for AVX2
+// (raster_pixels_avx2.cpp) and for AVX-512 (raster_pixels_avx512.cpp); the
+// chip takes the widest the processor has (Gs::SetSpanVectors), and all
+// give the same memory, bit for bit.
 //
 // A span's drawer depends only on the set-up and the primitive's shading
 // (Span's gouraud, flatZ, flatF), so a walker chooses it once a primitive
@@ -355,13 +356,41 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
 void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double (&q)[4], double width,
                        double height, int32_t (&u)[4], int32_t (&v)[4]);
 }
+namespace avx512 {
+SpanFn ChooseSpan(const Span& sp);
+void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
+void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double (&q)[4], double width,
+                       double height, int32_t (&u)[4], int32_t (&v)[4]);
+// As avx2::PerspectiveTexels, eight pixels at once the way the AVX-512
+// spans work them out. Only where CpuHasAvx512().
+void PerspectiveTexelsEight(const double (&s)[8], const double (&t)[8], const double (&q)[8], double width,
+                            double height, int32_t (&u)[8], int32_t (&v)[8]);
+}
 // Whether this processor (and its system) runs AVX2 code.
 bool CpuHasAvx2();
+// Whether it runs the AVX-512 spans: cpuid leaf 1's ECX and leaf 7's EBX
+// name every subset they use (F, VL, BW, DQ, AVX2, FMA, BMI1, BMI2), and
+// XCR0 says the system saves the mask and all 512-bit registers on a task
+// switch (without that a thread's upper halves would be lost).
+bool Avx512Usable(uint32_t leaf1Ecx, uint32_t leaf7Ebx, uint64_t xcr0);
+bool CpuHasAvx512();
+// Which spans a chip takes for a request (Gs::SpanVectors) on a processor
+// with or without AVX2 and AVX-512: `ok` false (nothing to change) when it
+// lacks the set asked for; kBest takes the widest it has. The AVX-512
+// choice keeps `avx2` set: the fills and the display's merge, built for
+// AVX2 only, take that.
+struct SpanVectorChoice {
+  bool ok = false, avx2 = false, avx512 = false;
+};
+SpanVectorChoice ChooseSpanVectors(Gs::SpanVectors v, bool hasAvx2, bool hasAvx512);
 inline SpanFn ChooseSpan(const Span& sp) {
+  if (sp.gs->spansAvx512) return avx512::ChooseSpan(sp);
   return sp.gs->spansAvx2 ? avx2::ChooseSpan(sp) : sse2::ChooseSpan(sp);
 }
 inline void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx) {
-  if (sp.gs->spansAvx2)
+  if (sp.gs->spansAvx512)
+    avx512::EmitSpan(sp, y, x0, x1, start, dx);
+  else if (sp.gs->spansAvx2)
     avx2::EmitSpan(sp, y, x0, x1, start, dx);
   else
     sse2::EmitSpan(sp, y, x0, x1, start, dx);

@@ -309,6 +309,11 @@ struct DrawQueue {
   // changes no pixel, only how evenly they finish.
   uint64_t cost[raster::kMaxBands] = {};
   uint8_t owner[raster::kMaxBands] = {};  // the thread that draws each band
+  // The drawn box of the last primitive whose blocks were marked, widened
+  // to whole 8 x 8 cells (each lies in one block of every format drawn to,
+  // and in one band): a box of the same set-up inside it reaches no block
+  // that is not marked already, in any band. Empty when x0 > x1.
+  uint32_t markedX0 = 1, markedY0 = 0, markedX1 = 0, markedY1 = 0;
   void AddBand(uint32_t band, uint64_t pixels) {
     cost[band] += pixels + kCostOfAPrimitive;
     bands |= uint64_t{1} << band;
@@ -332,6 +337,8 @@ struct DrawQueue {
       }
     texelBlocks.reset();
     bands = 0;
+    markedX0 = 1;
+    markedX1 = 0;
   }
 };
 
@@ -557,6 +564,47 @@ bool WaitForBandsOver(DrawBatch& b, const raster::BlockSet& touched, bool writes
   });
 }
 
+// Whether a queued set-up draws as `st` does: the same registers and the
+// same decoded pictures.
+bool SameSetup(const raster::Setup& queued, const raster::Setup& st) {
+  return std::memcmp(queued.key, st.key, sizeof st.key) == 0 &&
+         std::memcmp(queued.tex.data, st.tex.data, sizeof st.tex.data) == 0;
+}
+
+// Puts a primitive's regions (BatchRegionsOf) into the queue being filled,
+// handed over first when they meet a queued one under another layout; its
+// set-up is queued and the decoded pictures it samples are marked as
+// sampled by the queue.
+void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const RegionList& pixels,
+                    const RegionList& reads) {
+  bool conflict = false;
+  for (const BatchRegion& r : pixels) {
+    conflict = conflict || AnyOverlap(b.filling->pixels, r, true) || AnyOverlap(b.filling->reads, r, false);
+  }
+  for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.filling->pixels, r, false);
+  // The next queue is drawn after this one: it may touch anything.
+  if (conflict) {
+    ++s.queueDraws[static_cast<int>(Gs::QueueDraw::kOverlap)];
+    HandOver(s, b);
+  }
+  DrawQueue& q = *b.filling;
+  for (const BatchRegion& r : pixels) AddRegion(q.pixels, r);
+  for (const BatchRegion& r : reads) {
+    AddRegion(q.reads, r);
+    for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i) {
+      q.usedBlocks.set(i % raster::kBlocks);
+      q.texelBlocks.set(i % raster::kBlocks);
+    }
+  }
+  if (q.setups.empty() || !SameSetup(q.setups.back(), st)) q.setups.push_back(st);
+  if (st.tme) {
+    const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
+    for (raster::Decoded& d : s.raster->decoded)
+      for (int i = 0; i <= levels; ++i)
+        if (d.rgba.get() == st.tex.data[i]) d.queuedIn = s.raster->batchSerial;
+  }
+}
+
 }  // namespace
 
 Gs::Impl::Impl() { ResetState(); }
@@ -591,34 +639,33 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (threads > 1 && !referencePath) {
     if (!batch) batch = std::make_unique<DrawBatch>();
     DrawBatch& b = *batch;
+    // A primitive with the set-up of the one queued last (a strip's next
+    // triangle) was checked with it: its regions are in the queue, they
+    // meet nothing queued under another layout (the queue has gained no
+    // region since), its texel blocks are marked and the pictures it
+    // samples are marked queued.
+    const bool sameAsLast = !b.filling->commands.empty() && SameSetup(b.filling->setups.back(), st);
     RegionList pixels, reads;
-    if (BatchRegionsOf(st, &pixels, &reads)) {
-      bool conflict = false;
-      for (const BatchRegion& r : pixels) {
-        conflict = conflict || AnyOverlap(b.filling->pixels, r, true) || AnyOverlap(b.filling->reads, r, false);
-      }
-      for (const BatchRegion& r : reads) conflict = conflict || AnyOverlap(b.filling->pixels, r, false);
-      // The next queue is drawn after this one: it may touch anything.
-      if (conflict) {
-        ++queueDraws[static_cast<int>(Gs::QueueDraw::kOverlap)];
-        HandOver(*this, b);
-      }
+    if (sameAsLast || BatchRegionsOf(st, &pixels, &reads)) {
+      if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
       DrawQueue& q = *b.filling;
-      for (const BatchRegion& r : pixels) AddRegion(q.pixels, r);
-      for (const BatchRegion& r : reads) {
-        AddRegion(q.reads, r);
-        for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i) {
-          q.usedBlocks.set(i % raster::kBlocks);
-          q.texelBlocks.set(i % raster::kBlocks);
-        }
-      }
       // The drawn box never wraps (it lies inside the scissor). Its blocks
-      // are counted band by band too.
+      // are counted band by band too; a strip's triangles often lie inside
+      // the cells of the one before, whose blocks are marked already.
       const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
+      const bool marked = sameAsLast && q.markedX0 <= q.markedX1 && bx >= q.markedX0 && by >= q.markedY0 &&
+                          bx + bw - 1 <= q.markedX1 && by + bh - 1 <= q.markedY1;
+      if (!marked) {
+        q.markedX0 = bx & ~7u;
+        q.markedY0 = by & ~7u;
+        q.markedX1 = (bx + bw - 1) | 7u;
+        q.markedY1 = (by + bh - 1) | 7u;
+      }
       for (uint32_t band = bandFrom; band <= bandTo; ++band) {
         const uint32_t top = std::max(by, band << raster::kBandShift);
         const uint32_t rows = std::min(by + bh, (band + 1) << raster::kBandShift) - top;
         q.AddBand(band, uint64_t{bw} * rows);
+        if (marked) continue;
         raster::BlockSet& bandWritten = q.writtenIn[band];
         raster::BlockSet& bandUsed = q.usedIn[band];
         // Block numbers are below kBlocks: the unchecked bit.
@@ -638,15 +685,6 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
                                    (*usedBlocks)[i] = true;
                                    (*bandUsed)[i] = true;
                                  });
-      }
-      if (q.setups.empty() || std::memcmp(q.setups.back().key, st.key, sizeof st.key) != 0 ||
-          std::memcmp(q.setups.back().tex.data, st.tex.data, sizeof st.tex.data) != 0)
-        q.setups.push_back(st);
-      if (st.tme) {
-        const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
-        for (raster::Decoded& d : raster->decoded)
-          for (int i = 0; i <= levels; ++i)
-            if (d.rgba.get() == st.tex.data[i]) d.queuedIn = raster->batchSerial;
       }
       DrawQueue::Command c{&q.setups.back(), type, bandFrom, bandTo, {}};
       std::copy(v, v + vertices, c.v);

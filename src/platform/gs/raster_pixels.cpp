@@ -5,13 +5,18 @@
 // the same memory, each taken only where its conditions hold, and compared
 // with the reference bit for bit by the tests (Gs::SetReferencePath).
 //
-// The spans are compiled twice: here for the x86-64 baseline (SSE2), and
+// The spans are compiled three times: here for the x86-64 baseline (SSE2),
 // by raster_pixels_avx2.cpp, which includes this file with
-// ENGINE_SPANS_AVX2, for AVX2. Everything below the includes is then built
-// for AVX2 (the headers' inline functions are not, so the two copies the
-// linker may merge are the same baseline code) and lives in namespace avx2;
-// the fills, whose time is memory's, are built once (their whole-page runs
-// twice, the AVX2 ones by a target attribute).
+// ENGINE_SPANS_AVX2, for AVX2, and by raster_pixels_avx512.cpp, with
+// ENGINE_SPANS_AVX512, for AVX-512 (F, VL, BW, DQ, with FMA). Everything
+// below the includes is then built for that instruction set (the headers'
+// inline functions are not, so the copies the linker may merge are the
+// same baseline code) and lives in namespace avx2 or avx512; the fills,
+// whose time is memory's, are built once (their whole-page runs twice, the
+// AVX2 ones by a target attribute). The AVX-512 build keeps the project's
+// -ffp-contract=off (a target attribute does not change it): FMA
+// instructions appear only where an intrinsic asks for one, since every
+// bit of every float operation reaches the pictures.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,8 +29,23 @@
 
 #include "platform/gs/raster_texture.h"
 
-#if defined(ENGINE_SPANS_AVX2)
+#if defined(ENGINE_SPANS_AVX512)
+#define ENGINE_SPAN_NS avx512
+#define ENGINE_SPANS_AGAIN 1
+#if defined(__x86_64__)
+#define ENGINE_SPANS_WIDE 1
+#define ENGINE_SPANS_ZMM 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma,bmi,bmi2"))), \
+                             apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma,bmi,bmi2")
+#endif
+#endif
+#elif defined(ENGINE_SPANS_AVX2)
 #define ENGINE_SPAN_NS avx2
+#define ENGINE_SPANS_AGAIN 1
 #if defined(__x86_64__)
 #define ENGINE_SPANS_WIDE 1
 #if defined(__clang__)
@@ -41,7 +61,7 @@
 
 namespace platform::gs::raster {
 
-#if !defined(ENGINE_SPANS_AVX2)
+#if !defined(ENGINE_SPANS_AGAIN)
 bool CpuHasAvx2() {
 #if defined(__x86_64__)
   static const bool kHas = __builtin_cpu_supports("avx2");
@@ -49,6 +69,52 @@ bool CpuHasAvx2() {
 #else
   return false;
 #endif
+}
+
+bool Avx512Usable(uint32_t leaf1Ecx, uint32_t leaf7Ebx, uint64_t xcr0) {
+  constexpr uint32_t kFma = 1u << 12, kOsXsave = 1u << 27, kAvx = 1u << 28;
+  constexpr uint32_t kBmi1 = 1u << 3, kAvx2 = 1u << 5, kBmi2 = 1u << 8, kF = 1u << 16, kDq = 1u << 17,
+                     kBw = 1u << 30, kVl = 1u << 31;
+  // XCR0: SSE, AVX's upper halves, the mask registers, the zmm upper
+  // halves and zmm16 to zmm31.
+  constexpr uint64_t kZmmState = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
+  constexpr uint32_t kLeaf1 = kFma | kOsXsave | kAvx, kLeaf7 = kBmi1 | kAvx2 | kBmi2 | kF | kDq | kBw | kVl;
+  return (leaf1Ecx & kLeaf1) == kLeaf1 && (leaf7Ebx & kLeaf7) == kLeaf7 && (xcr0 & kZmmState) == kZmmState;
+}
+
+bool CpuHasAvx512() {
+#if defined(__x86_64__)
+  static const bool kHas = [] {
+    uint32_t eax, ebx, ecx1, edx;
+    __asm__("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx1), "=d"(edx) : "a"(0));
+    if (eax < 7) return false;
+    __asm__("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx1), "=d"(edx) : "a"(1), "c"(0));
+    uint32_t ebx7, ecx7;
+    __asm__("cpuid" : "=a"(eax), "=b"(ebx7), "=c"(ecx7), "=d"(edx) : "a"(7), "c"(0));
+    // XGETBV is only there when the system set OSXSAVE.
+    uint64_t xcr0 = 0;
+    if ((ecx1 & (1u << 27)) != 0) {
+      uint32_t lo, hi;
+      __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+      xcr0 = lo | uint64_t{hi} << 32;
+    }
+    return Avx512Usable(ecx1, ebx7, xcr0);
+  }();
+  return kHas;
+#else
+  return false;
+#endif
+}
+
+SpanVectorChoice ChooseSpanVectors(Gs::SpanVectors v, bool hasAvx2, bool hasAvx512) {
+  using V = Gs::SpanVectors;
+  hasAvx512 = hasAvx512 && hasAvx2;
+  if ((v == V::kAvx2 && !hasAvx2) || (v == V::kAvx512 && !hasAvx512)) return {};
+  SpanVectorChoice c;
+  c.ok = true;
+  c.avx512 = v == V::kAvx512 || (v == V::kBest && hasAvx512);
+  c.avx2 = c.avx512 || v == V::kAvx2 || (v == V::kBest && hasAvx2);
+  return c;
 }
 #endif
 
@@ -1171,6 +1237,32 @@ class StepsInLanes {
 
 // Eight pixels' texel coordinates (PerspectiveFloor on each half: pixels
 // 0 to 3 in [0], 4 to 7 in [1]) in one register of eight lanes each.
+#if defined(ENGINE_SPANS_ZMM)
+// Here the eight pixels' S, T and Q in one register each: one divide for
+// S's eight lanes and one for T's instead of four of four lanes, the same
+// IEEE operations lane by lane (MAXPD's NaN rule too), and the floor and
+// the conversion one conversion rounding down, which gives the same
+// integer for every value the clamp leaves.
+// The zero-masked forms with every lane kept, here and below: g++ 12's
+// unmasked ones start from an "undefined" register its own warning takes
+// for an uninitialised read.
+constexpr __mmask8 kAll = 0xFF;
+[[gnu::always_inline]] inline __m512d JoinPd512(__m256d lo, __m256d hi) {
+  return _mm512_maskz_insertf64x4(kAll, _mm512_maskz_broadcast_f64x4(kAll, lo), hi, 1);
+}
+[[gnu::always_inline]] inline void PerspectiveFloorEight(const __m256d (&s)[2], const __m256d (&t)[2],
+                                                         const __m256d (&q)[2], double width, double height,
+                                                         __m256i& u, __m256i& v) {
+  const __m512d q8 = JoinPd512(q[0], q[1]);
+  auto coord = [&](const __m256d (&n)[2], double size) {
+    __m512d c = _mm512_mul_pd(_mm512_div_pd(JoinPd512(n[0], n[1]), q8), _mm512_set1_pd(size));
+    c = _mm512_maskz_min_pd(kAll, _mm512_maskz_max_pd(kAll, c, _mm512_set1_pd(-(1 << 24))), _mm512_set1_pd(1 << 24));
+    return _mm512_maskz_cvt_roundpd_epi32(kAll, c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  };
+  u = coord(s, width);
+  v = coord(t, height);
+}
+#else
 [[gnu::always_inline]] inline void PerspectiveFloorEight(const __m256d (&s)[2], const __m256d (&t)[2],
                                                          const __m256d (&q)[2], double width, double height,
                                                          __m256i& u, __m256i& v) {
@@ -1180,6 +1272,7 @@ class StepsInLanes {
   u = _mm256_set_m128i(u1, u0);
   v = _mm256_set_m128i(v1, v0);
 }
+#endif
 
 // A group's S, T and Q summed one pixel after another as the scalar steps
 // sum them, over its lanes [from, to) (`at` stepped past them); the lanes
@@ -2492,7 +2585,7 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
 }  // namespace
 }  // namespace ENGINE_SPAN_NS
 
-#if !defined(ENGINE_SPANS_AVX2)
+#if !defined(ENGINE_SPANS_AGAIN)
 namespace {
 
 // One page's words set to `word`, or, under a partial mask, their bits in
@@ -2640,6 +2733,18 @@ void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double 
   _mm_storeu_si128(reinterpret_cast<__m128i*>(u), us);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(v), vs);
 }
+#if defined(ENGINE_SPANS_ZMM)
+void PerspectiveTexelsEight(const double (&s)[8], const double (&t)[8], const double (&q)[8], double width,
+                            double height, int32_t (&u)[8], int32_t (&v)[8]) {
+  const __m256d sv[2] = {_mm256_loadu_pd(s), _mm256_loadu_pd(s + 4)};
+  const __m256d tv[2] = {_mm256_loadu_pd(t), _mm256_loadu_pd(t + 4)};
+  const __m256d qv[2] = {_mm256_loadu_pd(q), _mm256_loadu_pd(q + 4)};
+  __m256i us, vs;
+  PerspectiveFloorEight(sv, tv, qv, width, height, us, vs);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(u), us);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), vs);
+}
+#endif
 }  // namespace ENGINE_SPAN_NS
 #endif
 
@@ -2720,4 +2825,6 @@ void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& sta
 #endif
 #endif
 #undef ENGINE_SPANS_WIDE
+#undef ENGINE_SPANS_ZMM
+#undef ENGINE_SPANS_AGAIN
 #undef ENGINE_SPAN_NS

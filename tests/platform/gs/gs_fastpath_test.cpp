@@ -247,12 +247,14 @@ bool MakeEdgeCase(Writes& w, uint64_t seed) {
 }
 
 // A chip drawing through the reference path and one for each instruction
-// set the processor has (SSE2 always, AVX2 where present), which must
-// leave the same memory, faults and pixel counts for the same writes.
+// set the processor has (SSE2 always, AVX2 and AVX-512 where present),
+// which must leave the same memory, faults and pixel counts for the same
+// writes.
 class PathsAgainstReference {
  public:
   PathsAgainstReference() {
-    for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2}}) {
+    for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2},
+                           std::pair{"AVX-512", Gs::SpanVectors::kAvx512}}) {
       auto gs = std::make_unique<Gs>();
       if (gs->SetSpanVectors(v)) paths_.push_back({name, std::move(gs)});
     }
@@ -771,13 +773,49 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
   }
 }
 
-// The AVX2 spans' texel coordinates from S, T and Q skip the divide where
-// they can: each must still be the floor of the IEEE quotient times the
+// Eight pixels' texel coordinates the way one instruction set's spans
+// work them out (PerspectiveTexels' contract), and whether the processor
+// runs it.
+using TexelsOfEight = void (*)(const double (&)[8], const double (&)[8], const double (&)[8], double, double,
+                               int32_t (&)[8], int32_t (&)[8]);
+template <void (*kFour)(const double (&)[4], const double (&)[4], const double (&)[4], double, double,
+                        int32_t (&)[4], int32_t (&)[4])>
+void TexelsInFours(const double (&s)[8], const double (&t)[8], const double (&q)[8], double width, double height,
+                   int32_t (&u)[8], int32_t (&v)[8]) {
+  for (int h = 0; h < 2; ++h) {
+    double s4[4], t4[4], q4[4];
+    int32_t u4[4], v4[4];
+    for (int j = 0; j < 4; ++j) {
+      s4[j] = s[4 * h + j];
+      t4[j] = t[4 * h + j];
+      q4[j] = q[4 * h + j];
+    }
+    kFour(s4, t4, q4, width, height, u4, v4);
+    for (int j = 0; j < 4; ++j) {
+      u[4 * h + j] = u4[j];
+      v[4 * h + j] = v4[j];
+    }
+  }
+}
+struct TexelPath {
+  const char* name;
+  bool runs;
+  TexelsOfEight fn;
+};
+std::vector<TexelPath> TexelPaths() {
+  namespace r = platform::gs::raster;
+  return {{"AVX2", r::CpuHasAvx2(), TexelsInFours<r::avx2::PerspectiveTexels>},
+          {"AVX-512 fours", r::CpuHasAvx512(), TexelsInFours<r::avx512::PerspectiveTexels>},
+          {"AVX-512 eights", r::CpuHasAvx512(), r::avx512::PerspectiveTexelsEight}};
+}
+
+// The vector spans' texel coordinates from S, T and Q (four or eight
+// lanes a divide): each must be the floor of the IEEE quotient times the
 // size. A table of the boundaries (exact integers and their neighbours,
 // q = 1, negative, huge, tiny, denormal, zero, infinite and NaN values),
 // each met in every lane beside every other, then quotients of random
 // values and quotients landing a few units in the last place from an
-// integer.
+// integer; on every instruction set the processor runs.
 TEST(GsFastPath, PerspectiveTexelsAreTheFloorOfTheExactQuotient) {
   if (!platform::gs::raster::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
@@ -827,32 +865,92 @@ TEST(GsFastPath, PerspectiveTexelsAreTheFloorOfTheExactQuotient) {
   auto expected = [](double n, double q, double size) {
     return platform::gs::raster::SafeInt(n / q * size, -(1 << 24), 1 << 24);
   };
-  int wrong = 0;
   const std::size_t count = cases.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    // Lane j takes case i + j for S; T takes the cases the other way round
-    // with Q from S's lane, each scaled by its own case's size.
-    double s[4], t[4], q[4];
-    const Case& first = cases[i];
-    const Case& other = cases[(i * 7 + 3) % count];
-    for (int j = 0; j < 4; ++j) {
-      const Case& c = cases[(i + j) % count];
-      s[j] = c.n * (first.size / c.size);  // the same quotient at the first case's size
-      if (c.size != first.size && !(std::isfinite(s[j]))) s[j] = c.n;
-      q[j] = c.q;
-      t[j] = cases[(i + count - j) % count].n;
+  for (const TexelPath& path : TexelPaths()) {
+    if (!path.runs) continue;
+    int wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Lane j takes case i + j for S; T takes the cases the other way
+      // round with Q from S's lane, each scaled by its own case's size.
+      double s[8], t[8], q[8];
+      const Case& first = cases[i];
+      const Case& other = cases[(i * 7 + 3) % count];
+      for (int j = 0; j < 8; ++j) {
+        const Case& c = cases[(i + j) % count];
+        s[j] = c.n * (first.size / c.size);  // the same quotient at the first case's size
+        if (c.size != first.size && !(std::isfinite(s[j]))) s[j] = c.n;
+        q[j] = c.q;
+        t[j] = cases[(i + count - j) % count].n;
+      }
+      int32_t u[8], v[8];
+      path.fn(s, t, q, first.size, other.size, u, v);
+      for (int j = 0; j < 8; ++j) {
+        const int32_t eu = expected(s[j], q[j], first.size), ev = expected(t[j], q[j], other.size);
+        if ((u[j] != eu || v[j] != ev) && ++wrong <= 10)
+          ADD_FAILURE() << path.name << ", lane " << j << ": " << s[j] << " / " << q[j] << " * " << first.size
+                        << " gives " << u[j] << " (expected " << eu << "); " << t[j] << " / " << q[j] << " * "
+                        << other.size << " gives " << v[j] << " (expected " << ev << ")";
+      }
     }
-    int32_t u[4], v[4];
-    platform::gs::raster::avx2::PerspectiveTexels(s, t, q, first.size, other.size, u, v);
-    for (int j = 0; j < 4; ++j) {
-      const int32_t eu = expected(s[j], q[j], first.size), ev = expected(t[j], q[j], other.size);
-      if ((u[j] != eu || v[j] != ev) && ++wrong <= 10)
-        ADD_FAILURE() << "lane " << j << ": " << s[j] << " / " << q[j] << " * " << first.size << " gives " << u[j]
-                      << " (expected " << eu << "); " << t[j] << " / " << q[j] << " * " << other.size << " gives "
-                      << v[j] << " (expected " << ev << ")";
+    EXPECT_EQ(wrong, 0) << path.name;
+  }
+}
+
+// The spans' instruction set for each request on processors with and
+// without AVX2 and AVX-512: the widest by default, a request the processor
+// cannot run refused with nothing changed, and the AVX-512 choice keeping
+// AVX2 for the fills and the merge (a processor naming AVX-512 without
+// AVX2 taken as having neither).
+TEST(GsFastPath, SpanVectorsAreTheWidestTheProcessorRuns) {
+  namespace r = platform::gs::raster;
+  using V = Gs::SpanVectors;
+  struct Case {
+    V v;
+    bool avx2, avx512;
+    bool ok, wantAvx2, wantAvx512;
+  };
+  const Case cases[] = {
+      {V::kBest, false, false, true, false, false},  {V::kBest, true, false, true, true, false},
+      {V::kBest, true, true, true, true, true},      {V::kBest, false, true, true, false, false},
+      {V::kSse2, true, true, true, false, false},    {V::kSse2, false, false, true, false, false},
+      {V::kAvx2, true, true, true, true, false},     {V::kAvx2, false, false, false, false, false},
+      {V::kAvx512, true, true, true, true, true},    {V::kAvx512, true, false, false, false, false},
+      {V::kAvx512, false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const r::SpanVectorChoice got = r::ChooseSpanVectors(c.v, c.avx2, c.avx512);
+    EXPECT_EQ(got.ok, c.ok) << static_cast<int>(c.v) << " " << c.avx2 << c.avx512;
+    EXPECT_EQ(got.avx2, c.wantAvx2) << static_cast<int>(c.v) << " " << c.avx2 << c.avx512;
+    EXPECT_EQ(got.avx512, c.wantAvx512) << static_cast<int>(c.v) << " " << c.avx2 << c.avx512;
+  }
+  // A chip refuses what this processor lacks and keeps its choice.
+  Gs gs;
+  EXPECT_EQ(gs.SetSpanVectors(V::kAvx512), r::CpuHasAvx512());
+  EXPECT_TRUE(gs.SetSpanVectors(V::kSse2));
+  EXPECT_TRUE(gs.SetSpanVectors(V::kBest));
+}
+
+// AVX-512 is taken only when cpuid names every subset the spans use and
+// the system saves the mask and 512-bit registers: each bit's absence on
+// its own refuses it.
+TEST(GsFastPath, Avx512NeedsEverySubsetAndTheSystemsSavedState) {
+  namespace r = platform::gs::raster;
+  const uint32_t leaf1 = 1u << 12 | 1u << 27 | 1u << 28;
+  const uint32_t leaf7 = 1u << 3 | 1u << 5 | 1u << 8 | 1u << 16 | 1u << 17 | 1u << 30 | 1u << 31;
+  const uint64_t xcr0 = 0xE7;  // x87, SSE, AVX, mask, zmm upper halves, zmm16-31
+  EXPECT_TRUE(r::Avx512Usable(leaf1, leaf7, xcr0));
+  EXPECT_TRUE(r::Avx512Usable(~0u, ~0u, ~uint64_t{0}));
+  for (int bit = 0; bit < 32; ++bit) {
+    if ((leaf1 >> bit & 1) != 0) {
+      EXPECT_FALSE(r::Avx512Usable(leaf1 & ~(1u << bit), leaf7, xcr0)) << "leaf 1 bit " << bit;
+    }
+    if ((leaf7 >> bit & 1) != 0) {
+      EXPECT_FALSE(r::Avx512Usable(leaf1, leaf7 & ~(1u << bit), xcr0)) << "leaf 7 bit " << bit;
     }
   }
-  EXPECT_EQ(wrong, 0);
+  for (int bit : {1, 2, 5, 6, 7}) {
+    EXPECT_FALSE(r::Avx512Usable(leaf1, leaf7, xcr0 & ~(uint64_t{1} << bit))) << "XCR0 bit " << bit;
+  }
 }
 
 // The fast paths are taken at all: a full-screen clear over memory of
@@ -1127,6 +1225,103 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
       EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
       EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
     }
+  }
+}
+
+namespace {
+
+// Runs draw(gs, threads) on a chip over `start` (ChipOverFrame, no depth
+// or alpha test) with 1, 2 and 8 threads, and expects the same memory of
+// each.
+template <typename Draw>
+void ExpectOneMemoryOverThreads(const std::vector<uint8_t>& start, const char* what, Draw&& draw) {
+  using namespace platform::gs;
+  constexpr int kCounts[] = {1, 2, 8};
+  std::vector<uint8_t> memory[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+    chip->WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+    draw(*chip, kCounts[k]);
+    const uint8_t* m = static_cast<const Gs&>(*chip).LocalMemory();
+    memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  for (int k = 1; k < 3; ++k) EXPECT_TRUE(memory[k] == memory[0]) << what << ", " << kCounts[k] << " threads";
+}
+
+}  // namespace
+
+// A strip's triangles share one set-up, and each marks the blocks its own
+// box reaches, though the one before marked most of them: a flat strip
+// stepping right by a few pixels a triangle, then an upload that only its
+// last triangle (or none) reaches. The upload waits for the queue exactly
+// when a triangle draws in its block, and the memory is one thread's.
+TEST(GsThreads, AStripsLaterTrianglesMarkTheBlocksTheyReach) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    u64 x, y;  // the 8 x 8 upload's corner in the frame
+    bool waits;
+  };
+  // The triangles' drawn boxes (a pixel wider each way) run from column 59
+  // to 85, rows 63 to 71: only the last reaches column 80.
+  const Case kCases[] = {
+      {"upload into the block only the last triangle reaches", 80, 64, true},
+      {"upload into the block the first triangles reach", 64, 64, true},
+      {"upload into the block right of the strip", 88, 64, false},
+      {"upload into the block under the strip", 80, 72, false},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5791);
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  Noise(pixels, 7);
+  const double strip[][2] = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
+  for (const Case& c : kCases) {
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
+      gs.WriteRegister(PRIM, Prim(4));
+      gs.WriteRegister(RGBAQ, Rgbaq(0x21, 0x43, 0x65, 0x80));
+      for (const auto& p : strip) gs.WriteRegister(XYZ2, Xyz(Sx(p[0]), Sy(p[1])));
+      const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer);
+      Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
+      if (threads > 1) {
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - before, c.waits ? 1u : 0u)
+            << c.what << ", " << threads << " threads";
+      }
+    });
+  }
+}
+
+// Two sprites of the same registers queued one after the other, the
+// texture they sample uploaded again in between (a write the queue need
+// not wait for: it reads its texels from the picture decoded before): the
+// second samples the new texels, the first the old, as on one thread.
+TEST(GsThreads, TheSameRegistersAfterTheirTextureIsRewrittenSampleTheNewTexels) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    u64 bp;  // the upload's base; the texture is at block 320 * 32
+  };
+  const Case kCases[] = {
+      {"upload over the texture", 320 * 32},
+      {"upload beside the texture", 330 * 32},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x7E47);
+  std::vector<uint8_t> texels(16 * 16 * 4);
+  Noise(texels, 11);
+  for (const Case& c : kCases) {
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int) {
+      gs.WriteRegister(TEX0_1, Tex0(320 * 32, 1, 0x00, 4, 4, 1, 1));
+      const auto sprite = [&gs](double x, double y) {
+        gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+        gs.WriteRegister(UV, Uv(0, 0));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+        gs.WriteRegister(UV, Uv(16 * 16, 16 * 16));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x + 16), Sy(y + 16)));
+      };
+      sprite(100, 100);
+      Upload(gs, c.bp, 1, 0x00, 0, 0, 16, 16, texels.data(), texels.size());
+      sprite(200, 100);
+    });
   }
 }
 
