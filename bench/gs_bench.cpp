@@ -9,8 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "app/outputhash.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gsmem.h"
+#include "platform/gs/picturesink.h"
 
 namespace {
 
@@ -150,8 +152,7 @@ BENCHMARK(BM_GsDepthTestedSprite);
 
 // The picture readout: a 640 x 448 32-bit buffer read by circuit 1 alone
 // (ALP 255), and by both circuits one raster apart (the flicker filter).
-void RunDisplay(benchmark::State& state, bool two) {
-  Gs gs;
+void SetUpDisplay(Gs& gs, bool two) {
   std::memset(gs.LocalMemory(), 0x5A, Gs::kLocalMemoryBytes);
   const uint64_t dispfb = 10ull << 9;  // FBP 0, FBW 10, PSMCT32
   const uint64_t display = 636 | 50ull << 12 | 3ull << 23 | 2559ull << 32 | 447ull << 44;
@@ -161,6 +162,11 @@ void RunDisplay(benchmark::State& state, bool two) {
   gs.WritePrivileged(DISPFB2, dispfb);
   gs.WritePrivileged(DISPLAY2, display + (1ull << 12));
   gs.WritePrivileged(PMODE, two ? (3 | 1 << 5 | 0x80ull << 8) : (1 | 1 << 5 | 0xFFull << 8));
+}
+
+void RunDisplay(benchmark::State& state, bool two) {
+  Gs gs;
+  SetUpDisplay(gs, two);
   // A row at a time, as the executable reads what it presents (a whole
   // picture would add a fresh megabyte's page faults to each readout).
   for (auto _ : state) {
@@ -172,14 +178,29 @@ void RunDisplay(benchmark::State& state, bool two) {
   }
   state.SetItemsProcessed(state.iterations() * 640 * 448);
 }
+// The two circuits' readout into the run's hash, as the executable presents
+// every picture (a hash sink alone: no PNG file).
+void BM_DisplayTwoCircuitsHashed(benchmark::State& state) {
+  Gs gs;
+  SetUpDisplay(gs, true);
+  app::HashSink hash;
+  const std::vector<platform::gs::PictureSink*> sinks{&hash};
+  uint32_t index = 0;
+  for (auto _ : state) platform::gs::PresentDisplay(gs, index++, sinks);
+  benchmark::DoNotOptimize(hash.Run().Value());
+  state.SetItemsProcessed(state.iterations() * 640 * 448);
+}
+BENCHMARK(BM_DisplayTwoCircuitsHashed);
 void BM_DisplayOneCircuit(benchmark::State& state) { RunDisplay(state, false); }
 void BM_DisplayTwoCircuits(benchmark::State& state) { RunDisplay(state, true); }
 BENCHMARK(BM_DisplayOneCircuit);
 BENCHMARK(BM_DisplayTwoCircuits);
 
 // A 256 x 256 texture of the given format decoded whole for every draw:
-// a one-pixel transfer into it makes the kept picture stale, and a small
-// sprite over all its rows has it decoded again. Items are texels decoded.
+// a one-pixel transfer of a new value into it makes the kept picture stale
+// (the same value again would not: transfers stamp only blocks whose words
+// change), and a small sprite over all its rows has it decoded again.
+// Items are texels decoded.
 void RunTextureDecode(benchmark::State& state, uint64_t psm) {
   Gs gs;
   Setup(gs);
@@ -189,8 +210,9 @@ void RunTextureDecode(benchmark::State& state, uint64_t psm) {
   gs.WriteRegister(TEX0_1, 0x2000 | 4ull << 14 | psm << 20 | 8ull << 26 | 8ull << 30 | 1ull << 34 |
                                0x3F00ull << 37 | 1ull << 61);
   gs.WriteRegister(PRIM, 6 | 1 << 4 | 1 << 8);
-  const uint64_t one = 0x12345678;
+  uint64_t one = 0x12345678;
   for (auto _ : state) {
+    one += 0x01010101;
     gs.WriteRegister(BITBLTBUF, 0x2000ull << 32 | 4ull << 48 | psm << 56);
     gs.WriteRegister(TRXPOS, 0);
     gs.WriteRegister(TRXREG, 1 | 1ull << 32);

@@ -131,9 +131,13 @@ class HashSink : public platform::gs::PictureSink {
     m_rowBytes = static_cast<std::size_t>(width) * 4;
     m_index = index;
   }
-  void RowOf(int, const uint8_t* rgba) override {
-    m_runRows.Add(rgba, m_rowBytes);
-    if (m_trail != nullptr) m_oneRows.Add(rgba, m_rowBytes);
+  void RowOf(int, const uint8_t* rgba) override { PieceOf(rgba, m_rowBytes); }
+  // Rows' ends do not matter to the hash: the display's pieces are hashed
+  // as they are read out.
+  bool TakesPieces() const override { return true; }
+  void PieceOf(const uint8_t* rgba, std::size_t bytes) override {
+    m_runRows.Add(rgba, bytes);
+    if (m_trail != nullptr) m_oneRows.Add(rgba, bytes);
   }
   void EndRows() override {
     m_runRows.End();

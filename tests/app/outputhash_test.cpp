@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +62,47 @@ TEST(OutputHash, RowsHashAsTheWholePicture) {
     ASSERT_TRUE(rows.CloseTrail());
     EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 3);
     EXPECT_EQ(ReadAll(rowsTrail), want);
+  }
+}
+
+// The executable hashes the display's rows in the pieces the readout makes
+// them in: the run's hash and the trail's line must be those of the whole
+// picture, for a width whose rows are not whole words too (637 pixels: the
+// pieces' bytes carry across pieces and rows).
+TEST(OutputHash, DisplayPiecesHashAsTheWholePicture) {
+  const std::string trail = std::string(ENGINE_BINARY_DIR) + "/outputhash_pieces.trail";
+  platform::gs::Gs gs;
+  uint8_t* mem = gs.LocalMemory();
+  uint32_t seed = 4242u;
+  for (std::size_t i = 0; i < platform::gs::Gs::kLocalMemoryBytes; i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    std::memcpy(mem + i, &seed, 4);
+  }
+  for (const uint64_t dw : {2559ull, 2547ull}) {  // 640 and 637 pixels at four clocks a pixel
+    SCOPED_TRACE(dw);
+    // Both circuits over one 32-bit buffer, one raster apart (the flicker
+    // filter), in interlaced FIELD mode.
+    gs.WritePrivileged(platform::gs::SMODE2, 1);
+    gs.WritePrivileged(platform::gs::PMODE, 0x7F23);
+    gs.WritePrivileged(platform::gs::DISPFB1, 10ull << 9);
+    gs.WritePrivileged(platform::gs::DISPLAY1, 636 | 51ull << 12 | 3ull << 23 | dw << 32 | 447ull << 44);
+    gs.WritePrivileged(platform::gs::DISPFB2, 10ull << 9);
+    gs.WritePrivileged(platform::gs::DISPLAY2, 636 | 50ull << 12 | 3ull << 23 | dw << 32 | 447ull << 44);
+    const platform::gs::Picture whole = gs.Display();
+    ASSERT_EQ(whole.width, dw == 2559 ? 640 : 637);
+    app::HashSink want, got;
+    ASSERT_TRUE(got.OpenTrail(trail));
+    want.Present(0, whole);
+    platform::gs::PresentDisplay(gs, 0, {&got});
+    EXPECT_EQ(got.Run().Value(), want.Run().Value());
+    ASSERT_TRUE(got.CloseTrail());
+    app::OutputHash one;
+    one.AddValue(whole.width);
+    one.AddValue(whole.height);
+    one.Add(whole.rgba.data(), whole.rgba.size());
+    char line[32];
+    std::snprintf(line, sizeof line, "%06u %016llx\n", 0u, static_cast<unsigned long long>(one.Value()));
+    EXPECT_EQ(ReadAll(trail), line);
   }
 }
 

@@ -267,11 +267,11 @@ struct Reader {
     }
   }
 
-  void ReadLine(const uint32_t* mem, uint32_t py, uint32_t* out, uint8_t* in) const {
-    const auto n = colIn.size();
-    std::memcpy(in, colIn.data(), n);
+  // Columns [x0, x1) of buffer line py into out[x0, x1). x0 is a multiple
+  // of 16, so it starts a lane group; x1 is too, or the picture's width.
+  void ReadLine(const uint32_t* mem, uint32_t py, std::size_t x0, std::size_t x1, uint32_t* out) const {
     if (c->psm == nullptr) {
-      std::memset(out, 0, n * sizeof(uint32_t));
+      std::memset(out + x0, 0, (x1 - x0) * sizeof(uint32_t));
       return;
     }
     uint32_t rowBase = 0;
@@ -289,15 +289,16 @@ struct Reader {
       const __m128i mask = _mm_set1_epi32(static_cast<int>(f.hostBits == 24 ? f.mask & 0xFFFFFFu : f.mask));
       const __m128i low16 = _mm_set1_epi32(0xFFFF);
       const __m128i opaque = _mm_set1_epi32(static_cast<int>(f.hostBits == 24 ? 0x80000000u : 0u));
-      for (std::size_t gi = 0; gi < groupLanes.size(); ++gi) {
-        const std::size_t x0 = gi * group;
+      const std::size_t g1 = std::min(x1 / group, groupLanes.size());
+      for (std::size_t gi = x0 / group; gi < g1; ++gi) {
+        const std::size_t gx = gi * group;
         if (groupLanes[gi] == 0) {
-          ReadPixels(mem, rowBase, tab, x0, x0 + group, out);
+          ReadPixels(mem, rowBase, tab, gx, gx + group, out);
           continue;
         }
         __m128i lo, hi;
-        LaneWords(first(x0), &lo, &hi);
-        auto* o = reinterpret_cast<__m128i*>(out + x0);
+        LaneWords(first(gx), &lo, &hi);
+        auto* o = reinterpret_cast<__m128i*>(out + gx);
         if (f.unitBits == 16) {
           _mm_storeu_si128(o, Expand16Lanes(_mm_and_si128(lo, low16)));
           _mm_storeu_si128(o + 1, Expand16Lanes(_mm_and_si128(hi, low16)));
@@ -308,11 +309,11 @@ struct Reader {
           _mm_storeu_si128(o + 1, _mm_or_si128(_mm_and_si128(hi, mask), opaque));
         }
       }
-      ReadPixels(mem, rowBase, tab, groupLanes.size() * group, n, out);
+      ReadPixels(mem, rowBase, tab, std::max(g1 * group, x0), x1, out);
       return;
     }
 #endif
-    ReadPixels(mem, rowBase, tab, 0, n, out);
+    ReadPixels(mem, rowBase, tab, x0, x1, out);
   }
 };
 
@@ -432,9 +433,16 @@ __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x * 4), _mm256_or_si256(out, opaque));
   }
-  MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
+  if (x < n) MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
 }
 #endif
+
+// Columns a piece of a row: a multiple of 16 (a lane group of 16-bit
+// pixels, so pieces start on groups); small enough that the reader's work on
+// a piece still waits in the processor's queues when the next piece's
+// readout starts.
+constexpr std::size_t kDisplayPiece = 64;
+static_assert(kDisplayPiece % 16 == 0);
 
 }  // namespace
 
@@ -447,7 +455,8 @@ void Gs::DisplaySize(int* width, int* height) const {
 }
 
 void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
-                     const std::function<void(int y, const uint8_t* rgba)>& row) const {
+                     const std::function<void(int y, const uint8_t* rgba)>& row,
+                     const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece) const {
   m_impl->FlushDraws(Gs::QueueDraw::kDisplay);
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
@@ -469,7 +478,10 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
   r1.Columns(c1, primary, fast);
   r2.Columns(c2, primary, fast);
   std::vector<uint32_t> rows(3 * n), lower(n);
-  std::vector<uint8_t> in1(n), in2(n), out(n * 4);
+  std::vector<uint8_t> out(n * 4);
+  // Which columns each circuit covers (the same for every line it shows).
+  const uint8_t* in1 = r1.colIn.data();
+  const uint8_t* in2 = r2.colIn.data();
   uint8_t* dst = out.data();
   // Circuit 2's line is kept for circuit 1 when both read the same pixels:
   // row1 may point at the line circuit 2 read for the row before.
@@ -496,46 +508,55 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
       if (!slbg && r2.Line(primary, y + 2, &ahead)) r2.Prefetch(mem, ahead, step2);
       if (!share && r1.Line(primary, y + 2, &ahead)) r1.Prefetch(mem, ahead, step1);
     }
-    if (have2) r2.ReadLine(mem, line2, row2, in2.data());
+    // Circuit 1's line: read, or circuit 2's (this row's or the row
+    // before's) when both read the same pixels.
     const uint32_t* p1 = row1;
+    bool read1 = false;
     if (have1) {
       if (share && haveKept && keptLine == line1) {
-        std::memcpy(in1.data(), r1.colIn.data(), n);
         p1 = kept;
       } else if (share && have2 && line2 == line1) {
-        std::memcpy(in1.data(), in2.data(), n);
         p1 = row2;
       } else {
-        r1.ReadLine(mem, line1, row1, in1.data());
+        read1 = true;
       }
     }
     // The lower layer: circuit 2's line where it covers, else the
     // background; the line itself when it covers every column.
-    const uint32_t* low = lower.data();
-    if (have2 && fast && r2.allColumns) {
-      low = row2;
-    } else if (have2) {
-      for (std::size_t x = 0; x < n; ++x) lower[x] = in2[x] ? row2[x] : bg;
-    } else {
-      std::fill(lower.begin(), lower.end(), bg);
-    }
-    if (!have1) {
-      for (std::size_t x = 0; x < n; ++x) {
-        uint32_t o = low[x] | 0xFF000000u;
-        std::memcpy(dst + x * 4, &o, 4);
-      }
-    } else if (opaque1) {
-      for (std::size_t x = 0; x < n; ++x) {
-        uint32_t o = (in1[x] ? p1[x] : low[x]) | 0xFF000000u;
-        std::memcpy(dst + x * 4, &o, 4);
-      }
-    } else {
+    const bool lowIsLine2 = have2 && fast && r2.allColumns;
+    const uint32_t* low = lowIsLine2 ? row2 : lower.data();
+    if (!have2) std::fill(lower.begin(), lower.end(), bg);
+    // The row is read, merged and handed on in pieces: a reader of pieces
+    // (the run's hash, a chain of multiplies bound by their latency) works
+    // on one while the processor reads out and merges the next.
+    for (std::size_t x0 = 0; x0 < n;) {
+      const std::size_t x1 = std::min(n, x0 + kDisplayPiece);
+      const std::size_t m = x1 - x0;
+      if (have2) r2.ReadLine(mem, line2, x0, x1, row2);
+      if (read1) r1.ReadLine(mem, line1, x0, x1, row1);
+      if (have2 && !lowIsLine2)
+        for (std::size_t x = x0; x < x1; ++x) lower[x] = in2[x] ? row2[x] : bg;
+      uint8_t* d = dst + x0 * 4;
+      if (!have1) {
+        for (std::size_t x = x0; x < x1; ++x) {
+          uint32_t o = low[x] | 0xFF000000u;
+          std::memcpy(dst + x * 4, &o, 4);
+        }
+      } else if (opaque1) {
+        for (std::size_t x = x0; x < x1; ++x) {
+          uint32_t o = (in1[x] ? p1[x] : low[x]) | 0xFF000000u;
+          std::memcpy(dst + x * 4, &o, 4);
+        }
+      } else {
 #if defined(__x86_64__)
-      if (fast && s.spansAvx2)
-        MergeRowAvx2(p1, in1.data(), r1.allColumns, low, n, mmod, alp, dst);
-      else
+        if (fast && s.spansAvx2)
+          MergeRowAvx2(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d);
+        else
 #endif
-        MergeRow(p1, in1.data(), fast && r1.allColumns, low, n, mmod, alp, dst);
+          MergeRow(p1 + x0, in1 + x0, fast && r1.allColumns, low + x0, m, mmod, alp, d);
+      }
+      if (piece) piece(d, m * 4);
+      x0 = x1;
     }
     row(static_cast<int>(y), dst);
     if (share) {

@@ -82,9 +82,14 @@ class Gs final : public GsPort {
   // The same picture a row at a time, so a reader that only looks at rows
   // (a hash, a PNG file) never holds it whole: begin(width, height) once,
   // then row(y, rgba) for each row top first, its width * 4 bytes valid
-  // only during the call.
+  // only during the call. When given, piece(rgba, bytes) is handed each
+  // row in consecutive pieces as they are read out, all of a row's before
+  // its row call (its bytes valid only during the call): a reader of bytes
+  // alone (the run's hash) takes them so, and its work on one piece runs
+  // beside the readout of the next.
   void DisplayRows(const std::function<void(int width, int height)>& begin,
-                   const std::function<void(int y, const uint8_t* rgba)>& row) const;
+                   const std::function<void(int y, const uint8_t* rgba)>& row,
+                   const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece = {}) const;
   // The width and height Display() would give now, without reading a
   // pixel (nor drawing what is queued).
   void DisplaySize(int* width, int* height) const;

@@ -1,7 +1,9 @@
 #include "platform/gs/picturesink.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 namespace platform::gs {
@@ -22,13 +24,23 @@ void PictureSink::RowOf(int y, const uint8_t* rgba) {
 void PictureSink::EndRows() { Present(m_gatheredIndex, m_gathered); }
 
 void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*>& sinks) {
+  const bool anyPieces = std::any_of(sinks.begin(), sinks.end(), [](const PictureSink* s) { return s->TakesPieces(); });
+  std::function<void(const uint8_t*, std::size_t)> piece;
+  if (anyPieces) {
+    piece = [&sinks](const uint8_t* rgba, std::size_t bytes) {
+      for (PictureSink* sink : sinks)
+        if (sink->TakesPieces()) sink->PieceOf(rgba, bytes);
+    };
+  }
   gs.DisplayRows(
       [&](int width, int height) {
         for (PictureSink* sink : sinks) sink->BeginRows(index, width, height);
       },
       [&](int y, const uint8_t* rgba) {
-        for (PictureSink* sink : sinks) sink->RowOf(y, rgba);
-      });
+        for (PictureSink* sink : sinks)
+          if (!sink->TakesPieces()) sink->RowOf(y, rgba);
+      },
+      piece);
   for (PictureSink* sink : sinks) sink->EndRows();
 }
 

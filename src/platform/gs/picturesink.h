@@ -29,6 +29,13 @@ class PictureSink {
   virtual void BeginRows(uint32_t index, int width, int height);
   virtual void RowOf(int y, const uint8_t* rgba);
   virtual void EndRows();
+  // A sink that looks only at the bytes, not at where rows end, may take
+  // them in pieces instead of rows: TakesPieces true, and PresentDisplay
+  // then hands it PieceOf (each row's bytes in order, in pieces as they are
+  // read out, between BeginRows and EndRows) and no RowOf. Its work on a
+  // piece then runs beside the readout of the next.
+  virtual bool TakesPieces() const { return false; }
+  virtual void PieceOf(const uint8_t* /*rgba*/, std::size_t /*bytes*/) {}
 
  private:
   uint32_t m_gatheredIndex = 0;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gs/blockrow.h"
 #include "platform/gs/raster.h"
 
@@ -53,6 +57,63 @@ uint32_t Convert(const Converter& c, uint32_t raw) {
   return Expand16(raw, c.ta0, c.ta1, c.aem);
 }
 
+#if defined(__SSE2__)
+// Whether a block row of this storage unit and conversion is decoded in
+// vector lanes (DecodeBlockRowInLanes) rather than texel by texel. Indexed
+// textures look each texel up in the palette, which lanes do not speed up.
+template <uint32_t kUnitBits, Kind kKind>
+constexpr bool kBlockRowInLanes = kKind != Kind::kIndexed && (kUnitBits == 32 || kUnitBits == 16);
+
+// One block row of 32- or 16-bit units in lanes: its words are four pairs
+// (BlockRow's kColumnRowWords with no swap for these units), w the first.
+// A 32-bit row is those eight words in order; a 16-bit row is their low
+// halves (texels 0-7) then their high halves (texels 8-15). The value is
+// taken out of the unit and converted as Convert does, lane for lane.
+template <uint32_t kUnitBits, Kind kKind>
+inline void DecodeBlockRowInLanes(const uint32_t* w, const Converter& c, uint32_t shift, uint32_t mask,
+                                  uint32_t* out) {
+  const __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4)));
+  const __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 8)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 12)));
+  const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
+  const __m128i valueMask = _mm_set1_epi32(static_cast<int>(mask));
+  const __m128i ta0 = _mm_set1_epi32(static_cast<int>(c.ta0 << 24));
+  const __m128i aem = _mm_set1_epi32(c.aem ? -1 : 0);
+  const auto convert = [&](__m128i unit) {
+    const __m128i v = _mm_and_si128(_mm_srl_epi32(unit, count), valueMask);
+    if constexpr (kKind == Kind::k32) {
+      return v;
+    } else if constexpr (kKind == Kind::k24) {
+      const __m128i rgb = _mm_and_si128(v, _mm_set1_epi32(0xFFFFFF));
+      const __m128i none = _mm_and_si128(_mm_cmpeq_epi32(rgb, _mm_setzero_si128()), aem);
+      return _mm_or_si128(rgb, _mm_andnot_si128(none, ta0));
+    } else {
+      const __m128i r = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x1F)), 3);
+      const __m128i g = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x3E0)), 6);
+      const __m128i b = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0x7C00)), 9);
+      const __m128i high = _mm_srai_epi32(_mm_slli_epi32(v, 16), 31);  // bit 15 in every bit
+      const __m128i ta1 = _mm_set1_epi32(static_cast<int>(c.ta1 << 24));
+      __m128i a = _mm_or_si128(_mm_and_si128(high, ta1), _mm_andnot_si128(high, ta0));
+      const __m128i low16 = _mm_and_si128(v, _mm_set1_epi32(0xFFFF));
+      a = _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi32(low16, _mm_setzero_si128()), aem), a);
+      return _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, a));
+    }
+  };
+  auto* o = reinterpret_cast<__m128i*>(out);
+  if constexpr (kUnitBits == 32) {
+    _mm_storeu_si128(o, convert(lo));
+    _mm_storeu_si128(o + 1, convert(hi));
+  } else {
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    _mm_storeu_si128(o, convert(_mm_and_si128(lo, low16)));
+    _mm_storeu_si128(o + 1, convert(_mm_and_si128(hi, low16)));
+    _mm_storeu_si128(o + 2, convert(_mm_srli_epi32(lo, 16)));
+    _mm_storeu_si128(o + 3, convert(_mm_srli_epi32(hi, 16)));
+  }
+}
+#endif
+
 // The level's texels row by row into o (w x h), specialised on the storage
 // unit and the conversion: one of these runs for every texel of every
 // texture written since it was last decoded (a frame read back as a
@@ -90,6 +151,12 @@ void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, in
           // A block never straddles the end of memory: wrapping any of its
           // addresses wraps the block.
           const uint32_t* b = mem + Block::BlockWord((pageBase + tab[i]) & unitMask, f.unitsPerWordShift);
+#if defined(__SSE2__)
+          if constexpr (kBlockRowInLanes<kUnitBits, kKind>) {
+            DecodeBlockRowInLanes<kUnitBits, kKind>(b + layout.firstWord, conv, shift, mask, o + i);
+            continue;
+          }
+#endif
           for (uint32_t g = 0; g < Block::kGroups; ++g) {
             const uint32_t lane = layout.Shift(g);
             uint32_t* out = o + i + g * 8;

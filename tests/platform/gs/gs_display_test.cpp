@@ -123,7 +123,8 @@ TEST(GsDisplay, MergeCircuitBlendsAndPlaces) {
 // random bytes: every display format, buffer offsets on and off a block
 // column, widths with a tail, magnified and shifted circuits, circuits
 // covering part of the picture, and buffers wrapping past the end of
-// memory or of the 2048-pixel line.
+// memory or of the 2048-pixel line. The rows handed on in pieces as they
+// are read out join to the same rows.
 TEST(GsDisplay, FastReadoutMatchesPixelByPixel) {
   struct Case {
     const char* name;
@@ -187,6 +188,24 @@ TEST(GsDisplay, FastReadoutMatchesPixelByPixel) {
     while (first < want.rgba.size() && got.rgba[first] == want.rgba[first]) ++first;
     EXPECT_EQ(first, want.rgba.size()) << "first differing pixel " << first / 4 % want.width << ", "
                                        << first / 4 / want.width;
+    // Every row's pieces, in order and before its row, are that row.
+    std::vector<uint8_t> pieces, rows;
+    std::size_t rowsSeen = 0, badRows = 0, pieceCount = 0;
+    gs.DisplayRows([](int, int) {},
+                   [&](int y, const uint8_t* rgba) {
+                     const std::size_t bytes = static_cast<std::size_t>(got.width) * 4;
+                     if (y != static_cast<int>(rowsSeen) || pieces.size() != (rowsSeen + 1) * bytes) ++badRows;
+                     rows.insert(rows.end(), rgba, rgba + bytes);
+                     ++rowsSeen;
+                   },
+                   [&](const uint8_t* rgba, std::size_t bytes) {
+                     pieces.insert(pieces.end(), rgba, rgba + bytes);
+                     ++pieceCount;
+                   });
+    EXPECT_EQ(badRows, 0u);
+    EXPECT_GE(pieceCount, rowsSeen);
+    EXPECT_TRUE(pieces == want.rgba);
+    EXPECT_TRUE(rows == want.rgba);
   }
 }
 

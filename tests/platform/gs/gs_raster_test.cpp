@@ -858,7 +858,8 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
 
 // Every texture format drawn one texel to one pixel (DECAL, nearest) over
 // noise: each pixel must be its texel as read from memory, through the
-// palette or TEXA. Textures are decoded a block row at a time where a row
+// palette or TEXA (with AEM and without: 32- and 16-bit units are decoded
+// in vector lanes, the alpha chosen there too). Textures are decoded a block row at a time where a row
 // holds whole blocks and texel by texel where it is narrower, so the
 // textures run from narrower than any block row to several pages wide and
 // tall, start on a page or inside one, and run past the end of memory
@@ -881,58 +882,75 @@ TEST(GsRaster, EveryTextureFormatShowsItsTexelsAcrossPages) {
   };
   for (const Shape& sh : shapes) {
     for (uint32_t psm : formats) {
-      SCOPED_TRACE(testing::Message() << sh.name << ", format " << psm);
-      const uint32_t kW = 1u << sh.tw, kH = 1u << sh.th;
-      Gs gs;
-      Common(gs);
-      uint32_t seed = 12345u + psm + sh.tbp;
-      auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed;
-      };
-      // Noise everywhere a texture may reach, the wrapped start of memory too.
-      auto* mem = reinterpret_cast<uint32_t*>(gs.LocalMemory());
-      for (uint32_t i = 0; i < 0x400 * 64; ++i) mem[i] = next();
-      for (uint32_t i = kTex * 64; i < Gs::kLocalMemoryBytes / 4; ++i) mem[i] = next();
-      // A 32-bit CSM1 palette: entry e at x = bits 0-2 and 4, y = bit 3 and bits 5-7.
-      uint32_t palette[256];
-      for (uint32_t e = 0; e < 256; ++e) {
-        palette[e] = next();
-        Poke(gs, PSMCT32, kClut, 1, (e & 7) | ((e >> 4) & 1) << 3, ((e >> 3) & 1) | (e >> 5) << 1, palette[e]);
-      }
-      const PsmInfo& f = *FindPsm(psm);
-      // What each texel must show, taken before drawing (the frame may
-      // overlay where a texture wraps past the end of memory).
-      std::vector<uint32_t> expect(kW * kH);
-      for (uint32_t y = 0; y < kH; ++y) {
-        for (uint32_t x = 0; x < kW; ++x) {
-          const uint32_t raw = Pixel(gs, psm, sh.tbp, sh.tbw, x, y);
-          uint32_t& e = expect[y * kW + x];
-          if (psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH) {
-            e = palette[raw & 255];
-          } else if (f.hostBits == 32) {
-            e = raw;
-          } else if (f.hostBits == 24) {
-            e = (raw & 0xFFFFFF) | kTa0 << 24;
-          } else {
-            e = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 |
-                ((raw & 0x8000) ? kTa1 : kTa0) << 24;
+      for (const bool aem : {false, true}) {
+        // AEM acts on 24- and 16-bit colours alone.
+        const PsmInfo& f = *FindPsm(psm);
+        const bool indexed = psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+        if (aem && (indexed || f.hostBits == 32)) continue;
+        SCOPED_TRACE(testing::Message() << sh.name << ", format " << psm << ", AEM " << aem);
+        const uint32_t kW = 1u << sh.tw, kH = 1u << sh.th;
+        Gs gs;
+        Common(gs);
+        uint32_t seed = 12345u + psm + sh.tbp;
+        auto next = [&] {
+          seed = seed * 1664525u + 1013904223u;
+          return seed;
+        };
+        // Noise everywhere a texture may reach, the wrapped start of memory
+        // too; one word in four has a colour of zero in its low 24 bits, a
+        // half or both halves (bit 15 set there, which is not a zero), for AEM.
+        const auto noise = [&] {
+          const uint32_t r = next();
+          switch (r >> 29) {
+            case 0: return r & 0xFF000000u;
+            case 1: return r & 0xFFFF0000u;
+            case 2: return r & 0x0000FFFFu;
+            case 3: return r & 0x80008000u;
+            default: return r;
+          }
+        };
+        auto* mem = reinterpret_cast<uint32_t*>(gs.LocalMemory());
+        for (uint32_t i = 0; i < 0x400 * 64; ++i) mem[i] = noise();
+        for (uint32_t i = kTex * 64; i < Gs::kLocalMemoryBytes / 4; ++i) mem[i] = noise();
+        // A 32-bit CSM1 palette: entry e at x = bits 0-2 and 4, y = bit 3 and bits 5-7.
+        uint32_t palette[256];
+        for (uint32_t e = 0; e < 256; ++e) {
+          palette[e] = next();
+          Poke(gs, PSMCT32, kClut, 1, (e & 7) | ((e >> 4) & 1) << 3, ((e >> 3) & 1) | (e >> 5) << 1, palette[e]);
+        }
+        // What each texel must show, taken before drawing (the frame may
+        // overlay where a texture wraps past the end of memory).
+        std::vector<uint32_t> expect(kW * kH);
+        for (uint32_t y = 0; y < kH; ++y) {
+          for (uint32_t x = 0; x < kW; ++x) {
+            const uint32_t raw = Pixel(gs, psm, sh.tbp, sh.tbw, x, y);
+            uint32_t& e = expect[y * kW + x];
+            if (indexed) {
+              e = palette[raw & 255];
+            } else if (f.hostBits == 32) {
+              e = raw;
+            } else if (f.hostBits == 24) {
+              e = (raw & 0xFFFFFF) | ((aem && (raw & 0xFFFFFF) == 0) ? 0 : kTa0) << 24;
+            } else {
+              const uint32_t a = (aem && raw == 0) ? 0 : (raw & 0x8000) ? kTa1 : kTa0;
+              e = (raw & 0x1F) << 3 | ((raw >> 5) & 0x1F) << 11 | ((raw >> 10) & 0x1F) << 19 | a << 24;
+            }
           }
         }
-      }
-      gs.WriteRegister(TEXA, Texa(kTa0, 0, kTa1));
-      gs.WriteRegister(TEX0_1, Tex0(sh.tbp, sh.tbw, psm, sh.tw, sh.th, 1, 1, kClut, PSMCT32, 0, 0, 1));
-      gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
-      UvSprite(gs, 0, 0, 0, 0, kW, kH, kW * 16, kH * 16);
-      uint32_t wrong = 0;
-      for (uint32_t y = 0; y < kH; ++y) {
-        for (uint32_t x = 0; x < kW; ++x) {
-          if (Pixel(gs, PSMCT32, 0, 10, x, y) != expect[y * kW + x] && ++wrong <= 5)
-            ADD_FAILURE() << "pixel " << x << ", " << y;
+        gs.WriteRegister(TEXA, Texa(kTa0, aem ? 1 : 0, kTa1));
+        gs.WriteRegister(TEX0_1, Tex0(sh.tbp, sh.tbw, psm, sh.tw, sh.th, 1, 1, kClut, PSMCT32, 0, 0, 1));
+        gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+        UvSprite(gs, 0, 0, 0, 0, kW, kH, kW * 16, kH * 16);
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < kH; ++y) {
+          for (uint32_t x = 0; x < kW; ++x) {
+            if (Pixel(gs, PSMCT32, 0, 10, x, y) != expect[y * kW + x] && ++wrong <= 5)
+              ADD_FAILURE() << "pixel " << x << ", " << y;
+          }
         }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
       }
-      EXPECT_EQ(wrong, 0u);
-      EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
     }
   }
 }
