@@ -26,6 +26,9 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "platform/gs/raster_texture.h"
 
@@ -85,12 +88,10 @@ bool Avx512Usable(uint32_t leaf1Ecx, uint32_t leaf7Ebx, uint64_t xcr0) {
 bool CpuHasAvx512() {
 #if defined(__x86_64__)
   static const bool kHas = [] {
-    uint32_t eax, ebx, ecx1, edx;
-    __asm__("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx1), "=d"(edx) : "a"(0));
-    if (eax < 7) return false;
-    __asm__("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx1), "=d"(edx) : "a"(1), "c"(0));
-    uint32_t ebx7, ecx7;
-    __asm__("cpuid" : "=a"(eax), "=b"(ebx7), "=c"(ecx7), "=d"(edx) : "a"(7), "c"(0));
+    // The compiler's cpuid.h checks the highest leaf before reading one.
+    unsigned int eax, ebx, ecx1, edx, ebx7, ecx7;
+    if (__get_cpuid(1, &eax, &ebx, &ecx1, &edx) == 0 || __get_cpuid_count(7, 0, &eax, &ebx7, &ecx7, &edx) == 0)
+      return false;
     // XGETBV is only there when the system set OSXSAVE.
     uint64_t xcr0 = 0;
     if ((ecx1 & (1u << 27)) != 0) {
