@@ -1145,11 +1145,25 @@ inline bool ZPlain(int64_t v, int64_t d, int64_t last) {
 
 // The words of lanes [skip, n) of a group stored as StorePairs would
 // store them, the others left alone.
+#if defined(ENGINE_SPANS_ZMM)
+// Here each pair one store under a mask of its two lanes (the masked-off
+// lanes touch no memory): no array of lanes, nor the pairs' addresses read
+// back from one by a lane's index, so they stay in registers.
+[[gnu::always_inline]] inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int skip, int n) {
+  const unsigned lanes = (0xFFu >> (8 - n)) & (0xFFu << skip);
+  const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+  _mm_mask_storeu_epi32(mem + w[0], static_cast<__mmask8>(lanes & 3), lo);
+  _mm_mask_storeu_epi32(mem + w[1], static_cast<__mmask8>(lanes >> 2 & 3), _mm_unpackhi_epi64(lo, lo));
+  _mm_mask_storeu_epi32(mem + w[2], static_cast<__mmask8>(lanes >> 4 & 3), hi);
+  _mm_mask_storeu_epi32(mem + w[3], static_cast<__mmask8>(lanes >> 6 & 3), _mm_unpackhi_epi64(hi, hi));
+}
+#else
 inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int skip, int n) {
   alignas(32) uint32_t lane[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
   for (int i = skip; i < n; ++i) mem[w[i >> 1] + (i & 1)] = lane[i];
 }
+#endif
 
 // Eight steps of a 16.16 value in every 32-bit lane (modulo 2^32).
 [[gnu::always_inline]] inline __m256i EightSteps(int64_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8 * d)); }
@@ -1195,6 +1209,24 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
   }
 }
 
+// A group's eight doubles (S, T or Q of pixels 0 to 7): in the AVX-512
+// build one register, else two of four (pixels 0 to 3, then 4 to 7).
+#if defined(ENGINE_SPANS_ZMM)
+// The zero-masked forms with every lane kept, here and below: g++ 12's
+// unmasked ones start from an "undefined" register its own warning takes
+// for an uninitialised read.
+constexpr __mmask8 kAllLanes = 0xFF;
+using GroupDoubles = __m512d;
+[[gnu::always_inline]] inline GroupDoubles LoadGroupDoubles(const double* p) { return _mm512_loadu_pd(p); }
+#else
+struct GroupDoubles {
+  __m256d h[2];
+};
+[[gnu::always_inline]] inline GroupDoubles LoadGroupDoubles(const double* p) {
+  return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}};
+}
+#endif
+
 // S, T or Q over a group of eight pixels in lanes: v, v + d, (v + d) + d,
 // ... as the scalar steps sum them, one rounding a pixel, but without their
 // chain of eight dependent adds. Each lane is guessed as v + k r, r the
@@ -1208,6 +1240,32 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
 class StepsInLanes {
  public:
   StepsInLanes(double v, double d) { Aim(v, d); }
+#if defined(ENGINE_SPANS_ZMM)
+  // Three registers a coordinate, not five: the eight guesses and the
+  // eight a pixel on each in one, so the group's S, T and Q state stays in
+  // registers across the loop.
+  void Aim(double v, double d) {
+    d_ = _mm512_set1_pd(d);
+    const __m512d r = _mm512_set1_pd((v + d) - v);
+    k0_ = _mm512_mul_pd(r, _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    k1_ = _mm512_mul_pd(r, _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8));
+  }
+  // The eight values from v and the next group's first, `after`; false
+  // when the guess is not the sums'.
+  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after) const {
+    const __m512d base = _mm512_set1_pd(v);
+    lanes = _mm512_mask_blend_pd(1, _mm512_add_pd(base, k0_), base);
+    // The same guesses a pixel on, computed the same way (so the same bits).
+    const __m512d next = _mm512_add_pd(base, k1_);
+    const __mmask8 same =
+        _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(_mm512_add_pd(lanes, d_)), _mm512_castpd_si512(next));
+    after = _mm512_cvtsd_f64(_mm512_maskz_permutexvar_pd(kAllLanes, _mm512_set1_epi64(7), next));
+    return same == 0xFF;
+  }
+
+ private:
+  __m512d d_, k0_, k1_;  // d, and r times 0 to 7 and 1 to 8
+#else
   // Guesses from v (the step the sums take around it).
   void Aim(double v, double d) {
     d_ = _mm256_set1_pd(d);
@@ -1217,10 +1275,12 @@ class StepsInLanes {
     k1_ = _mm256_mul_pd(r, _mm256_setr_pd(1, 2, 3, 4));
     k5_ = _mm256_mul_pd(r, _mm256_setr_pd(5, 6, 7, 8));
   }
-  // The eight values from v (lo: pixels 0 to 3, hi: 4 to 7) and the next
-  // group's first, `after`; false when the guess is not the sums'.
-  [[gnu::always_inline]] bool Take(double v, __m256d& lo, __m256d& hi, double& after) const {
+  // The eight values from v and the next group's first, `after`; false
+  // when the guess is not the sums'.
+  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after) const {
     const __m256d base = _mm256_set1_pd(v);
+    __m256d& lo = lanes.h[0];
+    __m256d& hi = lanes.h[1];
     lo = _mm256_blend_pd(_mm256_add_pd(base, k0_), base, 1);
     hi = _mm256_add_pd(base, k4_);
     // The same guesses a pixel on, computed the same way (so the same bits).
@@ -1234,42 +1294,35 @@ class StepsInLanes {
 
  private:
   __m256d d_, k0_, k4_, k1_, k5_;  // d, and r times 0 to 3, 4 to 7, 1 to 4, 5 to 8
+#endif
 };
 
 // Eight pixels' texel coordinates (PerspectiveFloor on each half: pixels
-// 0 to 3 in [0], 4 to 7 in [1]) in one register of eight lanes each.
+// 0 to 3, then 4 to 7) in one register of eight lanes each.
 #if defined(ENGINE_SPANS_ZMM)
 // Here the eight pixels' S, T and Q in one register each: one divide for
 // S's eight lanes and one for T's instead of four of four lanes, the same
 // IEEE operations lane by lane (MAXPD's NaN rule too), and the floor and
 // the conversion one conversion rounding down, which gives the same
 // integer for every value the clamp leaves.
-// The zero-masked forms with every lane kept, here and below: g++ 12's
-// unmasked ones start from an "undefined" register its own warning takes
-// for an uninitialised read.
-constexpr __mmask8 kAll = 0xFF;
-[[gnu::always_inline]] inline __m512d JoinPd512(__m256d lo, __m256d hi) {
-  return _mm512_maskz_insertf64x4(kAll, _mm512_maskz_broadcast_f64x4(kAll, lo), hi, 1);
-}
-[[gnu::always_inline]] inline void PerspectiveFloorEight(const __m256d (&s)[2], const __m256d (&t)[2],
-                                                         const __m256d (&q)[2], double width, double height,
-                                                         __m256i& u, __m256i& v) {
-  const __m512d q8 = JoinPd512(q[0], q[1]);
-  auto coord = [&](const __m256d (&n)[2], double size) {
-    __m512d c = _mm512_mul_pd(_mm512_div_pd(JoinPd512(n[0], n[1]), q8), _mm512_set1_pd(size));
-    c = _mm512_maskz_min_pd(kAll, _mm512_maskz_max_pd(kAll, c, _mm512_set1_pd(-(1 << 24))), _mm512_set1_pd(1 << 24));
-    return _mm512_maskz_cvt_roundpd_epi32(kAll, c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+[[gnu::always_inline]] inline void PerspectiveFloorEight(GroupDoubles s, GroupDoubles t, GroupDoubles q,
+                                                         double width, double height, __m256i& u, __m256i& v) {
+  auto coord = [&](__m512d n, double size) {
+    __m512d c = _mm512_mul_pd(_mm512_div_pd(n, q), _mm512_set1_pd(size));
+    c = _mm512_maskz_min_pd(kAllLanes, _mm512_maskz_max_pd(kAllLanes, c, _mm512_set1_pd(-(1 << 24))),
+                            _mm512_set1_pd(1 << 24));
+    return _mm512_maskz_cvt_roundpd_epi32(kAllLanes, c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   };
   u = coord(s, width);
   v = coord(t, height);
 }
 #else
-[[gnu::always_inline]] inline void PerspectiveFloorEight(const __m256d (&s)[2], const __m256d (&t)[2],
-                                                         const __m256d (&q)[2], double width, double height,
+[[gnu::always_inline]] inline void PerspectiveFloorEight(const GroupDoubles& s, const GroupDoubles& t,
+                                                         const GroupDoubles& q, double width, double height,
                                                          __m256i& u, __m256i& v) {
   __m128i u0, v0, u1, v1;
-  PerspectiveFloor(s[0], t[0], q[0], width, height, u0, v0);
-  PerspectiveFloor(s[1], t[1], q[1], width, height, u1, v1);
+  PerspectiveFloor(s.h[0], t.h[0], q.h[0], width, height, u0, v0);
+  PerspectiveFloor(s.h[1], t.h[1], q.h[1], width, height, u1, v1);
   u = _mm256_set_m128i(u1, u0);
   v = _mm256_set_m128i(v1, v0);
 }
@@ -1279,8 +1332,26 @@ constexpr __mmask8 kAll = 0xFF;
 // sum them, over its lanes [from, to) (`at` stepped past them); the lanes
 // outside repeat a value of the span, unstepped: the groups StepsInLanes
 // cannot prove and a span's first and last.
-[[gnu::always_inline]] inline void SumsOfGroup(Attr& at, const Attr& dx, int from, int to, __m256d (&s)[2], __m256d (&t)[2],
-                                   __m256d (&q)[2]) {
+[[gnu::always_inline]] inline void SumsOfGroup(Attr& at, const Attr& dx, int from, int to, GroupDoubles& s,
+                                               GroupDoubles& t, GroupDoubles& q) {
+#if defined(ENGINE_SPANS_ZMM)
+  // Each lane merged into registers as it is summed: eight narrow stores
+  // read back as one wide load would wait for them to reach the cache.
+  s = _mm512_set1_pd(at.s);
+  t = _mm512_set1_pd(at.t);
+  q = _mm512_set1_pd(at.q);
+  for (int i = 0; i < 8; ++i) {
+    const auto lane = static_cast<__mmask8>(1u << i);
+    s = _mm512_mask_mov_pd(s, lane, _mm512_set1_pd(at.s));
+    t = _mm512_mask_mov_pd(t, lane, _mm512_set1_pd(at.t));
+    q = _mm512_mask_mov_pd(q, lane, _mm512_set1_pd(at.q));
+    if (i >= from && i < to) {
+      at.s += dx.s;
+      at.t += dx.t;
+      at.q += dx.q;
+    }
+  }
+#else
   alignas(32) double sv[8], tv[8], qv[8];
   for (int i = 0; i < 8; ++i) {
     sv[i] = at.s;
@@ -1292,11 +1363,10 @@ constexpr __mmask8 kAll = 0xFF;
       at.q += dx.q;
     }
   }
-  for (int h = 0; h < 2; ++h) {
-    s[h] = _mm256_load_pd(sv + 4 * h);
-    t[h] = _mm256_load_pd(tv + 4 * h);
-    q[h] = _mm256_load_pd(qv + 4 * h);
-  }
+  s = LoadGroupDoubles(sv);
+  t = LoadGroupDoubles(tv);
+  q = LoadGroupDoubles(qv);
+#endif
 }
 
 // Whether every run of eight pixels from a multiple of eight along a row
@@ -1541,10 +1611,10 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
         uL = _mm256_add_epi32(uL, uS);
         vL = _mm256_add_epi32(vL, vS);
         if (kTex != 0 && !fst) {
-          __m256d unused[2];
+          GroupDoubles unused;
           double sAfter, tAfter, qAfter;
-          if (whole && sLanes.Take(at.s, unused[0], unused[1], sAfter) &&
-              tLanes.Take(at.t, unused[0], unused[1], tAfter) && qLanes.Take(at.q, unused[0], unused[1], qAfter)) {
+          if (whole && sLanes.Take(at.s, unused, sAfter) && tLanes.Take(at.t, unused, tAfter) &&
+              qLanes.Take(at.q, unused, qAfter)) {
             at.s = sAfter;
             at.t = tAfter;
             at.q = qAfter;
@@ -1604,10 +1674,12 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       } else {
         // S, T and Q as the scalar steps sum them, one pixel after another:
         // a whole group in lanes where StepsInLanes proves them the same.
-        __m256d sL[2], tL[2], qL[2];
+        GroupDoubles sL, tL, qL;
         double sAfter, tAfter, qAfter;
-        if (whole && sLanes.Take(at.s, sL[0], sL[1], sAfter) && tLanes.Take(at.t, tL[0], tL[1], tAfter) &&
-            qLanes.Take(at.q, qL[0], qL[1], qAfter)) {
+        // All three proofs taken before one branch on them.
+        const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
+                   qOk = qLanes.Take(at.q, qL, qAfter);
+        if (whole && sOk && tOk && qOk) {
           at.s = sAfter;
           at.t = tAfter;
           at.q = qAfter;
@@ -1672,10 +1744,14 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     next = x + n;
   }
   x = next;
-  // The laned values brought to x (S, T and Q were stepped one by one;
-  // the values the span does not use may move too).
-  StepFixed(at, dx, x - xFrom);
-  atOut = at;
+  // The laned values brought to x in the caller's copy (the groups step
+  // only S, T and Q in `at`; the values the span does not use may move
+  // too), field by field: a copy of the whole would read the fields just
+  // written as one wide load, which waits for them.
+  StepFixed(atOut, dx, x - xFrom);
+  atOut.s = at.s;
+  atOut.t = at.t;
+  atOut.q = at.q;
   return x;
 }
 #endif
@@ -2750,11 +2826,8 @@ void PerspectiveTexels(const double (&s)[4], const double (&t)[4], const double 
 #if defined(ENGINE_SPANS_ZMM)
 void PerspectiveTexelsEight(const double (&s)[8], const double (&t)[8], const double (&q)[8], double width,
                             double height, int32_t (&u)[8], int32_t (&v)[8]) {
-  const __m256d sv[2] = {_mm256_loadu_pd(s), _mm256_loadu_pd(s + 4)};
-  const __m256d tv[2] = {_mm256_loadu_pd(t), _mm256_loadu_pd(t + 4)};
-  const __m256d qv[2] = {_mm256_loadu_pd(q), _mm256_loadu_pd(q + 4)};
   __m256i us, vs;
-  PerspectiveFloorEight(sv, tv, qv, width, height, us, vs);
+  PerspectiveFloorEight(LoadGroupDoubles(s), LoadGroupDoubles(t), LoadGroupDoubles(q), width, height, us, vs);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(u), us);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), vs);
 }
