@@ -21,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -1399,14 +1398,18 @@ bool RunsOfEightInBlocks(const PsmInfo& f) {
 // its words are two runs' first words plus span constants. One Row lookup
 // a group, of the run sixteen pixels on, which is also where the lines
 // are asked for ahead of the group that draws them.
+// The row is kept by value and an unused one (`used` false: a depth
+// format without such runs) is a plain object too, not an optional: both
+// let the compiler keep every member in registers through the groups.
 class GroupPairWords {
  public:
-  GroupPairWords(const Row& row, uint32_t x) : row_(row), phase_(x & 7) {
+  GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
     const uint32_t m = x - phase_;
+    ahead_ = m + 24;
+    if (!used) return;
     run0_ = row.At(m);
     run1_ = row.At(m + 8);
     run2_ = row.At(m + 16);
-    ahead_ = m + 24;
   }
   // This group's pairs' first words; the pairs from `used` on stand in
   // with the first pair's word (they are neither read nor written).
@@ -1431,8 +1434,8 @@ class GroupPairWords {
   }
 
  private:
-  const Row& row_;
-  uint32_t phase_, run0_, run1_, run2_, ahead_;
+  Row row_;
+  uint32_t phase_, run0_ = 0, run1_ = 0, run2_ = 0, ahead_;
 };
 
 // The specialised span eight pixels a step (the frame and the depth buffer
@@ -1536,8 +1539,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
   const bool zRuns = kZ && RunsOfEightInBlocks(*st.zpsm);
-  std::optional<GroupPairWords> zWords;  // its lookups only where it is used
-  if (zRuns) zWords.emplace(zrow, static_cast<uint32_t>(x - lead));
+  GroupPairWords zWords(zrow, static_cast<uint32_t>(x - lead), zRuns);  // its lookups only where it is used
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,
     // only the last may end early; the pairs of words past n are not
@@ -1555,7 +1557,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
       if (zRuns) {
-        zWords->Pairs(usedPairs, za);
+        zWords.Pairs(usedPairs, za);
       } else {
         const auto px = static_cast<uint32_t>(x);
         za[0] = zrow.At(px);
@@ -1573,9 +1575,9 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     __builtin_prefetch(mem + (fWords.Ahead() & (kMemoryWords - 1)));
     fWords.Next();
     if constexpr (kZ) {
-      const uint32_t ahead = zRuns ? zWords->Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
+      const uint32_t ahead = zRuns ? zWords.Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
       __builtin_prefetch(mem + (ahead & (kMemoryWords - 1)));
-      if (zRuns) zWords->Next();
+      if (zRuns) zWords.Next();
     }
 
     // Which pixels pass (all lanes set: every one).
