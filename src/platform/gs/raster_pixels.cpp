@@ -1333,24 +1333,6 @@ class StepsInLanes {
 // cannot prove and a span's first and last.
 [[gnu::always_inline]] inline void SumsOfGroup(Attr& at, const Attr& dx, int from, int to, GroupDoubles& s,
                                                GroupDoubles& t, GroupDoubles& q) {
-#if defined(ENGINE_SPANS_ZMM)
-  // Each lane merged into registers as it is summed: eight narrow stores
-  // read back as one wide load would wait for them to reach the cache.
-  s = _mm512_set1_pd(at.s);
-  t = _mm512_set1_pd(at.t);
-  q = _mm512_set1_pd(at.q);
-  for (int i = 0; i < 8; ++i) {
-    const auto lane = static_cast<__mmask8>(1u << i);
-    s = _mm512_mask_mov_pd(s, lane, _mm512_set1_pd(at.s));
-    t = _mm512_mask_mov_pd(t, lane, _mm512_set1_pd(at.t));
-    q = _mm512_mask_mov_pd(q, lane, _mm512_set1_pd(at.q));
-    if (i >= from && i < to) {
-      at.s += dx.s;
-      at.t += dx.t;
-      at.q += dx.q;
-    }
-  }
-#else
   alignas(32) double sv[8], tv[8], qv[8];
   for (int i = 0; i < 8; ++i) {
     sv[i] = at.s;
@@ -1365,7 +1347,6 @@ class StepsInLanes {
   s = LoadGroupDoubles(sv);
   t = LoadGroupDoubles(tv);
   q = LoadGroupDoubles(qv);
-#endif
 }
 
 // Whether every run of eight pixels from a multiple of eight along a row
