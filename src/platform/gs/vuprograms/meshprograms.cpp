@@ -114,6 +114,7 @@ struct Vertex {
   float uv[6][2];     // layers 0-3, scroll, environment
   uint32_t rgba[4];
   uint32_t xyzf[4];   // the XYZF2 words of s[0-2] and fog, without ADC
+  uint32_t st0[4];    // the ST slot of a layer-0 pass: S, T, Q, 0
   float m[3];         // model position (the one-vertex path)
   uint32_t fog;
   bool out;           // outside the guard band or the depth range
@@ -824,6 +825,10 @@ void ComputeVertex(const Variant& v, Frame& f, const Vu1& vu, const VertexInput&
 
   vx.uv[0][0] = in.s + f.texOffset[0];
   vx.uv[0][1] = in.t + f.texOffset[1];
+  WriteFloat(vx.st0, 0, vx.uv[0][0] * vx.s[3]);
+  WriteFloat(vx.st0, 1, vx.uv[0][1] * vx.s[3]);
+  WriteFloat(vx.st0, 2, vx.s[3]);
+  vx.st0[3] = 0;
   // The light map keeps still under a scrolling base texture.
   const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
   vx.uv[1][0] = extra[0] + layerOffset[0];
@@ -1083,6 +1088,10 @@ void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& 
       const __m128 pairs[4] = {lo, _mm_movehl_ps(lo, lo), hi, _mm_movehl_ps(hi, hi)};
       for (uint32_t l = 0; l < n; ++l) _mm_storel_pi(reinterpret_cast<__m64*>(&verts[k + l].uv[0][0]), pairs[l]);
     }
+    // WriteFloat's lanes: a value that is not finite (x - x is not 0) goes as 0.
+    auto finite = [zero](__m128 x) { return _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(x, x), zero), x); };
+    scatter([](Vertex& vx) { return reinterpret_cast<float*>(vx.st0); }, finite(_mm_mul_ps(u0, q)),
+            finite(_mm_mul_ps(v0, q)), finite(q), zero);
     if (scroll || env) {
       __m128 su = zero, sv = zero, eu = zero, ev = zero;
       if (scroll) {
@@ -1314,7 +1323,9 @@ void RunBatch(const Variant& v, Vu1& vu) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
           std::memcpy(q, constantColour ? materialRgba : vx.rgba, 16);
         }
-        if (t.slotSt >= 0) {
+        if (t.slotSt >= 0 && p.uv == 0) {
+          std::memcpy(vu.Qword(base + static_cast<uint32_t>(t.slotSt)), vx.st0, 16);
+        } else if (t.slotSt >= 0) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
           WriteFloat(q, 0, vx.uv[p.uv][0] * vx.s[3]);
           WriteFloat(q, 1, vx.uv[p.uv][1] * vx.s[3]);
