@@ -255,8 +255,8 @@ struct Frame {
   float lightUnit[4][3];  // the light directions, normalised (alternative lighting)
   bool shadowOk = false;  // flat shadow: light 0 lights the model's y = 0 from above
   float shadowDir[3];     // flat shadow: light 0's direction in model space
-  std::array<Mat4, kMaxJoints> joints;  // loaded by the first vertex that needs them
-  bool jointsLoaded = false;
+  std::array<Mat4, kMaxJoints> joints;  // each loaded by the first vertex that names it
+  uint64_t jointsLoaded = 0;             // bit j: joints[j] is loaded
   float ambient[3];
   float lightColour[4][3];
   float lightDir[3][4];  // transposed, as uploaded
@@ -267,6 +267,19 @@ struct Frame {
   bool fog = false;
   float fogLow = 0, fogHigh = 0, fogA = 0, fogB = 0;
 };
+
+static_assert(kMaxJoints <= 64, "a bit a joint in Frame::jointsLoaded");
+
+// The joint a vertex names (one past the last reads joint 0), loaded once a
+// batch.
+uint32_t UseJoint(Frame& f, const Vu1& vu, uint32_t j) {
+  j = j < kMaxJoints ? j : 0;
+  if ((f.jointsLoaded >> j & 1) == 0) {
+    f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
+    f.jointsLoaded |= uint64_t{1} << j;
+  }
+  return j;
+}
 
 void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
   f.modelView = LoadMatrix(vu, kModelView);
@@ -739,14 +752,8 @@ void ComputeVertex(const Variant& v, Frame& f, const Vu1& vu, const VertexInput&
   // Vertex weights; a shadow volume whose tag carries the weighted list
   // (NOP, RGBAQ, XYZF2) bends with the same joints as its model.
   if (v.weights || (v.shadowVolume && in.hasNop)) {
-    if (!f.jointsLoaded) {
-      for (uint32_t j = 0; j < kMaxJoints; ++j) f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
-      f.jointsLoaded = true;
-    }
     // Two joints: the position in the space of each, blended by weight.
-    uint32_t j0 = in.joints & 0xFF, j1 = (in.joints >> 8) & 0xFF;
-    j0 = j0 < kMaxJoints ? j0 : 0;
-    j1 = j1 < kMaxJoints ? j1 : 0;
+    const uint32_t j0 = UseJoint(f, vu, in.joints & 0xFF), j1 = UseJoint(f, vu, (in.joints >> 8) & 0xFF);
     float w1 = in.hasNop ? extra[3] : 0.0f;
     w1 = w1 > 0.0f ? (w1 < 1.0f ? w1 : 1.0f) : 0.0f;  // NaN gives 0
     const float w0 = 1.0f - w1;
@@ -852,11 +859,10 @@ void ComputeVertex(const Variant& v, Frame& f, const Vu1& vu, const VertexInput&
 // ---- the vertex work in lanes ------------------------------------------------------
 // Four vertices at a time, each lane doing the float operations of the
 // one-vertex path in the same order (no fused multiply-add: the project
-// builds with -ffp-contract=off), so every word is the same. The variants
-// with joints, shadows or highlights keep the one-vertex path: they are
-// few a picture.
+// builds with -ffp-contract=off), so every word is the same. The shadows
+// and the highlights keep the one-vertex path: they are few a picture.
 bool LanesFit(const Variant& v) {
-  return !v.weights && !v.shadowVolume && !v.flatShadow && !v.specular && !v.rim;
+  return !v.shadowVolume && !v.flatShadow && !v.specular && !v.rim;
 }
 
 thread_local bool g_vertexLanes = true;
@@ -866,13 +872,15 @@ constexpr uint32_t kLaneInputs = (kMaxVertices + 3) & ~3u;
 
 // The inputs of a batch, a row per value, for loading four at a time.
 struct LaneInputs {
-  enum Row { kX, kY, kZ, kS, kT, kE0, kE1, kE2, kE3, kN0, kN1, kN2, kC0, kC1, kC2, kC3, kRows };
+  // kJ holds the position slot's w lane, its bits as they are.
+  enum Row { kX, kY, kZ, kJ, kS, kT, kE0, kE1, kE2, kE3, kN0, kN1, kN2, kC0, kC1, kC2, kC3, kRows };
   alignas(16) float rows[kRows][kLaneInputs];
 
   void Put(uint32_t k, const VertexInput& in) {
     rows[kX][k] = in.m[0];
     rows[kY][k] = in.m[1];
     rows[kZ][k] = in.m[2];
+    std::memcpy(&rows[kJ][k], &in.joints, 4);
     rows[kS][k] = in.s;
     rows[kT][k] = in.t;
     for (int i = 0; i < 4; ++i) rows[kE0 + i][k] = in.extra[i];
@@ -907,6 +915,7 @@ void GatherLaneInputs(const Variant& v, const Vu1& vu, const Tag& t, LaneInputs&
       put(R::kX, q[0]);
       put(R::kY, q[1]);
       put(R::kZ, q[2]);
+      put(R::kJ, q[3]);
       if (t.slotSt >= 0) {
         load(t.slotSt);
         put(R::kS, q[0]);
@@ -976,6 +985,62 @@ inline __m128i LaneSaturate(__m128 x, float max) {
 }
 inline __m128i LaneSaturate255(__m128 x) { return LaneSaturate(x, 255.0f); }
 
+// The vertex weights' blend for four vertices, each with its own two
+// joints (loaded beforehand: UseJoint): each lane's matrix rows turned into
+// columns, then the one-vertex path's operations in its order.
+void BlendJointsInLanes(const Frame& f, const LaneInputs& in, uint32_t k, __m128& x, __m128& y, __m128& z,
+                        __m128& nx, __m128& ny, __m128& nz) {
+  using R = LaneInputs;
+  const Mat4* m0[4];
+  const Mat4* m1[4];
+  for (uint32_t l = 0; l < 4; ++l) {
+    uint32_t packed;
+    std::memcpy(&packed, &in.rows[R::kJ][k + l], 4);
+    const uint32_t j0 = packed & 0xFF, j1 = (packed >> 8) & 0xFF;
+    m0[l] = &f.joints[j0 < kMaxJoints ? j0 : 0];
+    m1[l] = &f.joints[j1 < kMaxJoints ? j1 : 0];
+  }
+  // col[r][j]: element (r, j) of each lane's matrix.
+  auto columns = [](const Mat4* const* m, __m128 col[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+      __m128 a = _mm_loadu_ps(m[0]->m[r]), b = _mm_loadu_ps(m[1]->m[r]), c = _mm_loadu_ps(m[2]->m[r]),
+             d = _mm_loadu_ps(m[3]->m[r]);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      col[r][0] = a;
+      col[r][1] = b;
+      col[r][2] = c;
+      col[r][3] = d;
+    }
+  };
+  __m128 c0[4][4], c1[4][4];
+  columns(m0, c0);
+  columns(m1, c1);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  // w1 > 0 ? (w1 < 1 ? w1 : 1) : 0, NaN giving 0; w0 = 1 - w1.
+  const __m128 raw = in.Load(R::kE3, k);
+  const __m128 has1 = _mm_cmpgt_ps(raw, zero);
+  const __m128 capped = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(raw, one), raw), _mm_andnot_ps(_mm_cmplt_ps(raw, one), one));
+  const __m128 w1 = _mm_and_ps(has1, capped);
+  const __m128 w0 = _mm_sub_ps(one, w1);
+  const __m128 ex = in.Load(R::kE0, k), ey = in.Load(R::kE1, k), ez = in.Load(R::kE2, k);
+  auto dir = [](const __m128 col[4][4], int j, __m128 a, __m128 b, __m128 c) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, col[0][j]), _mm_mul_ps(b, col[1][j])), _mm_mul_ps(c, col[2][j]));
+  };
+  __m128 p[3], n[3];
+  for (int j = 0; j < 3; ++j) {
+    const __m128 p0 = _mm_add_ps(dir(c0, j, x, y, z), c0[3][j]);
+    const __m128 n0 = dir(c0, j, nx, ny, nz);
+    // Without a second joint (w1 not above 0) its terms are 0, as there.
+    const __m128 p1 = _mm_and_ps(has1, _mm_add_ps(dir(c1, j, ex, ey, ez), c1[3][j]));
+    const __m128 n1 = _mm_and_ps(has1, dir(c1, j, nx, ny, nz));
+    p[j] = _mm_add_ps(_mm_mul_ps(w0, p0), _mm_mul_ps(w1, p1));
+    n[j] = _mm_add_ps(_mm_mul_ps(w0, n0), _mm_mul_ps(w1, n1));
+  }
+  x = p[0], y = p[1], z = p[2];
+  nx = n[0], ny = n[1], nz = n[2];
+}
+
 void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& in, uint32_t count,
                             Vertex* verts) {
   const __m128 zero = _mm_setzero_ps();
@@ -986,10 +1051,11 @@ void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& 
   const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
   for (uint32_t k = 0; k < count; k += 4) {
     using R = LaneInputs;
-    const __m128 x = in.Load(R::kX, k), y = in.Load(R::kY, k), z = in.Load(R::kZ, k);
+    __m128 x = in.Load(R::kX, k), y = in.Load(R::kY, k), z = in.Load(R::kZ, k);
+    __m128 nx = in.Load(R::kN0, k), ny = in.Load(R::kN1, k), nz = in.Load(R::kN2, k);
+    if (v.weights) BlendJointsInLanes(f, in, k, x, y, z, nx, ny, nz);
     __m128 view[3];
     for (int j = 0; j < 3; ++j) view[j] = LanePoint(f.modelView, j, x, y, z);
-    const __m128 nx = in.Load(R::kN0, k), ny = in.Load(R::kN1, k), nz = in.Load(R::kN2, k);
     __m128 nv[3];
     for (int j = 0; j < 3; ++j) nv[j] = LaneDirection(f.normal, j, nx, ny, nz);
     if (v.normalizeNormals) LaneNormalize(nv);
@@ -1191,6 +1257,14 @@ void RunBatch(const Variant& v, Vu1& vu) {
     // The last group's spare lanes work on copies of its last vertex.
     for (uint32_t k = numVertices; k % 4 != 0; ++k) {
       for (auto& row : lanes->rows) row[k] = row[k - 1];
+    }
+    if (v.weights) {
+      for (uint32_t k = 0; k < numVertices; ++k) {
+        uint32_t packed;
+        std::memcpy(&packed, &lanes->rows[LaneInputs::kJ][k], 4);
+        UseJoint(f, vu, packed & 0xFF);
+        UseJoint(f, vu, (packed >> 8) & 0xFF);
+      }
     }
     ComputeVerticesInLanes(v, f, *lanes, numVertices, verts.data());
   } else

@@ -63,7 +63,7 @@ uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry);
 void ResetMeshProgramLog();
 
 // The vertex work of most variants runs four vertices at a time in lanes;
-// those with joints, shadows or highlights run one vertex at a time. Both
+// the shadows and the highlights run one vertex at a time. Both
 // give the same words. Tests switch the lanes off (per thread) to compare
 // the two paths; VertexLanesRun tells whether a variant's batches take the
 // lanes now.

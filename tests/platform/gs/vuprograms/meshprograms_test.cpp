@@ -1165,6 +1165,7 @@ TEST_F(MeshProgramsTest, VertexLanesGiveEveryWordOfTheOneVertexPath) {
       for (float& u : mv.uv2) u = static_cast<float>(rnd(-3, 3));
       for (uint8_t& c : mv.rgba) c = static_cast<uint8_t>(rnd(0, 256));
       mv.weight1 = static_cast<float>(rnd(-0.25, 1.25));
+      mv.joints[0] = i % 7 == 3 ? md::kMaxJoints - 1 : 0;  // the last joint
       mv.joints[1] = 1;
       for (float& p : mv.pos1) p = static_cast<float>(rnd(-5, 5));
       if (i % 11 == 5) mv.normal[0] = mv.normal[1] = mv.normal[2] = 0.0f;
@@ -1208,7 +1209,7 @@ TEST_F(MeshProgramsTest, VertexLanesGiveEveryWordOfTheOneVertexPath) {
     }
   }
   // The formats the scenes draw most take the lanes.
-  for (uint32_t format : {0x0u, 0x2u, 0x6u, 0x8u, 0x1Eu, 0x2000u, 0x8000u, 0x20000u, 0x80000Eu, 0x4000000u}) {
+  for (uint32_t format : {0x0u, 0x6u, 0x8u, 0xEu, 0x10u, 0x800u, 0x8000u, 0x20000u, 0x100000u, 0x80000Eu, 0x4000000u}) {
     EXPECT_TRUE(gs::vuprograms::VertexLanesRun(gs::vuprograms::VariantOf(format))) << std::hex << format;
   }
   EXPECT_GT(laneFormats, 20);
