@@ -1231,7 +1231,12 @@ void MarkPrimitives(const Variant& v, const Tag& t, Vertex* verts) {
 }
 
 void RunBatch(const Variant& v, Vu1& vu) {
-  std::array<Tag, kMaxTags> tags;
+  // Kept per thread, on the heap as the vertices below: 32 tags' default
+  // members set afresh each batch were a tenth of this function's time.
+  // ParseBatch sets every tag it counts.
+  static thread_local std::unique_ptr<std::array<Tag, kMaxTags>> tagBuffer;
+  if (!tagBuffer) tagBuffer = std::make_unique<std::array<Tag, kMaxTags>>();
+  std::array<Tag, kMaxTags>& tags = *tagBuffer;
   uint32_t numTags = 0;
   uint32_t numVertices = 0;
   if (!ParseBatch(vu, tags, numTags, numVertices)) {
