@@ -6,12 +6,9 @@
 
 #include <cstdint>
 
-#include "lib/meshrun.h"
 #include "lib/meshwriter.h"
 #include "platform/arena.h"
 #include "platform/gs/dma.h"
-#include "platform/gs/vuprograms/meshprograms.h"
-#include "platform/gs/vuprograms/meshdata.h"
 #include "scene_bench.h"
 #include "stage/union/classes/fogvalue.h"
 #include "system/fogmesh.h"
@@ -67,55 +64,5 @@ void BM_MeshDraw(benchmark::State& state, uint32_t format) {
 // A 64 x 64 strip grid (8320 vertices) seen from above at 60 units.
 BENCHMARK_CAPTURE(BM_MeshDraw, fog_lit_textured_clip_0x8, 0x8u);
 BENCHMARK_CAPTURE(BM_MeshDraw, lakebed_two_passes_0x80000E, 0x80000Eu);
-
-// The mesh programs alone: the same grid through the packet front end into
-// a port that only counts what reaches it, with the vertex work in lanes
-// (1) or one vertex at a time (0), so one binary gives both in pairs.
-class CountingPort final : public gs::GsPort {
- public:
-  void WriteRegister(uint8_t, uint64_t) override { ++writes; }
-  void WriteImageData(const uint64_t*, std::size_t) override {}
-  std::size_t ReadImageData(uint64_t*, std::size_t) override { return 0; }
-  uint64_t writes = 0;
-};
-
-void BM_MeshProgram(benchmark::State& state, uint32_t format) {
-  CountingPort port;
-  tools::MeshRun run(port);
-  gs::Vu1& vu = run.vu();
-  benchscene::WriteVuCamera(vu, 60.0f);
-  namespace md = platform::gs::meshdata;
-  benchscene::WriteVuVector(vu, md::kLights, 48, 48, 48, 0);
-  benchscene::WriteVuVector(vu, md::kLights + 1, 160, 160, 160, 0);
-  benchscene::WriteVuVector(vu, md::kLights + 5, -0.3f, 0, 0, 0);
-  benchscene::WriteVuVector(vu, md::kLights + 6, 1.0f, 0, 0, 0);
-  benchscene::WriteVuVector(vu, md::kLights + 7, 0.2f, 0, 0, 0);
-  benchscene::WriteVuVector(vu, md::kMaterialColour, 1, 1, 1, 1);
-  for (uint32_t i = 0; i < 3; ++i) {
-    benchscene::WriteVuVector(vu, md::kInverseScale + i, i == 0 ? 1.f : 0.f, i == 1 ? 1.f : 0.f, i == 2 ? 1.f : 0.f, 0);
-  }
-  tools::MeshModel m;
-  m.fileName = "bench";
-  m.format = format;
-  m.runs = tools::GridStrips(64, 80.0f);
-  std::size_t vertices = 0;
-  for (const auto& r : m.runs) vertices += r.size();
-  if (!run.Load(tools::WriteMeshImage(m))) {
-    state.SkipWithError("the mesh did not load");
-    return;
-  }
-  const tools::FogBlock fog{0.0f, 255.0f, -30.0f, -120.0f};
-  gs::vuprograms::SetVertexLanes(state.range(0) != 0);
-  bool ok = true;
-  for (auto _ : state) ok = run.Draw(format, &fog).ok() && ok;
-  gs::vuprograms::SetVertexLanes(true);
-  if (!ok) state.SkipWithError("the mesh did not run");
-  benchmark::DoNotOptimize(port.writes);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(vertices));
-}
-
-BENCHMARK_CAPTURE(BM_MeshProgram, fog_lit_textured_clip_0x8, 0x8u)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_MeshProgram, lit_textured_0x0, 0x0u)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_MeshProgram, vertex_colour_clip_0x1E, 0x1Eu)->Arg(0)->Arg(1);
 
 }  // namespace
