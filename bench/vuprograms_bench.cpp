@@ -57,8 +57,8 @@ std::size_t LoadGrid(tools::MeshRun& run, uint32_t format) {
   return vertices;
 }
 
-// A lit, textured, clipped and fogged 64 x 64 grid (8320 strip vertices).
-void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
+// Draws the fogged grid of the format once an iteration.
+void DrawGrid(benchmark::State& state, uint32_t format) {
   NullPort port;
   tools::MeshRun run(port);
   SetCamera(run.vu());
@@ -71,21 +71,15 @@ void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
   benchmark::DoNotOptimize(port.sink);
 }
 
+// A lit, textured, clipped and fogged 64 x 64 grid (8320 strip vertices).
+void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) { DrawGrid(state, format); }
+
 // The same grid with the vertex work in lanes (1) or one vertex at a time
 // (0): the two paths paired in one binary.
 void BM_MeshVertexLanes(benchmark::State& state, uint32_t format) {
-  NullPort port;
-  tools::MeshRun run(port);
-  SetCamera(run.vu());
-  const std::size_t vertices = LoadGrid(run, format);
-  const tools::FogBlock fog{0.0f, 255.0f, 255.0f / 180.0f, 283.3f};
   platform::gs::vuprograms::SetVertexLanes(state.range(0) != 0);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run.Draw(format, &fog).ok());
-  }
+  DrawGrid(state, format);
   platform::gs::vuprograms::SetVertexLanes(true);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(vertices));
-  benchmark::DoNotOptimize(port.sink);
 }
 
 BENCHMARK_CAPTURE(BM_MeshVertexLanes, lit_textured_0x0, 0x0u)->Arg(0)->Arg(1);
