@@ -31,7 +31,6 @@
 // LocalMemory, Reset and the settings wait for everything queued.
 #include <algorithm>
 #include <atomic>
-#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -257,7 +256,29 @@ uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
 
 // The 64-word blocks of local memory, for what queued primitives touch.
 constexpr uint32_t kBlocks = kMemoryBlocks;
-using BlockSet = std::bitset<kBlocks>;
+// A set of blocks: a bit each, in words that a check of one set against
+// another walks only as far as the blocks asked about reach.
+struct BlockSet {
+  static constexpr uint32_t kWords = kBlocks / 64;
+  uint64_t words[kWords] = {};
+  void Set(uint32_t i) { words[i >> 6] |= uint64_t{1} << (i & 63); }
+  void Reset() { std::memset(words, 0, sizeof words); }
+};
+// A set of blocks asked about, and the words [from, to) its bits lie in.
+struct BlocksAsked {
+  BlockSet set;
+  uint32_t from = BlockSet::kWords, to = 0;
+  void Set(uint32_t i) {
+    set.Set(i);
+    from = std::min(from, i >> 6);
+    to = std::max(to, (i >> 6) + 1);
+  }
+  bool Meets(const BlockSet& s) const {
+    for (uint32_t w = from; w < to; ++w)
+      if ((set.words[w] & s.words[w]) != 0) return true;
+    return false;
+  }
+};
 using ::platform::gs::ForEachBlockOf;
 
 // Bands a queue keeps track of one by one: every row of the 2048 a buffer
@@ -293,15 +314,16 @@ struct DrawQueue {
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
   std::vector<raster::BatchRegion> reads;   // memory read for texels
   // The blocks queued primitives write (frame buffers, depth buffers
-  // written) and those they write or read (depth buffers tested, texels
-  // read from memory too): what a transfer, CLUT load or decode is checked
-  // against, block by block, before it waits for the queue.
-  raster::BlockSet writtenBlocks, usedBlocks;
-  // The same band by band (of the rows the pixels lie in), so that a
-  // transfer or decode waits only for the bands it needs drawn; texels read
-  // from memory may be read in any band.
-  std::vector<raster::BlockSet> writtenIn, usedIn;
+  // written) and those they only read (depth buffers tested, not written)
+  // band by band (of the rows the pixels lie in): what a transfer, CLUT
+  // load or decode is checked against before it waits for the queue, and
+  // for which bands. Texels read from memory may be read in any band. A
+  // queued primitive's block is marked once, in its band's set alone:
+  // sets of the whole queue, marked too, doubled the stores, and a check
+  // walks the few bands a queue reaches instead.
+  std::vector<raster::BlockSet> writtenIn, testedIn;
   raster::BlockSet texelBlocks;
+  bool anyTexels = false;
   uint64_t bands = 0;  // bit b: a queued primitive reaches band b
   // A band's cost, estimated as the queue is filled: the pixels of the
   // drawn boxes' rows in it, and a fixed amount a primitive for its walk.
@@ -319,23 +341,34 @@ struct DrawQueue {
     bands |= uint64_t{1} << band;
     if (writtenIn.size() <= band) {
       writtenIn.resize(band + 1);
-      usedIn.resize(band + 1);
+      testedIn.resize(band + 1);
     }
+  }
+  // Whether band `band`'s primitives write a block asked about (`writes`:
+  // or read one as depth).
+  bool BandMeets(uint32_t band, const raster::BlocksAsked& asked, bool writes) const {
+    return asked.Meets(writtenIn[band]) || (writes && asked.Meets(testedIn[band]));
+  }
+  // The same for the whole queue (`writes`: texels read from memory too).
+  bool Meets(const raster::BlocksAsked& asked, bool writes) const {
+    if (writes && anyTexels && asked.Meets(texelBlocks)) return true;
+    for (uint32_t band = 0; band < writtenIn.size(); ++band)
+      if ((bands >> band & 1) != 0 && BandMeets(band, asked, writes)) return true;
+    return false;
   }
   void Clear() {
     commands.clear();
     setups.clear();
     pixels.clear();
     reads.clear();
-    writtenBlocks.reset();
-    usedBlocks.reset();
     for (std::size_t band = 0; band < writtenIn.size(); ++band)
       if ((bands >> band & 1) != 0) {
-        writtenIn[band].reset();
-        usedIn[band].reset();
+        writtenIn[band].Reset();
+        testedIn[band].Reset();
         cost[band] = 0;
       }
-    texelBlocks.reset();
+    if (anyTexels) texelBlocks.Reset();
+    anyTexels = false;
     bands = 0;
     markedX0 = 1;
     markedX1 = 0;
@@ -550,25 +583,27 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
 // Waits for the bands of the queue being drawn that write (or, for a
 // writer, touch) a block of `touched`: the threads go on with their other
 // bands, which stay off those blocks. False when they were drawn already.
-bool WaitForBandsOver(DrawBatch& b, const raster::BlockSet& touched, bool writes) {
+bool WaitForBandsOver(DrawBatch& b, const raster::BlocksAsked& touched, bool writes) {
   const DrawQueue& q = *b.drawing;
   // Texels any band may read: every thread to its end.
-  const bool all = writes && (q.texelBlocks & touched).any();
-  const std::vector<raster::BlockSet>& sets = writes ? q.usedIn : q.writtenIn;
+  const bool all = writes && q.anyTexels && touched.Meets(q.texelBlocks);
+  // Past the last band each thread must have drawn.
+  uint32_t points[raster::kMaxBands] = {};
+  if (!all)
+    for (uint32_t band = 0; band < q.writtenIn.size(); ++band)
+      if ((q.bands >> band & 1) != 0 && q.BandMeets(band, touched, writes)) points[q.owner[band]] = band + 1;
   return b.workers->WaitFor([&](int thread) {
+    // A thread past the band count was given none.
     if (all) return raster::BandWorkers::kDone;
-    uint32_t point = 0;  // past the last band it must have drawn
-    for (uint32_t band = 0; band < sets.size(); ++band)
-      if ((q.bands >> band & 1) != 0 && q.owner[band] == thread && (sets[band] & touched).any()) point = band + 1;
-    return point;
+    return static_cast<uint32_t>(thread) < raster::kMaxBands ? points[thread] : 0;
   });
 }
 
-// Whether a queued set-up draws as `st` does: the same registers and the
-// same decoded pictures.
+// Whether a queued set-up draws as `st` does: made from the same registers
+// (the same serial: one made again from registers set back to earlier
+// values counts as another) and the same decoded pictures.
 bool SameSetup(const raster::Setup& queued, const raster::Setup& st) {
-  return std::memcmp(queued.key, st.key, sizeof st.key) == 0 &&
-         std::memcmp(queued.tex.data, st.tex.data, sizeof st.tex.data) == 0;
+  return queued.serial == st.serial && std::memcmp(queued.tex.data, st.tex.data, sizeof st.tex.data) == 0;
 }
 
 // Puts a primitive's regions (BatchRegionsOf) into the queue being filled,
@@ -591,10 +626,9 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
   for (const BatchRegion& r : pixels) AddRegion(q.pixels, r);
   for (const BatchRegion& r : reads) {
     AddRegion(q.reads, r);
-    for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i) {
-      q.usedBlocks.set(i % raster::kBlocks);
-      q.texelBlocks.set(i % raster::kBlocks);
-    }
+    for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i)
+      q.texelBlocks.Set(static_cast<uint32_t>(i % raster::kBlocks));
+    q.anyTexels = true;
   }
   if (q.setups.empty() || !SameSetup(q.setups.back(), st)) q.setups.push_back(st);
   if (st.tme) {
@@ -666,24 +700,18 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         const uint32_t rows = std::min(by + bh, (band + 1) << raster::kBandShift) - top;
         q.AddBand(band, uint64_t{bw} * rows);
         if (marked) continue;
-        raster::BlockSet& bandWritten = q.writtenIn[band];
-        raster::BlockSet& bandUsed = q.usedIn[band];
-        // Block numbers are below kBlocks: the unchecked bit.
-        const auto written = [writtenBlocks = &q.writtenBlocks, usedBlocks = &q.usedBlocks,
-                              bandWritten = &bandWritten, bandUsed = &bandUsed](uint32_t i) {
-          (*writtenBlocks)[i] = true;
-          (*usedBlocks)[i] = true;
-          (*bandWritten)[i] = true;
-          (*bandUsed)[i] = true;
+        // Block numbers are below kBlocks.
+        const auto written = [words = q.writtenIn[band].words](uint32_t i) {
+          words[i >> 6] |= uint64_t{1} << (i & 63);
         };
         raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
         if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
-        // A depth buffer written is marked used too: tested, it adds nothing.
+        // A depth buffer written is a writer's and a reader's concern; one
+        // only tested, a writer's alone.
         if (st.zpsm != nullptr && st.ztest && !st.zwrite)
           raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows,
-                                 [usedBlocks = &q.usedBlocks, bandUsed = &bandUsed](uint32_t i) {
-                                   (*usedBlocks)[i] = true;
-                                   (*bandUsed)[i] = true;
+                                 [words = q.testedIn[band].words](uint32_t i) {
+                                   words[i >> 6] |= uint64_t{1} << (i & 63);
                                  });
       }
       DrawQueue::Command c{&q.setups.back(), type, bandFrom, bandTo, {}};
@@ -722,19 +750,14 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   // A reader waits only for what a queue writes; a writer also for what it
   // reads. Blocks are the grain: a buffer's pixel lies in the block its
   // address names, whatever the buffer's layout.
-  const raster::BlockSet& filling = writes ? b.filling->usedBlocks : b.filling->writtenBlocks;
-  const raster::BlockSet* drawing =
-      b.drawing == nullptr ? nullptr : writes ? &b.drawing->usedBlocks : &b.drawing->writtenBlocks;
-  bool inFilling = false, inDrawing = false;
-  const auto check = [&](uint32_t i) {
-    inFilling = inFilling || filling[i];
-    inDrawing = inDrawing || (drawing != nullptr && (*drawing)[i]);
-  };
+  raster::BlocksAsked touched;
   // Coordinates wrap at 2048: then anything may be touched.
-  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check)) {
+  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.Set(i); })) {
     FlushDraws(cause);
     return;
   }
+  const bool inFilling = b.filling->Meets(touched, writes);
+  const bool inDrawing = b.drawing != nullptr && b.drawing->Meets(touched, writes);
   if (!inFilling && !inDrawing) return;
   // The queue filled is handed over (the one being drawn finished first);
   // or only the queue being drawn meets it, and the one filled waits.
@@ -747,8 +770,6 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
     Retire(*this, b);
     return;
   }
-  raster::BlockSet touched;
-  raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.set(i); });
   // Counted when it was handed over or some band had to be waited for.
   if (WaitForBandsOver(b, touched, writes) || inFilling) ++queueDraws[static_cast<int>(cause)];
   if (b.workers->Done()) Retire(*this, b);
