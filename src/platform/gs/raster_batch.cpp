@@ -68,7 +68,10 @@ namespace raster {
 // Each thread sleeps on a word of its own, so a job wakes only the threads
 // it has work for (a queue of one small primitive wakes one), and a wait's
 // end wakes the caller once, by the last of the threads it waits for, only
-// when the caller has gone to sleep. No thread wakes another just to take
+// when the caller has gone to sleep. The caller wakes two of the threads
+// given work and each woken thread two more (a tree): a wake is a system
+// call, and eight of them a hand-over were a good part of the game's
+// thread's time, where the drawing threads have time to spare. No thread wakes another just to take
 // a lock. Nobody spins before sleeping: on a machine shared with other work
 // a spin is CPU taken from the threads being waited for, and it was not
 // shown to save any.
@@ -80,7 +83,9 @@ class BandWorkers {
   // A thread the system refuses to start (its limits reached) is not an
   // error: the bands go round the threads that did start, which draws the
   // same pictures, and a warning says so.
-  explicit BandWorkers(int count) : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))) {
+  explicit BandWorkers(int count)
+      : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))),
+        m_wakeOrder(std::make_unique<uint32_t[]>(static_cast<std::size_t>(count))) {
     for (int i = 0; i < count; ++i) {
       try {
         m_threads.emplace_back([this, i] { Loop(i); });
@@ -118,20 +123,24 @@ class BandWorkers {
     }
     m_job = &job;
     const uint32_t generation = ++m_generation;
+    m_woken = 0;
     for (std::size_t i = 0; i < m_threads.size(); ++i) {
       Slot& slot = m_slots[i];
       if (!busy(static_cast<int>(i))) {
         slot.progress.store(Progress(generation, kDone));
         continue;
       }
-      // Published by the slot's word: a thread reads the job only after it
-      // has seen its word change. A thread between its last look and its
-      // sleep has marked itself asleep first, so either it sees the new
-      // word or it is woken here (both sides sequentially consistent); the
-      // futex itself refuses to sleep on a changed word.
-      slot.go.store(generation);
-      if (slot.asleep.load()) Wake(slot.go, 1);
+      slot.place = m_woken;
+      m_wakeOrder[m_woken++] = static_cast<uint32_t>(i);
     }
+    // Published by the slots' words: a thread reads the job and the wake
+    // order only after it has seen its word change. A thread between its
+    // last look and its sleep has marked itself asleep first, so either it
+    // sees the new word or it is woken (both sides sequentially consistent;
+    // a thread waking another does so after every word is stored); the
+    // futex itself refuses to sleep on a changed word.
+    for (uint32_t k = 0; k < m_woken; ++k) m_slots[m_wakeOrder[k]].go.store(generation);
+    WakePlaces(0, 2);
   }
   bool Done() const {
     for (std::size_t i = 0; i < m_threads.size(); ++i)
@@ -200,6 +209,15 @@ class BandWorkers {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
   }
 
+  // Wakes those asleep among the threads at places [from, from + count)
+  // of the wake order.
+  void WakePlaces(uint32_t from, uint32_t count) {
+    for (uint32_t k = from; k < from + count && k < m_woken; ++k) {
+      Slot& slot = m_slots[m_wakeOrder[k]];
+      if (slot.asleep.load()) Wake(slot.go, 1);
+    }
+  }
+
   void Loop(int index) {
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
     uint32_t seen = 0;
@@ -216,6 +234,8 @@ class BandWorkers {
       }
       seen = now;
       if (m_stop.load()) return;
+      // The place after the caller's two: 2k + 2 and 2k + 3.
+      WakePlaces(2 * slot.place + 2, 2);
       (*m_job)(index);
       Reached(index, kDone);
     }
@@ -229,8 +249,12 @@ class BandWorkers {
     std::atomic<uint64_t> progress{0};  // that generation and the point it has reached
     std::atomic<uint32_t> wanted{0};    // the point the caller waits for, or 0
     std::atomic<bool> asleep{false};
+    uint32_t place = 0;  // in the wake order of its latest job
   };
   std::unique_ptr<Slot[]> m_slots;
+  // The threads given work in the latest job, in the order they are woken.
+  std::unique_ptr<uint32_t[]> m_wakeOrder;
+  uint32_t m_woken = 0;
   uint32_t m_generation = 0;        // the latest job (the caller's alone)
   std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
   std::atomic<bool> m_callerAsleep{false};
