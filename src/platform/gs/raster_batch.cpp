@@ -708,35 +708,56 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
       DrawQueue& q = *b.filling;
       // The drawn box never wraps (it lies inside the scissor). Its blocks
-      // are counted band by band too; a strip's triangles often lie inside
-      // the cells of the one before, whose blocks are marked already.
+      // are counted band by band too. A strip's triangles mostly lie inside
+      // the cells of the one before, whose blocks are marked already (in
+      // their own band's set: a cell lies in one band): only the part of
+      // the box outside those cells is walked.
       const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
-      const bool marked = sameAsLast && q.markedX0 <= q.markedX1 && bx >= q.markedX0 && by >= q.markedY0 &&
-                          bx + bw - 1 <= q.markedX1 && by + bh - 1 <= q.markedY1;
+      const bool before = sameAsLast && q.markedX0 <= q.markedX1;
+      const uint32_t ox0 = q.markedX0, oy0 = q.markedY0, ox1 = q.markedX1, oy1 = q.markedY1;
+      const uint32_t x1 = bx + bw - 1, y1 = by + bh - 1;
+      const bool marked = before && bx >= ox0 && by >= oy0 && x1 <= ox1 && y1 <= oy1;
       if (!marked) {
         q.markedX0 = bx & ~7u;
         q.markedY0 = by & ~7u;
-        q.markedX1 = (bx + bw - 1) | 7u;
-        q.markedY1 = (by + bh - 1) | 7u;
+        q.markedX1 = x1 | 7u;
+        q.markedY1 = y1 | 7u;
       }
       for (uint32_t band = bandFrom; band <= bandTo; ++band) {
         const uint32_t top = std::max(by, band << raster::kBandShift);
-        const uint32_t rows = std::min(by + bh, (band + 1) << raster::kBandShift) - top;
-        q.AddBand(band, uint64_t{bw} * rows);
+        const uint32_t bottom = std::min(y1, ((band + 1) << raster::kBandShift) - 1);
+        q.AddBand(band, uint64_t{bw} * (bottom - top + 1));
         if (marked) continue;
         // Block numbers are below kBlocks.
         const auto written = [words = q.writtenIn[band].words](uint32_t i) {
           words[i >> 6] |= uint64_t{1} << (i & 63);
         };
-        raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
-        if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
-        // A depth buffer written is a writer's and a reader's concern; one
-        // only tested, a writer's alone.
-        if (st.zpsm != nullptr && st.ztest && !st.zwrite)
-          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows,
-                                 [words = q.testedIn[band].words](uint32_t i) {
-                                   words[i >> 6] |= uint64_t{1} << (i & 63);
-                                 });
+        const auto tested = [words = q.testedIn[band].words](uint32_t i) {
+          words[i >> 6] |= uint64_t{1} << (i & 63);
+        };
+        // Marks the blocks of columns c0..c1 and rows r0..r1 (none when
+        // empty).
+        const auto mark = [&](uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1) {
+          if (c0 > c1 || r0 > r1) return;
+          const uint32_t w = c1 - c0 + 1, h = r1 - r0 + 1;
+          raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, c0, r0, w, h, written);
+          if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, c0, r0, w, h, written);
+          // A depth buffer written is a writer's and a reader's concern; one
+          // only tested, a writer's alone.
+          if (st.zpsm != nullptr && st.ztest && !st.zwrite)
+            raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, c0, r0, w, h, tested);
+        };
+        if (!before || top > oy1 || bottom < oy0 || bx > ox1 || x1 < ox0) {
+          mark(bx, x1, top, bottom);
+          continue;
+        }
+        // The rows above the marked cells and below them, whole; between,
+        // the columns left and right of them.
+        if (top < oy0) mark(bx, x1, top, oy0 - 1);
+        if (bottom > oy1) mark(bx, x1, oy1 + 1, bottom);
+        const uint32_t midTop = std::max(top, oy0), midBottom = std::min(bottom, oy1);
+        if (bx < ox0) mark(bx, ox0 - 1, midTop, midBottom);
+        if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
       DrawQueue::Command c{&q.setups.back(), type, bandFrom, bandTo, {}};
       std::copy(v, v + vertices, c.v);

@@ -1257,35 +1257,51 @@ void ExpectOneMemoryOverThreads(const std::vector<uint8_t>& start, const char* w
 }  // namespace
 
 // A strip's triangles share one set-up, and each marks the blocks its own
-// box reaches, though the one before marked most of them: a flat strip
-// stepping right by a few pixels a triangle, then an upload that only its
-// last triangle (or none) reaches. The upload waits for the queue exactly
-// when a triangle draws in its block, and the memory is one thread's.
+// box reaches, though the one before marked most of them: flat strips
+// stepping right, left, down and up (across a band's edge) by a few pixels
+// a triangle, then an upload that only a strip's last triangle (or none)
+// reaches. The upload waits for the queue exactly when a triangle draws in
+// its block, and the memory is one thread's.
 TEST(GsThreads, AStripsLaterTrianglesMarkTheBlocksTheyReach) {
   using namespace platform::gs;
+  using Strip = std::vector<std::pair<double, double>>;
+  // Drawn boxes (a pixel wider each way): right, columns 59 to 85, rows
+  // 63 to 71, only the last reaching column 80; left, the mirror, only the
+  // last reaching column 63; down, columns 63 to 71, rows 59 to 81, only
+  // the last reaching row 80; up, rows 71 to 93, only the last reaching
+  // rows above 72 (inside one band, unlike down's first rows).
+  const Strip right = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
+  const Strip left = {{84, 64}, {82, 70}, {78, 64}, {74, 70}, {70, 64}, {66, 70}, {60, 64}};
+  const Strip down = {{64, 60}, {70, 62}, {64, 66}, {70, 68}, {64, 72}, {70, 74}, {64, 80}};
+  const Strip up = {{64, 92}, {70, 90}, {64, 86}, {70, 84}, {64, 80}, {70, 78}, {64, 72}};
   struct Case {
     const char* what;
+    const Strip* strip;
     u64 x, y;  // the 8 x 8 upload's corner in the frame
     bool waits;
   };
-  // The triangles' drawn boxes (a pixel wider each way) run from column 59
-  // to 85, rows 63 to 71: only the last reaches column 80.
   const Case kCases[] = {
-      {"upload into the block only the last triangle reaches", 80, 64, true},
-      {"upload into the block the first triangles reach", 64, 64, true},
-      {"upload into the block right of the strip", 88, 64, false},
-      {"upload into the block under the strip", 80, 72, false},
+      {"right: upload into the block only the last triangle reaches", &right, 80, 64, true},
+      {"right: upload into the block the first triangles reach", &right, 64, 64, true},
+      {"right: upload into the block right of the strip", &right, 88, 64, false},
+      {"right: upload into the block under the strip", &right, 80, 72, false},
+      {"left: upload into the block only the last triangle reaches", &left, 56, 64, true},
+      {"left: upload into the block left of the strip", &left, 48, 64, false},
+      {"down: upload into the block only the last triangle reaches", &down, 64, 80, true},
+      {"down: upload into the block under the strip", &down, 64, 88, false},
+      {"down: upload into the block right of the strip", &down, 72, 72, false},
+      {"up: upload into the block only the last triangle reaches", &up, 64, 64, true},
+      {"up: upload into the block above the strip", &up, 64, 56, false},
   };
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5791);
   std::vector<uint8_t> pixels(8 * 8 * 4);
   Noise(pixels, 7);
-  const double strip[][2] = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
   for (const Case& c : kCases) {
     ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
       gs.WriteRegister(PRIM, Prim(4));
       gs.WriteRegister(RGBAQ, Rgbaq(0x21, 0x43, 0x65, 0x80));
-      for (const auto& p : strip) gs.WriteRegister(XYZ2, Xyz(Sx(p[0]), Sy(p[1])));
+      for (const auto& [x, y] : *c.strip) gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
       const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer);
       Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
       if (threads > 1) {
