@@ -119,6 +119,9 @@ struct Setup {
   // Key: the registers the set-up was made from.
   uint64_t key[24] = {};
   bool valid = false;
+  // Counts the set-ups made (GetSetup): two of one serial come from the
+  // same registers.
+  uint64_t serial = 0;
 
   bool drawable = false;  // false: the primitive draws nothing
   int ctx = 0;
