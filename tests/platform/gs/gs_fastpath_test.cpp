@@ -719,6 +719,19 @@ TEST(GsFastPath, AlphaTestedSpansOverEveryDepthFormatMatchTheScalarPipeline) {
   }
 }
 
+// The block-row and row-run tables' shared registers: (Cs - Cd) As + Cd
+// clamped, a 32 x 32 level at page 320 read bilinear under REPEAT, a fog
+// colour.
+void AddSceneTextureAndBlend(Writes& w) {
+  using namespace platform::gs;
+  w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  w.Add(COLCLAMP, 1);
+  w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
+  w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
+  w.Add(CLAMP_1, Clamp(0, 0));
+  w.Add(FOGCOL, 0x3060C0);
+}
+
 // The scenes' spans from every pixel of a block row and of every length:
 // right triangles whose vertical left edge starts the rows at one pixel
 // and whose rows shorten from forty pixels to none, the left edge placed on
@@ -747,12 +760,7 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
       w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
       w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
       w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
-      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
-      w.Add(COLCLAMP, 1);
-      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
-      w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
-      w.Add(CLAMP_1, Clamp(0, 0));
-      w.Add(FOGCOL, 0x3060C0);
+      AddSceneTextureAndBlend(w);
       w.Add(PRIM, Prim(3, 1, 1, look.fge, look.abe, look.fst));
       const double x0 = left, y0 = 3 + left % 5;
       w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
@@ -818,12 +826,7 @@ TEST(GsFastPath, RunsOfShortRowsOfEveryTriangleHeightMatchBitForBit) {
     Writes w;
     w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
     w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-    w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
-    w.Add(COLCLAMP, 1);
-    w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
-    w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
-    w.Add(CLAMP_1, Clamp(0, 0));
-    w.Add(FOGCOL, 0x3060C0);
+    AddSceneTextureAndBlend(w);
     // A band of rows a kind, sixteen triangles in it: the left corners on
     // pixels 16 + 41 j, every offset within a block row twice, the last
     // one past the frame's right edge.
