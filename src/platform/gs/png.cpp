@@ -44,6 +44,13 @@ bool PngRowWriter::Begin(const std::string& path, int width, int height) {
   s->info = png_create_info_struct(s->png);
   if (s->info == nullptr || setjmp(png_jmpbuf(s->png))) return false;
   png_init_io(s->png, s->file);
+  // Fast settings: the frames a run writes are for looking at and diffing,
+  // and libpng's defaults (level 6, every filter tried on every row) cost
+  // about a tenth of a headless run's CPU. Level 2 with the Up filter is
+  // about six times faster for files about a fifth larger; the pixels are
+  // the same, and readers compare pixels, never file bytes.
+  png_set_compression_level(s->png, 2);
+  png_set_filter(s->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(s->png, s->info);
