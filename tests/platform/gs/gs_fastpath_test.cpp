@@ -719,6 +719,19 @@ TEST(GsFastPath, AlphaTestedSpansOverEveryDepthFormatMatchTheScalarPipeline) {
   }
 }
 
+// The block-row and row-run tables' shared registers: (Cs - Cd) As + Cd
+// clamped, a 32 x 32 level at page 320 read bilinear under REPEAT, a fog
+// colour.
+void AddSceneTextureAndBlend(Writes& w) {
+  using namespace platform::gs;
+  w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  w.Add(COLCLAMP, 1);
+  w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
+  w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
+  w.Add(CLAMP_1, Clamp(0, 0));
+  w.Add(FOGCOL, 0x3060C0);
+}
+
 // The scenes' spans from every pixel of a block row and of every length:
 // right triangles whose vertical left edge starts the rows at one pixel
 // and whose rows shorten from forty pixels to none, the left edge placed on
@@ -747,12 +760,7 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
       w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
       w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
       w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
-      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
-      w.Add(COLCLAMP, 1);
-      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
-      w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
-      w.Add(CLAMP_1, Clamp(0, 0));
-      w.Add(FOGCOL, 0x3060C0);
+      AddSceneTextureAndBlend(w);
       w.Add(PRIM, Prim(3, 1, 1, look.fge, look.abe, look.fst));
       const double x0 = left, y0 = 3 + left % 5;
       w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
@@ -776,6 +784,78 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
                            ", left edge " + std::to_string(left)))
         ++differing;
     }
+  }
+}
+
+// A triangle's rows go to its span drawer several at a time, so what a
+// row leaves behind (its addresses, its values, a pixel cut at the end of
+// memory) must not reach the next row, and no row may be lost or drawn
+// twice where the runs are handed on. Triangles of one row to forty (runs
+// of rows longer than a hand-off), whose rows are zero to eleven pixels
+// long and start on every pixel of a block row, the page's edge at 64
+// among them, each through a kind of span drawer: the specialised spans
+// (perspective and bilinear, texel coordinates over 16-bit depth, an
+// untextured fogged one without depth, one under an alpha test), the flat
+// span with and without depth, the vector span, and the first again with
+// the scissor cutting a triangle's left columns and every triangle's first
+// and last rows and the scan mask dropping every even row.
+TEST(GsFastPath, RunsOfShortRowsOfEveryTriangleHeightMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x2077);
+  struct Kind {
+    u64 zpsm, zmsk, test, prim, scanmsk;
+    bool cut;  // the scissor inside the triangles
+  };
+  const u64 kDepthTest = gstest::Test(0, 1, 0, 0, 0, 0, 1, 2), kNoDepth = gstest::Test(0, 1, 0, 0, 0, 0, 1, 1);
+  const Kind kKinds[] = {
+      {0x30, 0, kDepthTest, Prim(3, 1, 1, 0, 1, 0), 0, false},  // perspective, bilinear, blended
+      {0x32, 0, gstest::Test(0, 1, 0, 0, 0, 0, 1, 3), Prim(3, 1, 1, 0, 0, 1), 0, false},  // texel coordinates
+      {0x30, 1, kNoDepth, Prim(3, 1, 0, 1, 1, 0), 0, false},  // untextured, fogged
+      {0x31, 0, gstest::Test(1, 5, 0x60, 1, 0, 0, 1, 2), Prim(3, 1, 1, 0, 1, 1), 0, false},  // alpha tested
+      {0x30, 0, kDepthTest, Prim(3, 0, 0, 0, 1, 0), 0, false},  // flat
+      {0x30, 1, kNoDepth, Prim(3, 0, 0, 0, 1, 0), 0, false},  // flat, no depth
+      {0x30, 1, kNoDepth, Prim(3, 0, 1, 0, 1, 1), 0, false},  // the vector span
+      {0x30, 0, kDepthTest, Prim(3, 1, 1, 0, 1, 0), 2, true},  // cut, every other row
+  };
+  constexpr int kHeights[] = {1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 40};
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const int height : kHeights) {
+    if (differing >= 5) break;
+    Writes w;
+    w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+    w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    AddSceneTextureAndBlend(w);
+    // A band of rows a kind, sixteen triangles in it: the left corners on
+    // pixels 16 + 41 j, every offset within a block row twice, the last
+    // one past the frame's right edge.
+    for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+      const Kind& kind = kKinds[k];
+      const double y = 2 + static_cast<double>(k) * (height + 3);
+      w.Add(ZBUF_1, Zbuf(140, kind.zpsm, kind.zmsk));
+      // Cutting: the first triangle's left columns, the band's first and
+      // last rows.
+      const auto top = static_cast<u64>(y);
+      w.Add(SCISSOR_1, kind.cut ? Scissor(19, 639, top + 1, top + static_cast<u64>(height) - 1)
+                                : Scissor(0, 639, 0, 447));
+      w.Add(TEST_1, kind.test);
+      w.Add(SCANMSK, kind.scanmsk);
+      w.Add(PRIM, kind.prim);
+      for (int j = 0; j < 16; ++j) {
+        const double x = 16 + 41 * j + (j % 5) / 8.0;
+        const double width = 9 + j % 3, apex = j % 2 == 0 ? 0.0 : width / 2;
+        const u64 zs[3] = {0x8000, 0x90000, 0x40000};
+        const double xs[3] = {x, x + width, x + apex}, ys[3] = {y, y + (j % 3) / 4.0, y + height};
+        for (int c = 0; c < 3; ++c) {
+          w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * c, 0xF0 - 0x30 * c, 0x40 + j * 8, 0x40 + 0x30 * c, 1.0f + c * 0.75f));
+          w.Add(ST, St(0.1f + c * 0.6f, 0.2f + j * 0.05f));
+          w.Add(UV, Uv(40 + 200 * c, 70 + 20 * j));
+          w.Add(XYZF2, Xyzf(Sx(xs[c]), Sy(ys[c]), zs[c], 0x10 + 0x70 * c));
+        }
+      }
+    }
+    if (!paths.Match(w, start, std::to_string(height) + " rows")) ++differing;
   }
 }
 
