@@ -11,6 +11,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/vu1.h"
 #include "platform/gs/vuprograms/meshdata.h"
+#include "platform/gs/vuprograms/meshprograms.h"
 #include "scene_bench.h"
 
 namespace {
@@ -56,8 +57,8 @@ std::size_t LoadGrid(tools::MeshRun& run, uint32_t format) {
   return vertices;
 }
 
-// A lit, textured, clipped and fogged 64 x 64 grid (8320 strip vertices).
-void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
+// Draws the fogged grid of the format once an iteration.
+void DrawGrid(benchmark::State& state, uint32_t format) {
   NullPort port;
   tools::MeshRun run(port);
   SetCamera(run.vu());
@@ -69,6 +70,21 @@ void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(vertices));
   benchmark::DoNotOptimize(port.sink);
 }
+
+// A lit, textured, clipped and fogged 64 x 64 grid (8320 strip vertices).
+void BM_LitTexturedMesh(benchmark::State& state, uint32_t format) { DrawGrid(state, format); }
+
+// The same grid with the vertex work in lanes (1) or one vertex at a time
+// (0): the two paths paired in one binary.
+void BM_MeshVertexLanes(benchmark::State& state, uint32_t format) {
+  platform::gs::vuprograms::SetVertexLanes(state.range(0) != 0);
+  DrawGrid(state, format);
+  platform::gs::vuprograms::SetVertexLanes(true);
+}
+
+BENCHMARK_CAPTURE(BM_MeshVertexLanes, lit_textured_0x0, 0x0u)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeshVertexLanes, vertex_colour_clip_0xE, 0xEu)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_MeshVertexLanes, weights_0x800, 0x800u)->Arg(0)->Arg(1);
 
 BENCHMARK_CAPTURE(BM_LitTexturedMesh, lit_textured_0x0, 0x0u);
 BENCHMARK_CAPTURE(BM_LitTexturedMesh, lit_textured_clip_0x8, 0x8u);

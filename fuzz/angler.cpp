@@ -8,6 +8,12 @@
 // queue stay in range, and a command the queue accepts is counted. At most
 // 16 commands and 32 frames an input (commands past the frames are still
 // queued), so that one input stays small: the frames are most of its cost.
+// A full input spends about 0.3 of its time making, drawing and ending the
+// angler and the rest on its frames, each about as dear as the next; over a
+// grown corpus no input cost twice the median, and an input whose model
+// breaks (a patched body mesh) costs a third of one that animates. Fewer
+// frames (16, 20, 24 or 28 were tried) lost edges a corpus grown with 32
+// reaches: the angler's later steps and the rod's destroy paths.
 // The patch is bounded by its length field (65,535 bytes, one block of one
 // row); bytes past the sixteenth command are read by nothing. What an input
 // costs does not grow with its size within that bound: the seeds grown for

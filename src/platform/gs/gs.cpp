@@ -143,6 +143,7 @@ void Gs::Impl::ResetState() {
   faults = 0;
   lastFault.clear();
   spanPixels = 0;
+  ++setupSerial;
   MarkAll();
 }
 
@@ -225,6 +226,7 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
     }
   }
   ++clutVersion;
+  ++setupSerial;  // the set-up holds the palette
 }
 
 void Gs::Impl::StartTransfer() {
@@ -389,8 +391,14 @@ void Gs::Reset() {
 void Gs::WriteRegister(uint8_t reg, uint64_t value) {
   Impl& s = *m_impl;
   s.regs[reg] = value;
+  // Every register but PRIM, a vertex's and the transfer's data may feed
+  // the drawing set-up.
+  const bool vertexOrData = reg <= XYZ2 || reg == XYZF3 || reg == XYZ3 || reg == FOG || reg == HWREG;
+  if (!vertexOrData) ++s.setupSerial;
   switch (reg) {
     case PRIM:
+      // The type and the rest do not make the set-up (raster::GetSetup).
+      if (((s.prim ^ value) & 0x7F8) != 0) ++s.setupSerial;
       s.prim = value;
       s.queued = 0;
       break;
@@ -709,6 +717,7 @@ uint64_t Gs::FaultCount() const {
 void Gs::SetReferencePath(bool on) {
   m_impl->FlushDraws();
   m_impl->referencePath = on;
+  ++m_impl->setupSerial;
 }
 bool Gs::SetSpanVectors(SpanVectors v) {
   const raster::SpanVectorChoice c = raster::ChooseSpanVectors(v, raster::CpuHasAvx2(), raster::CpuHasAvx512());

@@ -67,6 +67,12 @@ struct Gs::Impl {
   uint16_t clut[512] = {};
   uint32_t cbp0 = 0, cbp1 = 0;
   uint32_t clutVersion = 0;  // counts loads, so drawing set-ups know when to rebuild
+  // Bumped by every write of a register the drawing set-up is made from
+  // (PRIM only when its attribute bits change), so that a primitive whose
+  // registers were not touched since the last one reuses its set-up without
+  // comparing them; setupChecked is the serial the set-up was last made or
+  // checked at (raster::GetSetup).
+  uint64_t setupSerial = 1, setupChecked = 0;
 
   std::unique_ptr<RasterCache> raster;  // drawing set-up kept between primitives
 

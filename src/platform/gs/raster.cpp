@@ -208,7 +208,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   sp.colourFit = tr.colourFit;
   sp.fogFit = tr.fogFit;
   // Every row is inside the scissor (the box is) and in this pass's bands.
-  const SpanFn fn = ChooseSpan(sp);
+  SpanRows batch(sp, ChooseSpan(sp), tr.dxs);
   // A row's start values: PlaneAt's 128-bit products and clamp, or, where
   // the planes stay inside their clamp over the box, the same sums in
   // 64-bit arithmetic (modulo 2^64, exact since the result fits). The
@@ -281,8 +281,10 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       right[0].Step();
       right[1].Step();
       if (xs > xe) continue;
+      Attr* const row = batch.Add(static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe));
+      if (row == nullptr) continue;
+      Attr& at = *row;
       const int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
-      Attr at;
       // The planes the primitive interpolates, each by `value`.
       const auto planes = [&](auto&& value) __attribute__((always_inline)) {
         if (st.iip) {
@@ -308,16 +310,16 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         at.t = tr.pt.ref + tr.pt.dx * fx + tr.pt.dy * fy;
         at.q = tr.pq.ref + tr.pq.dx * fx + tr.pq.dy * fy;
       }
-      DrawInside(sp, fn, static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe), at, tr.dxs);
     }
   };
   if (sp.bandCount == 1) {
     rows(tr.y0, tr.y1);
-    return;
+  } else {
+    for (int64_t b = tr.y0 >> kBandShift; b <= tr.y1 >> kBandShift; ++b)
+      if (static_cast<uint64_t>(b) % sp.bandCount == sp.bandIndex)
+        rows(std::max<int64_t>(tr.y0, b << kBandShift), std::min<int64_t>(tr.y1, ((b + 1) << kBandShift) - 1));
   }
-  for (int64_t b = tr.y0 >> kBandShift; b <= tr.y1 >> kBandShift; ++b)
-    if (static_cast<uint64_t>(b) % sp.bandCount == sp.bandIndex)
-      rows(std::max<int64_t>(tr.y0, b << kBandShift), std::min<int64_t>(tr.y1, ((b + 1) << kBandShift) - 1));
+  batch.Flush();
 }
 
 namespace {
@@ -397,7 +399,7 @@ void DrawSprite(const Span& base, const Vertex* v) {
     if (filled || !tried) return;  // filled, or none of this pass's rows
   }
 
-  Attr dxs, at;
+  Attr dxs;
   int64_t w = x1 - x0, h = y1 - y0;
   double q = v[1].q;
   if (st.tme) {
@@ -409,9 +411,12 @@ void DrawSprite(const Span& base, const Vertex* v) {
     }
   }
   // Its rows and columns are inside the scissor.
-  const SpanFn fn = ChooseSpan(sp);
+  SpanRows batch(sp, ChooseSpan(sp), dxs);
   for (int64_t y = py0; y <= py1; ++y) {
     if (!sp.Mine(y)) continue;
+    Attr* const row = batch.Add(static_cast<int32_t>(y), static_cast<int32_t>(px0), static_cast<int32_t>(px1));
+    if (row == nullptr) continue;
+    Attr& at = *row;
     int64_t ox = px0 * 16 - x0, oy = y * 16 - y0;
     if (st.tme) {
       if (st.fst) {
@@ -423,8 +428,8 @@ void DrawSprite(const Span& base, const Vertex* v) {
         at.q = q;
       }
     }
-    DrawInside(sp, fn, static_cast<int32_t>(y), static_cast<int32_t>(px0), static_cast<int32_t>(px1), at, dxs);
   }
+  batch.Flush();
 }
 
 // Lines step along their major axis, one pixel per step, from the pixel

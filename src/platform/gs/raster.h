@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/gs/gsimpl.h"
@@ -119,6 +120,9 @@ struct Setup {
   // Key: the registers the set-up was made from.
   uint64_t key[24] = {};
   bool valid = false;
+  // Counts the set-ups made (GetSetup): two of one serial come from the
+  // same registers.
+  uint64_t serial = 0;
 
   bool drawable = false;  // false: the primitive draws nothing
   int ctx = 0;
@@ -347,9 +351,20 @@ uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int l
 //
 // A span's drawer depends only on the set-up and the primitive's shading
 // (Span's gouraud, flatZ, flatF), so a walker chooses it once a primitive
-// (ChooseSpan) and hands it spans already inside the scissor and its bands
-// (DrawInside); EmitSpan clips and chooses for a span of its own.
-using SpanFn = void (*)(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx);
+// (ChooseSpan) and hands it rows already inside the scissor and its bands,
+// several at a time (SpanRows): what depends only on the primitive (the
+// settings, the row set-up's parts, the choice of groups) is then loaded
+// once a call, not once a span, which matters where most spans are a few
+// pixels long. EmitSpan clips and chooses for a span of its own.
+//
+// One row of a primitive: its pixels [x0, x1] (x0 <= x1) of row y and the
+// attributes at x0.
+struct SpanRow {
+  int32_t y = 0, x0 = 0, x1 = 0;
+  Attr at;
+};
+// Draws rows[0, count) in order, each stepping its attributes by dx a pixel.
+using SpanFn = void (*)(const Span& sp, const SpanRow* rows, int count, const Attr& dx);
 namespace sse2 {
 SpanFn ChooseSpan(const Span& sp);
 void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const Attr& start, const Attr& dx);
@@ -403,17 +418,59 @@ inline void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const At
   else
     sse2::EmitSpan(sp, y, x0, x1, start, dx);
 }
-// Span [x0, x1] (x0 <= x1) of row y through fn (ChooseSpan(sp)): the row
-// and its columns inside the scissor and the row in one of sp's bands;
-// what is left is the scan mask and the count of pixels drawn.
-inline void DrawInside(const Span& sp, SpanFn fn, int32_t y, int32_t x0, int32_t x1, const Attr& at,
-                       const Attr& dx) {
+// Whether row y is drawn under the scan mask (rows inside the scissor and
+// one of sp's bands); a drawn row's pixels [x0, x1] are counted.
+inline bool RowDrawn(const Span& sp, int32_t y, int32_t x0, int32_t x1) {
   const int scanmsk = sp.st->scanmsk;
-  if ((scanmsk == 2 && (y & 1) == 0) || (scanmsk == 3 && (y & 1) == 1)) return;
+  if ((scanmsk == 2 && (y & 1) == 0) || (scanmsk == 3 && (y & 1) == 1)) return false;
   // Counted on one thread only: the drawing threads would race on it.
   if (sp.bandCount == 1) sp.gs->spanPixels += static_cast<uint64_t>(x1 - x0 + 1);
-  fn(sp, y, x0, x1, at, dx);
+  return true;
 }
+// Span [x0, x1] (x0 <= x1) of row y through fn (ChooseSpan(sp)): the row
+// and its columns inside the scissor and the row in one of sp's bands.
+inline void DrawInside(const Span& sp, SpanFn fn, int32_t y, int32_t x0, int32_t x1, const Attr& at,
+                       const Attr& dx) {
+  if (!RowDrawn(sp, y, x0, x1)) return;
+  const SpanRow row{y, x0, x1, at};
+  fn(sp, &row, 1, dx);
+}
+// A walker's rows for one span drawer, handed on kRows at a time (rows as
+// DrawInside takes them, in drawing order); the reference pipeline takes
+// them one at a time, the definition the runs are held to. Nothing is
+// drawn before Flush or a full batch, so the walker must flush before
+// anything else reads or writes the memory the rows draw to.
+class SpanRows {
+ public:
+  static constexpr int kRows = 16;
+  SpanRows(const Span& sp, SpanFn fn, const Attr& dx)
+      : sp_(sp), fn_(fn), dx_(dx), limit_(sp.gs->referencePath ? 1 : kRows) {}
+  SpanRows(const SpanRows&) = delete;
+  SpanRows& operator=(const SpanRows&) = delete;
+  // The row's start values to fill in (as a new Attr), or nullptr when the
+  // scan mask drops the row.
+  Attr* Add(int32_t y, int32_t x0, int32_t x1) {
+    if (!RowDrawn(sp_, y, x0, x1)) return nullptr;
+    if (count_ == limit_) Flush();
+    SpanRow* row = ::new (static_cast<void*>(&rows_[count_++])) SpanRow{y, x0, x1, Attr{}};
+    return &row->at;
+  }
+  void Flush() {
+    if (count_ > 0) fn_(sp_, rows_, count_, dx_);
+    count_ = 0;
+  }
+
+ private:
+  const Span& sp_;
+  SpanFn fn_;
+  const Attr& dx_;
+  const int limit_;
+  int count_ = 0;
+  // Left uninitialised until a row is added (a batch is made a primitive).
+  union {
+    SpanRow rows_[kRows];
+  };
+};
 bool FlatFillable(const Span& sp);
 bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages);
 // A flat rectangle that writes only depth (or nothing), untested: true when

@@ -31,7 +31,6 @@
 // LocalMemory, Reset and the settings wait for everything queued.
 #include <algorithm>
 #include <atomic>
-#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +68,10 @@ namespace raster {
 // Each thread sleeps on a word of its own, so a job wakes only the threads
 // it has work for (a queue of one small primitive wakes one), and a wait's
 // end wakes the caller once, by the last of the threads it waits for, only
-// when the caller has gone to sleep. No thread wakes another just to take
+// when the caller has gone to sleep. The caller wakes two of the threads
+// given work and each woken thread two more (a tree): a wake is a system
+// call, and eight of them a hand-over were a good part of the game's
+// thread's time, where the drawing threads have time to spare. No thread wakes another just to take
 // a lock. Nobody spins before sleeping: on a machine shared with other work
 // a spin is CPU taken from the threads being waited for, and it was not
 // shown to save any.
@@ -81,7 +83,9 @@ class BandWorkers {
   // A thread the system refuses to start (its limits reached) is not an
   // error: the bands go round the threads that did start, which draws the
   // same pictures, and a warning says so.
-  explicit BandWorkers(int count) : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))) {
+  explicit BandWorkers(int count)
+      : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))),
+        m_wakeOrder(std::make_unique<uint32_t[]>(static_cast<std::size_t>(count))) {
     for (int i = 0; i < count; ++i) {
       try {
         m_threads.emplace_back([this, i] { Loop(i); });
@@ -119,20 +123,24 @@ class BandWorkers {
     }
     m_job = &job;
     const uint32_t generation = ++m_generation;
+    m_woken = 0;
     for (std::size_t i = 0; i < m_threads.size(); ++i) {
       Slot& slot = m_slots[i];
       if (!busy(static_cast<int>(i))) {
         slot.progress.store(Progress(generation, kDone));
         continue;
       }
-      // Published by the slot's word: a thread reads the job only after it
-      // has seen its word change. A thread between its last look and its
-      // sleep has marked itself asleep first, so either it sees the new
-      // word or it is woken here (both sides sequentially consistent); the
-      // futex itself refuses to sleep on a changed word.
-      slot.go.store(generation);
-      if (slot.asleep.load()) Wake(slot.go, 1);
+      slot.place = m_woken;
+      m_wakeOrder[m_woken++] = static_cast<uint32_t>(i);
     }
+    // Published by the slots' words: a thread reads the job and the wake
+    // order only after it has seen its word change. A thread between its
+    // last look and its sleep has marked itself asleep first, so either it
+    // sees the new word or it is woken (both sides sequentially consistent;
+    // a thread waking another does so after every word is stored); the
+    // futex itself refuses to sleep on a changed word.
+    for (uint32_t k = 0; k < m_woken; ++k) m_slots[m_wakeOrder[k]].go.store(generation);
+    WakePlaces(0, 2);
   }
   bool Done() const {
     for (std::size_t i = 0; i < m_threads.size(); ++i)
@@ -201,6 +209,15 @@ class BandWorkers {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
   }
 
+  // Wakes those asleep among the threads at places [from, from + count)
+  // of the wake order.
+  void WakePlaces(uint32_t from, uint32_t count) {
+    for (uint32_t k = from; k < from + count && k < m_woken; ++k) {
+      Slot& slot = m_slots[m_wakeOrder[k]];
+      if (slot.asleep.load()) Wake(slot.go, 1);
+    }
+  }
+
   void Loop(int index) {
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
     uint32_t seen = 0;
@@ -217,6 +234,8 @@ class BandWorkers {
       }
       seen = now;
       if (m_stop.load()) return;
+      // The place after the caller's two: 2k + 2 and 2k + 3.
+      WakePlaces(2 * slot.place + 2, 2);
       (*m_job)(index);
       Reached(index, kDone);
     }
@@ -230,8 +249,12 @@ class BandWorkers {
     std::atomic<uint64_t> progress{0};  // that generation and the point it has reached
     std::atomic<uint32_t> wanted{0};    // the point the caller waits for, or 0
     std::atomic<bool> asleep{false};
+    uint32_t place = 0;  // in the wake order of its latest job
   };
   std::unique_ptr<Slot[]> m_slots;
+  // The threads given work in the latest job, in the order they are woken.
+  std::unique_ptr<uint32_t[]> m_wakeOrder;
+  uint32_t m_woken = 0;
   uint32_t m_generation = 0;        // the latest job (the caller's alone)
   std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
   std::atomic<bool> m_callerAsleep{false};
@@ -257,7 +280,29 @@ uint64_t LayoutOf(uint32_t bp, uint32_t bw, uint32_t psm) {
 
 // The 64-word blocks of local memory, for what queued primitives touch.
 constexpr uint32_t kBlocks = kMemoryBlocks;
-using BlockSet = std::bitset<kBlocks>;
+// A set of blocks: a bit each, in words that a check of one set against
+// another walks only as far as the blocks asked about reach.
+struct BlockSet {
+  static constexpr uint32_t kWords = kBlocks / 64;
+  uint64_t words[kWords] = {};
+  void Set(uint32_t i) { words[i >> 6] |= uint64_t{1} << (i & 63); }
+  void Reset() { std::memset(words, 0, sizeof words); }
+};
+// A set of blocks asked about, and the words [from, to) its bits lie in.
+struct BlocksAsked {
+  BlockSet set;
+  uint32_t from = BlockSet::kWords, to = 0;
+  void Set(uint32_t i) {
+    set.Set(i);
+    from = std::min(from, i >> 6);
+    to = std::max(to, (i >> 6) + 1);
+  }
+  bool Meets(const BlockSet& s) const {
+    for (uint32_t w = from; w < to; ++w)
+      if ((set.words[w] & s.words[w]) != 0) return true;
+    return false;
+  }
+};
 using ::platform::gs::ForEachBlockOf;
 
 // Bands a queue keeps track of one by one: every row of the 2048 a buffer
@@ -293,15 +338,16 @@ struct DrawQueue {
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
   std::vector<raster::BatchRegion> reads;   // memory read for texels
   // The blocks queued primitives write (frame buffers, depth buffers
-  // written) and those they write or read (depth buffers tested, texels
-  // read from memory too): what a transfer, CLUT load or decode is checked
-  // against, block by block, before it waits for the queue.
-  raster::BlockSet writtenBlocks, usedBlocks;
-  // The same band by band (of the rows the pixels lie in), so that a
-  // transfer or decode waits only for the bands it needs drawn; texels read
-  // from memory may be read in any band.
-  std::vector<raster::BlockSet> writtenIn, usedIn;
+  // written) and those they only read (depth buffers tested, not written)
+  // band by band (of the rows the pixels lie in): what a transfer, CLUT
+  // load or decode is checked against before it waits for the queue, and
+  // for which bands. Texels read from memory may be read in any band. A
+  // queued primitive's block is marked once, in its band's set alone:
+  // sets of the whole queue, marked too, doubled the stores, and a check
+  // walks the few bands a queue reaches instead.
+  std::vector<raster::BlockSet> writtenIn, testedIn;
   raster::BlockSet texelBlocks;
+  bool anyTexels = false;
   uint64_t bands = 0;  // bit b: a queued primitive reaches band b
   // A band's cost, estimated as the queue is filled: the pixels of the
   // drawn boxes' rows in it, and a fixed amount a primitive for its walk.
@@ -319,23 +365,34 @@ struct DrawQueue {
     bands |= uint64_t{1} << band;
     if (writtenIn.size() <= band) {
       writtenIn.resize(band + 1);
-      usedIn.resize(band + 1);
+      testedIn.resize(band + 1);
     }
+  }
+  // Whether band `band`'s primitives write a block asked about (`writes`:
+  // or read one as depth).
+  bool BandMeets(uint32_t band, const raster::BlocksAsked& asked, bool writes) const {
+    return asked.Meets(writtenIn[band]) || (writes && asked.Meets(testedIn[band]));
+  }
+  // The same for the whole queue (`writes`: texels read from memory too).
+  bool Meets(const raster::BlocksAsked& asked, bool writes) const {
+    if (writes && anyTexels && asked.Meets(texelBlocks)) return true;
+    for (uint32_t band = 0; band < writtenIn.size(); ++band)
+      if ((bands >> band & 1) != 0 && BandMeets(band, asked, writes)) return true;
+    return false;
   }
   void Clear() {
     commands.clear();
     setups.clear();
     pixels.clear();
     reads.clear();
-    writtenBlocks.reset();
-    usedBlocks.reset();
     for (std::size_t band = 0; band < writtenIn.size(); ++band)
       if ((bands >> band & 1) != 0) {
-        writtenIn[band].reset();
-        usedIn[band].reset();
+        writtenIn[band].Reset();
+        testedIn[band].Reset();
         cost[band] = 0;
       }
-    texelBlocks.reset();
+    if (anyTexels) texelBlocks.Reset();
+    anyTexels = false;
     bands = 0;
     markedX0 = 1;
     markedX1 = 0;
@@ -550,25 +607,27 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
 // Waits for the bands of the queue being drawn that write (or, for a
 // writer, touch) a block of `touched`: the threads go on with their other
 // bands, which stay off those blocks. False when they were drawn already.
-bool WaitForBandsOver(DrawBatch& b, const raster::BlockSet& touched, bool writes) {
+bool WaitForBandsOver(DrawBatch& b, const raster::BlocksAsked& touched, bool writes) {
   const DrawQueue& q = *b.drawing;
   // Texels any band may read: every thread to its end.
-  const bool all = writes && (q.texelBlocks & touched).any();
-  const std::vector<raster::BlockSet>& sets = writes ? q.usedIn : q.writtenIn;
+  const bool all = writes && q.anyTexels && touched.Meets(q.texelBlocks);
+  // Past the last band each thread must have drawn.
+  uint32_t points[raster::kMaxBands] = {};
+  if (!all)
+    for (uint32_t band = 0; band < q.writtenIn.size(); ++band)
+      if ((q.bands >> band & 1) != 0 && q.BandMeets(band, touched, writes)) points[q.owner[band]] = band + 1;
   return b.workers->WaitFor([&](int thread) {
+    // A thread past the band count was given none.
     if (all) return raster::BandWorkers::kDone;
-    uint32_t point = 0;  // past the last band it must have drawn
-    for (uint32_t band = 0; band < sets.size(); ++band)
-      if ((q.bands >> band & 1) != 0 && q.owner[band] == thread && (sets[band] & touched).any()) point = band + 1;
-    return point;
+    return static_cast<uint32_t>(thread) < raster::kMaxBands ? points[thread] : 0;
   });
 }
 
-// Whether a queued set-up draws as `st` does: the same registers and the
-// same decoded pictures.
+// Whether a queued set-up draws as `st` does: made from the same registers
+// (the same serial: one made again from registers set back to earlier
+// values counts as another) and the same decoded pictures.
 bool SameSetup(const raster::Setup& queued, const raster::Setup& st) {
-  return std::memcmp(queued.key, st.key, sizeof st.key) == 0 &&
-         std::memcmp(queued.tex.data, st.tex.data, sizeof st.tex.data) == 0;
+  return queued.serial == st.serial && std::memcmp(queued.tex.data, st.tex.data, sizeof st.tex.data) == 0;
 }
 
 // Puts a primitive's regions (BatchRegionsOf) into the queue being filled,
@@ -591,10 +650,9 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
   for (const BatchRegion& r : pixels) AddRegion(q.pixels, r);
   for (const BatchRegion& r : reads) {
     AddRegion(q.reads, r);
-    for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i) {
-      q.usedBlocks.set(i % raster::kBlocks);
-      q.texelBlocks.set(i % raster::kBlocks);
-    }
+    for (uint64_t i = r.from / kBlockWords; i < (r.to + kBlockWords - 1) / kBlockWords; ++i)
+      q.texelBlocks.Set(static_cast<uint32_t>(i % raster::kBlocks));
+    q.anyTexels = true;
   }
   if (q.setups.empty() || !SameSetup(q.setups.back(), st)) q.setups.push_back(st);
   if (st.tme) {
@@ -650,41 +708,56 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
       DrawQueue& q = *b.filling;
       // The drawn box never wraps (it lies inside the scissor). Its blocks
-      // are counted band by band too; a strip's triangles often lie inside
-      // the cells of the one before, whose blocks are marked already.
+      // are counted band by band too. A strip's triangles mostly lie inside
+      // the cells of the one before, whose blocks are marked already (in
+      // their own band's set: a cell lies in one band): only the part of
+      // the box outside those cells is walked.
       const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
-      const bool marked = sameAsLast && q.markedX0 <= q.markedX1 && bx >= q.markedX0 && by >= q.markedY0 &&
-                          bx + bw - 1 <= q.markedX1 && by + bh - 1 <= q.markedY1;
+      const bool before = sameAsLast && q.markedX0 <= q.markedX1;
+      const uint32_t ox0 = q.markedX0, oy0 = q.markedY0, ox1 = q.markedX1, oy1 = q.markedY1;
+      const uint32_t x1 = bx + bw - 1, y1 = by + bh - 1;
+      const bool marked = before && bx >= ox0 && by >= oy0 && x1 <= ox1 && y1 <= oy1;
       if (!marked) {
         q.markedX0 = bx & ~7u;
         q.markedY0 = by & ~7u;
-        q.markedX1 = (bx + bw - 1) | 7u;
-        q.markedY1 = (by + bh - 1) | 7u;
+        q.markedX1 = x1 | 7u;
+        q.markedY1 = y1 | 7u;
       }
       for (uint32_t band = bandFrom; band <= bandTo; ++band) {
         const uint32_t top = std::max(by, band << raster::kBandShift);
-        const uint32_t rows = std::min(by + bh, (band + 1) << raster::kBandShift) - top;
-        q.AddBand(band, uint64_t{bw} * rows);
+        const uint32_t bottom = std::min(y1, ((band + 1) << raster::kBandShift) - 1);
+        q.AddBand(band, uint64_t{bw} * (bottom - top + 1));
         if (marked) continue;
-        raster::BlockSet& bandWritten = q.writtenIn[band];
-        raster::BlockSet& bandUsed = q.usedIn[band];
-        // Block numbers are below kBlocks: the unchecked bit.
-        const auto written = [writtenBlocks = &q.writtenBlocks, usedBlocks = &q.usedBlocks,
-                              bandWritten = &bandWritten, bandUsed = &bandUsed](uint32_t i) {
-          (*writtenBlocks)[i] = true;
-          (*usedBlocks)[i] = true;
-          (*bandWritten)[i] = true;
-          (*bandUsed)[i] = true;
+        // Block numbers are below kBlocks.
+        const auto written = [words = q.writtenIn[band].words](uint32_t i) {
+          words[i >> 6] |= uint64_t{1} << (i & 63);
         };
-        raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, bx, top, bw, rows, written);
-        if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows, written);
-        // A depth buffer written is marked used too: tested, it adds nothing.
-        if (st.zpsm != nullptr && st.ztest && !st.zwrite)
-          raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, bx, top, bw, rows,
-                                 [usedBlocks = &q.usedBlocks, bandUsed = &bandUsed](uint32_t i) {
-                                   (*usedBlocks)[i] = true;
-                                   (*bandUsed)[i] = true;
-                                 });
+        const auto tested = [words = q.testedIn[band].words](uint32_t i) {
+          words[i >> 6] |= uint64_t{1} << (i & 63);
+        };
+        // Marks the blocks of columns c0..c1 and rows r0..r1 (none when
+        // empty).
+        const auto mark = [&](uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1) {
+          if (c0 > c1 || r0 > r1) return;
+          const uint32_t w = c1 - c0 + 1, h = r1 - r0 + 1;
+          raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, c0, r0, w, h, written);
+          if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, c0, r0, w, h, written);
+          // A depth buffer written is a writer's and a reader's concern; one
+          // only tested, a writer's alone.
+          if (st.zpsm != nullptr && st.ztest && !st.zwrite)
+            raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, c0, r0, w, h, tested);
+        };
+        if (!before || top > oy1 || bottom < oy0 || bx > ox1 || x1 < ox0) {
+          mark(bx, x1, top, bottom);
+          continue;
+        }
+        // The rows above the marked cells and below them, whole; between,
+        // the columns left and right of them.
+        if (top < oy0) mark(bx, x1, top, oy0 - 1);
+        if (bottom > oy1) mark(bx, x1, oy1 + 1, bottom);
+        const uint32_t midTop = std::max(top, oy0), midBottom = std::min(bottom, oy1);
+        if (bx < ox0) mark(bx, ox0 - 1, midTop, midBottom);
+        if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
       DrawQueue::Command c{&q.setups.back(), type, bandFrom, bandTo, {}};
       std::copy(v, v + vertices, c.v);
@@ -722,19 +795,14 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   // A reader waits only for what a queue writes; a writer also for what it
   // reads. Blocks are the grain: a buffer's pixel lies in the block its
   // address names, whatever the buffer's layout.
-  const raster::BlockSet& filling = writes ? b.filling->usedBlocks : b.filling->writtenBlocks;
-  const raster::BlockSet* drawing =
-      b.drawing == nullptr ? nullptr : writes ? &b.drawing->usedBlocks : &b.drawing->writtenBlocks;
-  bool inFilling = false, inDrawing = false;
-  const auto check = [&](uint32_t i) {
-    inFilling = inFilling || filling[i];
-    inDrawing = inDrawing || (drawing != nullptr && (*drawing)[i]);
-  };
+  raster::BlocksAsked touched;
   // Coordinates wrap at 2048: then anything may be touched.
-  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, check)) {
+  if (!raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.Set(i); })) {
     FlushDraws(cause);
     return;
   }
+  const bool inFilling = b.filling->Meets(touched, writes);
+  const bool inDrawing = b.drawing != nullptr && b.drawing->Meets(touched, writes);
   if (!inFilling && !inDrawing) return;
   // The queue filled is handed over (the one being drawn finished first);
   // or only the queue being drawn meets it, and the one filled waits.
@@ -747,8 +815,6 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
     Retire(*this, b);
     return;
   }
-  raster::BlockSet touched;
-  raster::ForEachBlockOf(f, bp, bw, x, y, w, h, [&touched](uint32_t i) { touched.set(i); });
   // Counted when it was handed over or some band had to be waited for.
   if (WaitForBandsOver(b, touched, writes) || inFilling) ++queueDraws[static_cast<int>(cause)];
   if (b.workers->Done()) Retire(*this, b);

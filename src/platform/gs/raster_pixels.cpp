@@ -1743,16 +1743,19 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
 // span's last ones, without the groups' set-up and its stack frame (one in
 // ten of the game's textured depth-tested spans is one pixel wide, one in
 // five of the unblended ones: slivers and the tips of small triangles).
+//
+// A call draws a run of rows of one primitive: the settings below are
+// loaded once for all of them, each row then sets up its own addresses and
+// start values.
 template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
-[[gnu::noinline]] void DrawSpanFast(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+[[gnu::noinline]] void DrawSpanFast(const Span& sp, const SpanRow* rows, int count, const Attr& dx) {
   if constexpr (!kOne) {
-    if (x0 == x1) return DrawSpanFast<kTex, kGouraud, kZ, kBlend, true>(sp, y, x0, x1, at, dx);
+    if (count == 1 && rows[0].x0 == rows[0].x1) return DrawSpanFast<kTex, kGouraud, kZ, kBlend, true>(sp, rows, 1, dx);
   }
   const Setup& st = *sp.st;
   uint32_t* const mem = sp.gs->mem.get();
-  const Row frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
-  Row zrow;
-  if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
+  Row frow, zrow;  // the current row's addresses
+  Attr at;         // the current pixel's values
   const uint32_t zLimit = st.zpsm != nullptr ? UnitsInMemory(*st.zpsm) : 0;
   const bool z16 = st.zpsm != nullptr && st.zpsm->unitBits == 16;
   const uint32_t fbmsk = st.fbmsk;
@@ -1951,370 +1954,380 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
     mem[fa] = (mem[fa] & mask) | (out & ~mask);
   };
 
-  int32_t x = x0;
 #if defined(__SSE2__)
-  if constexpr (!kOne) {
-    // Spans four pixels at a time: the colours, texels, depths and
-    // fog factors one by one, the texture function, fog and any blend on four
-    // pixels at once (Shade, Blend: the scalar arithmetic lane by
-    // lane), the depth test and the writes in pixel order (in the AVX2
-    // build a group on paired 32-bit depth units tests and writes at once,
-    // which the buffers being apart makes the same). Only
-    // without an alpha test and while the frame and the depth buffer share
-    // no memory (a later pixel's frame read cannot meet an earlier pixel's
-    // depth write, nor a later pixel's depth read an earlier frame write),
-    // and under REPEAT or CLAMP only, whose texels all come from the
-    // decoded level (the region modes may read memory the group writes).
-    // An untextured, unfogged, unblended span has nothing for the vectors.
-    // Under an alpha test only the AVX2 build's eight-pixel groups run
-    // (the test a lane mask there), the rest of the span pixel by pixel.
-    const bool lanesMay = st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge || kGouraud);
-#if defined(ENGINE_SPANS_WIDE)
-    if (ate && lanesMay && st.framePaired && (!kZ || st.depthPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8)
-      x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, OpsOf(st), x, x1, at, dx);
+  // What the groups below take from the primitive alone.
+  [[maybe_unused]] const bool lanesMay =
+      st.depthApart && (kTex == 0 || wrapFree) && (kBlend || kTex != 0 || fge || kGouraud);
+  [[maybe_unused]] const __m128i zero = _mm_setzero_si128();
+  [[maybe_unused]] const Quad fogColQ = Widen(_mm_set1_epi32(static_cast<int>(fog0 | fog1 << 8 | fog2 << 16)));
+  [[maybe_unused]] const PixelOps ops = OpsOf(st);
+  [[maybe_unused]] const uint32_t fbaBits = fbaBit << 24;
+  // Depth in 32-bit units whose even pixels have their right neighbour
+  // in the next word (see Setup::depthPaired).
+  [[maybe_unused]] const bool zPaired = kZ && st.depthPaired;
+  // Groups start on an even pixel where the frame keeps pairs of
+  // pixels in neighbouring words (see Setup::framePaired), unless that would
+  // cost a group: an odd first pixel is then the second of a group
+  // whose first is neither read, sampled nor written (in a span of one
+  // or two pixels it is drawn alone).
+  [[maybe_unused]] const bool paired = st.framePaired;
 #endif
-    if (!ate && lanesMay) {
-      const __m128i zero = _mm_setzero_si128();
-      const uint32_t fogWord = fog0 | fog1 << 8 | fog2 << 16;
-      const Quad fogColQ = Widen(_mm_set1_epi32(static_cast<int>(fogWord)));
-      const PixelOps ops = OpsOf(st);
-      const uint32_t fbaBits = fbaBit << 24;
-      // Depth in 32-bit units whose even pixels have their right neighbour
-      // in the next word (see Setup::depthPaired).
-      [[maybe_unused]] const bool zPaired = kZ && st.depthPaired;
-      // Groups start on an even pixel where the frame keeps pairs of
-      // pixels in neighbouring words (see Setup::framePaired), unless that would
-      // cost a group: an odd first pixel is then the second of a group
-      // whose first is neither read, sampled nor written (in a span of one
-      // or two pixels it is drawn alone).
-      const bool paired = st.framePaired;
+  for (const SpanRow* row = rows; row != rows + count; ++row) {
+    const int32_t y = row->y, x0 = row->x0, x1 = row->x1;
+    at = row->at;
+    frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
+    if (st.zpsm != nullptr) zrow = MakeRow(*st.zpsm, st.zbp, st.fbw, static_cast<uint32_t>(y));
+    int32_t x = x0;
+#if defined(__SSE2__)
+    // A row of one pixel takes the pixel alone, as a call of one such row does.
+    if (!kOne && x0 != x1) {
+      // Spans four pixels at a time: the colours, texels, depths and
+      // fog factors one by one, the texture function, fog and any blend on four
+      // pixels at once (Shade, Blend: the scalar arithmetic lane by
+      // lane), the depth test and the writes in pixel order (in the AVX2
+      // build a group on paired 32-bit depth units tests and writes at once,
+      // which the buffers being apart makes the same). Only
+      // without an alpha test and while the frame and the depth buffer share
+      // no memory (a later pixel's frame read cannot meet an earlier pixel's
+      // depth write, nor a later pixel's depth read an earlier frame write),
+      // and under REPEAT or CLAMP only, whose texels all come from the
+      // decoded level (the region modes may read memory the group writes).
+      // An untextured, unfogged, unblended span has nothing for the vectors.
+      // Under an alpha test only the AVX2 build's eight-pixel groups run
+      // (the test a lane mask there), the rest of the span pixel by pixel.
 #if defined(ENGINE_SPANS_WIDE)
-      // Eight pixels a step from an even pixel (see DrawFastEights): while
-      // the frame, and any depth, keep pixels in pairs of words (16-bit
-      // depths in the same halves of them) and every interpolant the
-      // groups reach fits their lanes. What is left (the rest after a
-      // group near the end of memory, or a span the lanes do not fit)
-      // takes the four-pixel groups below.
-      if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8) {
+      if (ate && lanesMay && st.framePaired && (!kZ || st.depthPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8)
         x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
-      }
 #endif
-      int lead = 0;
-      if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
-        if (x1 - x + 1 >= 3)
-          lead = 1;
-        else
-          pixel(x++);
-      }
-      const int32_t xFirst = x;      // the first pixel the groups draw
-      const int32_t xStart = x - lead;  // where the first group starts
-      // The interpolants in 32-bit lanes, stepped four pixels at a time:
-      // exact whenever every value the groups reach (and four steps) fits
-      // in 32 bits, which a span's end points settle, the values being
-      // linear. Then (v >> 16) clamped to 0..255 is a shift and two
-      // saturating packs, the same integers as Chan. Otherwise the values
-      // are worked out pixel by pixel.
-      // A span of one group gains nothing from the lanes' set-up.
-      // A tail of two or three pixels is a group of its own whose other
-      // pixels are neither read, sampled nor written; one pixel is drawn
-      // alone.
-      const bool maskedTail = ((x1 - xStart + 1) & 3) >= 2;
-      // The groups' last pixel, counted from xFirst.
-      const int64_t last = maskedTail ? x1 - xFirst : xStart + ((x1 - xStart + 1) & ~3) - 1 - xFirst;
-      // A triangle's spans know their fit from its planes' bounds (see
-      // Span::colourFit): then even a span of one group takes the lanes,
-      // their set-up being a few instructions against four pixels' clamps.
-      const bool colourLanes =
-          kGouraud && (sp.colourFit ? last >= 0
-                                    : last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
-                                          LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last));
-      const bool fogLanes =
-          fge && !flatF && (sp.fogFit ? last >= 0 : last >= 7 && LanesFit(at.f, dx.f, last));
-      // Depth needs no clamp while the span stays inside [0, 2^48).
-      const bool zPlain = !flatZ && last >= 7 && ZPlain(at.z, dx.z, last);
-      __m128i col[4] = {zero, zero, zero, zero}, colStep = zero, fogv = zero, fogStep = zero;
-      if (colourLanes) {
-        const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
-                                        static_cast<int>(dx.r));
-        // From xStart: a lane before the span may wrap, the others are
-        // exact (the arithmetic is modulo 2^32).
-        col[0] = _mm_set_epi32(static_cast<int>(at.a - lead * dx.a), static_cast<int>(at.b - lead * dx.b),
-                               static_cast<int>(at.g - lead * dx.g), static_cast<int>(at.r - lead * dx.r));
-        for (int i = 1; i < 4; ++i) col[i] = _mm_add_epi32(col[i - 1], d);
-        colStep = _mm_slli_epi32(d, 2);
-      }
-      if (fogLanes) {
-        const auto f0 = static_cast<int32_t>(at.f - lead * dx.f), df = static_cast<int32_t>(dx.f);
-        fogv = _mm_add_epi32(_mm_set1_epi32(f0), _mm_set_epi32(3 * df, 2 * df, df, 0));
-        fogStep = _mm_set1_epi32(4 * df);
-      }
-      const __m128i k255 = _mm_set1_epi16(255);
-      for (x = xStart; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
-        const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels are [skip, n)
-        const int skip = x == xStart ? lead : 0;
-        uint32_t vtx[4] = {}, tex[4] = {}, zs[4], fs[4] = {};
-        [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
-        [[maybe_unused]] uint32_t wu[4], wv[4];
+      if (!ate && lanesMay) {
 #if defined(ENGINE_SPANS_WIDE)
-        [[maybe_unused]] double sq[4], tq[4], qq[4];
-        [[maybe_unused]] int32_t uf[4] = {}, vf[4] = {};
-        // The taps of a whole group inside the level, sampled in lanes.
-        [[maybe_unused]] bool tapsLaned = false;
-        [[maybe_unused]] Quad lanedTop, lanedBottom, lanedWu, lanedWv;
-#endif
-        // Pixel i's texel or bilinear taps at texel coordinates (u, v).
-        [[maybe_unused]] auto sample = [&](int i, int32_t u, int32_t v) __attribute__((always_inline)) {
-          if (i >= n || i < skip) {  // outside the span: nothing read
-            if constexpr (kTex == 2) {
-              tapTop[i] = tapBottom[i] = _mm_setzero_si128();
-              wu[i] = wv[i] = 0;
-            }
-            return;
-          }
-          if constexpr (kTex == 2)
-            BilinearTaps(t, tdata, tw, th, u, v, tapTop[i], tapBottom[i], wu[i], wv[i]);
-          else if constexpr (kTex != 0)
-            tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
-        };
-        for (int i = 0; i < 4; ++i) {
-          if (i < skip) {  // before the span: nothing stepped
-            zs[i] = 0;
-#if defined(ENGINE_SPANS_WIDE)
-            sq[i] = at.s;
-            tq[i] = at.t;
-            qq[i] = at.q;
-#endif
-            if constexpr (kTex != 0) sample(i, 0, 0);
-            continue;
-          }
-          if (!colourLanes) {
-            int32_t r, g, b, a;
-            colour(r, g, b, a);
-            vtx[i] = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
-                     static_cast<uint32_t>(a) << 24;
-          }
-          zs[i] = flatZ ? flat.z : (zPlain ? static_cast<uint32_t>(at.z >> 16) : ZOf(at.z));
-          if (!fogLanes) fs[i] = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
-#if defined(ENGINE_SPANS_WIDE)
-          if (kTex != 0 && !fst) {
-            // Divided below, four pixels at once.
-            sq[i] = at.s;
-            tq[i] = at.t;
-            qq[i] = at.q;
-            stepGroup(colourLanes, fogLanes);
-            continue;
-          }
-          if (kTex == 2) {  // sampled below, four pixels at once
-            texel(uf[i], vf[i]);
-            stepGroup(colourLanes, fogLanes);
-            continue;
-          }
-#endif
-          if constexpr (kTex != 0) {
-            int32_t u, v;
-            texel(u, v);
-            sample(i, u, v);
-          }
-          stepGroup(colourLanes, fogLanes);
-        }
-#if defined(ENGINE_SPANS_WIDE)
-        if (kTex != 0 && (!fst || kTex == 2)) {
-          __m128i us, vs;
-          if (!fst) {
-            // S / Q and T / Q scaled by the texture size and floored, each
-            // lane the integer SafeIntFast takes from the scalar divide.
-            PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
-                             _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
-          } else {
-            us = _mm_setr_epi32(uf[0], uf[1], uf[2], uf[3]);
-            vs = _mm_setr_epi32(vf[0], vf[1], vf[2], vf[3]);
-          }
-          if (kTex == 2 && n == 4 && skip == 0)
-            tapsLaned = BilinearTapsFour(tdata, tw, th, wShift, us, vs, lanedTop, lanedBottom, lanedWu, lanedWv);
-          if (!tapsLaned) {
-            sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
-            sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
-            sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
-            sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
-          }
+        // Eight pixels a step from an even pixel (see DrawFastEights): while
+        // the frame, and any depth, keep pixels in pairs of words (16-bit
+        // depths in the same halves of them) and every interpolant the
+        // groups reach fits their lanes. What is left (the rest after a
+        // group near the end of memory, or a span the lanes do not fit)
+        // takes the four-pixel groups below.
+        if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8) {
+          x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
         }
 #endif
-        __m128i vLo, vHi;
+        int lead = 0;
+        if (paired && (x & 1) != 0 && ((x1 - x + 1) & 3) != 0) {
+          if (x1 - x + 1 >= 3)
+            lead = 1;
+          else
+            pixel(x++);
+        }
+        const int32_t xFirst = x;      // the first pixel the groups draw
+        const int32_t xStart = x - lead;  // where the first group starts
+        // The interpolants in 32-bit lanes, stepped four pixels at a time:
+        // exact whenever every value the groups reach (and four steps) fits
+        // in 32 bits, which a span's end points settle, the values being
+        // linear. Then (v >> 16) clamped to 0..255 is a shift and two
+        // saturating packs, the same integers as Chan. Otherwise the values
+        // are worked out pixel by pixel.
+        // A span of one group gains nothing from the lanes' set-up.
+        // A tail of two or three pixels is a group of its own whose other
+        // pixels are neither read, sampled nor written; one pixel is drawn
+        // alone.
+        const bool maskedTail = ((x1 - xStart + 1) & 3) >= 2;
+        // The groups' last pixel, counted from xFirst.
+        const int64_t last = maskedTail ? x1 - xFirst : xStart + ((x1 - xStart + 1) & ~3) - 1 - xFirst;
+        // A triangle's spans know their fit from its planes' bounds (see
+        // Span::colourFit): then even a span of one group takes the lanes,
+        // their set-up being a few instructions against four pixels' clamps.
+        const bool colourLanes =
+            kGouraud && (sp.colourFit ? last >= 0
+                                      : last >= 7 && LanesFit(at.r, dx.r, last) && LanesFit(at.g, dx.g, last) &&
+                                            LanesFit(at.b, dx.b, last) && LanesFit(at.a, dx.a, last));
+        const bool fogLanes =
+            fge && !flatF && (sp.fogFit ? last >= 0 : last >= 7 && LanesFit(at.f, dx.f, last));
+        // Depth needs no clamp while the span stays inside [0, 2^48).
+        const bool zPlain = !flatZ && last >= 7 && ZPlain(at.z, dx.z, last);
+        __m128i col[4] = {zero, zero, zero, zero}, colStep = zero, fogv = zero, fogStep = zero;
         if (colourLanes) {
-          vLo = _mm_packs_epi32(_mm_srai_epi32(col[0], 16), _mm_srai_epi32(col[1], 16));
-          vHi = _mm_packs_epi32(_mm_srai_epi32(col[2], 16), _mm_srai_epi32(col[3], 16));
-          vLo = _mm_min_epi16(_mm_max_epi16(vLo, zero), k255);
-          vHi = _mm_min_epi16(_mm_max_epi16(vHi, zero), k255);
-          for (auto& c : col) c = _mm_add_epi32(c, colStep);
-        } else {
-          const __m128i vw = Words(vtx);
-          vLo = _mm_unpacklo_epi8(vw, zero);
-          vHi = _mm_unpackhi_epi8(vw, zero);
+          const __m128i d = _mm_set_epi32(static_cast<int>(dx.a), static_cast<int>(dx.b), static_cast<int>(dx.g),
+                                          static_cast<int>(dx.r));
+          // From xStart: a lane before the span may wrap, the others are
+          // exact (the arithmetic is modulo 2^32).
+          col[0] = _mm_set_epi32(static_cast<int>(at.a - lead * dx.a), static_cast<int>(at.b - lead * dx.b),
+                                 static_cast<int>(at.g - lead * dx.g), static_cast<int>(at.r - lead * dx.r));
+          for (int i = 1; i < 4; ++i) col[i] = _mm_add_epi32(col[i - 1], d);
+          colStep = _mm_slli_epi32(d, 2);
         }
-        __m128i fogFLo = zero, fogFHi = zero, fogGLo = zero, fogGHi = zero;
         if (fogLanes) {
-          // Each pixel's factor spread over its four lanes.
-          const __m128i f16 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(fogv, 16), zero), zero), k255);
-          const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
-          fogFLo = _mm_unpacklo_epi32(pairs, pairs);
-          fogFHi = _mm_unpackhi_epi32(pairs, pairs);
-          fogGLo = _mm_sub_epi16(k255, fogFLo);
-          fogGHi = _mm_sub_epi16(k255, fogFHi);
-          fogv = _mm_add_epi32(fogv, fogStep);
-        } else if (fge) {
-          fogFLo = Spread2(fs[0], fs[1]);
-          fogFHi = Spread2(fs[2], fs[3]);
-          fogGLo = Spread2(255 - fs[0], 255 - fs[1]);
-          fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
+          const auto f0 = static_cast<int32_t>(at.f - lead * dx.f), df = static_cast<int32_t>(dx.f);
+          fogv = _mm_add_epi32(_mm_set1_epi32(f0), _mm_set_epi32(3 * df, 2 * df, df, 0));
+          fogStep = _mm_set1_epi32(4 * df);
         }
-        using QL = QuadLanes;
-        const Quad vtxQ = Join(vLo, vHi), fogFQ = Join(fogFLo, fogFHi), fogGQ = Join(fogGLo, fogGHi);
-        Quad s;
-        if constexpr (kTex == 2) {
-          Quad texQ;
+        const __m128i k255 = _mm_set1_epi16(255);
+        for (x = xStart; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
+          const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels are [skip, n)
+          const int skip = x == xStart ? lead : 0;
+          uint32_t vtx[4] = {}, tex[4] = {}, zs[4], fs[4] = {};
+          [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
+          [[maybe_unused]] uint32_t wu[4], wv[4];
 #if defined(ENGINE_SPANS_WIDE)
-          if (tapsLaned) {
-            texQ = Filter<QL>(QL::Lo8(lanedTop), QL::Hi8(lanedTop), QL::Lo8(lanedBottom), QL::Hi8(lanedBottom), lanedWu,
-                              lanedWv);
-          } else
+          [[maybe_unused]] double sq[4], tq[4], qq[4];
+          [[maybe_unused]] int32_t uf[4] = {}, vf[4] = {};
+          // The taps of a whole group inside the level, sampled in lanes.
+          [[maybe_unused]] bool tapsLaned = false;
+          [[maybe_unused]] Quad lanedTop, lanedBottom, lanedWu, lanedWv;
 #endif
-          {
-            texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1], tapBottom[2],
-                              tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2], wv[3]);
-          }
-          s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
-        } else if constexpr (kTex != 0) {
-          s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
-        } else {
-          s = fge ? Fog<QL>(vtxQ, fogFQ, fogGQ, fogColQ) : vtxQ;
-        }
-        uint32_t fa[4], dest[4] = {};
-        bool write[4];
-        // Two pairs of words inside memory, or four words one by one.
-        bool pairs = paired && (x & 1) == 0 && n == 4 && skip == 0;
-        if (pairs) {
-          fa[0] = frow.At(static_cast<uint32_t>(x));
-          fa[2] = frow.At(static_cast<uint32_t>(x + 2));
-          fa[1] = fa[0] + 1;
-          fa[3] = fa[2] + 1;
-          pairs = fa[1] < kMemoryWords && fa[3] < kMemoryWords;
-        } else {
-          for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + i));
-        }
-        __m128i destV = zero;
-        if constexpr (kBlend) {
-          if (pairs) {
-            destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-          } else {
-            for (int i = skip; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
-            destV = Words(dest);
-          }
-        }
-        // Which pixels pass (all lanes set: every one).
-        [[maybe_unused]] __m128i writeV = _mm_set1_epi32(-1);
-        bool zDone = false;
+          // Pixel i's texel or bilinear taps at texel coordinates (u, v).
+          [[maybe_unused]] auto sample = [&](int i, int32_t u, int32_t v) __attribute__((always_inline)) {
+            if (i >= n || i < skip) {  // outside the span: nothing read
+              if constexpr (kTex == 2) {
+                tapTop[i] = tapBottom[i] = _mm_setzero_si128();
+                wu[i] = wv[i] = 0;
+              }
+              return;
+            }
+            if constexpr (kTex == 2)
+              BilinearTaps(t, tdata, tw, th, u, v, tapTop[i], tapBottom[i], wu[i], wv[i]);
+            else if constexpr (kTex != 0)
+              tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
+          };
+          for (int i = 0; i < 4; ++i) {
+            if (i < skip) {  // before the span: nothing stepped
+              zs[i] = 0;
 #if defined(ENGINE_SPANS_WIDE)
-        // A whole group on 32-bit depth units in neighbouring pairs: the
-        // four depths tested and written at once, no branch a pixel. The
-        // depth buffer shares no memory with the frame, and a failing
-        // pixel's depth word is written back as it was.
-        if constexpr (kZ) {
-          if (zPaired && n == 4 && skip == 0 && (x & 1) == 0) {
-            const uint32_t za0 = zrow.At(static_cast<uint32_t>(x)), za2 = zrow.At(static_cast<uint32_t>(x + 2));
-            if (za0 + 1 < zLimit && za2 + 1 < zLimit) {
-              const __m128i zmaxV = _mm_set1_epi32(static_cast<int>(zmax));
-              const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za0)),
-                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za2)));
-              const __m128i z = _mm_min_epu32(Words(zs), zmaxV);
+              sq[i] = at.s;
+              tq[i] = at.t;
+              qq[i] = at.q;
+#endif
+              if constexpr (kTex != 0) sample(i, 0, 0);
+              continue;
+            }
+            if (!colourLanes) {
+              int32_t r, g, b, a;
+              colour(r, g, b, a);
+              vtx[i] = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+                       static_cast<uint32_t>(a) << 24;
+            }
+            zs[i] = flatZ ? flat.z : (zPlain ? static_cast<uint32_t>(at.z >> 16) : ZOf(at.z));
+            if (!fogLanes) fs[i] = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
+#if defined(ENGINE_SPANS_WIDE)
+            if (kTex != 0 && !fst) {
+              // Divided below, four pixels at once.
+              sq[i] = at.s;
+              tq[i] = at.t;
+              qq[i] = at.q;
+              stepGroup(colourLanes, fogLanes);
+              continue;
+            }
+            if (kTex == 2) {  // sampled below, four pixels at once
+              texel(uf[i], vf[i]);
+              stepGroup(colourLanes, fogLanes);
+              continue;
+            }
+#endif
+            if constexpr (kTex != 0) {
+              int32_t u, v;
+              texel(u, v);
+              sample(i, u, v);
+            }
+            stepGroup(colourLanes, fogLanes);
+          }
+#if defined(ENGINE_SPANS_WIDE)
+          if (kTex != 0 && (!fst || kTex == 2)) {
+            __m128i us, vs;
+            if (!fst) {
+              // S / Q and T / Q scaled by the texture size and floored, each
+              // lane the integer SafeIntFast takes from the scalar divide.
+              PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
+                               _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
+            } else {
+              us = _mm_setr_epi32(uf[0], uf[1], uf[2], uf[3]);
+              vs = _mm_setr_epi32(vf[0], vf[1], vf[2], vf[3]);
+            }
+            if (kTex == 2 && n == 4 && skip == 0)
+              tapsLaned = BilinearTapsFour(tdata, tw, th, wShift, us, vs, lanedTop, lanedBottom, lanedWu, lanedWv);
+            if (!tapsLaned) {
+              sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
+              sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
+              sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
+              sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
+            }
+          }
+#endif
+          __m128i vLo, vHi;
+          if (colourLanes) {
+            vLo = _mm_packs_epi32(_mm_srai_epi32(col[0], 16), _mm_srai_epi32(col[1], 16));
+            vHi = _mm_packs_epi32(_mm_srai_epi32(col[2], 16), _mm_srai_epi32(col[3], 16));
+            vLo = _mm_min_epi16(_mm_max_epi16(vLo, zero), k255);
+            vHi = _mm_min_epi16(_mm_max_epi16(vHi, zero), k255);
+            for (auto& c : col) c = _mm_add_epi32(c, colStep);
+          } else {
+            const __m128i vw = Words(vtx);
+            vLo = _mm_unpacklo_epi8(vw, zero);
+            vHi = _mm_unpackhi_epi8(vw, zero);
+          }
+          __m128i fogFLo = zero, fogFHi = zero, fogGLo = zero, fogGHi = zero;
+          if (fogLanes) {
+            // Each pixel's factor spread over its four lanes.
+            const __m128i f16 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(fogv, 16), zero), zero), k255);
+            const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
+            fogFLo = _mm_unpacklo_epi32(pairs, pairs);
+            fogFHi = _mm_unpackhi_epi32(pairs, pairs);
+            fogGLo = _mm_sub_epi16(k255, fogFLo);
+            fogGHi = _mm_sub_epi16(k255, fogFHi);
+            fogv = _mm_add_epi32(fogv, fogStep);
+          } else if (fge) {
+            fogFLo = Spread2(fs[0], fs[1]);
+            fogFHi = Spread2(fs[2], fs[3]);
+            fogGLo = Spread2(255 - fs[0], 255 - fs[1]);
+            fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
+          }
+          using QL = QuadLanes;
+          const Quad vtxQ = Join(vLo, vHi), fogFQ = Join(fogFLo, fogFHi), fogGQ = Join(fogGLo, fogGHi);
+          Quad s;
+          if constexpr (kTex == 2) {
+            Quad texQ;
+#if defined(ENGINE_SPANS_WIDE)
+            if (tapsLaned) {
+              texQ = Filter<QL>(QL::Lo8(lanedTop), QL::Hi8(lanedTop), QL::Lo8(lanedBottom), QL::Hi8(lanedBottom), lanedWu,
+                                lanedWv);
+            } else
+#endif
+            {
+              texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1], tapBottom[2],
+                                tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2], wv[3]);
+            }
+            s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
+          } else if constexpr (kTex != 0) {
+            s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
+          } else {
+            s = fge ? Fog<QL>(vtxQ, fogFQ, fogGQ, fogColQ) : vtxQ;
+          }
+          uint32_t fa[4], dest[4] = {};
+          bool write[4];
+          // Two pairs of words inside memory, or four words one by one.
+          bool pairs = paired && (x & 1) == 0 && n == 4 && skip == 0;
+          if (pairs) {
+            fa[0] = frow.At(static_cast<uint32_t>(x));
+            fa[2] = frow.At(static_cast<uint32_t>(x + 2));
+            fa[1] = fa[0] + 1;
+            fa[3] = fa[2] + 1;
+            pairs = fa[1] < kMemoryWords && fa[3] < kMemoryWords;
+          } else {
+            for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + i));
+          }
+          __m128i destV = zero;
+          if constexpr (kBlend) {
+            if (pairs) {
+              destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+            } else {
+              for (int i = skip; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+              destV = Words(dest);
+            }
+          }
+          // Which pixels pass (all lanes set: every one).
+          [[maybe_unused]] __m128i writeV = _mm_set1_epi32(-1);
+          bool zDone = false;
+#if defined(ENGINE_SPANS_WIDE)
+          // A whole group on 32-bit depth units in neighbouring pairs: the
+          // four depths tested and written at once, no branch a pixel. The
+          // depth buffer shares no memory with the frame, and a failing
+          // pixel's depth word is written back as it was.
+          if constexpr (kZ) {
+            if (zPaired && n == 4 && skip == 0 && (x & 1) == 0) {
+              const uint32_t za0 = zrow.At(static_cast<uint32_t>(x)), za2 = zrow.At(static_cast<uint32_t>(x + 2));
+              if (za0 + 1 < zLimit && za2 + 1 < zLimit) {
+                const __m128i zmaxV = _mm_set1_epi32(static_cast<int>(zmax));
+                const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za0)),
+                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za2)));
+                const __m128i z = _mm_min_epu32(Words(zs), zmaxV);
+                if (ztest) {
+                  // Unsigned order through the sign bit: GEQUAL passes unless
+                  // the stored depth is greater, GREATER when z is.
+                  const __m128i bias = _mm_set1_epi32(INT32_MIN);
+                  const __m128i zb = _mm_xor_si128(z, bias), db = _mm_xor_si128(_mm_and_si128(old, zmaxV), bias);
+                  writeV = zPass != 0 ? _mm_xor_si128(_mm_cmpgt_epi32(db, zb), writeV) : _mm_cmpgt_epi32(zb, db);
+                }
+                if (zwrite) {
+                  const __m128i w = _mm_blendv_epi8(old, _mm_or_si128(_mm_andnot_si128(zmaxV, old), z), writeV);
+                  _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za0), w);
+                  _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za2), _mm_unpackhi_epi64(w, w));
+                }
+                const int passed = _mm_movemask_ps(_mm_castsi128_ps(writeV));
+                for (int i = 0; i < 4; ++i) write[i] = ((passed >> i) & 1) != 0;
+                zDone = true;
+              }
+            }
+          }
+#endif
+          for (int i = 0; i < 4 && !zDone; ++i) {
+            write[i] = i >= skip && i < n;
+            if (!write[i]) continue;
+            if constexpr (kZ) {
+              const uint32_t z = std::min(zs[i], zmax);
+              const uint32_t za = zrow.At(static_cast<uint32_t>(x + i));
               if (ztest) {
-                // Unsigned order through the sign bit: GEQUAL passes unless
-                // the stored depth is greater, GREATER when z is.
-                const __m128i bias = _mm_set1_epi32(INT32_MIN);
-                const __m128i zb = _mm_xor_si128(z, bias), db = _mm_xor_si128(_mm_and_si128(old, zmaxV), bias);
-                writeV = zPass != 0 ? _mm_xor_si128(_mm_cmpgt_epi32(db, zb), writeV) : _mm_cmpgt_epi32(zb, db);
+                const uint32_t zd = (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
+                if (uint64_t{z} + zPass <= zd) {
+                  write[i] = false;
+                  continue;
+                }
               }
               if (zwrite) {
-                const __m128i w = _mm_blendv_epi8(old, _mm_or_si128(_mm_andnot_si128(zmaxV, old), z), writeV);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za0), w);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za2), _mm_unpackhi_epi64(w, w));
-              }
-              const int passed = _mm_movemask_ps(_mm_castsi128_ps(writeV));
-              for (int i = 0; i < 4; ++i) write[i] = ((passed >> i) & 1) != 0;
-              zDone = true;
-            }
-          }
-        }
-#endif
-        for (int i = 0; i < 4 && !zDone; ++i) {
-          write[i] = i >= skip && i < n;
-          if (!write[i]) continue;
-          if constexpr (kZ) {
-            const uint32_t z = std::min(zs[i], zmax);
-            const uint32_t za = zrow.At(static_cast<uint32_t>(x + i));
-            if (ztest) {
-              const uint32_t zd = (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
-              if (uint64_t{z} + zPass <= zd) {
-                write[i] = false;
-                continue;
+                if (za >= zLimit)
+                  cut = true;
+                else if (z16)
+                  WriteUnit(mem, 16, za, z, zmax);
+                else
+                  mem[za] = (mem[za] & ~zmax) | z;
               }
             }
-            if (zwrite) {
-              if (za >= zLimit)
-                cut = true;
-              else if (z16)
-                WriteUnit(mem, 16, za, z, zmax);
-              else
-                mem[za] = (mem[za] & ~zmax) | z;
-            }
           }
-        }
-        {
-          __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
-          if constexpr (kZ)
-            __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
-        }
-        if constexpr (kBlend) s = Blend<QL>(ops, s, Widen(destV));
-        if (pairs && (zDone || (write[0] && write[1] && write[2] && write[3]))) {
-          // The frame shares no memory with the depth just written: it
-          // still holds what was read (or is read now) under the mask;
-          // pixels that failed the depth test keep it whole.
-          const __m128i keepV = _mm_set1_epi32(static_cast<int>(fbmsk));
-          const __m128i o = _mm_or_si128(PackQuad(s), _mm_set1_epi32(static_cast<int>(fbaBits)));
-          __m128i old = destV;
-          if constexpr (!kBlend)
-            old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
-                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-          const __m128i keep = _mm_or_si128(keepV, _mm_xor_si128(writeV, _mm_set1_epi32(-1)));
-          const __m128i w = _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, o));
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(w, w));
-          continue;
-        }
-        uint32_t out[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackQuad(s));
-        for (int i = 0; i < 4; ++i) {
-          if (!write[i]) continue;
-          if (fa[i] >= kMemoryWords) {
-            cut = true;
+          {
+            __builtin_prefetch(mem + (frow.At(static_cast<uint32_t>(x + 16)) & (kMemoryWords - 1)));
+            if constexpr (kZ)
+              __builtin_prefetch(mem + ((zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0)) & (kMemoryWords - 1)));
+          }
+          if constexpr (kBlend) s = Blend<QL>(ops, s, Widen(destV));
+          if (pairs && (zDone || (write[0] && write[1] && write[2] && write[3]))) {
+            // The frame shares no memory with the depth just written: it
+            // still holds what was read (or is read now) under the mask;
+            // pixels that failed the depth test keep it whole.
+            const __m128i keepV = _mm_set1_epi32(static_cast<int>(fbmsk));
+            const __m128i o = _mm_or_si128(PackQuad(s), _mm_set1_epi32(static_cast<int>(fbaBits)));
+            __m128i old = destV;
+            if constexpr (!kBlend)
+              old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+            const __m128i keep = _mm_or_si128(keepV, _mm_xor_si128(writeV, _mm_set1_epi32(-1)));
+            const __m128i w = _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, o));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), w);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(w, w));
             continue;
           }
-          mem[fa[i]] = (mem[fa[i]] & fbmsk) | ((out[i] | fbaBits) & ~fbmsk);
+          uint32_t out[4];
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackQuad(s));
+          for (int i = 0; i < 4; ++i) {
+            if (!write[i]) continue;
+            if (fa[i] >= kMemoryWords) {
+              cut = true;
+              continue;
+            }
+            mem[fa[i]] = (mem[fa[i]] & fbmsk) | ((out[i] | fbaBits) & ~fbmsk);
+          }
         }
+        // The laned values were not stepped one by one: bring them to x.
+        const int64_t drawn = x - xFirst;
+        if (colourLanes) {
+          at.r += dx.r * drawn;
+          at.g += dx.g * drawn;
+          at.b += dx.b * drawn;
+          at.a += dx.a * drawn;
+        }
+        if (fogLanes) at.f += dx.f * drawn;
       }
-      // The laned values were not stepped one by one: bring them to x.
-      const int64_t drawn = x - xFirst;
-      if (colourLanes) {
-        at.r += dx.r * drawn;
-        at.g += dx.g * drawn;
-        at.b += dx.b * drawn;
-        at.a += dx.a * drawn;
-      }
-      if (fogLanes) at.f += dx.f * drawn;
     }
-  }
 #endif
-  for (; x <= x1; ++x) pixel(x);
+    for (; x <= x1; ++x) pixel(x);
+  }
   if (cut) *sp.cut = true;
 }
 
@@ -2629,7 +2642,7 @@ int32_t DrawFlatQuads(const Span& sp, const FlatSpanPlan& p, int32_t y, int32_t 
   return x;
 }
 
-void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const Attr& dx) {
+void DrawFlat(const Span& sp, const SpanRow* rows, int count, const Attr& dx) {
   const Setup& st = *sp.st;
   const FlatSpanPlan p = PlanFlatSpan(sp);
   if (!p.draw) return;
@@ -2644,15 +2657,27 @@ void DrawFlat(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr at, const 
   // Without depth the frame's pixels are independent of each other and of
   // the attributes (only depth is interpolated along a flat span): groups
   // of four in lanes, an odd first pixel and the tail alone.
-  if (!st.ztest && !p.writeZ && p.writeFrame && st.framePaired && x1 - x0 >= 4) {
-    if ((x0 & 1) != 0) {
-      fn(sp, p, y, x0, x0, at, dx);
-      ++x0;
+  const bool quads = !st.ztest && !p.writeZ && p.writeFrame && st.framePaired;
+  for (const SpanRow* row = rows; row != rows + count; ++row) {
+    const int32_t y = row->y, x1 = row->x1;
+    int32_t x0 = row->x0;
+    if (quads && x1 - x0 >= 4) {
+      if ((x0 & 1) != 0) {
+        fn(sp, p, y, x0, x0, row->at, dx);
+        ++x0;
+      }
+      x0 = DrawFlatQuads(sp, p, y, x0, x1);
+      if (x0 > x1) continue;
     }
-    x0 = DrawFlatQuads(sp, p, y, x0, x1);
-    if (x0 > x1) return;
+    fn(sp, p, y, x0, x1, row->at, dx);
   }
-  fn(sp, p, y, x0, x1, at, dx);
+}
+
+// A drawer of one row at a time as a SpanFn, for the paths whose entry is
+// small beside their pixels' work (the general pipeline, the vector span).
+template <void (*kOneRow)(const Span&, int32_t, int32_t, int32_t, Attr, const Attr&)>
+void RowByRow(const Span& sp, const SpanRow* rows, int count, const Attr& dx) {
+  for (const SpanRow* row = rows; row != rows + count; ++row) kOneRow(sp, row->y, row->x0, row->x1, row->at, dx);
 }
 
 }  // namespace
@@ -2822,8 +2847,8 @@ namespace ENGINE_SPAN_NS {
 namespace {
 
 // A flat span with nothing read back, stored as one row of a fill.
-void FillSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, Attr, const Attr&) {
-  FlatFill(sp, x0, x1, y, y, false);
+void FillSpan(const Span& sp, const SpanRow* rows, int count, const Attr&) {
+  for (const SpanRow* row = rows; row != rows + count; ++row) FlatFill(sp, row->x0, row->x1, row->y, row->y, false);
 }
 
 }  // namespace
@@ -2832,18 +2857,18 @@ SpanFn ChooseSpan(const Span& sp) {
   const Setup& st = *sp.st;
   if (!sp.gs->referencePath && FlatFillable(sp)) return FillSpan;
   static constexpr SpanFn kSpans[16] = {
-      DrawSpan<false, false, false, false>, DrawSpan<false, false, false, true>,
-      DrawSpan<false, false, true, false>,  DrawSpan<false, false, true, true>,
-      DrawSpan<false, true, false, false>,  DrawSpan<false, true, false, true>,
-      DrawSpan<false, true, true, false>,   DrawSpan<false, true, true, true>,
-      DrawSpan<true, false, false, false>,  DrawSpan<true, false, false, true>,
-      DrawSpan<true, false, true, false>,   DrawSpan<true, false, true, true>,
-      DrawSpan<true, true, false, false>,   DrawSpan<true, true, false, true>,
-      DrawSpan<true, true, true, false>,    DrawSpan<true, true, true, true>,
+      RowByRow<DrawSpan<false, false, false, false>>, RowByRow<DrawSpan<false, false, false, true>>,
+      RowByRow<DrawSpan<false, false, true, false>>,  RowByRow<DrawSpan<false, false, true, true>>,
+      RowByRow<DrawSpan<false, true, false, false>>,  RowByRow<DrawSpan<false, true, false, true>>,
+      RowByRow<DrawSpan<false, true, true, false>>,   RowByRow<DrawSpan<false, true, true, true>>,
+      RowByRow<DrawSpan<true, false, false, false>>,  RowByRow<DrawSpan<true, false, false, true>>,
+      RowByRow<DrawSpan<true, false, true, false>>,   RowByRow<DrawSpan<true, false, true, true>>,
+      RowByRow<DrawSpan<true, true, false, false>>,   RowByRow<DrawSpan<true, true, false, true>>,
+      RowByRow<DrawSpan<true, true, true, false>>,    RowByRow<DrawSpan<true, true, true, true>>,
   };
   if (sp.gs->referencePath)  // the general pipeline: only what the values need
     return kSpans[(st.tme ? 8 : 0) | (sp.gouraud ? 4 : 0) | 3];
-  if (VectorSpanFits(sp)) return DrawSpanVector;
+  if (VectorSpanFits(sp)) return RowByRow<DrawSpanVector>;
   if (FlatSpanFits(sp)) return DrawFlat;
   const int kz = ((st.ztest || st.zwrite) ? 2 : 0) | (st.abe ? 1 : 0);
   if (st.fastSpan) {

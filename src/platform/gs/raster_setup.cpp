@@ -86,6 +86,9 @@ void BuildTex(Gs::Impl& s, int c, TexState& t) {
 
 // Builds (or reuses) the drawing set-up for the current registers.
 Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
+  // No register it is made from written since it was made or checked.
+  if (rc.setup.valid && s.setupChecked == s.setupSerial) return rc.setup;
+  s.setupChecked = s.setupSerial;
   uint64_t attr = field::onebit::BIT.Get(s.prmodecont) ? s.prim : s.prmode;
   int c = static_cast<int>(field::prim::CTXT.Get(attr));
   const Context& cx = s.ctx[c];
@@ -95,9 +98,11 @@ Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
                             s.colclamp, s.pabe, s.scanmsk, rc.clutVersion, s.referencePath ? 1u : 0u, 0, 0, 0, 0};
   Setup& st = rc.setup;
   if (st.valid && std::memcmp(st.key, key, sizeof key) == 0) return st;
+  const uint64_t serial = st.serial;
   st = Setup{};
   std::memcpy(st.key, key, sizeof key);
   st.valid = true;
+  st.serial = serial + 1;
   st.ctx = c;
   st.iip = field::prim::IIP.Get(attr) != 0;
   st.tme = field::prim::TME.Get(attr) != 0;

@@ -68,19 +68,6 @@ void Vu1::Reset() {
   m_fault = DmaResult{};
 }
 
-float Vu1::ReadF(uint32_t qaddr, int lane) const {
-  float f;
-  uint32_t u = ReadU32(qaddr, lane);
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-void Vu1::WriteF(uint32_t qaddr, int lane, float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  WriteU32(qaddr, lane, u);
-}
-
 void Vu1::LoadVf(int reg, uint32_t qaddr) {
   std::memcpy(vf[reg & 31].data(), Qword(qaddr), 16);
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "platform/gs/dmastatus.h"
@@ -60,8 +61,18 @@ class Vu1 {
   const uint32_t* Qword(uint32_t qaddr) const { return &m_data[(qaddr & (kDataQwords - 1)) * 4]; }
   uint32_t ReadU32(uint32_t qaddr, int lane) const { return Qword(qaddr)[lane & 3]; }
   void WriteU32(uint32_t qaddr, int lane, uint32_t v) { Qword(qaddr)[lane & 3] = v; }
-  float ReadF(uint32_t qaddr, int lane) const;
-  void WriteF(uint32_t qaddr, int lane, float v);
+  // Inline: the mesh programs read their frame a float at a time.
+  float ReadF(uint32_t qaddr, int lane) const {
+    float f;
+    const uint32_t u = ReadU32(qaddr, lane);
+    std::memcpy(&f, &u, 4);
+    return f;
+  }
+  void WriteF(uint32_t qaddr, int lane, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    WriteU32(qaddr, lane, u);
+  }
   // LQ/SQ of a whole float register.
   void LoadVf(int reg, uint32_t qaddr);
   void StoreVf(int reg, uint32_t qaddr);

@@ -719,6 +719,19 @@ TEST(GsFastPath, AlphaTestedSpansOverEveryDepthFormatMatchTheScalarPipeline) {
   }
 }
 
+// The block-row and row-run tables' shared registers: (Cs - Cd) As + Cd
+// clamped, a 32 x 32 level at page 320 read bilinear under REPEAT, a fog
+// colour.
+void AddSceneTextureAndBlend(Writes& w) {
+  using namespace platform::gs;
+  w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  w.Add(COLCLAMP, 1);
+  w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
+  w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
+  w.Add(CLAMP_1, Clamp(0, 0));
+  w.Add(FOGCOL, 0x3060C0);
+}
+
 // The scenes' spans from every pixel of a block row and of every length:
 // right triangles whose vertical left edge starts the rows at one pixel
 // and whose rows shorten from forty pixels to none, the left edge placed on
@@ -747,12 +760,7 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
       w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
       w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
       w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
-      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
-      w.Add(COLCLAMP, 1);
-      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, 1, 0));
-      w.Add(TEX1_1, Tex1(1, 0, 1, 1, 0, 0));
-      w.Add(CLAMP_1, Clamp(0, 0));
-      w.Add(FOGCOL, 0x3060C0);
+      AddSceneTextureAndBlend(w);
       w.Add(PRIM, Prim(3, 1, 1, look.fge, look.abe, look.fst));
       const double x0 = left, y0 = 3 + left % 5;
       w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
@@ -776,6 +784,78 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
                            ", left edge " + std::to_string(left)))
         ++differing;
     }
+  }
+}
+
+// A triangle's rows go to its span drawer several at a time, so what a
+// row leaves behind (its addresses, its values, a pixel cut at the end of
+// memory) must not reach the next row, and no row may be lost or drawn
+// twice where the runs are handed on. Triangles of one row to forty (runs
+// of rows longer than a hand-off), whose rows are zero to eleven pixels
+// long and start on every pixel of a block row, the page's edge at 64
+// among them, each through a kind of span drawer: the specialised spans
+// (perspective and bilinear, texel coordinates over 16-bit depth, an
+// untextured fogged one without depth, one under an alpha test), the flat
+// span with and without depth, the vector span, and the first again with
+// the scissor cutting a triangle's left columns and every triangle's first
+// and last rows and the scan mask dropping every even row.
+TEST(GsFastPath, RunsOfShortRowsOfEveryTriangleHeightMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x2077);
+  struct Kind {
+    u64 zpsm, zmsk, test, prim, scanmsk;
+    bool cut;  // the scissor inside the triangles
+  };
+  const u64 kDepthTest = gstest::Test(0, 1, 0, 0, 0, 0, 1, 2), kNoDepth = gstest::Test(0, 1, 0, 0, 0, 0, 1, 1);
+  const Kind kKinds[] = {
+      {0x30, 0, kDepthTest, Prim(3, 1, 1, 0, 1, 0), 0, false},  // perspective, bilinear, blended
+      {0x32, 0, gstest::Test(0, 1, 0, 0, 0, 0, 1, 3), Prim(3, 1, 1, 0, 0, 1), 0, false},  // texel coordinates
+      {0x30, 1, kNoDepth, Prim(3, 1, 0, 1, 1, 0), 0, false},  // untextured, fogged
+      {0x31, 0, gstest::Test(1, 5, 0x60, 1, 0, 0, 1, 2), Prim(3, 1, 1, 0, 1, 1), 0, false},  // alpha tested
+      {0x30, 0, kDepthTest, Prim(3, 0, 0, 0, 1, 0), 0, false},  // flat
+      {0x30, 1, kNoDepth, Prim(3, 0, 0, 0, 1, 0), 0, false},  // flat, no depth
+      {0x30, 1, kNoDepth, Prim(3, 0, 1, 0, 1, 1), 0, false},  // the vector span
+      {0x30, 0, kDepthTest, Prim(3, 1, 1, 0, 1, 0), 2, true},  // cut, every other row
+  };
+  constexpr int kHeights[] = {1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 40};
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const int height : kHeights) {
+    if (differing >= 5) break;
+    Writes w;
+    w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+    w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    AddSceneTextureAndBlend(w);
+    // A band of rows a kind, sixteen triangles in it: the left corners on
+    // pixels 16 + 41 j, every offset within a block row twice, the last
+    // one past the frame's right edge.
+    for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+      const Kind& kind = kKinds[k];
+      const double y = 2 + static_cast<double>(k) * (height + 3);
+      w.Add(ZBUF_1, Zbuf(140, kind.zpsm, kind.zmsk));
+      // Cutting: the first triangle's left columns, the band's first and
+      // last rows.
+      const auto top = static_cast<u64>(y);
+      w.Add(SCISSOR_1, kind.cut ? Scissor(19, 639, top + 1, top + static_cast<u64>(height) - 1)
+                                : Scissor(0, 639, 0, 447));
+      w.Add(TEST_1, kind.test);
+      w.Add(SCANMSK, kind.scanmsk);
+      w.Add(PRIM, kind.prim);
+      for (int j = 0; j < 16; ++j) {
+        const double x = 16 + 41 * j + (j % 5) / 8.0;
+        const double width = 9 + j % 3, apex = j % 2 == 0 ? 0.0 : width / 2;
+        const u64 zs[3] = {0x8000, 0x90000, 0x40000};
+        const double xs[3] = {x, x + width, x + apex}, ys[3] = {y, y + (j % 3) / 4.0, y + height};
+        for (int c = 0; c < 3; ++c) {
+          w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * c, 0xF0 - 0x30 * c, 0x40 + j * 8, 0x40 + 0x30 * c, 1.0f + c * 0.75f));
+          w.Add(ST, St(0.1f + c * 0.6f, 0.2f + j * 0.05f));
+          w.Add(UV, Uv(40 + 200 * c, 70 + 20 * j));
+          w.Add(XYZF2, Xyzf(Sx(xs[c]), Sy(ys[c]), zs[c], 0x10 + 0x70 * c));
+        }
+      }
+    }
+    if (!paths.Match(w, start, std::to_string(height) + " rows")) ++differing;
   }
 }
 
@@ -1257,35 +1337,51 @@ void ExpectOneMemoryOverThreads(const std::vector<uint8_t>& start, const char* w
 }  // namespace
 
 // A strip's triangles share one set-up, and each marks the blocks its own
-// box reaches, though the one before marked most of them: a flat strip
-// stepping right by a few pixels a triangle, then an upload that only its
-// last triangle (or none) reaches. The upload waits for the queue exactly
-// when a triangle draws in its block, and the memory is one thread's.
+// box reaches, though the one before marked most of them: flat strips
+// stepping right, left, down and up (across a band's edge) by a few pixels
+// a triangle, then an upload that only a strip's last triangle (or none)
+// reaches. The upload waits for the queue exactly when a triangle draws in
+// its block, and the memory is one thread's.
 TEST(GsThreads, AStripsLaterTrianglesMarkTheBlocksTheyReach) {
   using namespace platform::gs;
+  using Strip = std::vector<std::pair<double, double>>;
+  // Drawn boxes (a pixel wider each way): right, columns 59 to 85, rows
+  // 63 to 71, only the last reaching column 80; left, the mirror, only the
+  // last reaching column 63; down, columns 63 to 71, rows 59 to 81, only
+  // the last reaching row 80; up, rows 71 to 93, only the last reaching
+  // rows above 72 (inside one band, unlike down's first rows).
+  const Strip right = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
+  const Strip left = {{84, 64}, {82, 70}, {78, 64}, {74, 70}, {70, 64}, {66, 70}, {60, 64}};
+  const Strip down = {{64, 60}, {70, 62}, {64, 66}, {70, 68}, {64, 72}, {70, 74}, {64, 80}};
+  const Strip up = {{64, 92}, {70, 90}, {64, 86}, {70, 84}, {64, 80}, {70, 78}, {64, 72}};
   struct Case {
     const char* what;
+    const Strip* strip;
     u64 x, y;  // the 8 x 8 upload's corner in the frame
     bool waits;
   };
-  // The triangles' drawn boxes (a pixel wider each way) run from column 59
-  // to 85, rows 63 to 71: only the last reaches column 80.
   const Case kCases[] = {
-      {"upload into the block only the last triangle reaches", 80, 64, true},
-      {"upload into the block the first triangles reach", 64, 64, true},
-      {"upload into the block right of the strip", 88, 64, false},
-      {"upload into the block under the strip", 80, 72, false},
+      {"right: upload into the block only the last triangle reaches", &right, 80, 64, true},
+      {"right: upload into the block the first triangles reach", &right, 64, 64, true},
+      {"right: upload into the block right of the strip", &right, 88, 64, false},
+      {"right: upload into the block under the strip", &right, 80, 72, false},
+      {"left: upload into the block only the last triangle reaches", &left, 56, 64, true},
+      {"left: upload into the block left of the strip", &left, 48, 64, false},
+      {"down: upload into the block only the last triangle reaches", &down, 64, 80, true},
+      {"down: upload into the block under the strip", &down, 64, 88, false},
+      {"down: upload into the block right of the strip", &down, 72, 72, false},
+      {"up: upload into the block only the last triangle reaches", &up, 64, 64, true},
+      {"up: upload into the block above the strip", &up, 64, 56, false},
   };
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5791);
   std::vector<uint8_t> pixels(8 * 8 * 4);
   Noise(pixels, 7);
-  const double strip[][2] = {{60, 64}, {62, 70}, {66, 64}, {70, 70}, {74, 64}, {78, 70}, {84, 64}};
   for (const Case& c : kCases) {
     ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
       gs.WriteRegister(PRIM, Prim(4));
       gs.WriteRegister(RGBAQ, Rgbaq(0x21, 0x43, 0x65, 0x80));
-      for (const auto& p : strip) gs.WriteRegister(XYZ2, Xyz(Sx(p[0]), Sy(p[1])));
+      for (const auto& [x, y] : *c.strip) gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
       const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer);
       Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
       if (threads > 1) {
@@ -1408,5 +1504,137 @@ TEST(GsThreads, AReadWaitsForItsBandsWhileTheOthersDraw) {
       EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
       EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
     }
+  }
+}
+
+// The set-up is reused while none of the registers it is made from is
+// written: two like sprites (textured, fogged, blended, depth-tested) with
+// one register (or PRIM's attributes) written between them. The second
+// must draw as a chip that had those registers from the start draws it
+// over the memory the first left, on 1, 2 and 8 threads.
+TEST(GsThreads, ARegisterWrittenBetweenTwoLikePrimitivesTakesEffect) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    u64 prim;  // the second sprite's PRIM
+    std::vector<std::pair<uint8_t, u64>> writes;
+  };
+  const u64 kPrim = Prim(6, 0, 1, 1, 1, 1);
+  const Case kCases[] = {
+      {"ALPHA", kPrim, {{ALPHA_1, Alpha(1, 0, 2, 2, 0x40)}}},
+      {"TEST's alpha test", kPrim, {{TEST_1, gstest::Test(1, 0, 0, 0, 0, 0, 1, 2)}}},  // NEVER, KEEP
+      {"FRAME's mask", kPrim, {{FRAME_1, Frame(0, 10, 0x00, 0x00FF00FF)}}},
+      {"ZBUF", kPrim, {{ZBUF_1, Zbuf(170, 0x30, 0)}}},
+      {"SCISSOR", kPrim, {{SCISSOR_1, Scissor(0, 110, 0, 447)}}},
+      {"XYOFFSET", kPrim, {{XYOFFSET_1, XyOffset((kOfx + 5) * 16, (kOfy + 3) * 16)}}},
+      {"TEX0", kPrim, {{TEX0_1, Tex0(330 * 32, 1, 0x00, 4, 4, 1, 1)}}},
+      {"TEX1's bilinear magnification", kPrim, {{TEX1_1, Tex1(0, 0, 1, 0, 0, 0)}}},
+      {"CLAMP", kPrim, {{CLAMP_1, Clamp(1, 1)}}},
+      {"FOGCOL", kPrim, {{FOGCOL, 0x4080FF}}},
+      {"FBA", kPrim, {{FBA_1, 1}}},
+      {"PABE", kPrim, {{PABE, 1}}},
+      {"COLCLAMP", kPrim, {{COLCLAMP, 0}}},
+      {"SCANMSK", kPrim, {{SCANMSK, 2}}},
+      {"PRMODE in use", kPrim, {{PRMODECONT, 0}, {PRMODE, Prim(0, 0, 1, 0, 1, 1)}}},
+      {"PRIM's attributes", Prim(6, 0, 1, 0, 0, 1), {}},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5E71);
+  const auto base = [&kPrim](Gs& gs) {
+    gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));  // depth ALWAYS, written
+    gs.WriteRegister(ALPHA_1, Alpha(0, 2, 0, 1, 0));                 // Cs * As + Cd: past 255
+    gs.WriteRegister(TEX0_1, Tex0(320 * 32, 1, 0x00, 4, 4, 1, 1));
+    gs.WriteRegister(FOGCOL, 0x10C020);
+    gs.WriteRegister(COLCLAMP, 1);
+    gs.WriteRegister(PRIM, kPrim);
+  };
+  // A 32 x 32 sprite over a 16 x 16 texture, repeated, half fogged.
+  // (XYZF's depth has 24 bits.)
+  const auto sprite = [](Gs& gs, u64 prim) {
+    gs.WriteRegister(PRIM, prim);
+    gs.WriteRegister(RGBAQ, Rgbaq(0x90, 0x60, 0x30, 0x70));
+    gs.WriteRegister(UV, Uv(0, 0));
+    gs.WriteRegister(XYZF2, Xyzf(Sx(100), Sy(100), 0x123456, 0x80));
+    gs.WriteRegister(UV, Uv(32 * 16, 32 * 16));
+    gs.WriteRegister(XYZF2, Xyzf(Sx(132), Sy(132), 0x123456, 0x80));
+  };
+  // The memory after the first sprite, and after the second drawn as the
+  // first (what a stale set-up would leave).
+  std::vector<uint8_t> afterFirst, stale;
+  {
+    const std::unique_ptr<Gs> chip = ChipOverFrame(start, 1);
+    base(*chip);
+    sprite(*chip, kPrim);
+    const uint8_t* m = static_cast<const Gs&>(*chip).LocalMemory();
+    afterFirst.assign(m, m + Gs::kLocalMemoryBytes);
+    sprite(*chip, kPrim);
+    m = static_cast<const Gs&>(*chip).LocalMemory();
+    stale.assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  for (const Case& c : kCases) {
+    for (int threads : {1, 2, 8}) {
+      const std::unique_ptr<Gs> twice = ChipOverFrame(start, threads);
+      base(*twice);
+      sprite(*twice, kPrim);
+      for (const auto& [reg, value] : c.writes) twice->WriteRegister(reg, value);
+      sprite(*twice, c.prim);
+      const std::unique_ptr<Gs> fresh = ChipOverFrame(afterFirst, threads);
+      base(*fresh);
+      for (const auto& [reg, value] : c.writes) fresh->WriteRegister(reg, value);
+      sprite(*fresh, c.prim);
+      const uint8_t* a = static_cast<const Gs&>(*twice).LocalMemory();
+      const uint8_t* b = static_cast<const Gs&>(*fresh).LocalMemory();
+      // The case's writes change what the sprite draws.
+      EXPECT_NE(std::memcmp(b, stale.data(), Gs::kLocalMemoryBytes), 0) << c.what;
+      EXPECT_EQ(std::memcmp(a, b, Gs::kLocalMemoryBytes), 0) << c.what << ", " << threads << " threads";
+    }
+  }
+}
+
+// Texels a queued primitive reads from memory (a region repeat reaches
+// past its decoded picture) may be read in any band: a write into them
+// waits for the whole queue, a read of them or a write beside them for
+// nothing, and the memory is one thread's.
+TEST(GsThreads, AWriteIntoTexelsReadFromMemoryWaitsForTheQueue) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    bool writes;
+    u64 bp;  // the 8 x 8 rectangle's base; the texture is at block 320 * 32
+    bool waits;
+  };
+  const Case kCases[] = {
+      {"upload into the texels", true, 320 * 32, true},
+      {"read-back of the texels", false, 320 * 32, false},
+      {"upload beside the texels", true, 400 * 32, false},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x7E1A);
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  Noise(pixels, 13);
+  for (const Case& c : kCases) {
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
+      gs.WriteRegister(TEX0_1, Tex0(320 * 32, 1, 0x00, 4, 4, 1, 1));
+      gs.WriteRegister(CLAMP_1, Clamp(3, 3, 7, 0, 7, 0));  // region repeat: texels of u & 7, v & 7
+      gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+      gs.WriteRegister(UV, Uv(0, 0));
+      gs.WriteRegister(XYZ2, Xyz(Sx(300), Sy(400)));
+      gs.WriteRegister(UV, Uv(40 * 16, 40 * 16));
+      gs.WriteRegister(XYZ2, Xyz(Sx(340), Sy(440)));
+      const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer);
+      if (c.writes) {
+        Upload(gs, c.bp, 1, 0x00, 0, 0, 8, 8, pixels.data(), pixels.size());
+      } else {
+        EXPECT_EQ(ReadBack8x8(gs, c.bp, 1, 0x00, 0, 0).size(), 32u) << c.what;
+      }
+      if (threads > 1) {
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - before, c.waits ? 1u : 0u)
+            << c.what << ", " << threads << " threads";
+      }
+      // Drawn again after the write: the new texels where it wrote them.
+      gs.WriteRegister(XYZ2, Xyz(Sx(300), Sy(10)));
+      gs.WriteRegister(UV, Uv(40 * 16, 40 * 16));
+      gs.WriteRegister(XYZ2, Xyz(Sx(340), Sy(50)));
+    });
   }
 }

@@ -3,7 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/microprogram_ids.h"
@@ -100,14 +106,16 @@ struct Tag {
   uint32_t xyzDesc = kRegXyzf2Desc;
 };
 
+// The fields the lanes write together sit in fours.
 struct Vertex {
-  float mx, my, mz;   // model position
+  float s[4];         // GS position x, y, z, and Q = 1 / |w|
   float c[4];         // canonical position (clipping formats)
   float h[4];         // GS position before the divide by w
-  float sx, sy, sz;   // GS position
-  float q;            // 1 / |w|
   float uv[6][2];     // layers 0-3, scroll, environment
   uint32_t rgba[4];
+  uint32_t xyzf[4];   // the XYZF2 words of s[0-2] and fog, without ADC
+  uint32_t st0[4];    // the ST slot of a layer-0 pass: S, T, Q, 0
+  float m[3];         // model position (the one-vertex path)
   uint32_t fog;
   bool out;           // outside the guard band or the depth range
   bool kickBack;      // the primitive this vertex kicks faces away
@@ -247,8 +255,8 @@ struct Frame {
   float lightUnit[4][3];  // the light directions, normalised (alternative lighting)
   bool shadowOk = false;  // flat shadow: light 0 lights the model's y = 0 from above
   float shadowDir[3];     // flat shadow: light 0's direction in model space
-  std::array<Mat4, kMaxJoints> joints;  // loaded by the first vertex that needs them
-  bool jointsLoaded = false;
+  std::array<Mat4, kMaxJoints> joints;  // each loaded by the first vertex that names it
+  uint64_t jointsLoaded = 0;             // bit j: joints[j] is loaded
   float ambient[3];
   float lightColour[4][3];
   float lightDir[3][4];  // transposed, as uploaded
@@ -259,6 +267,19 @@ struct Frame {
   bool fog = false;
   float fogLow = 0, fogHigh = 0, fogA = 0, fogB = 0;
 };
+
+static_assert(kMaxJoints <= 64, "a bit a joint in Frame::jointsLoaded");
+
+// The joint a vertex names (one past the last reads joint 0), loaded once a
+// batch.
+uint32_t UseJoint(Frame& f, const Vu1& vu, uint32_t j) {
+  j = j < kMaxJoints ? j : 0;
+  if ((f.jointsLoaded >> j & 1) == 0) {
+    f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
+    f.jointsLoaded |= uint64_t{1} << j;
+  }
+  return j;
+}
 
 void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
   f.modelView = LoadMatrix(vu, kModelView);
@@ -404,7 +425,12 @@ void PackXyz(uint32_t* q, uint32_t desc, float sx, float sy, float sz, uint32_t 
 }
 
 void WriteXyz(uint32_t* q, uint32_t desc, const Vertex& vx, bool adc) {
-  PackXyz(q, desc, vx.sx, vx.sy, vx.sz, vx.fog, adc);
+  if (desc == kRegXyzf2Desc || desc == 0xC) {
+    std::memcpy(q, vx.xyzf, 16);
+    q[3] |= uint32_t{adc} << 15;
+  } else {
+    PackXyz(q, desc, vx.s[0], vx.s[1], vx.s[2], vx.fog, adc);
+  }
 }
 
 // Texture coordinates and Q: a value that is not finite goes as 0.
@@ -655,8 +681,562 @@ class ClipOut {
   uint32_t m_begin = 0, m_end = 0, m_cur = 0, m_lastTag = kNone;
 };
 
+// ---- the vertex work ------------------------------------------------------------
+// What a vertex reads from its slots.
+struct VertexInput {
+  float m[3];       // model position
+  uint32_t joints;  // the position slot's w lane (vertex weights: j0 | j1 << 8)
+  float s, t;       // texture coordinates of the ST slot
+  float extra[4];   // the NOP slot
+  uint32_t vc[4];   // vertex colour, 0..255 (128 each without one)
+  float n[3];       // model normal
+  bool hasNop;
+};
+
+void ReadVertexInput(const Variant& v, const Vu1& vu, const Tag& t, uint32_t i, VertexInput& in) {
+  const uint32_t base = t.addr + 1 + i * t.nreg;
+  const uint32_t xyz = base + static_cast<uint32_t>(t.slotXyz);
+  std::memcpy(in.m, vu.Qword(xyz), sizeof in.m);
+  in.joints = vu.ReadU32(xyz, 3);
+  in.s = in.t = 0.0f;
+  if (t.slotSt >= 0) {
+    in.s = vu.ReadF(base + static_cast<uint32_t>(t.slotSt), 0);
+    in.t = vu.ReadF(base + static_cast<uint32_t>(t.slotSt), 1);
+  }
+  in.hasNop = t.slotNop >= 0;
+  if (in.hasNop) {
+    std::memcpy(in.extra, vu.Qword(base + static_cast<uint32_t>(t.slotNop)), sizeof in.extra);
+  } else {
+    for (float& e : in.extra) e = 0.0f;
+  }
+  for (uint32_t& c : in.vc) c = 128;
+  for (float& c : in.n) c = 0.0f;
+  if (t.slotRgba >= 0) {
+    const uint32_t a = base + static_cast<uint32_t>(t.slotRgba);
+    if (v.vertexColour) {
+      for (int c = 0; c < 4; ++c) in.vc[c] = vu.ReadU32(a, c) & 0xFF;
+    } else {
+      for (int c = 0; c < 3; ++c) in.n[c] = vu.ReadF(a, c);
+    }
+  }
+  if (v.line && t.slotSt >= 0 && t.slotRgba >= 0) {
+    // The line fragment's vertex: position in the first slot, alpha in
+    // the second's w, colour in the third, all as floats 0..255.
+    const uint32_t b0 = base + static_cast<uint32_t>(t.slotSt);
+    for (int c = 0; c < 3; ++c) in.m[c] = vu.ReadF(b0, c);
+    const float ch[4] = {vu.ReadF(xyz, 0), vu.ReadF(xyz, 1), vu.ReadF(xyz, 2),
+                         vu.ReadF(base + static_cast<uint32_t>(t.slotRgba), 3)};
+    for (int c = 0; c < 4; ++c) in.vc[c] = ch[c] > 0.0f ? (ch[c] < 255.0f ? static_cast<uint32_t>(ch[c]) : 255u) : 0u;
+    in.s = in.t = 0.0f;
+  }
+  if (v.vertexColour && (v.lit || v.envStage >= 0 || v.specular || v.rim) && in.hasNop) {
+    for (int c = 0; c < 3; ++c) in.n[c] = in.extra[c];
+  }
+}
+
+// The scrolled and the environment-mapped coordinates cost divides and a
+// square root a vertex; only the variants with such a pass work them out.
+bool NeedsScrollUv(const Variant& v) { return v.lakeBottom; }
+bool NeedsEnvUv(const Variant& v) { return v.envStage >= 0; }
+// Texture layers 1-3: the multi-texture and light-map passes.
+bool NeedsLayerUvs(const Variant& v) { return v.multiTexture || v.lightMap; }
+
+// The one-vertex path: every variant, one vertex at a time. The lanes
+// (ComputeVerticesInLanes) give every word this gives.
+void ComputeVertex(const Variant& v, Frame& f, const Vu1& vu, const VertexInput& in, Vertex& vx) {
+  vx.m[0] = in.m[0];
+  vx.m[1] = in.m[1];
+  vx.m[2] = in.m[2];
+  const float* extra = in.extra;
+  float n[3] = {in.n[0], in.n[1], in.n[2]};
+  // Vertex weights; a shadow volume whose tag carries the weighted list
+  // (NOP, RGBAQ, XYZF2) bends with the same joints as its model.
+  if (v.weights || (v.shadowVolume && in.hasNop)) {
+    // Two joints: the position in the space of each, blended by weight.
+    const uint32_t j0 = UseJoint(f, vu, in.joints & 0xFF), j1 = UseJoint(f, vu, (in.joints >> 8) & 0xFF);
+    float w1 = in.hasNop ? extra[3] : 0.0f;
+    w1 = w1 > 0.0f ? (w1 < 1.0f ? w1 : 1.0f) : 0.0f;  // NaN gives 0
+    const float w0 = 1.0f - w1;
+    float p0[4], p1[4] = {0, 0, 0, 0}, n0[3], n1[3] = {0, 0, 0};
+    ApplyPoint(f.joints[j0], vx.m[0], vx.m[1], vx.m[2], p0);
+    ApplyDirection(f.joints[j0], n, n0);
+    if (w1 > 0.0f) {
+      ApplyPoint(f.joints[j1], extra[0], extra[1], extra[2], p1);
+      ApplyDirection(f.joints[j1], n, n1);
+    }
+    vx.m[0] = w0 * p0[0] + w1 * p1[0];
+    vx.m[1] = w0 * p0[1] + w1 * p1[1];
+    vx.m[2] = w0 * p0[2] + w1 * p1[2];
+    for (int c = 0; c < 3; ++c) n[c] = w0 * n0[c] + w1 * n1[c];
+  }
+  if (v.flatShadow) {
+    // Along light 0 onto the model's y = 0.
+    const float k = vx.m[1] / f.shadowDir[1];
+    vx.m[0] -= k * f.shadowDir[0];
+    vx.m[2] -= k * f.shadowDir[2];
+    vx.m[1] = 0.0f;
+  }
+
+  float view[4];
+  ApplyPoint(f.modelView, vx.m[0], vx.m[1], vx.m[2], view);
+  float nv[3];
+  ApplyDirection(f.normal, n, nv);
+  if (v.normalizeNormals) Normalize(nv);
+
+  float* scr = vx.h;
+  bool extruded = false;
+  if (v.shadowVolume) {
+    const float d =
+        nv[0] * f.stencilLight[0] + nv[1] * f.stencilLight[1] + nv[2] * f.stencilLight[2];
+    // The light points toward its source, as every lit program reads
+    // it: a vertex turned away from the source (n · L < 0) is pushed
+    // away from it by the stencil matrix.
+    extruded = d < 0.0f;
+  }
+  if (v.flatShadow) {
+    const float pull = 1.0f - kFlatShadowPull;
+    ApplyPoint(f.screen, view[0] * pull, view[1] * pull, view[2] * pull, scr);
+  } else {
+    ApplyPoint(extruded ? f.stencil : f.toScreen, vx.m[0], vx.m[1], vx.m[2], scr);
+  }
+  const float w = scr[3];
+  const float inv = 1.0f / w;
+  vx.s[0] = scr[0] * inv;
+  vx.s[1] = scr[1] * inv;
+  vx.s[2] = scr[2] * inv;
+  vx.s[3] = std::fabs(inv);
+
+  if (v.clip) {
+    float* c = vx.c;
+    ApplyPoint(f.canonical, view[0], view[1], view[2], c);
+    // In front of the camera (w < 0), between the near plane (canonical
+    // depth 0) and the far one (1), inside the 4096-pixel GS space.
+    const bool in = c[3] < 0.0f && c[2] <= 0.0f && c[2] >= c[3] && vx.s[0] >= 0.0f &&
+                    vx.s[0] < 4096.0f && vx.s[1] >= 0.0f && vx.s[1] < 4096.0f;
+    vx.out = !in;
+  } else {
+    vx.out = false;
+  }
+
+  if (f.fog) {
+    float fog = f.fogA * view[2] + f.fogB;
+    fog = fog < f.fogLow ? f.fogLow : fog;
+    fog = fog > f.fogHigh ? f.fogHigh : fog;
+    vx.fog = Saturate(fog, 255.0);
+  } else {
+    vx.fog = 255;
+  }
+  PackXyz(vx.xyzf, kRegXyzf2Desc, vx.s[0], vx.s[1], vx.s[2], vx.fog, false);
+
+  Colour(v, f, nv, view, in.vc, vx.rgba);
+
+  vx.uv[0][0] = in.s + f.texOffset[0];
+  vx.uv[0][1] = in.t + f.texOffset[1];
+  WriteFloat(vx.st0, 0, vx.uv[0][0] * vx.s[3]);
+  WriteFloat(vx.st0, 1, vx.uv[0][1] * vx.s[3]);
+  WriteFloat(vx.st0, 2, vx.s[3]);
+  vx.st0[3] = 0;
+  // The light map keeps still under a scrolling base texture.
+  const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
+  vx.uv[1][0] = extra[0] + layerOffset[0];
+  vx.uv[1][1] = extra[1] + layerOffset[1];
+  vx.uv[2][0] = extra[2] + f.texOffset[0];
+  vx.uv[2][1] = extra[3] + f.texOffset[1];
+  vx.uv[3][0] = vx.uv[0][0];
+  vx.uv[3][1] = vx.uv[0][1];
+  if (NeedsScrollUv(v)) {
+    vx.uv[kUvScroll][0] = (vx.m[0] + f.scroll[0]) / kScrollPeriod;
+    vx.uv[kUvScroll][1] = (vx.m[2] + f.scroll[1]) / kScrollPeriod;
+  }
+  if (NeedsEnvUv(v)) {
+    float en[3] = {nv[0], nv[1], nv[2]};
+    Normalize(en);
+    vx.uv[kUvEnv][0] = 0.5f + 0.5f * en[0];
+    vx.uv[kUvEnv][1] = 0.5f - 0.5f * en[1];
+  }
+}
+
+// ---- the vertex work in lanes ------------------------------------------------------
+// Four vertices at a time, each lane doing the float operations of the
+// one-vertex path in the same order (no fused multiply-add: the project
+// builds with -ffp-contract=off), so every word is the same. The shadows
+// and the highlights keep the one-vertex path: they are few a picture.
+bool LanesFit(const Variant& v) {
+  return !v.shadowVolume && !v.flatShadow && !v.specular && !v.rim;
+}
+
+thread_local bool g_vertexLanes = true;
+
+#if defined(__SSE2__)
+constexpr uint32_t kLaneInputs = (kMaxVertices + 3) & ~3u;
+
+// The inputs of a batch, a row per value, for loading four at a time.
+struct LaneInputs {
+  // kJ holds the position slot's w lane, its bits as they are.
+  enum Row { kX, kY, kZ, kJ, kS, kT, kE0, kE1, kE2, kE3, kN0, kN1, kN2, kC0, kC1, kC2, kC3, kRows };
+  alignas(16) float rows[kRows][kLaneInputs];
+
+  void Put(uint32_t k, const VertexInput& in) {
+    rows[kX][k] = in.m[0];
+    rows[kY][k] = in.m[1];
+    rows[kZ][k] = in.m[2];
+    std::memcpy(&rows[kJ][k], &in.joints, 4);
+    rows[kS][k] = in.s;
+    rows[kT][k] = in.t;
+    for (int i = 0; i < 4; ++i) rows[kE0 + i][k] = in.extra[i];
+    for (int i = 0; i < 3; ++i) rows[kN0 + i][k] = in.n[i];
+    for (int i = 0; i < 4; ++i) rows[kC0 + i][k] = static_cast<float>(in.vc[i]);
+  }
+  __m128 Load(int row, uint32_t k) const { return _mm_load_ps(&rows[row][k]); }
+};
+
+// A tag's inputs into the rows: the slots of four vertices loaded as
+// quadwords and turned into rows, the tag's last vertices (and the line
+// format's) one at a time. Loads and shuffles keep every bit.
+void GatherLaneInputs(const Variant& v, const Vu1& vu, const Tag& t, LaneInputs& in) {
+  using R = LaneInputs;
+  uint32_t i = 0;
+  if (!v.line) {
+    const bool normalFromNop =
+        v.vertexColour && (v.lit || v.envStage >= 0 || v.specular || v.rim) && t.slotNop >= 0;
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= t.nloop; i += 4) {
+      const uint32_t k = t.first + i;
+      __m128 q[4];
+      auto load = [&](int slot) {
+        for (uint32_t l = 0; l < 4; ++l) {
+          const uint32_t addr = t.addr + 1 + (i + l) * t.nreg + static_cast<uint32_t>(slot);
+          q[l] = _mm_loadu_ps(reinterpret_cast<const float*>(vu.Qword(addr)));
+        }
+        _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+      };
+      auto put = [&](int row, __m128 x) { _mm_storeu_ps(&in.rows[row][k], x); };
+      load(t.slotXyz);
+      put(R::kX, q[0]);
+      put(R::kY, q[1]);
+      put(R::kZ, q[2]);
+      put(R::kJ, q[3]);
+      if (t.slotSt >= 0) {
+        load(t.slotSt);
+        put(R::kS, q[0]);
+        put(R::kT, q[1]);
+      } else {
+        put(R::kS, zero);
+        put(R::kT, zero);
+      }
+      __m128 e[4] = {zero, zero, zero, zero};
+      if (t.slotNop >= 0) {
+        load(t.slotNop);
+        for (int r = 0; r < 4; ++r) e[r] = q[r];
+      }
+      for (int r = 0; r < 4; ++r) put(R::kE0 + r, e[r]);
+      __m128 n[3] = {zero, zero, zero};
+      __m128 vc[4] = {_mm_set1_ps(128.0f), _mm_set1_ps(128.0f), _mm_set1_ps(128.0f), _mm_set1_ps(128.0f)};
+      if (t.slotRgba >= 0) {
+        load(t.slotRgba);
+        if (v.vertexColour) {
+          for (int c = 0; c < 4; ++c) {
+            vc[c] = _mm_cvtepi32_ps(_mm_and_si128(_mm_castps_si128(q[c]), _mm_set1_epi32(0xFF)));
+          }
+        } else {
+          for (int c = 0; c < 3; ++c) n[c] = q[c];
+        }
+      }
+      if (normalFromNop) {
+        for (int c = 0; c < 3; ++c) n[c] = e[c];
+      }
+      for (int c = 0; c < 3; ++c) put(R::kN0 + c, n[c]);
+      for (int c = 0; c < 4; ++c) put(R::kC0 + c, vc[c]);
+    }
+  }
+  VertexInput one;
+  for (; i < t.nloop; ++i) {
+    ReadVertexInput(v, vu, t, i, one);
+    in.Put(t.first + i, one);
+  }
+}
+
+inline __m128 LaneSplat(float f) { return _mm_set1_ps(f); }
+inline __m128 LaneSelect(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// Column j of x * m's rows 0-2 (+ row 3 for a point), added left to right.
+inline __m128 LaneDirection(const Mat4& m, int j, __m128 x, __m128 y, __m128 z) {
+  __m128 r = _mm_mul_ps(x, LaneSplat(m.m[0][j]));
+  r = _mm_add_ps(r, _mm_mul_ps(y, LaneSplat(m.m[1][j])));
+  return _mm_add_ps(r, _mm_mul_ps(z, LaneSplat(m.m[2][j])));
+}
+inline __m128 LanePoint(const Mat4& m, int j, __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(LaneDirection(m, j, x, y, z), LaneSplat(m.m[3][j]));
+}
+// Normalize's lanes: a length that is 0, infinite or NaN leaves the vector.
+inline void LaneNormalize(__m128 v[3]) {
+  const __m128 len = _mm_sqrt_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], v[0]), _mm_mul_ps(v[1], v[1])), _mm_mul_ps(v[2], v[2])));
+  const __m128 ok = _mm_and_ps(_mm_cmpgt_ps(len, _mm_setzero_ps()),
+                               _mm_cmplt_ps(len, LaneSplat(std::numeric_limits<float>::infinity())));
+  for (int i = 0; i < 3; ++i) v[i] = LaneSelect(ok, _mm_div_ps(v[i], len), v[i]);
+}
+// Saturate(x, max)'s lanes for a max that is a float exactly and below
+// 2^31: NaN and x <= 0 give 0.
+inline __m128i LaneSaturate(__m128 x, float max) {
+  const __m128 positive = _mm_cmpgt_ps(x, _mm_setzero_ps());
+  return _mm_and_si128(_mm_cvttps_epi32(_mm_min_ps(x, LaneSplat(max))), _mm_castps_si128(positive));
+}
+inline __m128i LaneSaturate255(__m128 x) { return LaneSaturate(x, 255.0f); }
+
+// The vertex weights' blend for four vertices, each with its own two
+// joints (loaded beforehand: UseJoint): each lane's matrix rows turned into
+// columns, then the one-vertex path's operations in its order.
+void BlendJointsInLanes(const Frame& f, const LaneInputs& in, uint32_t k, __m128& x, __m128& y, __m128& z,
+                        __m128& nx, __m128& ny, __m128& nz) {
+  using R = LaneInputs;
+  const Mat4* m0[4];
+  const Mat4* m1[4];
+  for (uint32_t l = 0; l < 4; ++l) {
+    uint32_t packed;
+    std::memcpy(&packed, &in.rows[R::kJ][k + l], 4);
+    const uint32_t j0 = packed & 0xFF, j1 = (packed >> 8) & 0xFF;
+    m0[l] = &f.joints[j0 < kMaxJoints ? j0 : 0];
+    m1[l] = &f.joints[j1 < kMaxJoints ? j1 : 0];
+  }
+  // col[r][j]: element (r, j) of each lane's matrix.
+  auto columns = [](const Mat4* const* m, __m128 col[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+      __m128 a = _mm_loadu_ps(m[0]->m[r]), b = _mm_loadu_ps(m[1]->m[r]), c = _mm_loadu_ps(m[2]->m[r]),
+             d = _mm_loadu_ps(m[3]->m[r]);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      col[r][0] = a;
+      col[r][1] = b;
+      col[r][2] = c;
+      col[r][3] = d;
+    }
+  };
+  __m128 c0[4][4], c1[4][4];
+  columns(m0, c0);
+  columns(m1, c1);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  // w1 > 0 ? (w1 < 1 ? w1 : 1) : 0, NaN giving 0; w0 = 1 - w1.
+  const __m128 raw = in.Load(R::kE3, k);
+  const __m128 has1 = _mm_cmpgt_ps(raw, zero);
+  const __m128 capped = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(raw, one), raw), _mm_andnot_ps(_mm_cmplt_ps(raw, one), one));
+  const __m128 w1 = _mm_and_ps(has1, capped);
+  const __m128 w0 = _mm_sub_ps(one, w1);
+  const __m128 ex = in.Load(R::kE0, k), ey = in.Load(R::kE1, k), ez = in.Load(R::kE2, k);
+  auto dir = [](const __m128 col[4][4], int j, __m128 a, __m128 b, __m128 c) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, col[0][j]), _mm_mul_ps(b, col[1][j])), _mm_mul_ps(c, col[2][j]));
+  };
+  __m128 p[3], n[3];
+  for (int j = 0; j < 3; ++j) {
+    const __m128 p0 = _mm_add_ps(dir(c0, j, x, y, z), c0[3][j]);
+    const __m128 n0 = dir(c0, j, nx, ny, nz);
+    // Without a second joint (w1 not above 0) its terms are 0, as there.
+    const __m128 p1 = _mm_and_ps(has1, _mm_add_ps(dir(c1, j, ex, ey, ez), c1[3][j]));
+    const __m128 n1 = _mm_and_ps(has1, dir(c1, j, nx, ny, nz));
+    p[j] = _mm_add_ps(_mm_mul_ps(w0, p0), _mm_mul_ps(w1, p1));
+    n[j] = _mm_add_ps(_mm_mul_ps(w0, n0), _mm_mul_ps(w1, n1));
+  }
+  x = p[0], y = p[1], z = p[2];
+  nx = n[0], ny = n[1], nz = n[2];
+}
+
+void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& in, uint32_t count,
+                            Vertex* verts) {
+  const __m128 zero = _mm_setzero_ps();
+  const bool lit = v.lit;
+  const bool scroll = NeedsScrollUv(v);
+  const bool env = NeedsEnvUv(v);
+  const bool layers = NeedsLayerUvs(v);
+  const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
+  for (uint32_t k = 0; k < count; k += 4) {
+    using R = LaneInputs;
+    __m128 x = in.Load(R::kX, k), y = in.Load(R::kY, k), z = in.Load(R::kZ, k);
+    __m128 nx = in.Load(R::kN0, k), ny = in.Load(R::kN1, k), nz = in.Load(R::kN2, k);
+    if (v.weights) BlendJointsInLanes(f, in, k, x, y, z, nx, ny, nz);
+    __m128 view[3];
+    for (int j = 0; j < 3; ++j) view[j] = LanePoint(f.modelView, j, x, y, z);
+    __m128 nv[3];
+    for (int j = 0; j < 3; ++j) nv[j] = LaneDirection(f.normal, j, nx, ny, nz);
+    if (v.normalizeNormals) LaneNormalize(nv);
+
+    __m128 h[4];
+    for (int j = 0; j < 4; ++j) h[j] = LanePoint(f.toScreen, j, x, y, z);
+    const __m128 inv = _mm_div_ps(LaneSplat(1.0f), h[3]);
+    const __m128 sx = _mm_mul_ps(h[0], inv), sy = _mm_mul_ps(h[1], inv), sz = _mm_mul_ps(h[2], inv);
+    const __m128 q = _mm_andnot_ps(LaneSplat(-0.0f), inv);
+
+    __m128 c[4] = {zero, zero, zero, zero};
+    __m128 out = zero;
+    if (v.clip) {
+      for (int j = 0; j < 4; ++j) c[j] = LanePoint(f.canonical, j, view[0], view[1], view[2]);
+      const __m128 g = LaneSplat(4096.0f);
+      __m128 in4 = _mm_and_ps(_mm_cmplt_ps(c[3], zero), _mm_cmple_ps(c[2], zero));
+      in4 = _mm_and_ps(in4, _mm_cmpge_ps(c[2], c[3]));
+      in4 = _mm_and_ps(in4, _mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, g)));
+      in4 = _mm_and_ps(in4, _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, g)));
+      out = _mm_andnot_ps(in4, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    }
+
+    __m128i fog = _mm_set1_epi32(255);
+    if (f.fog) {
+      // fog < low ? low : fog, then fog > high ? high : fog: max and min
+      // with the bound first keep a NaN as the comparisons do.
+      __m128 fv = _mm_add_ps(_mm_mul_ps(LaneSplat(f.fogA), view[2]), LaneSplat(f.fogB));
+      fv = _mm_max_ps(LaneSplat(f.fogLow), fv);
+      fv = _mm_min_ps(LaneSplat(f.fogHigh), fv);
+      fog = LaneSaturate255(fv);
+    }
+
+    // Colour: the unlit 128 or ambient plus the four lights.
+    __m128 light[3] = {LaneSplat(128.0f), LaneSplat(128.0f), LaneSplat(128.0f)};
+    if (lit) {
+      __m128 lin[4];
+      for (int l = 0; l < 4; ++l) {
+        __m128 d = _mm_mul_ps(nv[0], LaneSplat(f.lightDir[0][l]));
+        d = _mm_add_ps(d, _mm_mul_ps(nv[1], LaneSplat(f.lightDir[1][l])));
+        d = _mm_add_ps(d, _mm_mul_ps(nv[2], LaneSplat(f.lightDir[2][l])));
+        lin[l] = _mm_and_ps(_mm_cmpgt_ps(d, zero), d);
+      }
+      for (int ch = 0; ch < 3; ++ch) {
+        __m128 s = LaneSplat(f.ambient[ch]);
+        for (int l = 0; l < 4; ++l) s = _mm_add_ps(s, _mm_mul_ps(lin[l], LaneSplat(f.lightColour[l][ch])));
+        light[ch] = s;
+      }
+    }
+    __m128i rgba[4];
+    for (int ch = 0; ch < 4; ++ch) {
+      __m128 value = _mm_mul_ps(LaneSplat(f.material[ch]), ch < 3 ? light[ch] : LaneSplat(128.0f));
+      if (v.vertexColour) {
+        value = _mm_div_ps(_mm_mul_ps(value, in.Load(R::kC0 + ch, k)), LaneSplat(128.0f));
+      }
+      if (ch < 3) value = _mm_add_ps(value, zero);
+      rgba[ch] = LaneSaturate255(value);
+    }
+
+    // The XYZF2 words: Saturate(sx * 16, 65535), Saturate(sy * 16, 65535),
+    // Saturate(sz, 16777215) << 4, fog << 4. Each bound is a float exactly,
+    // so min in float and truncation give the double path's integers.
+    const __m128 sixteen = LaneSplat(16.0f);
+    const __m128i px = LaneSaturate(_mm_mul_ps(sx, sixteen), 65535.0f);
+    const __m128i py = LaneSaturate(_mm_mul_ps(sy, sixteen), 65535.0f);
+    const __m128i pz = _mm_slli_epi32(LaneSaturate(sz, 16777215.0f), 4);
+    const __m128i pf = _mm_slli_epi32(fog, 4);
+
+    // Rows of four values turned into each vertex's four neighbouring
+    // fields; only the fields a pass or the clipping reads.
+    const uint32_t n = count - k < 4 ? count - k : 4;
+    auto scatter = [&](float* (*field)(Vertex&), __m128 a, __m128 b, __m128 cc, __m128 d) {
+      _MM_TRANSPOSE4_PS(a, b, cc, d);
+      const __m128 rows[4] = {a, b, cc, d};
+      for (uint32_t l = 0; l < n; ++l) _mm_storeu_ps(field(verts[k + l]), rows[l]);
+    };
+    auto bits = [](__m128i w) { return _mm_castsi128_ps(w); };
+    scatter([](Vertex& vx) { return vx.s; }, sx, sy, sz, q);
+    scatter([](Vertex& vx) { return reinterpret_cast<float*>(vx.rgba); }, bits(rgba[0]), bits(rgba[1]),
+            bits(rgba[2]), bits(rgba[3]));
+    scatter([](Vertex& vx) { return reinterpret_cast<float*>(vx.xyzf); }, bits(px), bits(py), bits(pz), bits(pf));
+    if (v.clip) {
+      scatter([](Vertex& vx) { return vx.c; }, c[0], c[1], c[2], c[3]);
+      scatter([](Vertex& vx) { return vx.h; }, h[0], h[1], h[2], h[3]);
+    }
+    const __m128 u0 = _mm_add_ps(in.Load(R::kS, k), LaneSplat(f.texOffset[0]));
+    const __m128 v0 = _mm_add_ps(in.Load(R::kT, k), LaneSplat(f.texOffset[1]));
+    if (layers) {
+      scatter([](Vertex& vx) { return &vx.uv[0][0]; }, u0, v0,
+              _mm_add_ps(in.Load(R::kE0, k), LaneSplat(layerOffset[0])),
+              _mm_add_ps(in.Load(R::kE1, k), LaneSplat(layerOffset[1])));
+      scatter([](Vertex& vx) { return &vx.uv[2][0]; }, _mm_add_ps(in.Load(R::kE2, k), LaneSplat(f.texOffset[0])),
+              _mm_add_ps(in.Load(R::kE3, k), LaneSplat(f.texOffset[1])), u0, v0);
+    } else {
+      // uv[0] alone: each vertex's pair of floats.
+      __m128 lo = _mm_unpacklo_ps(u0, v0), hi = _mm_unpackhi_ps(u0, v0);
+      const __m128 pairs[4] = {lo, _mm_movehl_ps(lo, lo), hi, _mm_movehl_ps(hi, hi)};
+      for (uint32_t l = 0; l < n; ++l) _mm_storel_pi(reinterpret_cast<__m64*>(&verts[k + l].uv[0][0]), pairs[l]);
+    }
+    // WriteFloat's lanes: a value that is not finite (x - x is not 0) goes as 0.
+    auto finite = [zero](__m128 x) { return _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(x, x), zero), x); };
+    scatter([](Vertex& vx) { return reinterpret_cast<float*>(vx.st0); }, finite(_mm_mul_ps(u0, q)),
+            finite(_mm_mul_ps(v0, q)), finite(q), zero);
+    if (scroll || env) {
+      __m128 su = zero, sv = zero, eu = zero, ev = zero;
+      if (scroll) {
+        su = _mm_div_ps(_mm_add_ps(x, LaneSplat(f.scroll[0])), LaneSplat(kScrollPeriod));
+        sv = _mm_div_ps(_mm_add_ps(z, LaneSplat(f.scroll[1])), LaneSplat(kScrollPeriod));
+      }
+      if (env) {
+        __m128 en[3] = {nv[0], nv[1], nv[2]};
+        LaneNormalize(en);
+        const __m128 half = LaneSplat(0.5f);
+        eu = _mm_add_ps(half, _mm_mul_ps(half, en[0]));
+        ev = _mm_sub_ps(half, _mm_mul_ps(half, en[1]));
+      }
+      scatter([](Vertex& vx) { return &vx.uv[kUvScroll][0]; }, su, sv, eu, ev);
+    }
+    alignas(16) uint32_t fogs[4], outs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(fogs), fog);
+    _mm_store_si128(reinterpret_cast<__m128i*>(outs), _mm_castps_si128(out));
+    for (uint32_t l = 0; l < n; ++l) {
+      verts[k + l].fog = fogs[l];
+      verts[k + l].out = outs[l] != 0;
+    }
+  }
+}
+#endif  // __SSE2__
+
+// Facing and clipping of each primitive of a tag, recorded on its kicking
+// vertex.
+void MarkPrimitives(const Variant& v, const Tag& t, Vertex* verts) {
+  // GS y grows downwards: a face wound counter-clockwise as the viewer sees
+  // it has a negative cross product here.
+  auto facing = [](Vertex& kv, const Vertex& a, const Vertex& b, const Vertex& c) {
+    const float cross = (b.s[0] - a.s[0]) * (c.s[1] - a.s[1]) - (b.s[1] - a.s[1]) * (c.s[0] - a.s[0]);
+    kv.kickBack = cross > 0.0f;
+    kv.kickFront = cross < 0.0f;
+  };
+  if (t.primType == kPrimTriStrip && !v.flatShadow) {
+    // The common case without PrimitiveOf's switch a vertex: every second
+    // triangle of a strip is wound the other way round.
+    Vertex* run = verts + t.first;
+    for (uint32_t k = 0; k < t.nloop && k < 2; ++k) run[k].kickBack = run[k].kickFront = run[k].kickOut = false;
+    for (uint32_t k = 2; k < t.nloop; ++k) {
+      const Vertex& a = run[k % 2 == 0 ? k - 2 : k - 1];
+      const Vertex& b = run[k % 2 == 0 ? k - 1 : k - 2];
+      run[k].kickOut = a.out || b.out || run[k].out;
+      facing(run[k], a, b, run[k]);
+    }
+    return;
+  }
+  for (uint32_t k = 0; k < t.nloop; ++k) {
+    Vertex& kv = verts[t.first + k];
+    kv.kickBack = kv.kickFront = kv.kickOut = false;
+    uint32_t p[3];
+    const int n = PrimitiveOf(t.primType, k, p);
+    for (int j = 0; j < n; ++j) kv.kickOut = kv.kickOut || verts[t.first + p[j]].out;
+    if (n == 3) {
+      const Vertex& a = verts[t.first + p[0]];
+      const Vertex& b = verts[t.first + p[1]];
+      const Vertex& c = verts[t.first + p[2]];
+      facing(kv, a, b, c);
+      if (v.flatShadow) {
+        // Only the faces turned toward the light: their projections wind
+        // counter-clockwise seen from above (+y) and cover the shadow of
+        // a closed, convex model once.
+        const float up = (b.m[2] - a.m[2]) * (c.m[0] - a.m[0]) - (b.m[0] - a.m[0]) * (c.m[2] - a.m[2]);
+        kv.kickBack = !(up > 0.0f);
+        kv.kickFront = false;
+      }
+    }
+  }
+}
+
 void RunBatch(const Variant& v, Vu1& vu) {
-  std::array<Tag, kMaxTags> tags;
+  // Kept per thread, on the heap as the vertices below: 32 tags' default
+  // members set afresh each batch were a tenth of this function's time.
+  // ParseBatch sets every tag it counts.
+  static thread_local std::unique_ptr<std::array<Tag, kMaxTags>> tagBuffer;
+  if (!tagBuffer) tagBuffer = std::make_unique<std::array<Tag, kMaxTags>>();
+  std::array<Tag, kMaxTags>& tags = *tagBuffer;
   uint32_t numTags = 0;
   uint32_t numVertices = 0;
   if (!ParseBatch(vu, tags, numTags, numVertices)) {
@@ -674,180 +1254,37 @@ void RunBatch(const Variant& v, Vu1& vu) {
   if (verts.size() < kMaxVertices) verts.resize(kMaxVertices);
 
   // Inputs and everything that does not depend on the pass.
-  for (uint32_t ti = 0; ti < numTags; ++ti) {
-    const Tag& t = tags[ti];
-    for (uint32_t i = 0; i < t.nloop; ++i) {
-      Vertex& vx = verts[t.first + i];
-      const uint32_t base = t.addr + 1 + i * t.nreg;
-      const uint32_t xyz = base + static_cast<uint32_t>(t.slotXyz);
-      vx.mx = vu.ReadF(xyz, 0);
-      vx.my = vu.ReadF(xyz, 1);
-      vx.mz = vu.ReadF(xyz, 2);
-      float s = 0.0f, tt = 0.0f;
-      if (t.slotSt >= 0) {
-        s = vu.ReadF(base + static_cast<uint32_t>(t.slotSt), 0);
-        tt = vu.ReadF(base + static_cast<uint32_t>(t.slotSt), 1);
-      }
-      float extra[4] = {0, 0, 0, 0};
-      if (t.slotNop >= 0) {
-        for (int l = 0; l < 4; ++l) extra[l] = vu.ReadF(base + static_cast<uint32_t>(t.slotNop), l);
-      }
-      uint32_t vc[4] = {128, 128, 128, 128};
-      float n[3] = {0, 0, 0};
-      if (t.slotRgba >= 0) {
-        const uint32_t a = base + static_cast<uint32_t>(t.slotRgba);
-        if (v.vertexColour) {
-          for (int c = 0; c < 4; ++c) vc[c] = vu.ReadU32(a, c) & 0xFF;
-        } else {
-          for (int c = 0; c < 3; ++c) n[c] = vu.ReadF(a, c);
-        }
-      }
-      if (v.line && t.slotSt >= 0 && t.slotRgba >= 0) {
-        // The line fragment's vertex: position in the first slot, alpha in
-        // the second's w, colour in the third, all as floats 0..255.
-        const uint32_t b0 = base + static_cast<uint32_t>(t.slotSt);
-        vx.mx = vu.ReadF(b0, 0);
-        vx.my = vu.ReadF(b0, 1);
-        vx.mz = vu.ReadF(b0, 2);
-        const float ch[4] = {vu.ReadF(xyz, 0), vu.ReadF(xyz, 1), vu.ReadF(xyz, 2),
-                             vu.ReadF(base + static_cast<uint32_t>(t.slotRgba), 3)};
-        for (int c = 0; c < 4; ++c) vc[c] = ch[c] > 0.0f ? (ch[c] < 255.0f ? static_cast<uint32_t>(ch[c]) : 255u) : 0u;
-        s = tt = 0.0f;
-      }
-      if (v.vertexColour && (v.lit || v.envStage >= 0 || v.specular || v.rim) && t.slotNop >= 0) {
-        for (int c = 0; c < 3; ++c) n[c] = extra[c];
-      }
-      // Vertex weights; a shadow volume whose tag carries the weighted list
-      // (NOP, RGBAQ, XYZF2) bends with the same joints as its model.
-      if (v.weights || (v.shadowVolume && t.slotNop >= 0)) {
-        if (!f.jointsLoaded) {
-          for (uint32_t j = 0; j < kMaxJoints; ++j) f.joints[j] = LoadMatrix(vu, kJoints + 4 * j);
-          f.jointsLoaded = true;
-        }
-        // Two joints: the position in the space of each, blended by weight.
-        const uint32_t packed = vu.ReadU32(xyz, 3);
-        uint32_t j0 = packed & 0xFF, j1 = (packed >> 8) & 0xFF;
-        j0 = j0 < kMaxJoints ? j0 : 0;
-        j1 = j1 < kMaxJoints ? j1 : 0;
-        float w1 = t.slotNop >= 0 ? extra[3] : 0.0f;
-        w1 = w1 > 0.0f ? (w1 < 1.0f ? w1 : 1.0f) : 0.0f;  // NaN gives 0
-        const float w0 = 1.0f - w1;
-        float p0[4], p1[4] = {0, 0, 0, 0}, n0[3], n1[3] = {0, 0, 0};
-        ApplyPoint(f.joints[j0], vx.mx, vx.my, vx.mz, p0);
-        ApplyDirection(f.joints[j0], n, n0);
-        if (w1 > 0.0f) {
-          ApplyPoint(f.joints[j1], extra[0], extra[1], extra[2], p1);
-          ApplyDirection(f.joints[j1], n, n1);
-        }
-        vx.mx = w0 * p0[0] + w1 * p1[0];
-        vx.my = w0 * p0[1] + w1 * p1[1];
-        vx.mz = w0 * p0[2] + w1 * p1[2];
-        for (int c = 0; c < 3; ++c) n[c] = w0 * n0[c] + w1 * n1[c];
-      }
-      if (v.flatShadow) {
-        // Along light 0 onto the model's y = 0.
-        const float k = vx.my / f.shadowDir[1];
-        vx.mx -= k * f.shadowDir[0];
-        vx.mz -= k * f.shadowDir[2];
-        vx.my = 0.0f;
-      }
-
-      float view[4];
-      ApplyPoint(f.modelView, vx.mx, vx.my, vx.mz, view);
-      float nv[3];
-      ApplyDirection(f.normal, n, nv);
-      if (v.normalizeNormals) Normalize(nv);
-
-      float* scr = vx.h;
-      bool extruded = false;
-      if (v.shadowVolume) {
-        const float d =
-            nv[0] * f.stencilLight[0] + nv[1] * f.stencilLight[1] + nv[2] * f.stencilLight[2];
-        // The light points toward its source, as every lit program reads
-        // it: a vertex turned away from the source (n · L < 0) is pushed
-        // away from it by the stencil matrix.
-        extruded = d < 0.0f;
-      }
-      if (v.flatShadow) {
-        const float pull = 1.0f - kFlatShadowPull;
-        ApplyPoint(f.screen, view[0] * pull, view[1] * pull, view[2] * pull, scr);
-      } else {
-        ApplyPoint(extruded ? f.stencil : f.toScreen, vx.mx, vx.my, vx.mz, scr);
-      }
-      const float w = scr[3];
-      const float inv = 1.0f / w;
-      vx.sx = scr[0] * inv;
-      vx.sy = scr[1] * inv;
-      vx.sz = scr[2] * inv;
-      vx.q = std::fabs(inv);
-
-      if (v.clip) {
-        float* c = vx.c;
-        ApplyPoint(f.canonical, view[0], view[1], view[2], c);
-        // In front of the camera (w < 0), between the near plane (canonical
-        // depth 0) and the far one (1), inside the 4096-pixel GS space.
-        const bool in = c[3] < 0.0f && c[2] <= 0.0f && c[2] >= c[3] && vx.sx >= 0.0f &&
-                        vx.sx < 4096.0f && vx.sy >= 0.0f && vx.sy < 4096.0f;
-        vx.out = !in;
-      } else {
-        vx.out = false;
-      }
-
-      if (f.fog) {
-        float fog = f.fogA * view[2] + f.fogB;
-        fog = fog < f.fogLow ? f.fogLow : fog;
-        fog = fog > f.fogHigh ? f.fogHigh : fog;
-        vx.fog = Saturate(fog, 255.0);
-      } else {
-        vx.fog = 255;
-      }
-
-      Colour(v, f, nv, view, vc, vx.rgba);
-
-      vx.uv[0][0] = s + f.texOffset[0];
-      vx.uv[0][1] = tt + f.texOffset[1];
-      // The light map keeps still under a scrolling base texture.
-      const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
-      vx.uv[1][0] = extra[0] + layerOffset[0];
-      vx.uv[1][1] = extra[1] + layerOffset[1];
-      vx.uv[2][0] = extra[2] + f.texOffset[0];
-      vx.uv[2][1] = extra[3] + f.texOffset[1];
-      vx.uv[3][0] = vx.uv[0][0];
-      vx.uv[3][1] = vx.uv[0][1];
-      vx.uv[kUvScroll][0] = (vx.mx + f.scroll[0]) / kScrollPeriod;
-      vx.uv[kUvScroll][1] = (vx.mz + f.scroll[1]) / kScrollPeriod;
-      float en[3] = {nv[0], nv[1], nv[2]};
-      Normalize(en);
-      vx.uv[kUvEnv][0] = 0.5f + 0.5f * en[0];
-      vx.uv[kUvEnv][1] = 0.5f - 0.5f * en[1];
+#if defined(__SSE2__)
+  if (g_vertexLanes && LanesFit(v)) {
+    static thread_local std::unique_ptr<LaneInputs> lanes;
+    if (!lanes) lanes = std::make_unique<LaneInputs>();
+    for (uint32_t ti = 0; ti < numTags; ++ti) GatherLaneInputs(v, vu, tags[ti], *lanes);
+    // The last group's spare lanes work on copies of its last vertex.
+    for (uint32_t k = numVertices; k % 4 != 0; ++k) {
+      for (auto& row : lanes->rows) row[k] = row[k - 1];
     }
-    // Facing and clipping of each primitive, recorded on its kicking vertex.
-    for (uint32_t k = 0; k < t.nloop; ++k) {
-      Vertex& kv = verts[t.first + k];
-      kv.kickBack = kv.kickFront = kv.kickOut = false;
-      uint32_t p[3];
-      const int n = PrimitiveOf(t.primType, k, p);
-      for (int j = 0; j < n; ++j) kv.kickOut = kv.kickOut || verts[t.first + p[j]].out;
-      if (n == 3) {
-        const Vertex& a = verts[t.first + p[0]];
-        const Vertex& b = verts[t.first + p[1]];
-        const Vertex& c = verts[t.first + p[2]];
-        // GS y grows downwards: a face wound counter-clockwise as the viewer
-        // sees it has a negative cross product here.
-        const float cross = (b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx);
-        kv.kickBack = cross > 0.0f;
-        kv.kickFront = cross < 0.0f;
-        if (v.flatShadow) {
-          // Only the faces turned toward the light: their projections wind
-          // counter-clockwise seen from above (+y) and cover the shadow of
-          // a closed, convex model once.
-          const float up = (b.mz - a.mz) * (c.mx - a.mx) - (b.mx - a.mx) * (c.mz - a.mz);
-          kv.kickBack = !(up > 0.0f);
-          kv.kickFront = false;
-        }
+    if (v.weights) {
+      for (uint32_t k = 0; k < numVertices; ++k) {
+        uint32_t packed;
+        std::memcpy(&packed, &lanes->rows[LaneInputs::kJ][k], 4);
+        UseJoint(f, vu, packed & 0xFF);
+        UseJoint(f, vu, (packed >> 8) & 0xFF);
+      }
+    }
+    ComputeVerticesInLanes(v, f, *lanes, numVertices, verts.data());
+  } else
+#endif
+  {
+    VertexInput in;
+    for (uint32_t ti = 0; ti < numTags; ++ti) {
+      const Tag& t = tags[ti];
+      for (uint32_t i = 0; i < t.nloop; ++i) {
+        ReadVertexInput(v, vu, t, i, in);
+        ComputeVertex(v, f, vu, in, verts[t.first + i]);
       }
     }
   }
+  for (uint32_t ti = 0; ti < numTags; ++ti) MarkPrimitives(v, tags[ti], verts.data());
 
   // The passes of this batch.
   std::array<Pass, 5> passes;
@@ -965,11 +1402,13 @@ void RunBatch(const Variant& v, Vu1& vu) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
           std::memcpy(q, constantColour ? materialRgba : vx.rgba, 16);
         }
-        if (t.slotSt >= 0) {
+        if (t.slotSt >= 0 && p.uv == 0) {
+          std::memcpy(vu.Qword(base + static_cast<uint32_t>(t.slotSt)), vx.st0, 16);
+        } else if (t.slotSt >= 0) {
           uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
-          WriteFloat(q, 0, vx.uv[p.uv][0] * vx.q);
-          WriteFloat(q, 1, vx.uv[p.uv][1] * vx.q);
-          WriteFloat(q, 2, vx.q);
+          WriteFloat(q, 0, vx.uv[p.uv][0] * vx.s[3]);
+          WriteFloat(q, 1, vx.uv[p.uv][1] * vx.s[3]);
+          WriteFloat(q, 2, vx.s[3]);
           q[3] = 0;
         }
         if (t.slotAd >= 0) {
@@ -1071,6 +1510,17 @@ uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry) {
 
 void ResetMeshProgramLog() {
   for (auto& row : g_logged) row.fill(false);
+}
+
+void SetVertexLanes(bool on) { g_vertexLanes = on; }
+
+bool VertexLanesRun(const Variant& v) {
+#if defined(__SSE2__)
+  return g_vertexLanes && LanesFit(v);
+#else
+  (void)v;
+  return false;
+#endif
 }
 
 uint64_t ClipViolations() { return g_clipViolations; }

@@ -62,6 +62,14 @@ uint32_t RunMeshProgram(const Variant& variant, Vu1& vu, uint32_t entry);
 // Forgets which log lines were printed (for tests that look for them).
 void ResetMeshProgramLog();
 
+// The vertex work of most variants runs four vertices at a time in lanes;
+// the shadows and the highlights run one vertex at a time. Both
+// give the same words. Tests switch the lanes off (per thread) to compare
+// the two paths; VertexLanesRun tells whether a variant's batches take the
+// lanes now.
+void SetVertexLanes(bool on);
+bool VertexLanesRun(const Variant& variant);
+
 // Vertices the clipping programs sent in a drawn primitive whose position
 // was outside the guard band or the depth range, or not finite, before it
 // was packed (the packing clamps it). Clipping keeps it at 0; the clipping

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -1082,6 +1083,137 @@ TEST_F(MeshProgramsTest, TheLineProgramDrawsTheLineMeshFragment) {
   LineMesh::Destroy(line);
   Material::Destroy(material);
   meshtest::StageEnd();
+}
+
+}  // namespace
+
+namespace {
+
+// Switches the vertex lanes for the rest of a scope, and back on after it.
+struct VertexLanes {
+  explicit VertexLanes(bool on) { gs::vuprograms::SetVertexLanes(on); }
+  ~VertexLanes() { gs::vuprograms::SetVertexLanes(true); }
+};
+
+// Every format's vertex work in lanes of four vertices and one vertex at a
+// time, over the same batches: runs whose batches end in a group of one to
+// three vertices, vertices behind the camera and off the guard band
+// (clipped), vertices that are not finite, zero normals, every pass kind,
+// with and without fog. Every register write that reaches the GS and every
+// word left in VU1 memory must be the same.
+TEST_F(MeshProgramsTest, VertexLanesGiveEveryWordOfTheOneVertexPath) {
+  gs::Vu1& vu = m_run.vu();
+  m_mv[0][1] = 0.25;  // a turned, scaled frame 40 in front of the camera
+  m_mv[1][0] = -0.5;
+  m_mv[2][2] = 1.5;
+  m_mv[3][2] = -40.0;
+  Store(vu, md::kModelView, m_mv);
+  StoreQ(vu, md::kInverseScale + 0, 0.5f, 0, 0, 0);
+  StoreQ(vu, md::kInverseScale + 1, 0, 2.0f, 0, 0);
+  StoreQ(vu, md::kInverseScale + 2, 0, 0, 0.75f, 0);
+  StoreQ(vu, md::kLights, 24, 30, 36, 0);
+  StoreQ(vu, md::kLights + 1, 120, 60, 10, 0);
+  StoreQ(vu, md::kLights + 2, 40, 200, 90, 0);
+  StoreQ(vu, md::kLights + 3, 7, 13, 255, 0);
+  StoreQ(vu, md::kLights + 4, 90, 90, 90, 0);
+  StoreQ(vu, md::kLights + 5, 0.3f, -0.7f, 0.0f, 1.5f);  // x of the four directions
+  StoreQ(vu, md::kLights + 6, 0.9f, 0.1f, -1.0f, 0.0f);  // y
+  StoreQ(vu, md::kLights + 7, 0.2f, 0.7f, 0.5f, -0.4f);  // z
+  StoreQ(vu, md::kMaterialColour, 0.9f, 0.6f, 1.2f, 0.75f);
+  StoreQ(vu, md::kTextureOffset, 0.125f, -0.25f, 0, 0);
+  StoreQ(vu, md::kScroll, 10.5f, 0, -20.25f, 0);
+  for (uint32_t k = 0; k < md::kMaxTexturePasses; ++k) StoreAd(vu, md::kTex0Pairs + k, 0x1000 + k, gs::TEX0_1);
+  StoreAd(vu, md::kLakeClamp, 0x5, gs::CLAMP_1);
+  for (uint32_t s = 0; s < 3; ++s) {
+    const md::GifTag st = {uint64_t{1} | uint64_t{1} << 15 | uint64_t{1} << 60, 0xE};
+    md::StoreGifTag(vu.Qword(md::kStageCommands[s]), st);
+    StoreAd(vu, md::kStageCommands[s] + 1, 0x44 + s, gs::ALPHA_1);
+  }
+  StoreAd(vu, md::kShadowAlphaFront, 0x68, gs::ALPHA_1);
+  StoreAd(vu, md::kShadowAlphaBack, 0x62, gs::ALPHA_1);
+  for (uint32_t j = 0; j < 2 * 4; ++j) {
+    StoreQ(vu, md::kJoints + j, j % 4 == 0, j % 4 == 1, j % 4 == 2, j % 4 == 3 ? 1.0f : 0.0f);
+  }
+  StoreQ(vu, md::kJoints + 7, 0.5f, -1.0f, 2.0f, 1.0f);
+
+  uint32_t seed = 777;
+  auto rnd = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  struct Shape {
+    uint32_t prim;
+    int count;
+    double reach;  // half the spread of x and y; beyond ~25 a vertex leaves the guard band
+    bool textured;
+  };
+  const Shape shapes[] = {
+      {md::kPrimTriStrip, 37, 8.0, true},     // inside: a last group of one lane
+      {md::kPrimTriStrip, 3, 8.0, false},     // one group of three
+      {md::kPrimTriangle, 9, 60.0, true},     // clipped at the guard band and the near plane
+      {md::kPrimTriFan, 7, 60.0, false},
+      {md::kPrimTriStrip, 301, 40.0, true},   // split into batches of their own lengths
+  };
+  const tools::FogBlock fog{20.0f, 230.0f, -6.5f, -90.0f};
+  std::vector<tools::MeshModel> models;
+  for (const Shape& shape : shapes) {
+    std::vector<MeshVertex> run;
+    for (int i = 0; i < shape.count; ++i) {
+      MeshVertex mv = V(rnd(-shape.reach, shape.reach), rnd(-shape.reach, shape.reach), rnd(-30, 50),
+                        static_cast<float>(rnd(-2, 2)), static_cast<float>(rnd(-2, 2)));
+      for (float& n : mv.normal) n = static_cast<float>(rnd(-1.5, 1.5));
+      for (float& u : mv.uv2) u = static_cast<float>(rnd(-3, 3));
+      for (uint8_t& c : mv.rgba) c = static_cast<uint8_t>(rnd(0, 256));
+      mv.weight1 = static_cast<float>(rnd(-0.25, 1.25));
+      mv.joints[0] = i % 7 == 3 ? md::kMaxJoints - 1 : 0;  // the last joint
+      mv.joints[1] = 1;
+      for (float& p : mv.pos1) p = static_cast<float>(rnd(-5, 5));
+      if (i % 11 == 5) mv.normal[0] = mv.normal[1] = mv.normal[2] = 0.0f;
+      if (i % 13 == 6) mv.pos[i % 3] = std::numeric_limits<float>::quiet_NaN();
+      if (i % 17 == 8) mv.pos[0] = -std::numeric_limits<float>::infinity();
+      if (i % 19 == 9) mv.pos[1] = 3e30f;
+      run.push_back(mv);
+    }
+    tools::MeshModel m = Model(0, run, shape.prim, shape.textured);
+    m.layers = 3;
+    models.push_back(m);
+  }
+
+  int laneFormats = 0;
+  int drawn = 0, draws = 0;  // draws that sent vertices: the comparison is not over empty lists
+  for (const gs::MeshProgramEntry& e : gs::kMeshPrograms) {
+    const gs::vuprograms::Variant variant = gs::vuprograms::VariantOf(e.format);
+    if (variant.water) continue;  // the water programs have their own vertex work
+    laneFormats += gs::vuprograms::VertexLanesRun(variant) ? 1 : 0;
+    for (const tools::FogBlock* f : {static_cast<const tools::FogBlock*>(nullptr), &fog}) {
+      for (std::size_t s = 0; s < models.size(); ++s) {
+        tools::MeshModel m = models[s];
+        m.format = e.format;
+        std::vector<RegWrite> want, got;
+        std::vector<std::byte> wantMemory, gotMemory;
+        for (bool lanes : {false, true}) {
+          VertexLanes use(lanes);
+          ASSERT_TRUE(Draw(m, f).ok()) << e.packet;
+          (lanes ? got : want) = m_port.regs;
+          (lanes ? gotMemory : wantMemory).assign(vu.DataBytes(), vu.DataBytes() + gs::Vu1::kDataQwords * 16);
+        }
+        ++draws;
+        drawn += Vertices(want).empty() ? 0 : 1;
+        std::size_t same = 0;
+        while (same < want.size() && same < got.size() && want[same] == got[same]) ++same;
+        EXPECT_TRUE(same == want.size() && same == got.size())
+            << e.packet << " shape " << s << (f ? " fog" : "") << ": writes differ from write " << same << " of "
+            << want.size();
+        EXPECT_TRUE(wantMemory == gotMemory) << e.packet << " shape " << s << (f ? " fog" : "");
+      }
+    }
+  }
+  // The formats the scenes draw most take the lanes.
+  for (uint32_t format : {0x0u, 0x6u, 0x8u, 0xEu, 0x10u, 0x800u, 0x8000u, 0x20000u, 0x100000u, 0x80000Eu, 0x4000000u}) {
+    EXPECT_TRUE(gs::vuprograms::VertexLanesRun(gs::vuprograms::VariantOf(format))) << std::hex << format;
+  }
+  EXPECT_GT(laneFormats, 20);
+  EXPECT_GT(drawn, draws * 9 / 10);
 }
 
 }  // namespace
