@@ -1,0 +1,246 @@
+#pragma once
+// The drawing threads (raster_batch.cpp): a fixed set of threads that run
+// the game's thread's jobs, and the waits for how far each has come. Not
+// for users; in a header of its own so that its tests can drive it.
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace platform::gs::raster {
+
+// A fixed set of threads that run one job at a time: job(i) for each
+// thread i given work, each on its own thread. Start hands a job over and
+// returns at once, so the game's thread goes on (filling the next queue)
+// while it runs; Wait returns when all are done. A job may say how far it
+// has come (Reached: a point, here a band drawn), and WaitFor returns once
+// each thread it names has reached the point it names: a transfer or a
+// decode that needs a few bands waits for those alone. With fewer than two
+// threads started a job runs on the caller, inside Start.
+//
+// Each thread sleeps on a word of its own, so a job wakes only the threads
+// it has work for (a queue of one small primitive wakes one), and a wait's
+// end wakes the caller once, by the last of the threads it waits for, only
+// when the caller has gone to sleep. The caller wakes two of the threads
+// given work and each woken thread two more (a tree): a wake is a system
+// call, and eight of them a hand-over were a good part of the game's
+// thread's time, where the drawing threads have time to spare. No thread wakes another just to take
+// a lock. Nobody spins before sleeping: on a machine shared with other work
+// a spin is CPU taken from the threads being waited for, and it was not
+// shown to save any.
+class BandWorkers {
+ public:
+  // The point a whole job reaches.
+  static constexpr uint32_t kDone = UINT32_MAX;
+
+  // A thread the system refuses to start (its limits reached) is not an
+  // error: the bands go round the threads that did start, which draws the
+  // same pictures, and a warning says so.
+  explicit BandWorkers(int count)
+      : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))),
+        m_wakeOrder(std::make_unique<uint32_t[]>(static_cast<std::size_t>(count))) {
+    for (int i = 0; i < count; ++i) {
+      try {
+        m_threads.emplace_back([this, i] { Loop(i); });
+      } catch (const std::system_error& e) {
+        std::fprintf(stderr, "gs: warning: %d of %d drawing threads started (%s)\n", i, count, e.what());
+        break;
+      }
+      // Named, so that profiles tell the drawing threads from the game's.
+      pthread_setname_np(m_threads.back().native_handle(), ("gs-bands-" + std::to_string(i)).c_str());
+    }
+  }
+  ~BandWorkers() {
+    Wait();
+    m_stop.store(true);
+    ++m_generation;
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      m_slots[i].go.store(m_generation);
+      Wake(m_slots[i].go, 1);
+    }
+    for (std::thread& t : m_threads) t.join();
+  }
+  BandWorkers(const BandWorkers&) = delete;
+  BandWorkers& operator=(const BandWorkers&) = delete;
+
+  int Count() const { return m_threads.size() < 2 ? 1 : static_cast<int>(m_threads.size()); }
+
+  // Runs job(i) on each thread i for which busy(i); the others count as
+  // done at once. `job` must live until Wait returns (or Done is true); the
+  // job before must be done (Wait).
+  template <typename Busy>
+  void Start(const std::function<void(int)>& job, Busy&& busy) {
+    if (m_threads.size() < 2) {
+      job(0);
+      return;
+    }
+    m_job = &job;
+    const uint32_t generation = ++m_generation;
+    m_woken = 0;
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      Slot& slot = m_slots[i];
+      if (!busy(static_cast<int>(i))) {
+        slot.progress.store(Progress(generation, kDone));
+        continue;
+      }
+      slot.place = m_woken;
+      m_wakeOrder[m_woken++] = static_cast<uint32_t>(i);
+    }
+    // Published by the slots' words: a thread reads the job and the wake
+    // order only after it has seen its word change. A thread between its
+    // last look and its sleep has marked itself asleep first, so either it
+    // sees the new word or it is woken (both sides sequentially consistent;
+    // a thread waking another does so after every word is stored); the
+    // futex itself refuses to sleep on a changed word.
+    for (uint32_t k = 0; k < m_woken; ++k) m_slots[m_wakeOrder[k]].go.store(generation);
+    WakePlaces(0, 2);
+  }
+  bool Done() const {
+    for (std::size_t i = 0; i < m_threads.size(); ++i)
+      if (!Has(i, kDone)) return false;
+    return true;
+  }
+  void Wait() {
+    WaitFor([](int) { return kDone; });
+  }
+  // Returns once every thread i has reached the point need(i) (0: none);
+  // false when all had already.
+  template <typename Need>
+  bool WaitFor(Need&& need) {
+    const std::size_t n = m_threads.size() < 2 ? 0 : m_threads.size();
+    // Each awaited thread is marked with the point awaited; whoever takes
+    // the mark back (the thread as it reaches the point, or this one seeing
+    // it reached) counts it off, once. The count starts high enough that no
+    // thread can take it to zero before the marks are counted.
+    const auto bias = static_cast<uint32_t>(n + 1);
+    m_left.store(bias);
+    uint32_t marked = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t point = need(static_cast<int>(i));
+      if (point != 0 && !Has(i, point)) {
+        m_slots[i].wanted.store(Progress(m_generation, point));
+        ++marked;
+      }
+    }
+    if (m_left.fetch_sub(bias - marked) == bias - marked) return marked != 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      uint64_t mark = m_slots[i].wanted.load();
+      if (mark != 0 && Has(i, static_cast<uint32_t>(mark)) && m_slots[i].wanted.compare_exchange_strong(mark, 0))
+        m_left.fetch_sub(1);
+    }
+    m_callerAsleep.store(true);
+    for (uint32_t l = m_left.load(); l != 0; l = m_left.load()) Sleep(m_left, l);
+    m_callerAsleep.store(false);
+    return true;
+  }
+  // Called by job(i) on its thread: it has come as far as `point` (points
+  // rise through a job; its end is kDone).
+  void Reached(int index, uint32_t point) {
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    const uint32_t generation = slot.go.load(std::memory_order_relaxed);
+    slot.progress.store(Progress(generation, point));
+    if (s_reachedHook != nullptr) s_reachedHook(index, point);
+    // Counted off when awaited; the last awaited wakes the caller if it
+    // went to sleep (the same pairing as above, on m_callerAsleep). Once
+    // the progress is stored the caller may see the job done, start the
+    // next and wait on this thread for it, all before the lines below run:
+    // a mark of a later job is left to this thread's next pass (or the
+    // caller), else the caller would go on before that job reached it.
+    uint64_t mark = slot.wanted.load();
+    if (mark != 0 && static_cast<uint32_t>(mark >> 32) == generation && static_cast<uint32_t>(mark) <= point &&
+        slot.wanted.compare_exchange_strong(mark, 0) && m_left.fetch_sub(1) == 1 && m_callerAsleep.load())
+      Wake(m_left, 1);
+  }
+
+  // Tests only: called on a thread in Reached, between storing its
+  // progress and looking at the caller's mark (where a thread held up by
+  // the system lets the caller run ahead), so a test can hold it there.
+  // Set while no job runs.
+  using ReachedHook = void (*)(int index, uint32_t point);
+  static void SetReachedHook(ReachedHook hook) { s_reachedHook = hook; }
+
+ private:
+  static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }
+  // Whether thread i's latest job has reached `point`.
+  bool Has(std::size_t i, uint32_t point) const {
+    const uint64_t p = m_slots[i].progress.load();
+    return static_cast<uint32_t>(p >> 32) == m_generation && static_cast<uint32_t>(p) >= point;
+  }
+
+  // Sleeps while the word holds `seen` (returns at once when it does not,
+  // and may return early: callers look again).
+  static void Sleep(std::atomic<uint32_t>& word, uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+  }
+  static void Wake(std::atomic<uint32_t>& word, int count) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+  }
+
+  // Wakes those asleep among the threads at places [from, from + count)
+  // of the wake order.
+  void WakePlaces(uint32_t from, uint32_t count) {
+    for (uint32_t k = from; k < from + count && k < m_woken; ++k) {
+      Slot& slot = m_slots[m_wakeOrder[k]];
+      if (slot.asleep.load()) Wake(slot.go, 1);
+    }
+  }
+
+  void Loop(int index) {
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    uint32_t seen = 0;
+    for (;;) {
+      uint32_t now = slot.go.load();
+      while (now == seen) {
+        slot.asleep.store(true);
+        now = slot.go.load();
+        if (now == seen) {
+          Sleep(slot.go, seen);
+          now = slot.go.load();
+        }
+        slot.asleep.store(false);
+      }
+      seen = now;
+      if (m_stop.load()) return;
+      // The place after the caller's two: 2k + 2 and 2k + 3.
+      WakePlaces(2 * slot.place + 2, 2);
+      (*m_job)(index);
+      Reached(index, kDone);
+    }
+  }
+
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                "a futex waits on the atomic's own word");
+  // A thread's words, a cache line of their own.
+  struct alignas(64) Slot {
+    std::atomic<uint32_t> go{0};        // the generation of its latest job
+    std::atomic<uint64_t> progress{0};  // that generation and the point it has reached
+    // The job (its generation) and the point the caller waits for, or 0:
+    // a thread still ending the job before sees the mark is not its own.
+    std::atomic<uint64_t> wanted{0};
+    std::atomic<bool> asleep{false};
+    uint32_t place = 0;  // in the wake order of its latest job
+  };
+  std::unique_ptr<Slot[]> m_slots;
+  // The threads given work in the latest job, in the order they are woken.
+  std::unique_ptr<uint32_t[]> m_wakeOrder;
+  uint32_t m_woken = 0;
+  uint32_t m_generation = 0;        // the latest job (the caller's alone)
+  std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
+  std::atomic<bool> m_callerAsleep{false};
+  std::atomic<bool> m_stop{false};
+  const std::function<void(int)>* m_job = nullptr;
+  std::vector<std::thread> m_threads;
+  static inline ReachedHook s_reachedHook = nullptr;
+};
+
+}  // namespace platform::gs::raster

@@ -1,0 +1,88 @@
+// The drawing threads' hand-overs and waits, driven directly: a wait
+// returns only once each thread it names has reached its point in the job
+// being waited on, however the system schedules the threads.
+#include "platform/gs/bandworkers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using platform::gs::raster::BandWorkers;
+
+// Holds thread 0 once, inside the Reached that ends a job, just after its
+// progress is stored: where a thread the system preempts leaves the caller
+// free to see the job done and start the next.
+std::atomic<int> g_hold{0};  // 1 armed, 2 holding, 3 released
+
+void HoldThreadZero(int index, uint32_t point) {
+  if (index != 0 || point != BandWorkers::kDone) return;
+  int armed = 1;
+  if (!g_hold.compare_exchange_strong(armed, 2)) return;
+  while (g_hold.load() != 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(BandWorkers, AWaitIsNotEndedByAThreadStillFinishingTheJobBefore) {
+  BandWorkers workers(2);
+  ASSERT_EQ(workers.Count(), 2);
+  BandWorkers::SetReachedHook(HoldThreadZero);
+  g_hold.store(1);
+
+  const std::function<void(int)> first = [](int) {};
+  workers.Start(first, [](int) { return true; });
+  // Once thread 0 has stored its progress and is held before it looks for
+  // a mark, the job counts as done.
+  while (g_hold.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  workers.Wait();
+
+  // The next job: thread 0 takes its time, records that it ran, then
+  // reports point 1.
+  std::atomic<bool> ran{false};
+  const std::function<void(int)> second = [&](int index) {
+    if (index != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ran.store(true);
+    workers.Reached(index, 1);
+  };
+  workers.Start(second, [](int thread) { return thread == 0; });
+  // Let thread 0 go once the wait below has marked it.
+  std::thread release([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_hold.store(3);
+  });
+  workers.WaitFor([](int thread) { return thread == 0 ? 1u : 0u; });
+  // The held thread's Reached of the first job must not count for the
+  // second: the wait returns only after thread 0 ran the second job.
+  EXPECT_TRUE(ran.load());
+  release.join();
+  workers.Wait();
+  BandWorkers::SetReachedHook(nullptr);
+}
+
+// Many short jobs, each waited on part way and to its end, on more threads
+// than cores: every wait sees its points reached.
+TEST(BandWorkers, EveryWaitSeesItsPointsOnMoreThreadsThanCores) {
+  constexpr int kThreads = 8;
+  BandWorkers workers(kThreads);
+  std::atomic<uint32_t> reached[kThreads] = {};
+  uint32_t job = 0;
+  const std::function<void(int)> work = [&](int index) {
+    reached[index].store(job * 2 + 1);
+    workers.Reached(index, 1);
+    reached[index].store(job * 2 + 2);
+    workers.Reached(index, 2);
+  };
+  for (job = 1; job <= 2000; ++job) {
+    workers.Start(work, [](int) { return true; });
+    const int awaited = static_cast<int>(job % kThreads);
+    workers.WaitFor([&](int thread) { return thread == awaited ? 1u : 0u; });
+    ASSERT_GE(reached[awaited].load(), job * 2 + 1) << "job " << job;
+    workers.Wait();
+    for (int t = 0; t < kThreads; ++t) ASSERT_EQ(reached[t].load(), job * 2 + 2) << "job " << job;
+  }
+}
+
+}  // namespace
