@@ -26,6 +26,7 @@
 // the lanes are held to.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -236,10 +237,23 @@ struct Reader {
     LineStart(py, &rowBase, &tab);
     const uint32_t shift = c->psm->unitsPerWordShift;
     const std::size_t n = colIn.size();
+    const uint32_t* page = colPage.data();
+    const uint16_t* index = colIndex.data();
     for (std::size_t x = 0; x < n; x += step) {
-      const uint32_t a = (rowBase + colPage[x] + tab[colIndex[x]]) >> shift;
-      __builtin_prefetch(mem + (a & (kMemoryWords - 1)));
+      const uint32_t a = (rowBase + page[x] + tab[index[x]]) >> shift;
+      PrefetchWord(mem + (a & (kMemoryWords - 1)));
     }
+  }
+
+  // g++ 12 at -O2 and above deletes a loop whose only work is
+  // __builtin_prefetch (the readout's prefetch was never in the release
+  // build): the instruction is written out so that the loop stays.
+  static void PrefetchWord(const uint32_t* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+#else
+    __builtin_prefetch(p);
+#endif
   }
 
   // Pixels [x0, x1) of the line whose addresses LineStart gave, one at a
@@ -493,10 +507,18 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
   uint32_t keptLine = 0;
   // ALP 255 over the lower layer is circuit 1 itself, exactly.
   const bool opaque1 = mmod && alp == 255;
-  // Columns a prefetch skips: a cache line is eight columns of a 32-bit
-  // line, fewer of the picture's when the circuit magnifies.
-  const std::size_t step1 = 8 / std::min<int64_t>(std::max<int64_t>(c1.unitX, 1), 8);
-  const std::size_t step2 = 8 / std::min<int64_t>(std::max<int64_t>(c2.unitX, 1), 8);
+  // Columns a prefetch skips: a cache line is eight buffer columns of a
+  // 32-bit line, and a picture column steps over primary.unitX / c.unitX
+  // buffer columns (more picture columns a line when the circuit
+  // magnifies).
+  const auto stepOf = [&primary](const Circuit& c) {
+    return static_cast<std::size_t>(std::max<int64_t>(8 * std::max<int64_t>(c.unitX, 1) / std::max<int64_t>(primary.unitX, 1), 1));
+  };
+  const std::size_t step1 = stepOf(c1), step2 = stepOf(c2);
+  // The buffer lines of a block column come in pairs that share its cache
+  // lines (0 and 1, 2 and 3, ...): a line whose pair was asked for already
+  // is not asked for again.
+  uint32_t asked1 = UINT32_MAX, asked2 = UINT32_MAX;
   for (int64_t y = 0; y < primary.height; ++y) {
     uint32_t line2 = 0, line1 = 0;
     const bool have2 = !slbg && r2.Line(primary, y, &line2);
@@ -505,8 +527,14 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
     // (a 32-bit block column holds two lines).
     if (y + 2 < primary.height) {
       uint32_t ahead = 0;
-      if (!slbg && r2.Line(primary, y + 2, &ahead)) r2.Prefetch(mem, ahead, step2);
-      if (!share && r1.Line(primary, y + 2, &ahead)) r1.Prefetch(mem, ahead, step1);
+      if (!slbg && r2.Line(primary, y + 2, &ahead) && ahead >> 1 != asked2) {
+        r2.Prefetch(mem, ahead, step2);
+        asked2 = ahead >> 1;
+      }
+      if (!share && r1.Line(primary, y + 2, &ahead) && ahead >> 1 != asked1) {
+        r1.Prefetch(mem, ahead, step1);
+        asked1 = ahead >> 1;
+      }
     }
     // Circuit 1's line: read, or circuit 2's (this row's or the row
     // before's) when both read the same pixels.

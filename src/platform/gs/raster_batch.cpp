@@ -27,8 +27,20 @@
 // writes). Decoded textures are copies: the pages a primitive may write are
 // stamped as it is queued, so a texture in them is decoded again (a small
 // one whose words turn out unchanged is kept), and a decode waits for the
-// queues as a read would (raster_texture.cpp). The display,
+// queues as a read would (raster_texture.cpp): a small one for the bands
+// writing its blocks, a large one for the whole queue. The display,
 // LocalMemory, Reset and the settings wait for everything queued.
+//
+// Why a wait for some bands is enough: every block a queued primitive
+// writes is marked in the set of the band its pixel's row lies in, and a
+// thread draws its bands in rising order and says so after each, so once
+// the waiting thread has seen each band that marks a block it needs
+// reached, every write of every queued primitive to those blocks is done,
+// in primitive order; the bands still being drawn write none of them. What
+// the game's thread writes meanwhile (a decoded picture's rows and columns
+// it lacked, another slot, the next queue) is nothing a drawing thread
+// reads: the queue being drawn samples only the texels its pictures
+// already held.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -83,17 +95,32 @@ struct BlockSet {
   void Reset() { std::memset(words, 0, sizeof words); }
 };
 // A set of blocks asked about, and the words [from, to) its bits lie in.
+// Only those words are ever read or written, each cleared as the range
+// first reaches it: a transfer, CLUT load or decode is checked against the
+// queues once each, and a whole set cleared for every check (2 KiB) cost
+// more than the check itself. Made and read on the game's thread alone.
 struct BlocksAsked {
-  BlockSet set;
+  uint64_t words[BlockSet::kWords];
   uint32_t from = BlockSet::kWords, to = 0;
+  BlocksAsked() {}  // words outside [from, to) are left unset
   void Set(uint32_t i) {
-    set.Set(i);
-    from = std::min(from, i >> 6);
-    to = std::max(to, (i >> 6) + 1);
+    const uint32_t w = i >> 6;
+    if (from >= to) {
+      words[w] = 0;
+      from = w;
+      to = w + 1;
+    } else if (w < from) {
+      std::memset(words + w, 0, (from - w) * sizeof(uint64_t));
+      from = w;
+    } else if (w >= to) {
+      std::memset(words + to, 0, (w + 1 - to) * sizeof(uint64_t));
+      to = w + 1;
+    }
+    words[w] |= uint64_t{1} << (i & 63);
   }
   bool Meets(const BlockSet& s) const {
     for (uint32_t w = from; w < to; ++w)
-      if ((set.words[w] & s.words[w]) != 0) return true;
+      if ((words[w] & s.words[w]) != 0) return true;
     return false;
   }
 };
@@ -109,6 +136,12 @@ constexpr std::size_t kMaxQueued = 4096;
 // A queue this long is handed to the threads as soon as they are idle, so
 // they draw while the game's thread goes on.
 constexpr std::size_t kHandOverAt = 256;
+
+// Texture decodes of at most this many texels wait only for the bands that
+// write their blocks (FlushDrawsOver); larger ones for the whole queue.
+// Under the size a decode is split over the threads from (raster_texture.cpp),
+// so a small decode never wants the threads idle.
+constexpr uint64_t kBandWaitDecodeUpTo = 64 * 64;
 
 }  // namespace raster
 
@@ -601,10 +634,17 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   // The queue filled is handed over (the one being drawn finished first);
   // or only the queue being drawn meets it, and the one filled waits.
   if (inFilling) HandOver(*this, b);
-  // A decode waits for the whole queue: the decoded textures it samples are
-  // then free again, so the decode reuses its own picture in place instead
-  // of taking another's slot (a frame-sized picture freed and made again).
-  if (cause == Gs::QueueDraw::kTexture) {
+  // A large decode waits for the whole queue: the decoded textures it
+  // samples are then free again, so the decode reuses its own picture in
+  // place instead of taking another's slot (a frame-sized picture freed and
+  // made again), and is split over the threads, idle by then. A small one
+  // (a texel or a few blocks of the frame being drawn, looked at again
+  // after each strip drawn near them) waits, as a transfer does, only for
+  // the bands that write its blocks: what it reads is then as one thread
+  // leaves it, while the other bands, which write none of its blocks, go
+  // on. Its picture, if a queued primitive samples it, is decoded again
+  // into another slot (raster_texture.cpp), a small cost for a small level.
+  if (cause == Gs::QueueDraw::kTexture && uint64_t{w} * h > raster::kBandWaitDecodeUpTo) {
     ++queueDraws[static_cast<int>(cause)];
     Retire(*this, b);
     return;

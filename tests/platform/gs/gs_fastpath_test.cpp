@@ -1507,6 +1507,59 @@ TEST(GsThreads, AReadWaitsForItsBandsWhileTheOthersDraw) {
   }
 }
 
+// A texture of one texel at block 0 (the frame's first pixel) sampled,
+// then a sprite queued near it, then the texture sampled again, while a
+// heavy queue is drawn over the bottom half. The second look waits only for
+// the bands that write block 0, then compares the block's words with those
+// it kept: the same when the sprite only reaches the block (its drawn box
+// is a pixel wider), else the texel is decoded again, whether it changed
+// or only its neighbours did. Each case leaves one thread's memory, and the
+// second look waits exactly when a queued primitive reaches block 0.
+TEST(GsThreads, ASmallTextureInTheFrameWaitsForTheBandsWritingIt) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    double x0, y0, x1, y1;  // the sprite queued between the two looks
+    bool waits;
+  };
+  const Case kCases[] = {
+      {"sprite beside the texel's block, reaching it", 8, 0, 24, 8, true},
+      {"sprite over the texel", 0, 0, 4, 4, true},
+      {"sprite over the rest of the texel's block", 2, 2, 8, 8, true},
+      {"sprite far from the texel", 300, 100, 340, 140, false},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x1E1);
+  for (const Case& c : kCases) {
+    ExpectOneMemoryOverThreads(start, c.what, [&](Gs& gs, int threads) {
+      const auto flat = [&gs](uint32_t colour, double x0, double y0, double x1, double y1, u64 abe) {
+        gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, abe));
+        gs.WriteRegister(RGBAQ, Rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, 0x50));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0)));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1)));
+      };
+      const auto textured = [&gs](double x, double y) {
+        gs.WriteRegister(TEX0_1, Tex0(0, 10, 0x00, 0, 0, 1, 1));
+        gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+        gs.WriteRegister(UV, Uv(0, 0));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+        gs.WriteRegister(UV, Uv(16, 16));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x + 32), Sy(y + 32)));
+      };
+      gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+      for (uint32_t i = 0; i < 30; ++i) flat(0x0A1B2C + 0x030507 * i, 7 * i, 224 + i % 5, 160 + 7 * i, 448, 1);
+      textured(400, 300);
+      flat(0x6E5D4C, c.x0, c.y0, c.x1, c.y1, 0);
+      const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTexture);
+      textured(440, 300);
+      if (threads > 1) {
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTexture) - before, c.waits ? 1u : 0u) << c.what;
+      }
+      flat(0x5A6B7C, 0, 0, 640, 448, 1);
+    });
+  }
+}
+
 // The set-up is reused while none of the registers it is made from is
 // written: two like sprites (textured, fogged, blended, depth-tested) with
 // one register (or PRIM's attributes) written between them. The second
