@@ -198,89 +198,6 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   return true;
 }
 
-namespace {
-
-// One edge's bound on a run of rows: the bound q for the current row, its
-// remainder r in [0, div), and the steps sq and sr to the next row, all
-// exact (see DrawTriangleRows).
-struct WalkerEdge {
-  int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
-  // Without a branch: the carry comes on rows the predictor cannot foresee.
-  void Step() {
-    q += sq;
-    r += sr;
-    const int64_t carry = r >= div ? 1 : 0;
-    q += carry;
-    r -= div & -carry;
-  }
-};
-
-// The rows [ya, yb] of a triangle whose planes stay inside their clamp over
-// its box (Triangle::planesInside), each handed to `batch` with its start
-// values. A row's integer value is ref + dx (x - rx) + dy (y - ry) modulo
-// 2^64, exact since it fits; here the part ref + dy (y - ry) is carried
-// from row to row by adding dy, which modulo 2^64 is the same sum, so the
-// same value. A plane the primitive does not interpolate is the zero plane
-// (a row's cleared value); S, T and Q are the same double operations in the
-// same order as the reference's rows. Everything a row reads is a local
-// copy, so the stores into the rows cannot make the compiler read it again.
-// kLefts and kRights: the bounds the triangle has on each side (one or two;
-// a missing one would never bind), so that a row steps only real edges.
-template <int kLefts, int kRights>
-void WalkRowsBySums(const Span& sp, SpanRows& batch, const Triangle& tr, int64_t ya, int64_t yb,
-                    const WalkerEdge (&lefts)[2], const WalkerEdge (&rights)[2]) {
-  const Setup& st = *sp.st;
-  const bool used[8] = {st.iip, st.iip, st.iip, st.iip, !sp.flatZ, !sp.flatF, st.tme && st.fst, st.tme && st.fst};
-  const Plane* const planes[8] = {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv};
-  uint64_t part[8], pdx[8], pdy[8];
-  const auto rows0 = static_cast<uint64_t>(ya - tr.ry);
-  for (int i = 0; i < 8; ++i) {
-    const Plane pl = used[i] ? *planes[i] : Plane{};
-    pdx[i] = static_cast<uint64_t>(pl.dx);
-    pdy[i] = static_cast<uint64_t>(pl.dy);
-    part[i] = static_cast<uint64_t>(pl.ref) + pdy[i] * rows0;
-  }
-  const bool perspective = st.tme && !st.fst;
-  const FPlane ps = tr.ps, pt = tr.pt, pq = tr.pq;
-  const int64_t rx = tr.rx, ry = tr.ry, bx0 = tr.bx0, bx1 = tr.bx1;
-  WalkerEdge l0 = lefts[0], l1 = lefts[1], r0 = rights[0], r1 = rights[1];
-  // RowDrawn's scan mask and count, once a run.
-  const int scanmsk = st.scanmsk;
-  const int64_t droppedParity = scanmsk == 3 ? 1 : scanmsk == 2 ? 0 : -1;
-  uint64_t pixels = 0;
-  for (int64_t y = ya; y <= yb; ++y) {
-    const int64_t xs = kLefts == 2 ? std::max({bx0, l0.q, l1.q}) : std::max(bx0, l0.q);
-    const int64_t xe = kRights == 2 ? std::min({bx1, r0.q, r1.q}) : std::min(bx1, r0.q);
-    l0.Step();
-    if (kLefts == 2) l1.Step();
-    r0.Step();
-    if (kRights == 2) r1.Step();
-    uint64_t at[8];
-    for (int i = 0; i < 8; ++i) {
-      at[i] = part[i];
-      part[i] += pdy[i];
-    }
-    if (xs > xe || (y & 1) == droppedParity) continue;
-    pixels += static_cast<uint64_t>(xe - xs + 1);
-    const auto ddx = static_cast<uint64_t>(xs - rx);
-    const auto value = [&](int i) { return static_cast<int64_t>(at[i] + pdx[i] * ddx); };
-    double s = 0, t = 0, q = 1;
-    if (perspective) {
-      const double fx = static_cast<double>(xs - rx), fy = static_cast<double>(y - ry);
-      s = ps.ref + ps.dx * fx + ps.dy * fy;
-      t = pt.ref + pt.dx * fx + pt.dy * fy;
-      q = pq.ref + pq.dx * fx + pq.dy * fy;
-    }
-    // Made whole in one go: nothing cleared first.
-    batch.Put(SpanRow{static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe),
-                      Attr{value(0), value(1), value(2), value(3), value(4), value(5), value(6), value(7), s, t, q}});
-  }
-  // Counted on one thread only, as RowDrawn does.
-  if (sp.bandCount == 1) sp.gs->spanPixels += pixels;
-}
-
-}  // namespace
-
 void DrawTriangleRows(const Span& base, const Triangle& tr) {
   const Setup& st = *base.st;
   Span sp = base;
@@ -294,9 +211,14 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   SpanRows batch(sp, ChooseSpan(sp), tr.dxs);
   // A row's start values: PlaneAt's 128-bit products and clamp, or, where
   // the planes stay inside their clamp over the box, the same sums in
-  // 64-bit arithmetic (WalkRowsBySums). The reference pipeline keeps
-  // PlaneAt, the definition the sums are held to.
+  // 64-bit arithmetic (modulo 2^64, exact since the result fits). The
+  // reference pipeline keeps PlaneAt, the definition the sums are held to.
   const bool sums = tr.planesInside && !sp.gs->referencePath;
+  const auto at64 = [](const Plane& pl, int64_t ddx, int64_t ddy) {
+    const uint64_t sum = static_cast<uint64_t>(pl.ref) + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx) +
+                         static_cast<uint64_t>(pl.dy) * static_cast<uint64_t>(ddy);
+    return static_cast<int64_t>(sum);
+  };
   // Row bounds of each edge: with k = B y + C at the row's sample line, a
   // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
   // (A < 0). Quotient and remainder are set up exactly at the first row of a
@@ -304,6 +226,17 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   // the rows where k >= 0, which, k being linear in y, is a first or a
   // last row. The three A sum to zero, so a triangle has one or two left
   // and one or two right bounds; a missing one is a bound that never binds.
+  struct EdgeRows {
+    int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
+    // Without a branch: the carry comes on rows the predictor cannot foresee.
+    void Step() {
+      q += sq;
+      r += sr;
+      const int64_t carry = r >= div ? 1 : 0;
+      q += carry;
+      r -= div & -carry;
+    }
+  };
   auto rows = [&](int64_t ya, int64_t yb) {
     for (int i = 0; i < 3; ++i) {
       if (tr.ea[i] != 0) continue;
@@ -316,7 +249,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         return;
     }
     if (ya > yb) return;
-    WalkerEdge left[2], right[2];
+    EdgeRows left[2], right[2];
     left[1].q = INT64_MIN / 4;
     right[1].q = INT64_MAX / 4;
     int lefts = 0, rights = 0;
@@ -324,7 +257,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       const int64_t a16 = tr.ea[i] * 16;
       const int64_t k = tr.eb[i] * ya * 16 + tr.ec[i], kstep = tr.eb[i] * 16;
       if (a16 > 0 && lefts < 2) {
-        WalkerEdge& e = left[lefts++];
+        EdgeRows& e = left[lefts++];
         e.div = a16;
         const int64_t n = -k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
         e.q = FloorDiv(n, a16);
@@ -334,7 +267,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
           e.sr = -kstep - e.sq * a16;
         }
       } else if (a16 < 0 && rights < 2) {
-        WalkerEdge& e = right[rights++];
+        EdgeRows& e = right[rights++];
         e.div = -a16;
         e.q = FloorDiv(k, e.div);
         e.r = k - e.q * e.div;
@@ -343,16 +276,6 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
           e.sr = kstep - e.sq * e.div;
         }
       }
-    }
-    // A triangle (d != 0) has an edge rising and one falling: lefts and
-    // rights are one or two.
-    if (sums) {
-      using Walk = void (*)(const Span&, SpanRows&, const Triangle&, int64_t, int64_t, const WalkerEdge(&)[2],
-                            const WalkerEdge(&)[2]);
-      static constexpr Walk kWalks[2][2] = {{WalkRowsBySums<1, 1>, WalkRowsBySums<1, 2>},
-                                            {WalkRowsBySums<2, 1>, WalkRowsBySums<2, 2>}};
-      kWalks[lefts - 1][rights - 1](sp, batch, tr, ya, yb, left, right);
-      return;
     }
     for (int64_t y = ya; y <= yb; ++y) {
       const int64_t xs = std::max({tr.bx0, left[0].q, left[1].q});
@@ -366,19 +289,25 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       if (row == nullptr) continue;
       Attr& at = *row;
       const int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
-      // The planes the primitive interpolates.
-      if (st.iip) {
-        at.r = PlaneAt(tr.pr, ddx, ddy);
-        at.g = PlaneAt(tr.pg, ddx, ddy);
-        at.b = PlaneAt(tr.pb, ddx, ddy);
-        at.a = PlaneAt(tr.pa, ddx, ddy);
-      }
-      if (!sp.flatZ) at.z = PlaneAt(tr.pz, ddx, ddy);
-      if (!sp.flatF) at.f = PlaneAt(tr.pf, ddx, ddy);
-      if (st.tme && st.fst) {
-        at.u = PlaneAt(tr.pu, ddx, ddy);
-        at.v = PlaneAt(tr.pv, ddx, ddy);
-      }
+      // The planes the primitive interpolates, each by `value`.
+      const auto planes = [&](auto&& value) __attribute__((always_inline)) {
+        if (st.iip) {
+          at.r = value(tr.pr);
+          at.g = value(tr.pg);
+          at.b = value(tr.pb);
+          at.a = value(tr.pa);
+        }
+        if (!sp.flatZ) at.z = value(tr.pz);
+        if (!sp.flatF) at.f = value(tr.pf);
+        if (st.tme && st.fst) {
+          at.u = value(tr.pu);
+          at.v = value(tr.pv);
+        }
+      };
+      if (sums)
+        planes([&](const Plane& pl) { return at64(pl, ddx, ddy); });
+      else
+        planes([&](const Plane& pl) { return PlaneAt(pl, ddx, ddy); });
       if (st.tme && !st.fst) {
         double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
         at.s = tr.ps.ref + tr.ps.dx * fx + tr.ps.dy * fy;

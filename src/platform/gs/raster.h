@@ -455,12 +455,6 @@ class SpanRows {
     SpanRow* row = ::new (static_cast<void*>(&rows_[count_++])) SpanRow{y, x0, x1, Attr{}};
     return &row->at;
   }
-  // A row whole (y, x0, x1 and all its start values) that the caller has
-  // already passed through RowDrawn.
-  void Put(const SpanRow& row) {
-    if (count_ == limit_) Flush();
-    ::new (static_cast<void*>(&rows_[count_++])) SpanRow(row);
-  }
   void Flush() {
     if (count_ > 0) fn_(sp_, rows_, count_, dx_);
     count_ = 0;
