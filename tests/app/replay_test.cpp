@@ -197,13 +197,21 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
     const std::string dir = golden::OutputDir() + "/replay-" + name;
     prepareCard();
     std::string again;
+    const std::string againTrail = dir + "/again.trail";
+    fs::create_directories(dir);
     RunCommand(cmd + " --out " + dir + " --png-every " + std::to_string(first == 0 ? 100000000 : first) +
-                   " 2>&1",
+                   " --hash-trail " + againTrail + " 2>&1",
                &again);
     char file[64];
     std::snprintf(file, sizeof file, "picture%06ld.png", first);
     differs = "the first picture that differs is number " + std::to_string(first) + " (written to " + dir + "/" +
               file + ")";
+    // A second run that differs from the first says the run itself is not
+    // deterministic here (a race, a read of memory never written), rather
+    // than steadily different on this machine.
+    const long rerun = FirstDifferentIndex(actualTrail, ReadFile(againTrail));
+    differs += rerun < 0 ? "; run again, it gave the same trail as its first run"
+                         : "; run again, it differed from its first run at picture " + std::to_string(rerun);
   }
   EXPECT_TRUE(golden::MatchesText(out, (kReplayDir / (name + ".expected")).string())) << differs;
   // The sound driver knows every request the run sent.

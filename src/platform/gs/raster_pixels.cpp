@@ -1217,12 +1217,21 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
 constexpr __mmask8 kAllLanes = 0xFF;
 using GroupDoubles = __m512d;
 [[gnu::always_inline]] inline GroupDoubles LoadGroupDoubles(const double* p) { return _mm512_loadu_pd(p); }
+// Eight values held in registers joined into a group's lanes by shuffles.
+[[gnu::always_inline]] inline GroupDoubles JoinGroupDoubles(double v0, double v1, double v2, double v3, double v4,
+                                                            double v5, double v6, double v7) {
+  return _mm512_setr_pd(v0, v1, v2, v3, v4, v5, v6, v7);
+}
 #else
 struct GroupDoubles {
   __m256d h[2];
 };
 [[gnu::always_inline]] inline GroupDoubles LoadGroupDoubles(const double* p) {
   return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}};
+}
+[[gnu::always_inline]] inline GroupDoubles JoinGroupDoubles(double v0, double v1, double v2, double v3, double v4,
+                                                            double v5, double v6, double v7) {
+  return {{_mm256_setr_pd(v0, v1, v2, v3), _mm256_setr_pd(v4, v5, v6, v7)}};
 }
 #endif
 
@@ -1330,23 +1339,31 @@ class StepsInLanes {
 // A group's S, T and Q summed one pixel after another as the scalar steps
 // sum them, over its lanes [from, to) (`at` stepped past them); the lanes
 // outside repeat a value of the span, unstepped: the groups StepsInLanes
-// cannot prove and a span's first and last.
+// cannot prove and a span's first and last. Each pixel's three values stay
+// in registers and are joined into lanes by shuffles: stored to arrays and
+// read back as wide loads, the eight narrow stores behind each load could
+// not be forwarded to it, and the load waited for them to reach the cache.
+struct SumsOfPixel {
+  double s, t, q;
+};
+[[gnu::always_inline]] inline SumsOfPixel StepSums(Attr& at, const Attr& dx, int i, int from, int to) {
+  const SumsOfPixel v{at.s, at.t, at.q};
+  if (i >= from && i < to) {
+    at.s += dx.s;
+    at.t += dx.t;
+    at.q += dx.q;
+  }
+  return v;
+}
 [[gnu::always_inline]] inline void SumsOfGroup(Attr& at, const Attr& dx, int from, int to, GroupDoubles& s,
                                                GroupDoubles& t, GroupDoubles& q) {
-  alignas(32) double sv[8], tv[8], qv[8];
-  for (int i = 0; i < 8; ++i) {
-    sv[i] = at.s;
-    tv[i] = at.t;
-    qv[i] = at.q;
-    if (i >= from && i < to) {
-      at.s += dx.s;
-      at.t += dx.t;
-      at.q += dx.q;
-    }
-  }
-  s = LoadGroupDoubles(sv);
-  t = LoadGroupDoubles(tv);
-  q = LoadGroupDoubles(qv);
+  const SumsOfPixel p0 = StepSums(at, dx, 0, from, to), p1 = StepSums(at, dx, 1, from, to);
+  const SumsOfPixel p2 = StepSums(at, dx, 2, from, to), p3 = StepSums(at, dx, 3, from, to);
+  const SumsOfPixel p4 = StepSums(at, dx, 4, from, to), p5 = StepSums(at, dx, 5, from, to);
+  const SumsOfPixel p6 = StepSums(at, dx, 6, from, to), p7 = StepSums(at, dx, 7, from, to);
+  s = JoinGroupDoubles(p0.s, p1.s, p2.s, p3.s, p4.s, p5.s, p6.s, p7.s);
+  t = JoinGroupDoubles(p0.t, p1.t, p2.t, p3.t, p4.t, p5.t, p6.t, p7.t);
+  q = JoinGroupDoubles(p0.q, p1.q, p2.q, p3.q, p4.q, p5.q, p6.q, p7.q);
 }
 
 // Whether every run of eight pixels from a multiple of eight along a row
