@@ -262,15 +262,19 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         const int64_t n = -k + a16 - 1;  // ceil(-k / a16) = floor((-k + a16 - 1) / a16)
         e.q = FloorDiv(n, a16);
         e.r = n - e.q * a16;
-        e.sq = FloorDiv(-kstep, a16);
-        e.sr = -kstep - e.sq * a16;
+        if (ya < yb) {  // a run of one row (a small triangle's) is never stepped
+          e.sq = FloorDiv(-kstep, a16);
+          e.sr = -kstep - e.sq * a16;
+        }
       } else if (a16 < 0 && rights < 2) {
         EdgeRows& e = right[rights++];
         e.div = -a16;
         e.q = FloorDiv(k, e.div);
         e.r = k - e.q * e.div;
-        e.sq = FloorDiv(kstep, e.div);
-        e.sr = kstep - e.sq * e.div;
+        if (ya < yb) {
+          e.sq = FloorDiv(kstep, e.div);
+          e.sr = kstep - e.sq * e.div;
+        }
       }
     }
     for (int64_t y = ya; y <= yb; ++y) {

@@ -12,6 +12,7 @@
 // read-back matters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -856,6 +857,84 @@ TEST(GsFastPath, RunsOfShortRowsOfEveryTriangleHeightMatchBitForBit) {
       }
     }
     if (!paths.Match(w, start, std::to_string(height) + " rows")) ++differing;
+  }
+}
+
+// The triangle walker's runs of rows where they start, stop and step:
+// triangles of one row (a run that is never stepped) to thirty-three, each
+// shape drawn whole and with the scissor cutting off its left, its right,
+// its top and its bottom half (the runs then start and end inside it),
+// under no scan mask and under each of the two; the shapes have two left
+// edges, two right edges, a horizontal top edge, or are slivers reaching
+// from far outside the screen with their depth across its whole range,
+// whose planes' values at the box's far corner lie on either side of the
+// clamp (the rows' start values then come from the 64-bit sums or from the
+// 128-bit products). Perspective and texel coordinates, Gouraud and flat.
+TEST(GsFastPath, TriangleRowsOfEveryHeightCutAtEveryEdgeMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x7217);
+  struct Shape {
+    // In the triangle's own cell: x in pixels, y as a share of its height
+    // and pixels more.
+    double x[3], share[3], y[3];
+    u64 z[3];
+  };
+  const Shape kShapes[] = {
+      {{30, 2, 24}, {0, 0.5, 1}, {0, 0, 0}, {0x8000, 0x90000, 0x40000}},         // two left edges
+      {{2, 30, 9}, {0, 0.5, 1}, {0, 0, 0}, {0x40000, 0x8000, 0x90000}},          // two right edges
+      {{1.5, 31, 14}, {0, 0, 1}, {0, 0, 0}, {0x10000, 0x20000, 0x30000}},        // a horizontal top
+      {{-1700, 30, 30.25}, {0, 0.9, 1}, {0, 0, 0}, {0, 0xFFFFFFFF, 0x7FFFFFFF}},  // a sliver from far left
+      // Slivers a pixel thick across 2,000 pixels at 45 degrees, their depth
+      // across its range from side to side: past the clamp at the box's
+      // far corner; a sixteenth of the range: inside it, near it.
+      {{-1500, 20, 20.75}, {0, 1, 1}, {-1500, 0, -0.75}, {0, 0, 0xFFFFFFFF}},
+      {{-1500, 20, 20.75}, {0, 1, 1}, {-1500, 0, -0.75}, {0, 0, 0x0FFFFFFF}},
+      {{1500, 10, 9.25}, {0, 1, 1}, {-1500, 0, -0.75}, {0xFFFFFFFF, 0xFFFFFFFF, 0}},
+  };
+  struct Cut {
+    const char* what;
+    double x0, x1, y0, y1;  // the scissor as shares of the cell
+  };
+  constexpr Cut kCuts[] = {{"whole", -1, 2, -1, 2}, {"left cut", 0.5, 2, -1, 2}, {"right cut", -1, 0.5, -1, 2},
+                           {"top cut", -1, 2, 0.5, 2}, {"bottom cut", -1, 2, -1, 0.5}};
+  constexpr int kHeights[] = {1, 2, 3, 4, 7, 16, 33};
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const int height : kHeights) {
+    for (u64 scanmsk = 0; scanmsk < 4 && differing < 5; scanmsk += scanmsk == 0 ? 2 : 1) {
+      Writes w;
+      w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+      w.Add(ZBUF_1, Zbuf(140, 0x30, 0));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
+      AddSceneTextureAndBlend(w);
+      w.Add(SCANMSK, scanmsk);
+      for (std::size_t c = 0; c < std::size(kCuts); ++c) {
+        for (std::size_t k = 0; k < std::size(kShapes); ++k) {
+          const Shape& shape = kShapes[k];
+          // A 40-pixel cell a shape, a row of cells a cut.
+          const double cx = 20 + 44 * static_cast<double>(k) + (k % 4) / 8.0;
+          const double cy = 3 + static_cast<double>(c) * (height + 4) + (c % 3) / 4.0;
+          const Cut& cut = kCuts[c];
+          const auto at = [](double from, double share, double size) {
+            return static_cast<u64>(std::clamp(from + share * size, 0.0, 600.0));
+          };
+          w.Add(SCISSOR_1, Scissor(at(cx, cut.x0, 32), at(cx, cut.x1, 32), at(cy, cut.y0, height),
+                                   at(cy, cut.y1, height)));
+          w.Add(PRIM, Prim(3, k % 3 != 2, 1, 1, 1, k % 2));
+          for (int v = 0; v < 3; ++v) {
+            w.Add(RGBAQ, Rgbaq(v == 0 ? 0 : 255, 0xF0 - 0x50 * v, 0x40 + k * 30, 0x40 + 0x30 * v, 1.0f + v * 0.75f));
+            w.Add(ST, St(0.1f + v * 0.6f, 0.2f + k * 0.05f));
+            w.Add(UV, Uv(v == 1 ? 16383 : 40 + 200 * v, 70 + 20 * k));
+            w.Add(FOG, u64{0x10 + 0x70 * static_cast<u64>(v)} << 56);
+            w.Add(XYZ2, Xyz(Sx(cx + shape.x[v]), Sy(cy + shape.share[v] * height + shape.y[v]), shape.z[v]));
+          }
+        }
+      }
+      if (!paths.Match(w, start, std::to_string(height) + " rows, scan mask " + std::to_string(scanmsk)))
+        ++differing;
+    }
   }
 }
 
