@@ -89,6 +89,7 @@ static_assert(offsetof(TPOLY, reserved) == 8);
 static_assert(offsetof(TPOLY, normal) == 12);
 
 class Topography;
+class TopographyNormal;
 
 // One hit, as the caller receives it.
 class Colobstacle {
@@ -134,6 +135,15 @@ class Topography : public HeapObject {
 
   // The next piece of a query chain; null ends it. The sets write it.
   Topography* m_lpNext;
+
+  // This piece as a TopographyNormal (the kind with triangles), or null for
+  // any other kind. Set once by TopographyNormal's constructor, so that the
+  // collision scans, which run over a chain several times a frame, tell the
+  // kinds apart by a load instead of a dynamic type test per piece.
+  const TopographyNormal* TrianglePiece() const { return m_lpTrianglePiece; }
+
+ protected:
+  const TopographyNormal* m_lpTrianglePiece = nullptr;
 };
 
 class TopographyNormal : public Topography {
