@@ -24,7 +24,6 @@ TopographyNormal::TopographyNormal()
       m_nGroundMany(0),
       m_paObstacle(nullptr),
       m_nObstacleMany(0) {
-  m_lpTrianglePiece = this;
   for (POINT3D& v : m_aGroundVertex) v = POINT3D(0.0f, 0.0f, 0.0f, 0.0f);
 }
 

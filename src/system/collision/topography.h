@@ -137,13 +137,11 @@ class Topography : public HeapObject {
   Topography* m_lpNext;
 
   // This piece as a TopographyNormal (the kind with triangles), or null for
-  // any other kind. Set once by TopographyNormal's constructor, so that the
-  // collision scans, which run over a chain several times a frame, tell the
-  // kinds apart by a load instead of a dynamic type test per piece.
-  const TopographyNormal* TrianglePiece() const { return m_lpTrianglePiece; }
-
- protected:
-  const TopographyNormal* m_lpTrianglePiece = nullptr;
+  // any other kind: the collision scans, which run over a chain several
+  // times a frame, tell the kinds apart by this call instead of a dynamic
+  // type test per piece. A virtual function rather than a member set by the
+  // constructor: a piece's size counts in the engine heap's use.
+  virtual const TopographyNormal* TrianglePiece() const { return nullptr; }
 };
 
 class TopographyNormal : public Topography {
@@ -165,6 +163,7 @@ class TopographyNormal : public Topography {
   void SetData(const unsigned int** lpCursor) override;
   // m_Home <= p < m_Home + m_Length on every axis.
   bool IsContain(const POINT3D& p) const override;
+  const TopographyNormal* TrianglePiece() const override { return this; }
   // A copy of the hit at the read position and one step on; false (and the
   // record untouched) once the list is read.
   bool LetCollisionInfo(Colobstacle* lpInfo) override;
