@@ -97,23 +97,30 @@ void TopographyNormal::SortObstacles() { orvane::j_bubble_sort(m_ObstacleSet.beg
 
 void TopographyNormal::RegistCollisionObstacle(const POINT3D& prePos, const POINT3D& postPos,
                                                ObstacleVector* lpObstacleSet, const POINT3D& offset) const {
+  const Collision& collision = m_Collision;
   for (const Topography* t = this; t != nullptr; t = t->m_lpNext) {
     // Every piece of a set is a TopographyNormal (the octree's pieces
     // derive from it); a foreign kind in a chain has no triangles to give.
-    const auto* piece = dynamic_cast<const TopographyNormal*>(t);
+    const TopographyNormal* piece = t->TrianglePiece();
     if (piece == nullptr) continue;
-    for (int i = 0; i < piece->m_nObstacleMany; ++i) {
-      const TPOLY& poly = piece->m_paObstacle[i];
+    // The piece's arrays read once: a member read through the piece is a
+    // dynamic-type check in the sanitized builds, and this loop runs over
+    // every triangle of every piece of a chain.
+    const TPOLY* const polys = piece->m_paObstacle;
+    const TVERTEX* const vertices = piece->m_paVertex;
+    const int count = piece->m_nObstacleMany;
+    for (int i = 0; i < count; ++i) {
+      const TPOLY& poly = polys[i];
       const POINT3D normal = poly.normal.Point();
       // The segment test's first step, on the same first vertex: a segment
       // on one side of the plane is turned away here before the triangle's
       // points are gathered (most triangles of a piece are).
-      const POINT3D first = piece->m_paVertex[poly.v0].Point();
+      const POINT3D first = vertices[poly.v0].Point();
       const POINT3D* const plane[3] = {&first, &first, &first};
-      if (!m_Collision.IsThroughTriangle(plane, normal, prePos, postPos)) continue;
-      const TriPoints tri(piece->m_paVertex, poly);
+      if (!collision.IsThroughTriangle(plane, normal, prePos, postPos)) continue;
+      const TriPoints tri(vertices, poly);
       POINT3D cross;
-      if (!m_Collision.IsCrossTriVect(prePos, postPos, tri.tri, normal, &cross)) continue;
+      if (!collision.IsCrossTriVect(prePos, postPos, tri.tri, normal, &cross)) continue;
       Colobstacle hit;
       FillHit(&hit, jlib::GetDistance(prePos, cross), &poly, prePos, postPos, cross, offset, tri,
               const_cast<Topography*>(t), false);
@@ -127,15 +134,19 @@ void TopographyNormal::CheckOnGround(const POINT3D& curPos, ObstacleVector* lpOb
   const POINT3D top = curPos;
   POINT3D bottom = curPos;
   bottom.y = curPos.y - kProbeDepth;
+  const Collision& collision = m_Collision;
   for (const Topography* t = this; t != nullptr; t = t->m_lpNext) {
-    const auto* piece = dynamic_cast<const TopographyNormal*>(t);
+    const TopographyNormal* piece = t->TrianglePiece();
     if (piece == nullptr) continue;
-    for (int i = 0; i < piece->m_nObstacleMany; ++i) {
-      const TPOLY& poly = piece->m_paObstacle[i];
-      const TriPoints tri(piece->m_paVertex, poly);
-      if (!m_Collision.IsOnTriangleXZ(top, tri.tri)) continue;
+    const TPOLY* const polys = piece->m_paObstacle;
+    const TVERTEX* const vertices = piece->m_paVertex;
+    const int count = piece->m_nObstacleMany;
+    for (int i = 0; i < count; ++i) {
+      const TPOLY& poly = polys[i];
+      const TriPoints tri(vertices, poly);
+      if (!collision.IsOnTriangleXZ(top, tri.tri)) continue;
       POINT3D cross;
-      if (!m_Collision.GetCrossPoint(&cross, tri.tri, poly.normal.Point(), top, bottom)) continue;
+      if (!collision.GetCrossPoint(&cross, tri.tri, poly.normal.Point(), top, bottom)) continue;
       if (!(static_cast<double>(cross.y) < static_cast<double>(top.y) + kAboveTolerance)) continue;
       Colobstacle hit;
       FillHit(&hit, jlib::GetDistance(top, cross), &poly, top, bottom, cross, offset, tri,

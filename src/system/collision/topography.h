@@ -89,6 +89,7 @@ static_assert(offsetof(TPOLY, reserved) == 8);
 static_assert(offsetof(TPOLY, normal) == 12);
 
 class Topography;
+class TopographyNormal;
 
 // One hit, as the caller receives it.
 class Colobstacle {
@@ -134,6 +135,13 @@ class Topography : public HeapObject {
 
   // The next piece of a query chain; null ends it. The sets write it.
   Topography* m_lpNext;
+
+  // This piece as a TopographyNormal (the kind with triangles), or null for
+  // any other kind: the collision scans, which run over a chain several
+  // times a frame, tell the kinds apart by this call instead of a dynamic
+  // type test per piece. A virtual function rather than a member set by the
+  // constructor: a piece's size counts in the engine heap's use.
+  virtual const TopographyNormal* TrianglePiece() const { return nullptr; }
 };
 
 class TopographyNormal : public Topography {
@@ -155,6 +163,7 @@ class TopographyNormal : public Topography {
   void SetData(const unsigned int** lpCursor) override;
   // m_Home <= p < m_Home + m_Length on every axis.
   bool IsContain(const POINT3D& p) const override;
+  const TopographyNormal* TrianglePiece() const override { return this; }
   // A copy of the hit at the read position and one step on; false (and the
   // record untouched) once the list is read.
   bool LetCollisionInfo(Colobstacle* lpInfo) override;

@@ -164,6 +164,88 @@ TEST_F(ChainTest, LetInfoIsFalseAfterTheLastHitUntilTheNextBegin) {
   EXPECT_FALSE(b.piece.LetCollisionInfo(&hit));
 }
 
+// A chain may hold pieces of any kind: the octree set's own pieces (derived
+// from the lone kind) give their triangles, a kind without triangles gives
+// none and does not stop the walk behind it. Segment and height queries
+// alike, with the pieces' hits in the same order as a chain of lone pieces.
+class MixedChainTest : public topo_test::HeapTest {
+ protected:
+  // Answers nothing; stands for any kind of piece that is not a lone piece.
+  class NoTriangles : public Topography {
+   public:
+    void CheckCollision(Outline*) override {}
+    void CheckHeight(Outline*) override {}
+    void CheckHeight(const POINT3D*) override {}
+    void SetData(const unsigned int**) override {}
+    bool IsContain(const POINT3D&) const override { return true; }
+    bool LetCollisionInfo(Colobstacle*) override { return false; }
+    void BeginCollisionInfoIterator() override {}
+    bool LetHeightInfo(Colobstacle*) override { return false; }
+    void BeginHeightInfoIterator() override {}
+  };
+  // The octree set's piece over its own record form.
+  struct OctreePiece {
+    explicit OctreePiece(const tools::TopoPiece& p) : bytes(tools::WriteOctreePieceRecord(p)) {
+      const unsigned int* cursor = reinterpret_cast<const unsigned int*>(bytes.data());
+      piece.SetData(&cursor);
+    }
+    tools::Bytes bytes;
+    TopographyHierarchicalDivide piece;
+  };
+  static tools::TopoPiece Floors(float x0, float x1, uint16_t id) {
+    tools::TopoPiece p = Box(x0, -100, 0, x1, 100, 100);
+    AddQuad(p, x0, 0, x1, 100, 0, true, id);
+    AddQuad(p, x0, 0, x1, 100, -20, true, static_cast<uint16_t>(id + 2));
+    return p;
+  }
+  LonePiece lone{Floors(0, 100, 1)};
+  OctreePiece octree{Floors(100, 200, 11)};
+  NoTriangles foreign[2];
+};
+
+TEST_F(MixedChainTest, EveryKindInAChainIsWalkedAndOnlyTrianglePiecesAnswer) {
+  EXPECT_EQ(lone.piece.TrianglePiece(), &lone.piece);
+  EXPECT_EQ(octree.piece.TrianglePiece(), &octree.piece);
+  EXPECT_EQ(foreign[0].TrianglePiece(), nullptr);
+  struct Query {
+    const char* what;
+    POINT3D p0, p1;           // a segment; p0 alone for the height probe
+    bool height;
+    std::vector<uint16_t> ids;  // hit triangles, nearest first
+    std::vector<int> pieces;    // 0: the lone piece, 1: the octree's
+  } queries[] = {
+      // Down through both floors of each piece, the lone piece's nearer.
+      {"segment", POINT3D(50, 10, 10), POINT3D(150, -30, 10), false, {1, 13}, {0, 1}},
+      {"segment back", POINT3D(150, 10, 10), POINT3D(50, -30, 10), false, {11, 3}, {1, 0}},
+      {"height over the octree piece", POINT3D(150, 5, 10), POINT3D(), true, {11, 13}, {1, 1}},
+      {"height over the lone piece", POINT3D(50, 5, 10), POINT3D(), true, {1, 3}, {0, 0}},
+  };
+  Topography* const answering[2] = {&lone.piece, &octree.piece};
+  // Foreign pieces between the others and at the end (a query runs on the
+  // head, which answers for the chain).
+  const std::vector<std::vector<Topography*>> chains = {
+      {&lone.piece, &foreign[0], &octree.piece},
+      {&octree.piece, &foreign[0], &foreign[1], &lone.piece},
+      {&lone.piece, &octree.piece, &foreign[0]},
+  };
+  for (const auto& chain : chains) {
+    for (std::size_t i = 0; i < chain.size(); ++i) chain[i]->m_lpNext = i + 1 < chain.size() ? chain[i + 1] : nullptr;
+    for (const Query& q : queries) {
+      if (q.height) {
+        chain[0]->CheckHeight(&q.p0);
+      } else {
+        chain[0]->CheckCollision(&q.p0, &q.p1);
+      }
+      const std::vector<Colobstacle> hits = ReadHits(&lone.piece);
+      ASSERT_EQ(hits.size(), q.ids.size()) << q.what << ", chain of " << chain.size();
+      for (std::size_t k = 0; k < hits.size(); ++k) {
+        EXPECT_EQ(hits[k].m_Poly->id, q.ids[k]) << q.what << " " << k;
+        EXPECT_EQ(hits[k].m_lpTopography, answering[q.pieces[k]]) << q.what << " " << k;
+      }
+    }
+  }
+}
+
 // Every obstacle hit is one the crossing test gives for that triangle on its
 // own, and no crossing is left out: over segments through, along and past a
 // piece of tilted, vertical, degenerate triangles and one whose stored
