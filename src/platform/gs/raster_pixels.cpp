@@ -1120,27 +1120,134 @@ inline bool ZPlain(int64_t v, int64_t d, int64_t last) {
 }
 
 #if defined(ENGINE_SPANS_WIDE)
-// Eight pixels' 16.16 colour channels (32-bit lanes, each channel's values
-// known to fit) as Chan takes them, packed into their RGBA words: the
-// signed and unsigned saturating packs are the clamp to [0, 255].
-[[gnu::always_inline]] inline __m256i ColourWordsOfEight(__m256i r, __m256i g, __m256i b, __m256i a) {
-  const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(r, 16), _mm256_srai_epi32(g, 16));
-  const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(b, 16), _mm256_srai_epi32(a, 16));
-  // Each half: r0..r3 g0..g3 b0..b3 a0..a3, to r0 g0 b0 a0 r1 ...
-  const __m256i planar = _mm256_packus_epi16(rg, ba);
-  const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                         13, 2, 6, 10, 14, 3, 7, 11, 15);
-  return _mm256_shuffle_epi8(planar, order);
+#if defined(ENGINE_SPANS_ZMM)
+// The zero-masked forms with every lane kept, here and below: g++ 12's
+// unmasked ones start from an "undefined" register its own warning takes
+// for an uninitialised read.
+constexpr __mmask8 kAllLanes = 0xFF;
+#endif
+
+// Eight steps of a 16.16 value in every 32-bit lane (modulo 2^32).
+[[gnu::always_inline]] inline __m256i EightSteps(int64_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8 * d)); }
+
+// Four pixels' channel bytes in each 128-bit half, four of a channel
+// together (R at byte 0, G at `g`, B at `b`, A at 12), as the pixels'
+// RGBA words.
+[[gnu::always_inline]] inline __m256i WordsOfPlanes(__m256i planes, char g, char b) {
+  const __m128i order = _mm_setr_epi8(0, g, b, 12, 1, static_cast<char>(g + 1), static_cast<char>(b + 1), 13, 2,
+                                      static_cast<char>(g + 2), static_cast<char>(b + 2), 14, 3,
+                                      static_cast<char>(g + 3), static_cast<char>(b + 3), 15);
+  return _mm256_shuffle_epi8(planes, _mm256_broadcastsi128_si256(order));
 }
 
-// Eight depths (16.16, two registers of four 64-bit lanes, inside [0,
-// 2^48)) as ZOf takes them: their integer parts, eight 32-bit lanes.
-[[gnu::always_inline]] inline __m256i DepthWordsOfEight(__m256i lo, __m256i hi) {
-  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  const __m256i a = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(lo, 16), evens);
-  const __m256i b = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(hi, 16), evens);
-  return _mm256_permute2x128_si256(a, b, 0x20);
-}
+// The Gouraud colour of a group's eight pixels: each channel's 16.16
+// values in 32-bit lanes (each channel's values known to fit), stepped
+// eight pixels at a time, and taken as Chan takes them, packed into their
+// RGBA words: the signed and unsigned saturating packs are the clamp to
+// [0, 255].
+#if defined(ENGINE_SPANS_ZMM)
+// Here two channels a register (R and G, B and A): half the registers the
+// group loop keeps across its groups, and half the shifts, packs and steps.
+class ColourLanes {
+ public:
+  ColourLanes(const Attr& at, const Attr& dx, int lead)
+      : rg_(Two(at.r - lead * dx.r, dx.r, at.g - lead * dx.g, dx.g)),
+        ba_(Two(at.b - lead * dx.b, dx.b, at.a - lead * dx.a, dx.a)),
+        rgS_(Two(8 * dx.r, 0, 8 * dx.g, 0)),
+        baS_(Two(8 * dx.b, 0, 8 * dx.a, 0)) {}
+  [[gnu::always_inline]] __m256i Words() const {
+    constexpr __mmask16 kAll16 = 0xFFFF;  // see kAllLanes
+    // 128-bit lanes r0-3 b0-3, r4-7 b4-7, g0-3 a0-3, g4-7 a4-7 (16 bits);
+    // then each half r0-3 b0-3 g0-3 a0-3 (bytes).
+    const __m512i rbga = _mm512_maskz_packs_epi32(~__mmask32{0}, _mm512_maskz_srai_epi32(kAll16, rg_, 16),
+                                                  _mm512_maskz_srai_epi32(kAll16, ba_, 16));
+    return WordsOfPlanes(_mm256_packus_epi16(_mm512_maskz_extracti64x4_epi64(kAllLanes, rbga, 0),
+                                             _mm512_maskz_extracti64x4_epi64(kAllLanes, rbga, 1)),
+                         8, 4);
+  }
+  [[gnu::always_inline]] void Step() {
+    rg_ = _mm512_add_epi32(rg_, rgS_);
+    ba_ = _mm512_add_epi32(ba_, baS_);
+  }
+
+ private:
+  // v, v + d, ... v + 7 d, then w, w + e, ... w + 7 e.
+  static __m512i Two(int64_t v, int64_t d, int64_t w, int64_t e) {
+    return _mm512_maskz_inserti64x4(kAllLanes, _mm512_castsi256_si512(StepLanes(v, d)), StepLanes(w, e), 1);
+  }
+  __m512i rg_, ba_, rgS_, baS_;
+};
+#else
+class ColourLanes {
+ public:
+  ColourLanes(const Attr& at, const Attr& dx, int lead)
+      : r_(StepLanes(at.r - lead * dx.r, dx.r)),
+        g_(StepLanes(at.g - lead * dx.g, dx.g)),
+        b_(StepLanes(at.b - lead * dx.b, dx.b)),
+        a_(StepLanes(at.a - lead * dx.a, dx.a)),
+        rS_(EightSteps(dx.r)),
+        gS_(EightSteps(dx.g)),
+        bS_(EightSteps(dx.b)),
+        aS_(EightSteps(dx.a)) {}
+  [[gnu::always_inline]] __m256i Words() const {
+    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(r_, 16), _mm256_srai_epi32(g_, 16));
+    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(b_, 16), _mm256_srai_epi32(a_, 16));
+    // Each half: r0..r3 g0..g3 b0..b3 a0..a3.
+    return WordsOfPlanes(_mm256_packus_epi16(rg, ba), 4, 8);
+  }
+  [[gnu::always_inline]] void Step() {
+    r_ = _mm256_add_epi32(r_, rS_);
+    g_ = _mm256_add_epi32(g_, gS_);
+    b_ = _mm256_add_epi32(b_, bS_);
+    a_ = _mm256_add_epi32(a_, aS_);
+  }
+
+ private:
+  __m256i r_, g_, b_, a_, rS_, gS_, bS_, aS_;
+};
+#endif
+
+// A group's eight depths (16.16, inside [0, 2^48): 64-bit lanes) stepped
+// eight pixels at a time, and taken as ZOf takes them: their integer
+// parts, eight 32-bit lanes.
+#if defined(ENGINE_SPANS_ZMM)
+// Here the eight in one register: one shift and one narrowing move.
+class DepthLanes {
+ public:
+  DepthLanes(int64_t z, int64_t d)
+      : z_(_mm512_add_epi64(_mm512_set1_epi64(z), _mm512_mullo_epi64(_mm512_set1_epi64(d),
+                                                                      _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)))),
+        step_(_mm512_set1_epi64(8 * d)) {}
+  [[gnu::always_inline]] __m256i Words() const {
+    return _mm512_maskz_cvtepi64_epi32(kAllLanes, _mm512_maskz_srli_epi64(kAllLanes, z_, 16));
+  }
+  [[gnu::always_inline]] void Step() { z_ = _mm512_add_epi64(z_, step_); }
+
+ private:
+  __m512i z_, step_;
+};
+#else
+class DepthLanes {
+ public:
+  DepthLanes(int64_t z, int64_t d)
+      : lo_(_mm256_setr_epi64x(z, z + d, z + 2 * d, z + 3 * d)),
+        hi_(_mm256_add_epi64(lo_, _mm256_set1_epi64x(4 * d))),
+        step_(_mm256_set1_epi64x(8 * d)) {}
+  [[gnu::always_inline]] __m256i Words() const {
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i a = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(lo_, 16), evens);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(hi_, 16), evens);
+    return _mm256_permute2x128_si256(a, b, 0x20);
+  }
+  [[gnu::always_inline]] void Step() {
+    lo_ = _mm256_add_epi64(lo_, step_);
+    hi_ = _mm256_add_epi64(hi_, step_);
+  }
+
+ private:
+  __m256i lo_, hi_, step_;
+};
+#endif
 
 // The words of lanes [skip, n) of a group stored as StorePairs would
 // store them, the others left alone.
@@ -1163,9 +1270,6 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
   for (int i = skip; i < n; ++i) mem[w[i >> 1] + (i & 1)] = lane[i];
 }
 #endif
-
-// Eight steps of a 16.16 value in every 32-bit lane (modulo 2^32).
-[[gnu::always_inline]] inline __m256i EightSteps(int64_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8 * d)); }
 
 // Four pairs of 32-bit words at w[0..3] as one register (pixels 0 to 7),
 // and back.
@@ -1211,10 +1315,6 @@ inline void StoreLanes(uint32_t* mem, const uint32_t (&w)[4], __m256i v, int ski
 // A group's eight doubles (S, T or Q of pixels 0 to 7): in the AVX-512
 // build one register, else two of four (pixels 0 to 3, then 4 to 7).
 #if defined(ENGINE_SPANS_ZMM)
-// The zero-masked forms with every lane kept, here and below: g++ 12's
-// unmasked ones start from an "undefined" register its own warning takes
-// for an uninitialised read.
-constexpr __mmask8 kAllLanes = 0xFF;
 using GroupDoubles = __m512d;
 [[gnu::always_inline]] inline GroupDoubles LoadGroupDoubles(const double* p) { return _mm512_loadu_pd(p); }
 // Eight values held in registers joined into a group's lanes by shuffles.
@@ -1519,16 +1619,11 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   // written (its lanes' values, a step before the span, may wrap).
   const int lead = x & 1;
   auto from = [&](int64_t v, int64_t d) { return v - lead * d; };
-  __m256i rL = StepLanes(from(at.r, dx.r), dx.r), gL = StepLanes(from(at.g, dx.g), dx.g);
-  __m256i bL = StepLanes(from(at.b, dx.b), dx.b), aL = StepLanes(from(at.a, dx.a), dx.a);
-  const __m256i rS = EightSteps(dx.r), gS = EightSteps(dx.g), bS = EightSteps(dx.b), aS = EightSteps(dx.a);
+  ColourLanes colour(at, dx, lead);
   __m256i fL = StepLanes(from(at.f, dx.f), dx.f), uL = StepLanes(from(at.u, dx.u), dx.u);
   __m256i vL = StepLanes(from(at.v, dx.v), dx.v);
   const __m256i fS = EightSteps(dx.f), uS = EightSteps(dx.u), vS = EightSteps(dx.v);
-  const int64_t z0 = from(at.z, dx.z);
-  __m256i zLo = _mm256_setr_epi64x(z0, z0 + dx.z, z0 + 2 * dx.z, z0 + 3 * dx.z);
-  __m256i zHi = _mm256_add_epi64(zLo, _mm256_set1_epi64x(4 * dx.z));
-  const __m256i zS = _mm256_set1_epi64x(8 * dx.z);
+  DepthLanes depth(from(at.z, dx.z), dx.z);
 
   StepsInLanes sLanes(at.s, dx.s), tLanes(at.t, dx.t), qLanes(at.q, dx.q);
   const int32_t xFrom = x;
@@ -1583,9 +1678,8 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
     // The depth words read, and as the group's depths would leave them.
     [[maybe_unused]] __m256i zOld = _mm256_setzero_si256(), zNew = zOld;
     if constexpr (kZ) {
-      __m256i z = flatZ ? flatZV : DepthWordsOfEight(zLo, zHi);
-      zLo = _mm256_add_epi64(zLo, zS);
-      zHi = _mm256_add_epi64(zHi, zS);
+      __m256i z = flatZ ? flatZV : depth.Words();
+      depth.Step();
       z = _mm256_min_epu32(z, zmaxV);
       const __m256i old = LoadPairs(mem, za);
       // The depth's bits in each word (a 16-bit depth's in its half).
@@ -1603,10 +1697,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       // nothing of it is sampled, shaded or read, its values only stepped
       // past it (S, T and Q as the scalar steps sum them).
       if (ztest && _mm256_testz_si256(pass, pass)) {
-        rL = _mm256_add_epi32(rL, rS);
-        gL = _mm256_add_epi32(gL, gS);
-        bL = _mm256_add_epi32(bL, bS);
-        aL = _mm256_add_epi32(aL, aS);
+        colour.Step();
         fL = _mm256_add_epi32(fL, fS);
         uL = _mm256_add_epi32(uL, uS);
         vL = _mm256_add_epi32(vL, vS);
@@ -1649,11 +1740,8 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
 
     Eight vtx{flatVtx, flatVtx};
     if constexpr (kGouraud) {
-      vtx = WidenEight(ColourWordsOfEight(rL, gL, bL, aL));
-      rL = _mm256_add_epi32(rL, rS);
-      gL = _mm256_add_epi32(gL, gS);
-      bL = _mm256_add_epi32(bL, bS);
-      aL = _mm256_add_epi32(aL, aS);
+      vtx = WidenEight(colour.Words());
+      colour.Step();
     }
     Eight fogF{flatFogF, flatFogF}, fogG{flatFogG, flatFogG};
     if (fogLanes) {
