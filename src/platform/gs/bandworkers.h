@@ -37,16 +37,16 @@ namespace platform::gs::raster {
 // thread's time, where the drawing threads have time to spare. No thread
 // wakes another just to take a lock.
 //
-// Nobody spins before sleeping, though a wake costs the waker some 10 us
-// on a paravirtualised machine: the sleeps are long. In the fishing scene
-// and the main job a thread sleeps 0.1 to 4 ms between jobs (under 64 us
-// in at most 4 % of its sleeps), and the caller waits for whole queues
-// (half or more of its waits over 0.5 ms). A thread's spin of 55 us or 220 us
-// saved 2 % or 4 % of the threads' sleeps, the caller's of 55 us or 110 us
-// 10 % or 17 % of its own, and every spin that fails is the game's thread's
-// CPU (which rose) and a core taken from the threads it waits for. Nor did
-// the caller waking one thread and that one the rest pay: the wake saved
-// came back as later starts and more of the caller's sleeps.
+// Nobody spins before sleeping, though a wake costs the waker some 10 us on
+// a paravirtualised machine: the sleeps are long. In the fishing scene and
+// the main job a thread sleeps 0.1 to 4 ms between jobs (under 64 us in at
+// most 4 % of its sleeps), and the caller waits for whole queues (half or
+// more of its waits over 0.5 ms). A thread's spin of 55 us or 220 us saved
+// 2 % or 4 % of the threads' sleeps, the caller's of 55 us or 110 us 10 %
+// or 17 % of its own, and every spin that fails is the game's thread's CPU
+// (which rose) and a core taken from the threads it waits for. Nor did the
+// caller waking one thread and that one the rest pay: the wake saved came
+// back as later starts and more of the caller's sleeps.
 class BandWorkers {
  public:
   // The point a whole job reaches.
@@ -109,9 +109,14 @@ class BandWorkers {
     // order only after it has seen its word change. A thread between its
     // last look and its sleep has marked itself asleep first, so either it
     // sees the new word or it is woken (both sides sequentially consistent;
-    // a thread waking another does so after every word is stored); the
-    // futex itself refuses to sleep on a changed word.
-    for (uint32_t k = 0; k < m_woken; ++k) m_slots[m_wakeOrder[k]].go.store(generation);
+    // a thread waking another does so after that one's word is stored); the
+    // futex itself refuses to sleep on a changed word. The words are stored
+    // last place first: a thread not asleep sees its word as soon as it is
+    // stored and wakes the places after its own at once, and a wake before
+    // such a word was stored was lost (the woken thread found its word
+    // unchanged and slept again: 2 of 3,158 runs of 2,000 jobs under load
+    // hung so).
+    for (uint32_t k = m_woken; k-- > 0;) m_slots[m_wakeOrder[k]].go.store(generation);
     WakePlaces(0, 2);
   }
   bool Done() const {
