@@ -34,10 +34,19 @@ namespace platform::gs::raster {
 // when the caller has gone to sleep. The caller wakes two of the threads
 // given work and each woken thread two more (a tree): a wake is a system
 // call, and eight of them a hand-over were a good part of the game's
-// thread's time, where the drawing threads have time to spare. No thread wakes another just to take
-// a lock. Nobody spins before sleeping: on a machine shared with other work
-// a spin is CPU taken from the threads being waited for, and it was not
-// shown to save any.
+// thread's time, where the drawing threads have time to spare. No thread
+// wakes another just to take a lock.
+//
+// Nobody spins before sleeping, though a wake costs the waker some 10 us on
+// a paravirtualised machine: the sleeps are long. In the fishing scene and
+// the main job a thread sleeps 0.1 to 4 ms between jobs (under 64 us in at
+// most 4 % of its sleeps), and the caller waits for whole queues (half or
+// more of its waits over 0.5 ms). A thread's spin of 55 us or 220 us saved
+// 2 % or 4 % of the threads' sleeps, the caller's of 55 us or 110 us 10 %
+// or 17 % of its own, and every spin that fails is the game's thread's CPU
+// (which rose) and a core taken from the threads it waits for. Nor did the
+// caller waking one thread and that one the rest pay: the wake saved came
+// back as later starts and more of the caller's sleeps.
 class BandWorkers {
  public:
   // The point a whole job reaches.
@@ -100,9 +109,14 @@ class BandWorkers {
     // order only after it has seen its word change. A thread between its
     // last look and its sleep has marked itself asleep first, so either it
     // sees the new word or it is woken (both sides sequentially consistent;
-    // a thread waking another does so after every word is stored); the
-    // futex itself refuses to sleep on a changed word.
-    for (uint32_t k = 0; k < m_woken; ++k) m_slots[m_wakeOrder[k]].go.store(generation);
+    // a thread waking another does so after that one's word is stored); the
+    // futex itself refuses to sleep on a changed word. The words are stored
+    // last place first: a thread not asleep sees its word as soon as it is
+    // stored and wakes the places after its own at once, and a wake before
+    // such a word was stored was lost (the woken thread found its word
+    // unchanged and slept again: 2 of 3,158 runs of 2,000 jobs under load
+    // hung so).
+    for (uint32_t k = m_woken; k-- > 0;) m_slots[m_wakeOrder[k]].go.store(generation);
     WakePlaces(0, 2);
   }
   bool Done() const {
@@ -149,7 +163,7 @@ class BandWorkers {
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
     const uint32_t generation = slot.go.load(std::memory_order_relaxed);
     slot.progress.store(Progress(generation, point));
-    if (s_reachedHook != nullptr) s_reachedHook(index, point);
+    if (const ReachedHook hook = s_reachedHook.load(std::memory_order_acquire); hook != nullptr) hook(index, point);
     // Counted off when awaited; the last awaited wakes the caller if it
     // went to sleep (the same pairing as above, on m_callerAsleep). Once
     // the progress is stored the caller may see the job done, start the
@@ -165,9 +179,13 @@ class BandWorkers {
   // Tests only: called on a thread in Reached, between storing its
   // progress and looking at the caller's mark (where a thread held up by
   // the system lets the caller run ahead), so a test can hold it there.
-  // Set while no job runs.
+  // Set between jobs. Atomic: after a Wait a thread may still be in the
+  // Reached that ended the job before, about to load it.
   using ReachedHook = void (*)(int index, uint32_t point);
-  static void SetReachedHook(ReachedHook hook) { s_reachedHook = hook; }
+  static void SetReachedHook(ReachedHook hook) { s_reachedHook.store(hook, std::memory_order_release); }
+  // Tests only: whether thread i has marked itself asleep (it may still be
+  // on its way into the futex).
+  bool Asleep(int i) const { return m_slots[static_cast<std::size_t>(i)].asleep.load(); }
 
  private:
   static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }
@@ -240,7 +258,7 @@ class BandWorkers {
   std::atomic<bool> m_stop{false};
   const std::function<void(int)>* m_job = nullptr;
   std::vector<std::thread> m_threads;
-  static inline ReachedHook s_reachedHook = nullptr;
+  static inline std::atomic<ReachedHook> s_reachedHook{nullptr};
 };
 
 }  // namespace platform::gs::raster

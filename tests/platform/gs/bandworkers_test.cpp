@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -82,6 +83,38 @@ TEST(BandWorkers, EveryWaitSeesItsPointsOnMoreThreadsThanCores) {
     ASSERT_GE(reached[awaited].load(), job * 2 + 1) << "job " << job;
     workers.Wait();
     for (int t = 0; t < kThreads; ++t) ASSERT_EQ(reached[t].load(), job * 2 + 2) << "job " << job;
+  }
+}
+
+// Every set of threads given work, each asleep when the job starts: the
+// caller wakes the first two of the set and each woken thread the next two,
+// so a place the tree misses leaves a thread asleep with its part undone.
+TEST(BandWorkers, EachThreadGivenWorkIsWokenFromSleepWhicheverSetIsGiven) {
+  constexpr int kThreads = 8;
+  auto workers = std::make_unique<BandWorkers>(kThreads);
+  ASSERT_EQ(workers->Count(), kThreads);
+  std::atomic<uint32_t> ran{0};
+  const std::function<void(int)> work = [&ran](int index) { ran.fetch_or(1u << index); };
+  for (uint32_t given = 1; given < (1u << kThreads); ++given) {
+    // Asleep is marked just before the futex: give them time to be in it,
+    // so that the job's word is seen only through a wake.
+    for (int t = 0; t < kThreads; ++t)
+      while (!workers->Asleep(t)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ran.store(0);
+    workers->Start(work, [given](int thread) { return (given >> thread & 1) != 0; });
+    // A thread never woken would hang the Wait (and the destructor's):
+    // give up on it after a while and leave it asleep.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (!workers->Done()) {
+      ADD_FAILURE() << "threads given " << given << ": only " << ran.load() << " ran";
+      static_cast<void>(workers.release());
+      return;
+    }
+    workers->Wait();
+    EXPECT_EQ(ran.load(), given);
   }
 }
 
