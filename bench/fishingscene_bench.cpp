@@ -163,10 +163,18 @@ void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
   state.counters["threads"] = platform::gs::TheGs().Threads();
   platform::gs::TheGs().SetThreads(1);
 }
+// The same with the chip's thread (Gs::SetChipThread): the game's thread
+// queues the chip's writes, and waits for them only at a read.
+void BM_FishingSceneRenderedChipThread(benchmark::State& state) {
+  platform::gs::TheGs().SetChipThread(true);
+  BM_FishingSceneRenderedThreaded(state);
+  platform::gs::TheGs().SetChipThread(false);
+}
 void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
 
 BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneRenderedThreaded)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneRenderedChipThread)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneLogic)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

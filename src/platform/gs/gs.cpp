@@ -741,6 +741,12 @@ void Gs::Drain() const {
 
 uint64_t Gs::ChipDrains() const { return m_drains; }
 
+void Gs::SetChipThread(bool on) {
+  Drain();
+  m_chipWanted = on;
+  UseChipThread(on && m_impl->threads > 1);
+}
+
 void Gs::UseChipThread(bool on) {
   if (!on) {
     m_chip.reset();

@@ -672,7 +672,7 @@ void Gs::SetThreads(int threads) {
   Drain();
   m_impl->FlushDraws();
   m_impl->threads = std::max(threads, 1);
-  UseChipThread(m_impl->threads > 1);
+  UseChipThread(m_chipWanted && m_impl->threads > 1);
 }
 
 int Gs::Threads() const {

@@ -108,13 +108,14 @@ TEST(ChipThread, ADrainSeesEveryCommandBeforeItRun) {
 using namespace platform::gs;
 using namespace gstest;
 
-// The chips compared: one thread (every call at once, no chip thread) and
-// several (the writes queued).
+// The chips compared: one thread (every call at once, no chip thread even
+// when asked for) and several (the writes queued).
 std::vector<std::unique_ptr<Gs>> Chips() {
   std::vector<std::unique_ptr<Gs>> chips;
   for (int n : {1, 2, 8}) {
     chips.push_back(std::make_unique<Gs>());
     chips.back()->SetThreads(n);
+    chips.back()->SetChipThread(true);
   }
   return chips;
 }
