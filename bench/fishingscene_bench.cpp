@@ -53,8 +53,6 @@ struct Run {
   uint64_t pixelsFrom = 0, pixelsTo = 0;
   // The same for the queue's draws by cause (several threads only).
   uint64_t drawsFrom[kQueueDrawCauses] = {}, drawsTo[kQueueDrawCauses] = {};
-  // The same for the drains of the chip's thread that waited.
-  uint64_t drainsFrom = 0, drainsTo = 0;
 };
 Run g_run;
 
@@ -79,20 +77,15 @@ void OnFrame(uint32_t, void*) {
     for (auto _ : *g_run.state) Process::TranslateMessage();
     g_run.done = true;
   } else {
-    // The chip is read only where the timed pictures begin and end: a read
-    // waits for the chip's thread to run what is queued (Gs::ChipDrains),
-    // and one a picture would be part of the figures.
-    platform::gs::Gs& gs = platform::gs::TheGs();
+    const uint64_t pixels = platform::gs::TheGs().SpanPixels();
     if (!g_run.started) {
-      g_run.pixelsFrom = gs.SpanPixels();
+      g_run.pixelsFrom = pixels;
       QueueDrawsNow(g_run.drawsFrom);
-      g_run.drainsFrom = gs.ChipDrains();
     }
     g_run.started = true;
     if (!g_run.state->KeepRunning()) {
       g_run.done = true;
-      g_run.drainsTo = gs.ChipDrains();
-      g_run.pixelsTo = gs.SpanPixels();
+      g_run.pixelsTo = pixels;
       QueueDrawsNow(g_run.drawsTo);
     }
   }
@@ -153,8 +146,6 @@ void ReportQueueDraws(benchmark::State& state) {
   state.counters["queue-waits"] = benchmark::Counter(
       (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap)) /
       pictures);
-  // The game's thread's waits for the chip's thread to catch up.
-  state.counters["chip-drains"] = benchmark::Counter(static_cast<double>(g_run.drainsTo - g_run.drainsFrom) / pictures);
 }
 void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
   platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
@@ -163,18 +154,10 @@ void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
   state.counters["threads"] = platform::gs::TheGs().Threads();
   platform::gs::TheGs().SetThreads(1);
 }
-// The same with the chip's thread (Gs::SetChipThread): the game's thread
-// queues the chip's writes, and waits for them only at a read.
-void BM_FishingSceneRenderedChipThread(benchmark::State& state) {
-  platform::gs::TheGs().SetChipThread(true);
-  BM_FishingSceneRenderedThreaded(state);
-  platform::gs::TheGs().SetChipThread(false);
-}
 void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
 
 BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneRenderedThreaded)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FishingSceneRenderedChipThread)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneLogic)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -461,7 +461,6 @@ static_assert(kDisplayPiece % 16 == 0);
 }  // namespace
 
 void Gs::DisplaySize(int* width, int* height) const {
-  Drain();
   const Impl& s = *m_impl;
   const bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
   const Circuit primary = en1 ? ReadCircuit(s, 0, en1) : ReadCircuit(s, 1, en2);
@@ -472,7 +471,6 @@ void Gs::DisplaySize(int* width, int* height) const {
 void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
                      const std::function<void(int y, const uint8_t* rgba)>& row,
                      const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece) const {
-  Drain();
   m_impl->FlushDraws(Gs::QueueDraw::kDisplay);
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/gs/blockrow.h"
-#include "platform/gs/chipthread.h"
 #include "platform/gs/gsimpl.h"
 #include "platform/gs/raster.h"
 
@@ -382,16 +381,15 @@ Gs::Gs() : m_impl(std::make_unique<Impl>()) {
   m_impl->spansAvx2 = c.avx2;
   m_impl->spansAvx512 = c.avx512;
 }
-Gs::~Gs() { m_chip.reset(); }
+Gs::~Gs() = default;
 
 void Gs::Reset() {
-  Drain();
   m_impl->FlushDraws();
   m_impl->ResetState();
 }
 
-void Gs::Impl::WriteRegister(uint8_t reg, uint64_t value) {
-  Impl& s = *this;
+void Gs::WriteRegister(uint8_t reg, uint64_t value) {
+  Impl& s = *m_impl;
   s.regs[reg] = value;
   // Every register but PRIM, a vertex's and the transfer's data may feed
   // the drawing set-up.
@@ -478,7 +476,7 @@ void Gs::Impl::WriteRegister(uint8_t reg, uint64_t value) {
       s.trxdir = value;
       s.StartTransfer();
       break;
-    case HWREG: s.WriteImageData(&value, 1); break;
+    case HWREG: WriteImageData(&value, 1); break;
     case SIGNAL: {
       uint32_t id = field::siglbl::ID.Get(value), mask = field::siglbl::IDMSK.Get(value);
       uint32_t old = field::siglblid::SIGID.Get(s.siglblid);
@@ -499,8 +497,10 @@ void Gs::Impl::WriteRegister(uint8_t reg, uint64_t value) {
   }
 }
 
-void Gs::Impl::WriteImageData(const uint64_t* data, std::size_t count64) {
-  Impl& s = *this;
+uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }
+
+void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
+  Impl& s = *m_impl;
   Impl::Transfer& t = s.xfer;
   if (t.dir != 0 || t.Done()) {
     if (count64 != 0) s.Fault("image data without an open host-to-local transfer ignored");
@@ -609,7 +609,6 @@ void Gs::Impl::WriteImageData(const uint64_t* data, std::size_t count64) {
 }
 
 std::size_t Gs::ReadImageData(uint64_t* out, std::size_t count64) {
-  Drain();
   Impl& s = *m_impl;
   Impl::Transfer& t = s.xfer;
   if (t.dir != 1) return 0;
@@ -645,8 +644,8 @@ std::size_t Gs::ReadImageData(uint64_t* out, std::size_t count64) {
   return produced;
 }
 
-void Gs::Impl::WritePrivileged(uint32_t reg, uint64_t value) {
-  Impl& s = *this;
+void Gs::WritePrivileged(uint32_t reg, uint64_t value) {
+  Impl& s = *m_impl;
   switch (reg) {
     case PMODE: s.pmode = value; break;
     case SMODE1: s.smode1 = value; break;
@@ -680,7 +679,6 @@ void Gs::Impl::WritePrivileged(uint32_t reg, uint64_t value) {
 }
 
 uint64_t Gs::ReadPrivileged(uint32_t reg) const {
-  Drain();
   const Impl& s = *m_impl;
   switch (reg) {
     case PMODE: return s.pmode;
@@ -706,74 +704,17 @@ uint64_t Gs::ReadPrivileged(uint32_t reg) const {
   }
 }
 
-void Gs::Impl::VerticalBlank() {
-  csr ^= kCsrField;
-  csr |= 8;  // VSINT
-}
-
-// The calls that only write: queued for the chip's thread when there is
-// one, else run at once.
-void Gs::WriteRegister(uint8_t reg, uint64_t value) {
-  if (m_chip) return m_chip->Push(ChipThread::kRegister, reg, value);
-  m_impl->WriteRegister(reg, value);
-}
-void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
-  if (m_chip) return m_chip->PushImage(data, count64);
-  m_impl->WriteImageData(data, count64);
-}
-void Gs::WritePrivileged(uint32_t reg, uint64_t value) {
-  if (m_chip) return m_chip->Push(ChipThread::kPrivileged, reg, value);
-  m_impl->WritePrivileged(reg, value);
-}
 void Gs::VerticalBlank() {
-  if (m_chip) return m_chip->Push(ChipThread::kVerticalBlank);
-  m_impl->VerticalBlank();
-}
-
-uint64_t Gs::ReadRegister(uint8_t reg) const {
-  Drain();
-  return m_impl->regs[reg];
-}
-
-void Gs::Drain() const {
-  if (m_chip && m_chip->Drain()) ++m_drains;
-}
-
-uint64_t Gs::ChipDrains() const { return m_drains; }
-
-void Gs::SetChipThread(bool on) {
-  Drain();
-  m_chipWanted = on;
-  UseChipThread(on && m_impl->threads > 1);
-}
-
-void Gs::UseChipThread(bool on) {
-  if (!on) {
-    m_chip.reset();
-  } else if (!m_chip) {
-    m_chip = std::make_unique<ChipThread>(
-        [](void* context, ChipThread::Kind kind, uint32_t arg, const uint64_t* words, std::size_t count) {
-          Impl& s = *static_cast<Impl*>(context);
-          switch (kind) {
-            case ChipThread::kRegister: s.WriteRegister(static_cast<uint8_t>(arg), words[0]); break;
-            case ChipThread::kPrivileged: s.WritePrivileged(arg, words[0]); break;
-            case ChipThread::kImage: s.WriteImageData(words, count); break;
-            case ChipThread::kVerticalBlank: s.VerticalBlank(); break;
-            default: break;  // the ring's own
-          }
-        },
-        m_impl.get());
-  }
+  m_impl->csr ^= kCsrField;
+  m_impl->csr |= 8;  // VSINT
 }
 
 // Faults of queued primitives are counted as they are drawn.
 uint64_t Gs::FaultCount() const {
-  Drain();
   m_impl->FlushDraws();
   return m_impl->faults;
 }
 void Gs::SetReferencePath(bool on) {
-  Drain();
   m_impl->FlushDraws();
   m_impl->referencePath = on;
   ++m_impl->setupSerial;
@@ -781,27 +722,23 @@ void Gs::SetReferencePath(bool on) {
 bool Gs::SetSpanVectors(SpanVectors v) {
   const raster::SpanVectorChoice c = raster::ChooseSpanVectors(v, raster::CpuHasAvx2(), raster::CpuHasAvx512());
   if (!c.ok) return false;
-  Drain();
   m_impl->FlushDraws();
   m_impl->spansAvx2 = c.avx2;
   m_impl->spansAvx512 = c.avx512;
   return true;
 }
 const std::string& Gs::LastFault() const {
-  Drain();
   m_impl->FlushDraws();
   return m_impl->lastFault;
 }
 
 // Whoever takes the writable pointer may change anything.
 uint8_t* Gs::LocalMemory() {
-  Drain();
   m_impl->FlushDraws();
   m_impl->MarkAll();
   return reinterpret_cast<uint8_t*>(m_impl->mem.get());
 }
 const uint8_t* Gs::LocalMemory() const {
-  Drain();
   m_impl->FlushDraws();
   return reinterpret_cast<const uint8_t*>(m_impl->mem.get());
 }
@@ -809,7 +746,6 @@ const uint8_t* Gs::LocalMemory() const {
 // Contents stay as they were, so nothing derived from them (decoded
 // textures) goes stale; the drawing threads are idle once flushed.
 void Gs::GiveBackZeroPages() {
-  Drain();
   m_impl->FlushDraws();
   m_impl->mem.pages.GiveBackZeroPages();
 }

@@ -20,8 +20,6 @@
 
 namespace platform::gs {
 
-class ChipThread;
-
 // One presented picture: 8-bit RGBA, row-major, top row first.
 struct Picture {
   int width = 0;
@@ -147,23 +145,6 @@ class Gs final : public GsPort {
   // A vertical blank: flips the CSR field bit and raises its VSINT event.
   void VerticalBlank();
 
-  // When on, and with more than one drawing thread, the calls above that
-  // only write (WriteRegister, WriteImageData, WritePrivileged,
-  // VerticalBlank) are queued in order and run on a thread of their own,
-  // the chip's thread, while the caller goes on; every other call first
-  // waits until all that is queued has run (a drain), then runs on its
-  // caller. The same calls in the same order: the same memory and
-  // pictures, bit for bit. Off by default: the caller's CPU a picture
-  // halves, but on a loaded machine each drain waits for one more thread
-  // to be given a core, and the run with a display read each picture took
-  // longer (docs/performance.md). With one thread, or off, every call runs
-  // on its caller, at once.
-  void SetChipThread(bool on);
-  // Counted since start: the drains that found something still queued and
-  // waited for it, what a benchmark reports to show how often the caller
-  // waits for the chip.
-  uint64_t ChipDrains() const;
-
   // Bad register values and transfers are clamped, cut or ignored, never
   // fatal; each one is counted here and the last is described.
   uint64_t FaultCount() const;
@@ -173,17 +154,7 @@ class Gs final : public GsPort {
   struct Impl;
 
  private:
-  // Waits until the chip's thread (if any) has run everything queued: the
-  // state is then the caller's until the next queued call.
-  void Drain() const;
-  // Starts or ends the chip's thread (ended: everything queued run first).
-  void UseChipThread(bool on);
-
   std::unique_ptr<Impl> m_impl;
-  // Declared after the state it runs on, so that it ends first.
-  std::unique_ptr<ChipThread> m_chip;
-  bool m_chipWanted = false;  // SetChipThread
-  mutable uint64_t m_drains = 0;
 };
 
 // The one chip of the running program.

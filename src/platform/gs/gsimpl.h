@@ -167,12 +167,7 @@ struct Gs::Impl {
   void Fault(const char* what);
   void ResetState();
 
-  // gs.cpp: the bodies of Gs's calls that only write (run on the chip's
-  // thread when there is one, see Gs::ChipDrains).
-  void WriteRegister(uint8_t reg, uint64_t value);
-  void WriteImageData(const uint64_t* data, std::size_t count64);
-  void WritePrivileged(uint32_t reg, uint64_t value);
-  void VerticalBlank();
+  // gs.cpp
   void WriteTex0(int c, uint64_t value, bool onlyClutFields);
   void LoadClut(uint64_t tex0);
   void StartTransfer();

@@ -669,24 +669,15 @@ void Gs::Impl::SplitOverThreads(const std::function<void(int, int)>& part) {
 }
 
 void Gs::SetThreads(int threads) {
-  Drain();
   m_impl->FlushDraws();
   m_impl->threads = std::max(threads, 1);
-  UseChipThread(m_chipWanted && m_impl->threads > 1);
 }
 
-int Gs::Threads() const {
-  Drain();
-  return m_impl->threads;
-}
+int Gs::Threads() const { return m_impl->threads; }
 
-uint64_t Gs::SpanPixels() const {
-  Drain();
-  return m_impl->spanPixels;
-}
+uint64_t Gs::SpanPixels() const { return m_impl->spanPixels; }
 
 uint64_t Gs::QueueDraws(QueueDraw cause) const {
-  Drain();
   return cause < QueueDraw::kCount ? m_impl->queueDraws[static_cast<int>(cause)] : 0;
 }
 
