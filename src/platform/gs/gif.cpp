@@ -1,7 +1,9 @@
 #include "platform/gs/gif.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace platform::gs {
 namespace {
@@ -16,8 +18,9 @@ uint64_t LoadGifWord(const std::byte* p) {
 }
 
 // One PACKED quadword; q is the tag's Q, set by ST and read by RGBAQ.
-// File-local so that it is inlined into the tag's loop.
-void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint32_t& q) {
+// Always inlined: each place that converts gets its own dispatch on the
+// descriptor (see PackedLoops).
+[[gnu::always_inline]] inline void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint32_t& q) {
   switch (desc) {
     case Gif::kDescPrim:
       port.WriteRegister(PRIM, lo & 0x7FF);
@@ -65,6 +68,22 @@ void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint32_t& q) 
     default:
       // 0xB is reserved and 0xF is NOP: the quadword is consumed, nothing is written.
       break;
+  }
+}
+
+// Whole loops of a tag of N registers. Each of the N positions converts in
+// its own copy of Packed: within a tag a position always has the same
+// descriptor, so each copy's jump on it goes the same way every loop and
+// is predicted, where one shared jump cycling through ST, RGBAQ and XYZF2
+// with the chip's own work between them was mispredicted about once a
+// quadword. The writes go out in the same order as one at a time.
+template <std::size_t... I>
+void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t loops, uint32_t& qv,
+                 std::index_sequence<I...>) {
+  constexpr std::size_t kN = sizeof...(I);
+  const unsigned desc[kN] = {static_cast<unsigned>((regs >> (4 * I)) & 0xF)...};
+  for (std::size_t l = 0; l < loops; ++l, q += 16 * kN) {
+    (Packed(port, desc[I], LoadGifWord(q + 16 * I), LoadGifWord(q + 16 * I + 8), qv), ...);
   }
 }
 
@@ -144,7 +163,20 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
       uint32_t left = st.left;
       uint32_t qv = st.q;
       std::size_t used = 0;
-      while (used < count) {
+      if (reg == 0 && nreg <= 4) {
+        // The tag's whole loops that are here, unrolled by its register
+        // count; what a loop split across feeds leaves goes one at a time.
+        const std::size_t loops = std::min<std::size_t>(count / nreg, left);
+        switch (nreg) {
+          case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
+          case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
+          case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
+          default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
+        }
+        used = loops * nreg;
+        left -= static_cast<uint32_t>(loops);
+      }
+      while (used < count && left != 0) {
         const std::byte* p = q + used * 16;
         ++used;
         Packed(port, static_cast<unsigned>((regs >> (4 * reg)) & 0xF), LoadGifWord(p), LoadGifWord(p + 8), qv);
