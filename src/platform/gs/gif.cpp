@@ -17,21 +17,25 @@ uint64_t LoadGifWord(const std::byte* p) {
   return v;
 }
 
-// One PACKED quadword; q is the tag's Q, set by ST and read by RGBAQ.
+// One PACKED quadword; qHigh is the tag's Q in bits 32-63, set by ST and
+// read by RGBAQ. Held as a 64-bit word: it lives on the stack across the
+// register writes, and a 64-bit load of it after a 32-bit store (an ST
+// followed by an RGBAQ whose write the chip had barely taken) waited for
+// the store to reach the cache instead of taking its value.
 // Always inlined: each place that converts gets its own dispatch on the
 // descriptor (see PackedLoops).
-[[gnu::always_inline]] inline void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint32_t& q) {
+[[gnu::always_inline]] inline void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint64_t& qHigh) {
   switch (desc) {
     case Gif::kDescPrim:
       port.WriteRegister(PRIM, lo & 0x7FF);
       break;
     case Gif::kDescRgbaq: {
       uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
-      port.WriteRegister(RGBAQ, r | g << 8 | b << 16 | a << 24 | uint64_t{q} << 32);
+      port.WriteRegister(RGBAQ, r | g << 8 | b << 16 | a << 24 | qHigh);
       break;
     }
     case Gif::kDescSt:
-      q = static_cast<uint32_t>(hi);
+      qHigh = hi << 32;
       port.WriteRegister(ST, lo);
       break;
     case Gif::kDescUv:
@@ -78,7 +82,7 @@ uint64_t LoadGifWord(const std::byte* p) {
 // with the chip's own work between them was mispredicted about once a
 // quadword. The writes go out in the same order as one at a time.
 template <std::size_t... I>
-void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t loops, uint32_t& qv,
+void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t loops, uint64_t& qv,
                  std::index_sequence<I...>) {
   constexpr std::size_t kN = sizeof...(I);
   const unsigned desc[kN] = {static_cast<unsigned>((regs >> (4 * I)) & 0xF)...};
@@ -161,7 +165,7 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
       const unsigned nreg = st.nreg;
       unsigned reg = st.reg;
       uint32_t left = st.left;
-      uint32_t qv = st.q;
+      uint64_t qv = uint64_t{st.q} << 32;
       std::size_t used = 0;
       if (reg == 0 && nreg <= 4) {
         // The tag's whole loops that are here, unrolled by its register
@@ -189,7 +193,7 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
       }
       st.reg = static_cast<uint8_t>(reg);
       st.left = left;
-      st.q = qv;
+      st.q = static_cast<uint32_t>(qv >> 32);
       st.tagOpen = left != 0;
       return used;
     }
