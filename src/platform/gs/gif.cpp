@@ -167,15 +167,18 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
       uint32_t left = st.left;
       uint64_t qv = uint64_t{st.q} << 32;
       std::size_t used = 0;
-      if (reg == 0 && nreg <= 4) {
+      if (reg == 0 && nreg <= 5) {
         // The tag's whole loops that are here, unrolled by its register
-        // count; what a loop split across feeds leaves goes one at a time.
+        // count (up to the mesh layouts' largest, five: multi-texture and
+        // cascade); what a loop split across feeds leaves, and longer
+        // lists, go one quadword at a time.
         const std::size_t loops = std::min<std::size_t>(count / nreg, left);
         switch (nreg) {
           case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
           case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
           case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
-          default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
+          case 4: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
+          default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<5>{}); break;
         }
         used = loops * nreg;
         left -= static_cast<uint32_t>(loops);
