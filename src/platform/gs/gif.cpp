@@ -78,9 +78,10 @@ uint64_t LoadGifWord(const std::byte* p) {
 // Whole loops of a tag of N registers. Each of the N positions converts in
 // its own copy of Packed: within a tag a position always has the same
 // descriptor, so each copy's jump on it goes the same way every loop and
-// is predicted, where one shared jump cycling through ST, RGBAQ and XYZF2
-// with the chip's own work between them was mispredicted about once a
-// quadword. The writes go out in the same order as one at a time.
+// is predicted. One shared jump cycling through ST, RGBAQ and XYZF2, with
+// the chip's own work between them, drew half the converting code's
+// samples onto its landing. The writes go out in the same order as one at
+// a time.
 template <std::size_t... I>
 void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t loops, uint64_t& qv,
                  std::index_sequence<I...>) {
