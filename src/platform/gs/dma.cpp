@@ -136,16 +136,6 @@ DmaResult Dma::Walk(int channel, uint32_t tadr) {
                           "more than %llu quadwords of data in one chain",
                           static_cast<unsigned long long>(m_limits.maxQwords));
     }
-    if (!end) {
-      // The next tag is read right after this transfer, and a chain's tags
-      // (references into the models' packets, jumps between lists) are
-      // mostly not in the cache: its load was most of this walk's time.
-      // Asked for now, it arrives while this tag's data runs. Only a hint:
-      // the next turn resolves and checks the address itself.
-      if (const std::byte* ahead = ResolveDmaAddress(next, 16, nullptr)) {
-        __builtin_prefetch(ahead);
-      }
-    }
     if (!Transfer(channel, madr, qwc, &failure)) {
       if (failure.status == DmaStatus::kBadAddress && madr != body) {
         return MakeDmaError(failure.status, failure.where, "%s tag at 0x%08x: %s", TagName(id), tadr,
