@@ -37,20 +37,25 @@ void Dma::SetTagTransfer(int channel, bool on) {
 
 bool Dma::TagTransfer(int channel) const { return channel == kVif1 && m_tte[kVif1]; }
 
-DmaResult Dma::Transfer(int channel, uint32_t madr, uint32_t qwc) {
+bool Dma::Transfer(int channel, uint32_t madr, uint32_t qwc, DmaResult* failure) {
   if (qwc == 0) {
-    return {};
+    return true;
   }
   const char* why = nullptr;
   const std::byte* p = ResolveDmaAddress(madr, std::size_t{qwc} * 16, &why);
   if (p == nullptr) {
-    return MakeDmaError(DmaStatus::kBadAddress, madr, "data of %u quadwords: %s", qwc, why);
+    *failure = MakeDmaError(DmaStatus::kBadAddress, madr, "data of %u quadwords: %s", qwc, why);
+    return false;
   }
   if (channel == kVif1) {
-    return m_vif1.Feed(p, std::size_t{qwc} * 4, madr);
+    if (!m_vif1.Execute(p, std::size_t{qwc} * 4, madr)) {
+      *failure = m_vif1.Failure();
+      return false;
+    }
+    return true;
   }
   m_gif.Feed(Gif::kPath3, p, qwc);
-  return {};
+  return true;
 }
 
 DmaResult Dma::Walk(int channel, uint32_t tadr) {
@@ -59,6 +64,7 @@ DmaResult Dma::Walk(int channel, uint32_t tadr) {
   uint32_t tags = 0;
   uint64_t qwords = 0;
   const bool tte = TagTransfer(channel);
+  DmaResult failure;  // set by a transfer that fails; made once a chain, not once a tag
   for (;;) {
     if (++tags > m_limits.maxTags) {
       return MakeDmaError(DmaStatus::kLoopBudget, tadr, "more than %u DMA tags in one chain",
@@ -82,11 +88,8 @@ DmaResult Dma::Walk(int channel, uint32_t tadr) {
     const auto qwc = static_cast<uint32_t>(lo & 0xFFFF);
     const auto id = static_cast<uint32_t>((lo >> 28) & 7);
     const auto addr = static_cast<uint32_t>(lo >> 32);
-    if (tte) {
-      DmaResult r = m_vif1.Feed(t + 8, 2, tadr + 8);
-      if (!r.ok()) {
-        return r;
-      }
+    if (tte && !m_vif1.Execute(t + 8, 2, tadr + 8)) {
+      return m_vif1.Failure();
     }
     const uint32_t body = tadr + 16;
     const uint32_t after = body + qwc * 16;
@@ -133,14 +136,12 @@ DmaResult Dma::Walk(int channel, uint32_t tadr) {
                           "more than %llu quadwords of data in one chain",
                           static_cast<unsigned long long>(m_limits.maxQwords));
     }
-    DmaResult r = Transfer(channel, madr, qwc);
-    if (!r.ok()) {
-      if (r.status == DmaStatus::kBadAddress && madr != body) {
-        char inner[sizeof r.message];
-        std::memcpy(inner, r.message, sizeof inner);
-        r = MakeDmaError(r.status, r.where, "%s tag at 0x%08x: %s", TagName(id), tadr, inner);
+    if (!Transfer(channel, madr, qwc, &failure)) {
+      if (failure.status == DmaStatus::kBadAddress && madr != body) {
+        return MakeDmaError(failure.status, failure.where, "%s tag at 0x%08x: %s", TagName(id), tadr,
+                            failure.message);
       }
-      return r;
+      return failure;
     }
     if (end) {
       return {};
@@ -196,7 +197,9 @@ DmaResult Dma::Send(int channel, uint32_t madr, uint32_t qwc) {
     return Finish(channel, MakeDmaError(DmaStatus::kLoopBudget, madr,
                                         "send of %u quadwords is over the budget", qwc));
   }
-  return Finish(channel, Transfer(channel, madr, qwc));
+  DmaResult failure;
+  Transfer(channel, madr, qwc, &failure);
+  return Finish(channel, failure);
 }
 
 DmaResult Dma::ReceiveImage(uint32_t madr, uint32_t qwc, uint32_t* received) {

@@ -78,7 +78,9 @@ class Dma {
 
  private:
   DmaResult Walk(int channel, uint32_t tadr);
-  DmaResult Transfer(int channel, uint32_t madr, uint32_t qwc);
+  // One tag's data. False with *failure set when it went wrong: a result
+  // returned by value is cleared a call, and this runs once a tag.
+  bool Transfer(int channel, uint32_t madr, uint32_t qwc, DmaResult* failure);
   DmaResult Finish(int channel, DmaResult r);
 
   Gif m_gif;

@@ -1,7 +1,9 @@
 #include "platform/gs/gif.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace platform::gs {
 namespace {
@@ -13,6 +15,81 @@ uint64_t LoadGifWord(const std::byte* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
+}
+
+// One PACKED quadword; qHigh is the tag's Q in bits 32-63, set by ST and
+// read by RGBAQ. Held as a 64-bit word: it lives on the stack across the
+// register writes, and a 64-bit load of it after a 32-bit store (an ST
+// followed by an RGBAQ whose write the chip had barely taken) waited for
+// the store to reach the cache instead of taking its value.
+// Always inlined: each place that converts gets its own dispatch on the
+// descriptor (see PackedLoops).
+[[gnu::always_inline]] inline void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint64_t& qHigh) {
+  switch (desc) {
+    case Gif::kDescPrim:
+      port.WriteRegister(PRIM, lo & 0x7FF);
+      break;
+    case Gif::kDescRgbaq: {
+      uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
+      port.WriteRegister(RGBAQ, r | g << 8 | b << 16 | a << 24 | qHigh);
+      break;
+    }
+    case Gif::kDescSt:
+      qHigh = hi << 32;
+      port.WriteRegister(ST, lo);
+      break;
+    case Gif::kDescUv:
+      port.WriteRegister(UV, (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16);
+      break;
+    case Gif::kDescXyzf2:
+    case Gif::kDescXyzf3: {
+      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | ((hi >> 4) & 0xFFFFFF) << 32 |
+                   ((hi >> 36) & 0xFF) << 56;
+      bool adc = desc == Gif::kDescXyzf3 || ((hi >> 47) & 1) != 0;
+      port.WriteRegister(adc ? XYZF3 : XYZF2, v);
+      break;
+    }
+    case Gif::kDescXyz2:
+    case Gif::kDescXyz3: {
+      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | (hi & 0xFFFFFFFF) << 32;
+      bool adc = desc == Gif::kDescXyz3 || ((hi >> 47) & 1) != 0;
+      port.WriteRegister(adc ? XYZ3 : XYZ2, v);
+      break;
+    }
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+      // TEX0_1, TEX0_2, CLAMP_1, CLAMP_2: the low half as it is.
+      port.WriteRegister(static_cast<uint8_t>(desc), lo);
+      break;
+    case Gif::kDescFog:
+      port.WriteRegister(FOG, ((hi >> 36) & 0xFF) << 56);
+      break;
+    case Gif::kDescAd:
+      port.WriteRegister(static_cast<uint8_t>(hi & 0xFF), lo);
+      break;
+    default:
+      // 0xB is reserved and 0xF is NOP: the quadword is consumed, nothing is written.
+      break;
+  }
+}
+
+// Whole loops of a tag of N registers. Each of the N positions converts in
+// its own copy of Packed: within a tag a position always has the same
+// descriptor, so each copy's jump on it goes the same way every loop and
+// is predicted. One shared jump cycling through ST, RGBAQ and XYZF2, with
+// the chip's own work between them, drew half the converting code's
+// samples onto its landing. The writes go out in the same order as one at
+// a time.
+template <std::size_t... I>
+void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t loops, uint64_t& qv,
+                 std::index_sequence<I...>) {
+  constexpr std::size_t kN = sizeof...(I);
+  const unsigned desc[kN] = {static_cast<unsigned>((regs >> (4 * I)) & 0xF)...};
+  for (std::size_t l = 0; l < loops; ++l, q += 16 * kN) {
+    (Packed(port, desc[I], LoadGifWord(q + 16 * I), LoadGifWord(q + 16 * I + 8), qv), ...);
+  }
 }
 
 }  // namespace
@@ -51,57 +128,6 @@ void Gif::ReadTag(PathState& st, uint64_t lo, uint64_t hi) {
   st.tagOpen = st.left != 0;
 }
 
-void Gif::Packed(PathState& st, unsigned desc, uint64_t lo, uint64_t hi) {
-  switch (desc) {
-    case kDescPrim:
-      m_port->WriteRegister(PRIM, lo & 0x7FF);
-      break;
-    case kDescRgbaq: {
-      uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
-      m_port->WriteRegister(RGBAQ, r | g << 8 | b << 16 | a << 24 | uint64_t{st.q} << 32);
-      break;
-    }
-    case kDescSt:
-      st.q = static_cast<uint32_t>(hi);
-      m_port->WriteRegister(ST, lo);
-      break;
-    case kDescUv:
-      m_port->WriteRegister(UV, (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16);
-      break;
-    case kDescXyzf2:
-    case kDescXyzf3: {
-      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | ((hi >> 4) & 0xFFFFFF) << 32 |
-                   ((hi >> 36) & 0xFF) << 56;
-      bool adc = desc == kDescXyzf3 || ((hi >> 47) & 1) != 0;
-      m_port->WriteRegister(adc ? XYZF3 : XYZF2, v);
-      break;
-    }
-    case kDescXyz2:
-    case kDescXyz3: {
-      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | (hi & 0xFFFFFFFF) << 32;
-      bool adc = desc == kDescXyz3 || ((hi >> 47) & 1) != 0;
-      m_port->WriteRegister(adc ? XYZ3 : XYZ2, v);
-      break;
-    }
-    case 0x6:
-    case 0x7:
-    case 0x8:
-    case 0x9:
-      // TEX0_1, TEX0_2, CLAMP_1, CLAMP_2: the low half as it is.
-      m_port->WriteRegister(static_cast<uint8_t>(desc), lo);
-      break;
-    case kDescFog:
-      m_port->WriteRegister(FOG, ((hi >> 36) & 0xFF) << 56);
-      break;
-    case kDescAd:
-      m_port->WriteRegister(static_cast<uint8_t>(hi & 0xFF), lo);
-      break;
-    default:
-      // 0xB is reserved and 0xF is NOP: the quadword is consumed, nothing is written.
-      break;
-  }
-}
-
 void Gif::Reglist(PathState&, unsigned desc, uint64_t value) {
   // The descriptor is the register address itself; A+D, NOP and the
   // reserved 0xB have no register in this mode and drop their word.
@@ -132,16 +158,47 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
   }
   switch (st.flg) {
     case kPacked: {
+      // The tag's state in locals for its whole run: the register writes
+      // are calls the compiler must assume may store anywhere, so fields
+      // of st would be stored and loaded again around every one of them.
+      GsPort& port = *m_port;
+      const uint64_t regs = st.regs;
+      const unsigned nreg = st.nreg;
+      unsigned reg = st.reg;
+      uint32_t left = st.left;
+      uint64_t qv = uint64_t{st.q} << 32;
       std::size_t used = 0;
-      while (used < count && st.tagOpen) {
+      if (reg == 0 && nreg <= 5) {
+        // The tag's whole loops that are here, unrolled by its register
+        // count (up to the mesh layouts' largest, five: multi-texture and
+        // cascade); what a loop split across feeds leaves, and longer
+        // lists, go one quadword at a time.
+        const std::size_t loops = std::min<std::size_t>(count / nreg, left);
+        switch (nreg) {
+          case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
+          case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
+          case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
+          case 4: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
+          default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<5>{}); break;
+        }
+        used = loops * nreg;
+        left -= static_cast<uint32_t>(loops);
+      }
+      while (used < count && left != 0) {
         const std::byte* p = q + used * 16;
-        Packed(st, static_cast<unsigned>((st.regs >> (4 * st.reg)) & 0xF), LoadGifWord(p), LoadGifWord(p + 8));
         ++used;
-        if (++st.reg == st.nreg) {
-          st.reg = 0;
-          st.tagOpen = --st.left != 0;
+        Packed(port, static_cast<unsigned>((regs >> (4 * reg)) & 0xF), LoadGifWord(p), LoadGifWord(p + 8), qv);
+        if (++reg == nreg) {
+          reg = 0;
+          if (--left == 0) {
+            break;
+          }
         }
       }
+      st.reg = static_cast<uint8_t>(reg);
+      st.left = left;
+      st.q = static_cast<uint32_t>(qv >> 32);
+      st.tagOpen = left != 0;
       return used;
     }
     case kReglist: {

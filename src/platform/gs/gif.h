@@ -66,7 +66,6 @@ class Gif {
   // Consumes up to count quadwords of one path; returns how many it used.
   std::size_t Step(PathState& st, const std::byte* q, std::size_t count);
   void ReadTag(PathState& st, uint64_t lo, uint64_t hi);
-  void Packed(PathState& st, unsigned desc, uint64_t lo, uint64_t hi);
   void Reglist(PathState& st, unsigned desc, uint64_t value);
   void Image(const std::byte* q, std::size_t count);
 

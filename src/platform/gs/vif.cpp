@@ -55,7 +55,7 @@ void Vif1::AbortCommand() {
   m_qwFill = 0;
 }
 
-DmaResult Vif1::RunProgram(uint32_t code, bool cont, uint32_t addr) {
+bool Vif1::RunProgram(uint32_t code, bool cont, uint32_t addr) {
   // The double buffer switches at every program start: the program sees
   // the buffer just filled (TOP), the next UNPACK with FLG fills the other.
   m_regs.top = m_regs.tops;
@@ -72,13 +72,12 @@ DmaResult Vif1::RunProgram(uint32_t code, bool cont, uint32_t addr) {
   } else {
     m_vu->Start(code & 0xFFFF, m_regs.top, m_regs.itop);
   }
-  DmaResult r = m_vu->TakeFault();
-  if (!r.ok()) {
-    char inner[sizeof r.message];
-    std::memcpy(inner, r.message, sizeof inner);
-    r = MakeDmaError(r.status, addr, "micro program started by VIF code 0x%08x: %s", code, inner);
+  if (!m_vu->Faulted()) {
+    return true;
   }
-  return r;
+  const DmaResult r = m_vu->TakeFault();
+  m_failure = MakeDmaError(r.status, addr, "micro program started by VIF code 0x%08x: %s", code, r.message);
+  return false;
 }
 
 bool Vif1::Decode(uint32_t code, uint32_t addr) {
@@ -142,12 +141,11 @@ bool Vif1::Decode(uint32_t code, uint32_t addr) {
       break;
     case kMscal:
     case kMscalf:
-    case kMscnt: {
-      DmaResult r = RunProgram(code, cmd == kMscnt, addr);
-      if (r.ok()) break;
-      m_failure = r;
-      return false;
-    }
+    case kMscnt:
+      if (!RunProgram(code, cmd == kMscnt, addr)) {
+        return false;
+      }
+      break;
     case kStmask:
       m_cmd = kStmask;
       m_need = 1;
@@ -295,11 +293,18 @@ void Vif1::Unpack(const std::byte* data) {
 }
 
 DmaResult Vif1::Feed(const std::byte* w, std::size_t nwords, uint32_t addr) {
+  if (!Execute(w, nwords, addr)) {
+    return m_failure;
+  }
+  return {};
+}
+
+bool Vif1::Execute(const std::byte* w, std::size_t nwords, uint32_t addr) {
   while (nwords != 0) {
     if (m_need == 0) {
       if (!Decode(Load32(w), addr)) {
         AbortCommand();
-        return m_failure;
+        return false;
       }
       w += 4;
       addr += 4;
@@ -345,7 +350,7 @@ DmaResult Vif1::Feed(const std::byte* w, std::size_t nwords, uint32_t addr) {
     nwords -= take;
     m_need -= static_cast<uint32_t>(take);
   }
-  return {};
+  return true;
 }
 
 }  // namespace platform::gs

@@ -63,6 +63,11 @@ class Vif1 {
   // Executes nwords 32-bit words of the stream (any alignment). addr is
   // their DMA address, for messages. Stops at the first bad code.
   DmaResult Feed(const std::byte* words, std::size_t nwords, uint32_t addr);
+  // The same for the DMA walker, which feeds every tag: false when a code
+  // failed, with the failure in Failure(). A result returned by value is
+  // 168 bytes cleared a call.
+  bool Execute(const std::byte* words, std::size_t nwords, uint32_t addr);
+  const DmaResult& Failure() const { return m_failure; }
 
   // True while a command waits for more of its data.
   bool InCommand() const { return m_need != 0; }
@@ -77,12 +82,13 @@ class Vif1 {
   bool Decode(uint32_t code, uint32_t addr);
   void Direct(const std::byte* w, std::size_t nwords);
   void Unpack(const std::byte* data);
-  DmaResult RunProgram(uint32_t code, bool cont, uint32_t addr);
+  // False, with the failure in m_failure, when the program faulted.
+  bool RunProgram(uint32_t code, bool cont, uint32_t addr);
 
   Vu1* m_vu;
   Gif* m_gif;
   Registers m_regs;
-  DmaResult m_failure;  // the last code Decode refused
+  DmaResult m_failure;  // the last code Decode or a program refused
 
   // The command waiting for data.
   uint8_t m_cmd = 0;

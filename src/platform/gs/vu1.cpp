@@ -1,5 +1,6 @@
 #include "platform/gs/vu1.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -23,6 +24,12 @@ std::unordered_map<uint32_t, ProgramRef>& Registry() {
   return programs;
 }
 
+// Moved by every change to the registry; the units' cached look-ups carry
+// the value they were made under. Starts at 1: 0 marks an empty entry.
+// Atomic only so that units on other threads read it cleanly; registering
+// while another thread runs programs is no more supported than before.
+std::atomic<uint64_t> g_registryGeneration{1};
+
 // Each missing program is reported once for the whole run. The set is
 // bounded: after that many distinct ones a broken list gets one last line.
 void LogOnce(uint64_t key, const char* what, uint32_t value) {
@@ -45,10 +52,14 @@ bool RegisterMicroProgram(uint32_t id, MicroProgram program) {
   auto& reg = Registry();
   bool fresh = reg.find(id) == reg.end();
   reg[id] = std::make_shared<const MicroProgram>(std::move(program));
+  g_registryGeneration.fetch_add(1, std::memory_order_relaxed);
   return fresh;
 }
 
-void UnregisterMicroProgram(uint32_t id) { Registry().erase(id); }
+void UnregisterMicroProgram(uint32_t id) {
+  Registry().erase(id);
+  g_registryGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool IsMicroProgramRegistered(uint32_t id) { return Registry().count(id) != 0; }
 
@@ -119,14 +130,24 @@ void Vu1::Run(uint32_t microAddr) {
     --header;
   }
   uint32_t id = static_cast<uint32_t>(m_micro[header] >> 32);
-  auto& reg = Registry();
-  auto it = reg.find(id);
-  if (it == reg.end()) {
-    LogOnce(uint64_t{2} << 32 | id, "unknown micro program id", id);
-    return;
+  const uint64_t generation = g_registryGeneration.load(std::memory_order_relaxed);
+  CachedProgram& cached = m_programs[id & (kCachedPrograms - 1)];
+  if (cached.generation != generation || cached.id != id) {
+    auto& reg = Registry();
+    auto it = reg.find(id);
+    if (it == reg.end()) {
+      LogOnce(uint64_t{2} << 32 | id, "unknown micro program id", id);
+      return;
+    }
+    cached.id = id;
+    cached.generation = generation;
+    cached.program = it->second;
   }
-  const ProgramRef program = it->second;  // a program may re-register itself
-  uint32_t next = (*program)(*this, microAddr - header);
+  // The entry keeps the program alive through its run even when it
+  // re-registers itself (the generation moves, the entry stays until the
+  // next start looks again).
+  const MicroProgram& program = *cached.program;
+  uint32_t next = program(*this, microAddr - header);
   m_pc = (header + next) & (kMicroWords - 1);
 }
 

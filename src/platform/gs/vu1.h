@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "platform/gs/dmastatus.h"
 
@@ -112,11 +113,29 @@ class Vu1 {
 
   // The first fault since the last Take (a kick that never ended).
   DmaResult TakeFault();
+  // Whether there is one to take: asked after every program, where taking
+  // a cleared 168-byte result each time was most of the check's cost.
+  bool Faulted() const { return !m_fault.ok(); }
 
  private:
   void Run(uint32_t microAddr);
 
+  // The programs this unit ran last, by id (direct-mapped on the id's low
+  // bits), each with the registry's generation it was looked up in: a
+  // start finds its program here without the registry's hash lookup and
+  // without a count taken and dropped a run. A register or unregister of
+  // any id moves the generation and so drops them all. An entry holds its
+  // program alive, so one that re-registers itself while it runs finishes
+  // its run; nothing starts a program on the unit a program runs on.
+  struct CachedProgram {
+    uint32_t id = 0;
+    uint64_t generation = 0;  // 0: empty
+    std::shared_ptr<const MicroProgram> program;
+  };
+  static constexpr uint32_t kCachedPrograms = 64;
+
   Gif* m_gif;
+  std::array<CachedProgram, kCachedPrograms> m_programs{};
   alignas(16) std::array<uint32_t, kDataQwords * 4> m_data{};
   std::array<uint64_t, kMicroWords> m_micro{};
   uint32_t m_top = 0;

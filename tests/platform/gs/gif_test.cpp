@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +87,58 @@ TEST_F(GifTest, RgbaqTakesQFromTheLastStOfTheSameTag) {
   EXPECT_EQ(port.regs[1], (RegWrite{gs::RGBAQ, uint64_t{0x40400000} << 32 | 1}));
   EXPECT_EQ(port.regs[3], (RegWrite{gs::RGBAQ, uint64_t{0x3F000000} << 32 | 2}));
   EXPECT_EQ(port.regs[4], (RegWrite{gs::RGBAQ, kOneQ << 32 | 3}));  // a new tag resets Q
+}
+
+// A tag's whole loops go through a loop unrolled by its register count,
+// and what a feed splits off a loop one quadword at a time: every way of
+// cutting the data gives the writes of the quadwords fed one by one, in
+// their order, with Q carried from ST to the next RGBAQ across the cuts.
+TEST_F(GifTest, PackedWritesDoNotDependOnHowTheDataIsCut) {
+  struct Case {
+    const char* name;
+    uint32_t nreg;
+    uint64_t regs;
+  };
+  const Case cases[] = {
+      {"A+D alone", 1, 0xE},
+      {"RGBAQ, XYZF2", 2, 0x41},
+      {"ST, RGBAQ, XYZF2", 3, 0x412},
+      {"ST, RGBAQ, XYZF2, NOP", 4, 0xF412},
+      {"XYZ2, RGBAQ, ST, RGBAQ", 4, 0x1215},
+      {"five: ST, RGBAQ, FOG, XYZF2, A+D", 5, 0xE4A12},
+  };
+  constexpr uint32_t kLoops = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifTagWords t = GifTag(kLoops, true, Gif::kPacked, c.nreg, c.regs);
+    std::vector<uint64_t> data;
+    for (uint32_t i = 0; i < kLoops * c.nreg; ++i) {
+      // Distinct values in every field a conversion reads; every third
+      // quadword sets ADC, the upper word's low byte is an A+D register.
+      const uint64_t v = 0x0123456789ABCDEFull * (i + 1);
+      data.push_back(v);
+      data.push_back((v >> 8) ^ (i % 3 == 0 ? uint64_t{1} << 47 : 0) ^ (0x3F800000 + i));
+    }
+    std::vector<RegWrite> oneByOne;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                              std::size_t{kLoops * c.nreg}}) {
+      SCOPED_TRACE(piece);
+      port.regs.clear();
+      Send({t.lo, t.hi});
+      for (std::size_t q = 0; q < data.size() / 2; q += piece) {
+        const std::size_t n = std::min(piece, data.size() / 2 - q);
+        gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(data.data() + 2 * q), n);
+      }
+      EXPECT_FALSE(gif.InPacket(Gif::kPath3));
+      if (piece == 1) {
+        oneByOne = port.regs;
+        const std::size_t written = c.regs == 0xF412 ? 3 : c.nreg;  // NOP writes nothing
+        EXPECT_EQ(oneByOne.size(), kLoops * written);
+      } else {
+        EXPECT_EQ(port.regs, oneByOne);
+      }
+    }
+  }
 }
 
 TEST_F(GifTest, NregZeroMeansSixteenAndPreWritesPrim) {
