@@ -488,6 +488,11 @@ struct RasterCache {
   // The slot found last: most primitives sample the texture the one before
   // sampled, so it is looked at before the others.
   uint32_t lastSlot = 0;
+  // The set-up serial and level whose key and palette lastSlot was found
+  // or made for: while the set-up stays (a strip's next triangle) the slot
+  // is known to match without comparing them (a palette is 1 KiB).
+  uint64_t lastSlotSerial = 0;
+  int lastSlotLevel = -1;
   // Per page, the blocks of a footprint being gathered (zero between).
   uint32_t pageBlocks[kMemoryWords / kPageWords] = {};
   // Counts queues of primitives handed to the drawing threads

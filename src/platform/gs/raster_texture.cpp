@@ -517,9 +517,16 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     return d.when != 0 && std::memcmp(d.key, key, sizeof key) == 0 &&
            std::memcmp(d.palette, t.palette, paletteBytes) == 0;
   };
+  // Set-ups other than the current one (rc.setup) have no serial to go by.
+  const uint64_t serial = &t == &rc.setup.tex ? rc.setup.serial : 0;
+  const auto remember = [&](const Decoded& d) {
+    rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
+    rc.lastSlotSerial = serial;
+    rc.lastSlotLevel = level;
+  };
   auto use = [&](Decoded& d) {
     d.lastUse = rc.useClock;
-    rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
+    remember(d);
     if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
       // Columns added to the rows it holds wait as a decode of every row.
       const uint32_t missing = wanted & ~d.colGroups;
@@ -530,12 +537,15 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     }
     return d.rgba.get();
   };
-  // The slot found last, before walking them all.
-  if (Decoded& last = rc.decoded[rc.lastSlot]; same(last) && StillFresh(s, f, lv, last)) return use(last);
+  // The slot found last, before walking them all (and not looked at twice).
+  Decoded& last = rc.decoded[rc.lastSlot];
+  const bool lastSame =
+      (serial != 0 && serial == rc.lastSlotSerial && level == rc.lastSlotLevel && last.when != 0) || same(last);
+  if (lastSame && StillFresh(s, f, lv, last)) return use(last);
   Decoded* victim = nullptr;
   for (Decoded& d : rc.decoded) {
-    if (same(d)) {
-      if (StillFresh(s, f, lv, d)) return use(d);
+    if (&d == &last ? lastSame : same(d)) {
+      if (&d != &last && StillFresh(s, f, lv, d)) return use(d);
       if (busy(d)) continue;
       victim = &d;  // written over since: decoded again in its place
       break;
@@ -556,7 +566,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   d.when = ++s.writeClock;
   FootprintOf(rc, f, lv, d.footprint);
   d.lastUse = rc.useClock;
-  rc.lastSlot = static_cast<uint32_t>(&d - rc.decoded);
+  remember(d);
   // A picture much larger than this level (a frame's slot taken by a small
   // texture) is given back rather than kept resident.
   const std::size_t texels = static_cast<std::size_t>(lv.w) * static_cast<std::size_t>(lv.h);
