@@ -1080,7 +1080,7 @@ inline Eight WidenEight(__m256i words) {
 }
 
 // v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
-inline __m256i StepLanes(int64_t v, int64_t d) {
+[[gnu::always_inline]] inline __m256i StepLanes(int64_t v, int64_t d) {
   return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
                            static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
                            static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
@@ -1148,9 +1148,12 @@ constexpr __mmask8 kAllLanes = 0xFF;
 #if defined(ENGINE_SPANS_ZMM)
 // Here two channels a register (R and G, B and A): half the registers the
 // group loop keeps across its groups, and half the shifts, packs and steps.
+// The lanes' set-up is forced inline (here and in DepthLanes): left to the
+// compiler, this build called it once a span, and that call and its spills
+// were about 2.5 % of the main job's samples.
 class ColourLanes {
  public:
-  ColourLanes(const Attr& at, const Attr& dx, int lead)
+  [[gnu::always_inline]] ColourLanes(const Attr& at, const Attr& dx, int lead)
       : rg_(Two(at.r - lead * dx.r, dx.r, at.g - lead * dx.g, dx.g)),
         ba_(Two(at.b - lead * dx.b, dx.b, at.a - lead * dx.a, dx.a)),
         rgS_(Two(8 * dx.r, 0, 8 * dx.g, 0)),
@@ -1172,7 +1175,7 @@ class ColourLanes {
 
  private:
   // v, v + d, ... v + 7 d, then w, w + e, ... w + 7 e.
-  static __m512i Two(int64_t v, int64_t d, int64_t w, int64_t e) {
+  [[gnu::always_inline]] static __m512i Two(int64_t v, int64_t d, int64_t w, int64_t e) {
     return _mm512_maskz_inserti64x4(kAllLanes, _mm512_castsi256_si512(StepLanes(v, d)), StepLanes(w, e), 1);
   }
   __m512i rg_, ba_, rgS_, baS_;
@@ -1180,7 +1183,7 @@ class ColourLanes {
 #else
 class ColourLanes {
  public:
-  ColourLanes(const Attr& at, const Attr& dx, int lead)
+  [[gnu::always_inline]] ColourLanes(const Attr& at, const Attr& dx, int lead)
       : r_(StepLanes(at.r - lead * dx.r, dx.r)),
         g_(StepLanes(at.g - lead * dx.g, dx.g)),
         b_(StepLanes(at.b - lead * dx.b, dx.b)),
@@ -1214,7 +1217,7 @@ class ColourLanes {
 // Here the eight in one register: one shift and one narrowing move.
 class DepthLanes {
  public:
-  DepthLanes(int64_t z, int64_t d)
+  [[gnu::always_inline]] DepthLanes(int64_t z, int64_t d)
       : z_(_mm512_add_epi64(_mm512_set1_epi64(z), _mm512_mullo_epi64(_mm512_set1_epi64(d),
                                                                       _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)))),
         step_(_mm512_set1_epi64(8 * d)) {}
@@ -1229,7 +1232,7 @@ class DepthLanes {
 #else
 class DepthLanes {
  public:
-  DepthLanes(int64_t z, int64_t d)
+  [[gnu::always_inline]] DepthLanes(int64_t z, int64_t d)
       : lo_(_mm256_setr_epi64x(z, z + d, z + 2 * d, z + 3 * d)),
         hi_(_mm256_add_epi64(lo_, _mm256_set1_epi64x(4 * d))),
         step_(_mm256_set1_epi64x(8 * d)) {}
