@@ -12,6 +12,7 @@
 #include "scratchpad.h"
 #include "texture.h"
 #include "textureimage.h"
+#include "uprogrampacket.h"
 
 namespace gs = platform::gs;
 namespace reg = platform::gs::reg;
@@ -169,8 +170,10 @@ TEXTUREIMAGEHEADER* pal_nowloading() {
 void DrawStartUpWindow() {
   gs::DoubleBuffer db;
 
-  // Device reset: the DMA channels and the packet paths.
+  // Device reset: the DMA channels and the packet paths. The reset empties
+  // VU1's micro memory, so no program loaded before it is there any more.
   gs::ResetPath();
+  UProgramPacket::InvalidateLastLoaded();
   gs::ResetGraph(0, 1, 2, 0);
   gs::SetDefaultDoubleBuffer(&db, reg::PSMCT16, 640, 448, 2, reg::PSMZ16, 1);
   for (int page = 0; page < 2; ++page) {

@@ -12,7 +12,9 @@
 #include "platform/gs/gs.h"
 #include "scratchpad.h"
 #include "system_davi/startupwindow.h"
+#include "system/graphics_testutil.h"
 #include "textureimage.h"
+#include "uprogrampacket.h"
 
 namespace {
 
@@ -105,6 +107,25 @@ TEST(StartUpWindow, TheSpriteFollowsTheImagesSize) {
   EXPECT_GT(lit(352, 352 + 128, 392 + 24, 392 + 32), 0) << "and y 423";
   EXPECT_EQ(lit(352 + 128, 640, 380, 448), 0) << "nothing right of the 128-wide sprite";
   EXPECT_EQ(lit(340, 640, 392 + 32, 448), 0) << "nothing below the 32-high sprite";
+}
+
+// The boot screen resets the chip's path, which empties VU1's micro memory:
+// a program loaded before it must not be taken as still loaded, or the
+// next mesh of that format runs no program (as in a second power-on in one
+// process, where the benchmarks' tours drew the opening demo without it).
+TEST(StartUpWindow, TheDeviceResetForgetsTheProgramLoadedBeforeIt) {
+  {
+    gfxtest::Lists lists;
+    UProgramPacket plain(0x0);
+    ASSERT_TRUE(plain.Load());
+    lists.dl().Close();
+    lists.dl().SendToVU();
+    ASSERT_NE(platform::gs::TheDma().vu1().MicroWord(0), 0u);
+    ASSERT_EQ(UProgramPacket::GetLastLoadedPacket(), plain.GetPacket());
+  }
+  DrawStartUpWindow();
+  EXPECT_EQ(platform::gs::TheDma().vu1().MicroWord(0), 0u);
+  EXPECT_EQ(UProgramPacket::GetLastLoadedPacket(), nullptr);
 }
 
 }  // namespace
