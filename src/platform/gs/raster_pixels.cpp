@@ -1130,6 +1130,90 @@ constexpr __mmask8 kAllLanes = 0xFF;
 // Eight steps of a 16.16 value in every 32-bit lane (modulo 2^32).
 [[gnu::always_inline]] inline __m256i EightSteps(int64_t d) { return _mm256_set1_epi32(static_cast<int32_t>(8 * d)); }
 
+// A group's eight pixels as its shading, fog and blend work on them
+// (16-bit lanes, the texture function's, fog's and blend's arithmetic
+// lane by lane, as Shade, Fog and Blend do it).
+#if defined(ENGINE_SPANS_ZMM)
+// Here all eight in one register: an Eight's halves joined, a (pixels 0,
+// 1, 4 and 5) in the low 256 bits and b (2, 3, 6 and 7) in the high, so
+// each operation is one instruction for the group instead of one a half.
+// Every operation used acts on each 64-bit pixel alone, so a half is
+// exactly the register it stands for.
+struct Lanes512 {
+  using T = __m512i;
+  static T Zero() { return _mm512_setzero_si512(); }
+  static T Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+  static T Add(T a, T b) { return _mm512_add_epi16(a, b); }
+  static T Sub(T a, T b) { return _mm512_sub_epi16(a, b); }
+  static T MulLo(T a, T b) { return _mm512_mullo_epi16(a, b); }
+  static T MulHi(T a, T b) { return _mm512_mulhi_epi16(a, b); }
+  static T Min(T a, T b) { return _mm512_min_epi16(a, b); }
+  static T Max(T a, T b) { return _mm512_max_epi16(a, b); }
+  static T And(T a, T b) { return _mm512_and_si512(a, b); }
+  static T Or(T a, T b) { return _mm512_or_si512(a, b); }
+  static T AndNot(T a, T b) { return _mm512_maskz_andnot_epi64(kAllLanes, a, b); }  // see kAllLanes
+  static T CmpEq(T a, T b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+  template <int N>
+  static T Srl(T a) { return _mm512_srli_epi16(a, N); }
+  template <int N>
+  static T Sll(T a) { return _mm512_slli_epi16(a, N); }
+  static T AlphaOf(T v) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, 0xFF), 0xFF); }
+  static T AlphaLanes() { return _mm512_set1_epi64(static_cast<long long>(~uint64_t{0} << 48)); }
+};
+using GroupShades = __m512i;
+[[gnu::always_inline]] inline GroupShades ShadesOf(const Eight& e) {
+  return _mm512_maskz_inserti64x4(kAllLanes, _mm512_castsi256_si512(e.a), e.b, 1);
+}
+// Four pixels' lanes (a Quad: the fog colour) in both halves.
+[[gnu::always_inline]] inline GroupShades ShadesOf(Quad q) { return _mm512_maskz_broadcast_i64x4(kAllLanes, q); }
+// Eight pixels' words (pixels 0 to 7) widened in the joined order: their
+// pairs (64 bits) put in the order 0, 2, 1, 3, then widened at once.
+[[gnu::always_inline]] inline GroupShades WidenShades(__m256i words) {
+  return _mm512_cvtepu8_epi16(_mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+// 255 less each lane: a fog factor's complement.
+[[gnu::always_inline]] inline GroupShades FogComplement(GroupShades f) {
+  return Lanes512::Sub(Lanes512::Set16(255), f);
+}
+[[gnu::always_inline]] inline GroupShades ShadeGroup(const PixelOps& ops, const Eight& tex, GroupShades vtx,
+                                                     GroupShades fogF, GroupShades fogG, Quad fogCol) {
+  return Shade<Lanes512>(ops, ShadesOf(tex), vtx, fogF, fogG, ShadesOf(fogCol));
+}
+[[gnu::always_inline]] inline GroupShades FogGroup(GroupShades vtx, GroupShades fogF, GroupShades fogG, Quad fogCol) {
+  return Fog<Lanes512>(vtx, fogF, fogG, ShadesOf(fogCol));
+}
+// The group blended with the frame's words `dest` (pixels 0 to 7).
+[[gnu::always_inline]] inline GroupShades BlendGroup(const PixelOps& ops, GroupShades s, __m256i dest) {
+  return Blend<Lanes512>(ops, s, WidenShades(dest));
+}
+// The group's words (pixels 0 to 7), each lane saturated to a byte.
+[[gnu::always_inline]] inline __m256i PackShades(GroupShades s) {
+  return _mm256_packus_epi16(_mm512_maskz_extracti64x4_epi64(kAllLanes, s, 0), _mm512_maskz_extracti64x4_epi64(kAllLanes, s, 1));
+}
+#else
+// Here the Eight's two halves, each worked alone.
+using GroupShades = Eight;
+[[gnu::always_inline]] inline GroupShades ShadesOf(const Eight& e) { return e; }
+[[gnu::always_inline]] inline GroupShades WidenShades(__m256i words) { return WidenEight(words); }
+[[gnu::always_inline]] inline GroupShades FogComplement(const GroupShades& f) {
+  return {QuadLanes::Sub(QuadLanes::Set16(255), f.a), QuadLanes::Sub(QuadLanes::Set16(255), f.b)};
+}
+[[gnu::always_inline]] inline GroupShades ShadeGroup(const PixelOps& ops, const Eight& tex, const Eight& vtx,
+                                                     const Eight& fogF, const Eight& fogG, Quad fogCol) {
+  return {Shade<QuadLanes>(ops, tex.a, vtx.a, fogF.a, fogG.a, fogCol),
+          Shade<QuadLanes>(ops, tex.b, vtx.b, fogF.b, fogG.b, fogCol)};
+}
+[[gnu::always_inline]] inline GroupShades FogGroup(const Eight& vtx, const Eight& fogF, const Eight& fogG,
+                                                   Quad fogCol) {
+  return {Fog<QuadLanes>(vtx.a, fogF.a, fogG.a, fogCol), Fog<QuadLanes>(vtx.b, fogF.b, fogG.b, fogCol)};
+}
+[[gnu::always_inline]] inline GroupShades BlendGroup(const PixelOps& ops, GroupShades s, __m256i dest) {
+  const Eight d = WidenEight(dest);
+  return {Blend<QuadLanes>(ops, s.a, d.a), Blend<QuadLanes>(ops, s.b, d.b)};
+}
+[[gnu::always_inline]] inline __m256i PackShades(GroupShades s) { return _mm256_packus_epi16(s.a, s.b); }
+#endif
+
 // Four pixels' channel bytes in each 128-bit half, four of a channel
 // together (R at byte 0, G at `g`, B at `b`, A at 12), as the pixels'
 // RGBA words.
@@ -1741,20 +1825,20 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
       }
     }
 
-    Eight vtx{flatVtx, flatVtx};
+    GroupShades vtx = ShadesOf(Eight{flatVtx, flatVtx});
     if constexpr (kGouraud) {
-      vtx = WidenEight(colour.Words());
+      vtx = WidenShades(colour.Words());
       colour.Step();
     }
-    Eight fogF{flatFogF, flatFogF}, fogG{flatFogG, flatFogG};
+    GroupShades fogF = ShadesOf(Eight{flatFogF, flatFogF}), fogG = ShadesOf(Eight{flatFogG, flatFogG});
     if (fogLanes) {
       const __m256i f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fL, 16), _mm256_setzero_si256()),
                                          _mm256_set1_epi32(255));
-      fogF = WidenEight(_mm256_shuffle_epi8(f, byte0));
-      fogG = {QL::Sub(QL::Set16(255), fogF.a), QL::Sub(QL::Set16(255), fogF.b)};
+      fogF = WidenShades(_mm256_shuffle_epi8(f, byte0));
+      fogG = FogComplement(fogF);
       fL = _mm256_add_epi32(fL, fS);
     }
-    Quad sa, sb;
+    GroupShades shades;
     if constexpr (kTex != 0) {
       __m256i u, v;
       if (fst) {
@@ -1786,23 +1870,16 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
         PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
       }
       const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
-      sa = Shade<QL>(ops, tex.a, vtx.a, fogF.a, fogG.a, fogCol);
-      sb = Shade<QL>(ops, tex.b, vtx.b, fogF.b, fogG.b, fogCol);
+      shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
     } else if (ops.fge) {
-      sa = Fog<QL>(vtx.a, fogF.a, fogG.a, fogCol);
-      sb = Fog<QL>(vtx.b, fogF.b, fogG.b, fogCol);
+      shades = FogGroup(vtx, fogF, fogG, fogCol);
     } else {
-      sa = vtx.a;
-      sb = vtx.b;
+      shades = vtx;
     }
 
     const __m256i dest = LoadPairs(mem, fa);
-    if constexpr (kBlend) {
-      const Eight d = WidenEight(dest);
-      sa = Blend<QL>(ops, sa, d.a);
-      sb = Blend<QL>(ops, sb, d.b);
-    }
-    const __m256i shaded = _mm256_packus_epi16(sa, sb);
+    if constexpr (kBlend) shades = BlendGroup(ops, shades, dest);
+    const __m256i shaded = PackShades(shades);
     // The lanes whose frame word is written, and the bits a written lane
     // keeps beyond the mask.
     __m256i framed = pass, kept = keepV;
