@@ -455,6 +455,13 @@ class SpanRows {
     SpanRow* row = ::new (static_cast<void*>(&rows_[count_++])) SpanRow{y, x0, x1, Attr{}};
     return &row->at;
   }
+  // The same for a row the walker has already passed under the scan mask
+  // and counted (RowDrawn's work done once a run, not once a row).
+  Attr& AddDrawn(int32_t y, int32_t x0, int32_t x1) {
+    if (count_ == limit_) Flush();
+    SpanRow* row = ::new (static_cast<void*>(&rows_[count_++])) SpanRow{y, x0, x1, Attr{}};
+    return row->at;
+  }
   void Flush() {
     if (count_ > 0) fn_(sp_, rows_, count_, dx_);
     count_ = 0;

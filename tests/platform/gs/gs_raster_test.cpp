@@ -4,9 +4,11 @@
 // at whole pixels, top-left edges in).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gs/gs.h"
@@ -547,24 +549,42 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
   gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
   gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
   gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
-  for (std::size_t n = 0; n < tris.size(); ++n) {
-    const Tri& t = tris[n];
-    for (uint32_t y = 0; y < kWindow; ++y)
-      for (uint32_t x = 0; x < kWindow; ++x) Poke(gs, PSMCT32, 0, 10, x, y, 0);
-    gs.WriteRegister(PRIM, Prim(3));
-    gs.WriteRegister(RGBAQ, Rgbaq(255, 255, 255, 128));
-    for (int v = 0; v < 3; ++v)
-      gs.WriteRegister(XYZ2, Xyz((kOfx * 16 + t.x[v]) & 0xFFFF, (kOfy * 16 + t.y[v]) & 0xFFFF));
-    int wrong = 0;
-    for (uint32_t y = 0; y < kWindow && wrong < 3; ++y) {
-      for (uint32_t x = 0; x < kWindow && wrong < 3; ++x) {
-        const uint32_t want = CoversSample(t.x, t.y, x, y) ? kInk : 0;
-        if (Pixel(gs, PSMCT32, 0, 10, x, y) == want) continue;
-        ++wrong;
-        ADD_FAILURE() << "triangle " << n << " (" << t.x[0] << "," << t.y[0] << ") (" << t.x[1] << "," << t.y[1]
-                      << ") (" << t.x[2] << "," << t.y[2] << "): pixel (" << x << "," << y << ") "
-                      << (want != 0 ? "left out" : "drawn");
+  // Under each scan mask (2 drops the even rows, 3 the odd ones), every
+  // pixel, and the pixels counted for the triangle (Gs::SpanPixels: the
+  // covered sample points inside the scissor on the rows kept).
+  for (const uint64_t scanmsk : {0, 2, 3}) {
+    gs.WriteRegister(SCANMSK, scanmsk);
+    const auto kept = [scanmsk](int64_t y) { return scanmsk < 2 || (y & 1) != (scanmsk == 2 ? 0 : 1); };
+    for (std::size_t n = 0; n < tris.size(); ++n) {
+      const Tri& t = tris[n];
+      for (uint32_t y = 0; y < kWindow; ++y)
+        for (uint32_t x = 0; x < kWindow; ++x) Poke(gs, PSMCT32, 0, 10, x, y, 0);
+      const uint64_t countedBefore = gs.SpanPixels();
+      gs.WriteRegister(PRIM, Prim(3));
+      gs.WriteRegister(RGBAQ, Rgbaq(255, 255, 255, 128));
+      for (int v = 0; v < 3; ++v)
+        gs.WriteRegister(XYZ2, Xyz((kOfx * 16 + t.x[v]) & 0xFFFF, (kOfy * 16 + t.y[v]) & 0xFFFF));
+      const std::string what = "scan mask " + std::to_string(scanmsk) + ", triangle " + std::to_string(n) + " (" +
+                               std::to_string(t.x[0]) + "," + std::to_string(t.y[0]) + ") (" + std::to_string(t.x[1]) +
+                               "," + std::to_string(t.y[1]) + ") (" + std::to_string(t.x[2]) + "," +
+                               std::to_string(t.y[2]) + ")";
+      int wrong = 0;
+      for (uint32_t y = 0; y < kWindow && wrong < 3; ++y) {
+        for (uint32_t x = 0; x < kWindow && wrong < 3; ++x) {
+          const uint32_t want = CoversSample(t.x, t.y, x, y) && kept(y) ? kInk : 0;
+          if (Pixel(gs, PSMCT32, 0, 10, x, y) == want) continue;
+          ++wrong;
+          ADD_FAILURE() << what << ": pixel (" << x << "," << y << ") " << (want != 0 ? "left out" : "drawn");
+        }
       }
+      // Over the scissor, as far as the vertices reach.
+      uint64_t covered = 0;
+      const int64_t x1 = std::min<int64_t>(639, std::max({t.x[0], t.x[1], t.x[2]}) / 16 + 1);
+      const int64_t y1 = std::min<int64_t>(447, std::max({t.y[0], t.y[1], t.y[2]}) / 16 + 1);
+      for (int64_t y = 0; y <= y1; ++y)
+        if (kept(y))
+          for (int64_t x = 0; x <= x1; ++x) covered += CoversSample(t.x, t.y, x, y) ? 1 : 0;
+      EXPECT_EQ(gs.SpanPixels() - countedBefore, covered) << what;
     }
   }
   EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
