@@ -44,7 +44,22 @@ struct Pos {
 constexpr int64_t kMaxStep = int64_t{1} << 49;
 constexpr int64_t kMaxValue = int64_t{1} << 58;
 
-Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t ry) {
+// Below this, a plane's numerators nx and ny (see MakePlane) are narrow:
+// nx 2^20 (a step's numerator) and the reference value's share of the
+// offsets, e 65536 with |e| <= 16 (|nx| + |ny|) < 2^46, fit 64 bits.
+constexpr int64_t kNarrow = int64_t{1} << 41;
+
+// A plane's steps floor(nx 2^20 / d) and floor(ny 2^20 / d) and its value
+// at the reference pixel floor((a0 d + e) 65536 / d), e the offsets' share
+// (nx, ny times the reference pixel's offset from vertex 0 in sixteenths),
+// each clamped. The attributes a are in [0, 2^32). `small`: the vertices'
+// offsets from vertex 0 are at most 2^17 each way (always, for 16-bit
+// coordinates and offsets), so nx and ny fit 64 bits (under 2^50); where
+// they are also narrow the set-up stays in 64-bit arithmetic, the value
+// taken as a0 65536 + floor(e 65536 / d) (a0 d 65536 being a multiple of
+// d), else in 128-bit arithmetic.
+__attribute__((always_inline)) inline Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t ry,
+                                                       bool small) {
   Plane pl;
   // A value the three vertices share (a mesh's alpha, a sprite-like
   // triangle's depth) is its own plane: no step, and the quotient of
@@ -52,6 +67,18 @@ Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t r
   if (a[0] == a[1] && a[1] == a[2]) {
     pl.ref = std::clamp(a[0] * 65536, -kMaxValue, kMaxValue);
     return pl;
+  }
+  if (small) {
+    const int64_t a10 = a[1] - a[0], a20 = a[2] - a[0];
+    const int64_t nx = a10 * (p[2].y - p[0].y) - a20 * (p[1].y - p[0].y);
+    const int64_t ny = a20 * (p[1].x - p[0].x) - a10 * (p[2].x - p[0].x);
+    if (nx > -kNarrow && nx < kNarrow && ny > -kNarrow && ny < kNarrow) {
+      pl.dx = std::clamp(FloorDiv(nx * (16 * 65536), d), -kMaxStep, kMaxStep);
+      pl.dy = std::clamp(FloorDiv(ny * (16 * 65536), d), -kMaxStep, kMaxStep);
+      const int64_t e = nx * (rx * 16 - p[0].x) + ny * (ry * 16 - p[0].y);
+      pl.ref = std::clamp(a[0] * 65536 + FloorDiv(e * 65536, d), -kMaxValue, kMaxValue);
+      return pl;
+    }
   }
   i128 a0 = a[0], a1 = a[1], a2 = a[2];
   i128 nx = (a1 - a0) * (p[2].y - p[0].y) - (a2 - a0) * (p[1].y - p[0].y);
@@ -135,11 +162,13 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   tr.flat.f = v[0]->f;
 
   const int64_t rx = FloorDiv(p[0].x, 16), ry = FloorDiv(p[0].y, 16);
+  const auto near = [](int64_t o) { return o >= -(int64_t{1} << 17) && o <= int64_t{1} << 17; };
+  const bool small = near(p[1].x - p[0].x) && near(p[1].y - p[0].y) && near(p[2].x - p[0].x) && near(p[2].y - p[0].y);
   tr.rx = rx;
   tr.ry = ry;
-  auto plane = [&](auto Vertex::*field) {
+  auto plane = [&](auto Vertex::*field) __attribute__((always_inline)) {
     const int64_t a[3] = {v[0]->*field, v[1]->*field, v[2]->*field};
-    return MakePlane(p, a, d, rx, ry);
+    return MakePlane(p, a, d, rx, ry, small);
   };
   tr.pr = tr.pg = tr.pb = tr.pa = tr.pz = tr.pf = tr.pu = tr.pv = Plane{};
   tr.ps = tr.pt = tr.pq = FPlane{};
@@ -227,7 +256,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   // run and stepped row by row, exactly. A horizontal edge (A = 0) keeps
   // the rows where k >= 0, which, k being linear in y, is a first or a
   // last row. The three A sum to zero, so a triangle has one or two left
-  // and one or two right bounds; a missing one is a bound that never binds.
+  // and one or two right bounds.
   struct EdgeRows {
     int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
     // Without a branch: the carry comes on rows the predictor cannot foresee.
@@ -253,8 +282,6 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
     }
     if (ya > yb) return;
     EdgeRows left[2], right[2];
-    left[1].q = INT64_MIN / 4;
-    right[1].q = INT64_MAX / 4;
     int lefts = 0, rights = 0;
     for (int i = 0; i < 3; ++i) {
       const int64_t a16 = tr.ea[i] * 16;
