@@ -44,7 +44,22 @@ struct Pos {
 constexpr int64_t kMaxStep = int64_t{1} << 49;
 constexpr int64_t kMaxValue = int64_t{1} << 58;
 
-Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t ry) {
+// Below this, a plane's numerators nx and ny (see MakePlane) are narrow:
+// nx 2^20 (a step's numerator) and the reference value's share of the
+// offsets, e 65536 with |e| <= 16 (|nx| + |ny|) < 2^46, fit 64 bits.
+constexpr int64_t kNarrow = int64_t{1} << 41;
+
+// A plane's steps floor(nx 2^20 / d) and floor(ny 2^20 / d) and its value
+// at the reference pixel floor((a0 d + e) 65536 / d), e the offsets' share
+// (nx, ny times the reference pixel's offset from vertex 0 in sixteenths),
+// each clamped. The attributes a are in [0, 2^32). `small`: the vertices'
+// offsets from vertex 0 are at most 2^17 each way (always, for 16-bit
+// coordinates and offsets), so nx and ny fit 64 bits (under 2^50); where
+// they are also narrow the set-up stays in 64-bit arithmetic, the value
+// taken as a0 65536 + floor(e 65536 / d) (a0 d 65536 being a multiple of
+// d), else in 128-bit arithmetic.
+__attribute__((always_inline)) inline Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t ry,
+                                                       bool small) {
   Plane pl;
   // A value the three vertices share (a mesh's alpha, a sprite-like
   // triangle's depth) is its own plane: no step, and the quotient of
@@ -52,6 +67,18 @@ Plane MakePlane(const Pos* p, const int64_t* a, int64_t d, int64_t rx, int64_t r
   if (a[0] == a[1] && a[1] == a[2]) {
     pl.ref = std::clamp(a[0] * 65536, -kMaxValue, kMaxValue);
     return pl;
+  }
+  if (small) {
+    const int64_t a10 = a[1] - a[0], a20 = a[2] - a[0];
+    const int64_t nx = a10 * (p[2].y - p[0].y) - a20 * (p[1].y - p[0].y);
+    const int64_t ny = a20 * (p[1].x - p[0].x) - a10 * (p[2].x - p[0].x);
+    if (nx > -kNarrow && nx < kNarrow && ny > -kNarrow && ny < kNarrow) {
+      pl.dx = std::clamp(FloorDiv(nx * (16 * 65536), d), -kMaxStep, kMaxStep);
+      pl.dy = std::clamp(FloorDiv(ny * (16 * 65536), d), -kMaxStep, kMaxStep);
+      const int64_t e = nx * (rx * 16 - p[0].x) + ny * (ry * 16 - p[0].y);
+      pl.ref = std::clamp(a[0] * 65536 + FloorDiv(e * 65536, d), -kMaxValue, kMaxValue);
+      return pl;
+    }
   }
   i128 a0 = a[0], a1 = a[1], a2 = a[2];
   i128 nx = (a1 - a0) * (p[2].y - p[0].y) - (a2 - a0) * (p[1].y - p[0].y);
@@ -90,9 +117,11 @@ Frag FlatOf(const Vertex& v) {
 bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   const Setup& st = *base.st;
   Triangle& tr = *out;
-  Vertex v[3] = {vin[0], vin[1], vin[2]};
+  // The vertices by pointer, not copied: the copy's 16-byte reloads of
+  // words just stored in pieces waited on the store buffer.
+  const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
   Pos p[3];
-  for (int i = 0; i < 3; ++i) p[i] = {int64_t{v[i].x} - st.ofx, int64_t{v[i].y} - st.ofy};
+  for (int i = 0; i < 3; ++i) p[i] = {int64_t{v[i]->x} - st.ofx, int64_t{v[i]->y} - st.ofy};
   int64_t d = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
   if (d == 0) return false;
   if (d < 0) {
@@ -123,39 +152,41 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   if (tr.y0 > tr.y1 || tr.bx0 > tr.bx1) return false;
 
   tr.gouraud = st.iip;
-  tr.flat = FlatOf(v[2]);
+  tr.flat = FlatOf(*v[2]);
   // Flat shading takes the colour of the vertex that drew the triangle,
   // which may have moved to slot 1 when the winding was turned.
   if (!st.iip) tr.flat = FlatOf(vin[2]);
-  tr.flatZ = v[0].z == v[1].z && v[1].z == v[2].z;
-  tr.flatF = v[0].f == v[1].f && v[1].f == v[2].f;
-  tr.flat.z = v[0].z;
-  tr.flat.f = v[0].f;
+  tr.flatZ = v[0]->z == v[1]->z && v[1]->z == v[2]->z;
+  tr.flatF = v[0]->f == v[1]->f && v[1]->f == v[2]->f;
+  tr.flat.z = v[0]->z;
+  tr.flat.f = v[0]->f;
 
   const int64_t rx = FloorDiv(p[0].x, 16), ry = FloorDiv(p[0].y, 16);
+  const auto near = [](int64_t o) { return o >= -(int64_t{1} << 17) && o <= int64_t{1} << 17; };
+  const bool small = near(p[1].x - p[0].x) && near(p[1].y - p[0].y) && near(p[2].x - p[0].x) && near(p[2].y - p[0].y);
   tr.rx = rx;
   tr.ry = ry;
-  auto plane = [&](int64_t a0, int64_t a1, int64_t a2) {
-    const int64_t a[3] = {a0, a1, a2};
-    return MakePlane(p, a, d, rx, ry);
+  auto plane = [&](auto Vertex::*field) __attribute__((always_inline)) {
+    const int64_t a[3] = {v[0]->*field, v[1]->*field, v[2]->*field};
+    return MakePlane(p, a, d, rx, ry, small);
   };
   tr.pr = tr.pg = tr.pb = tr.pa = tr.pz = tr.pf = tr.pu = tr.pv = Plane{};
   tr.ps = tr.pt = tr.pq = FPlane{};
   if (st.iip) {
-    tr.pr = plane(v[0].r, v[1].r, v[2].r);
-    tr.pg = plane(v[0].g, v[1].g, v[2].g);
-    tr.pb = plane(v[0].b, v[1].b, v[2].b);
-    tr.pa = plane(v[0].a, v[1].a, v[2].a);
+    tr.pr = plane(&Vertex::r);
+    tr.pg = plane(&Vertex::g);
+    tr.pb = plane(&Vertex::b);
+    tr.pa = plane(&Vertex::a);
   }
-  if (!tr.flatZ) tr.pz = plane(v[0].z, v[1].z, v[2].z);
-  if (!tr.flatF) tr.pf = plane(v[0].f, v[1].f, v[2].f);
+  if (!tr.flatZ) tr.pz = plane(&Vertex::z);
+  if (!tr.flatF) tr.pf = plane(&Vertex::f);
   if (st.tme) {
     if (st.fst) {
-      tr.pu = plane(v[0].u, v[1].u, v[2].u);
-      tr.pv = plane(v[0].v, v[1].v, v[2].v);
+      tr.pu = plane(&Vertex::u);
+      tr.pv = plane(&Vertex::v);
     } else {
-      const double s[3] = {v[0].s, v[1].s, v[2].s}, t[3] = {v[0].t, v[1].t, v[2].t};
-      const double q[3] = {v[0].q, v[1].q, v[2].q};
+      const double s[3] = {v[0]->s, v[1]->s, v[2]->s}, t[3] = {v[0]->t, v[1]->t, v[2]->t};
+      const double q[3] = {v[0]->q, v[1]->q, v[2]->q};
       tr.ps = MakeFPlane(p, s, d, rx, ry);
       tr.pt = MakeFPlane(p, t, d, rx, ry);
       tr.pq = MakeFPlane(p, q, d, rx, ry);
@@ -225,7 +256,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   // run and stepped row by row, exactly. A horizontal edge (A = 0) keeps
   // the rows where k >= 0, which, k being linear in y, is a first or a
   // last row. The three A sum to zero, so a triangle has one or two left
-  // and one or two right bounds; a missing one is a bound that never binds.
+  // and one or two right bounds.
   struct EdgeRows {
     int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
     // Without a branch: the carry comes on rows the predictor cannot foresee.
@@ -237,6 +268,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       r -= div & -carry;
     }
   };
+  uint64_t drawn = 0;  // the pixels of the rows drawn (Gs::SpanPixels)
   auto rows = [&](int64_t ya, int64_t yb) {
     for (int i = 0; i < 3; ++i) {
       if (tr.ea[i] != 0) continue;
@@ -250,8 +282,6 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
     }
     if (ya > yb) return;
     EdgeRows left[2], right[2];
-    left[1].q = INT64_MIN / 4;
-    right[1].q = INT64_MAX / 4;
     int lefts = 0, rights = 0;
     for (int i = 0; i < 3; ++i) {
       const int64_t a16 = tr.ea[i] * 16;
@@ -277,44 +307,69 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         }
       }
     }
-    for (int64_t y = ya; y <= yb; ++y) {
-      const int64_t xs = std::max({tr.bx0, left[0].q, left[1].q});
-      const int64_t xe = std::min({tr.bx1, right[0].q, right[1].q});
-      left[0].Step();
-      left[1].Step();
-      right[0].Step();
-      right[1].Step();
-      if (xs > xe) continue;
-      Attr* const row = batch.Add(static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe));
-      if (row == nullptr) continue;
-      Attr& at = *row;
-      const int64_t ddx = xs - tr.rx, ddy = y - tr.ry;
-      // The planes the primitive interpolates, each by `value`.
-      const auto planes = [&](auto&& value) __attribute__((always_inline)) {
-        if (st.iip) {
-          at.r = value(tr.pr);
-          at.g = value(tr.pg);
-          at.b = value(tr.pb);
-          at.a = value(tr.pa);
+    // What every row asks, in locals of the run: for the compiler the rows'
+    // stores may reach any memory (no strict aliasing), so a field read
+    // through a reference or this lambda's captures would be read again
+    // each row.
+    const Triangle& t = tr;
+    const int64_t bx0 = t.bx0, bx1 = t.bx1, rx = t.rx, ry = t.ry;
+    const bool iip = st.iip, interpZ = !sp.flatZ, interpF = !sp.flatF, asSums = sums;
+    const bool uv = st.tme && st.fst, stq = st.tme && !st.fst;
+    // The row parity the scan mask drops (2: even rows, 3: odd ones), -1
+    // for none.
+    const int64_t skipParity = st.scanmsk == 2 ? 0 : st.scanmsk == 3 ? 1 : -1;
+    uint64_t pixels = 0;
+    // Only the real edges are stepped (one or two a side), each count an
+    // instance of its own so that the bounds stay in registers.
+    const auto walk = [&]<int kLefts, int kRights>() __attribute__((always_inline)) {
+      for (int64_t y = ya; y <= yb; ++y) {
+        int64_t xs = std::max(bx0, left[0].q), xe = std::min(bx1, right[0].q);
+        left[0].Step();
+        right[0].Step();
+        if constexpr (kLefts == 2) {
+          xs = std::max(xs, left[1].q);
+          left[1].Step();
         }
-        if (!sp.flatZ) at.z = value(tr.pz);
-        if (!sp.flatF) at.f = value(tr.pf);
-        if (st.tme && st.fst) {
-          at.u = value(tr.pu);
-          at.v = value(tr.pv);
+        if constexpr (kRights == 2) {
+          xe = std::min(xe, right[1].q);
+          right[1].Step();
         }
-      };
-      if (sums)
-        planes([&](const Plane& pl) { return at64(pl, ddx, ddy); });
-      else
-        planes([&](const Plane& pl) { return PlaneAt(pl, ddx, ddy); });
-      if (st.tme && !st.fst) {
-        double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
-        at.s = tr.ps.ref + tr.ps.dx * fx + tr.ps.dy * fy;
-        at.t = tr.pt.ref + tr.pt.dx * fx + tr.pt.dy * fy;
-        at.q = tr.pq.ref + tr.pq.dx * fx + tr.pq.dy * fy;
+        if (xs > xe || (y & 1) == skipParity) continue;
+        pixels += static_cast<uint64_t>(xe - xs + 1);
+        Attr& at = batch.AddDrawn(static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe));
+        const int64_t ddx = xs - rx, ddy = y - ry;
+        // The planes the primitive interpolates, each by `value`.
+        const auto planes = [&](auto&& value) __attribute__((always_inline)) {
+          if (iip) {
+            at.r = value(t.pr);
+            at.g = value(t.pg);
+            at.b = value(t.pb);
+            at.a = value(t.pa);
+          }
+          if (interpZ) at.z = value(t.pz);
+          if (interpF) at.f = value(t.pf);
+          if (uv) {
+            at.u = value(t.pu);
+            at.v = value(t.pv);
+          }
+        };
+        if (asSums)
+          planes([&](const Plane& pl) { return at64(pl, ddx, ddy); });
+        else
+          planes([&](const Plane& pl) { return PlaneAt(pl, ddx, ddy); });
+        if (stq) {
+          const double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
+          at.s = t.ps.ref + t.ps.dx * fx + t.ps.dy * fy;
+          at.t = t.pt.ref + t.pt.dx * fx + t.pt.dy * fy;
+          at.q = t.pq.ref + t.pq.dx * fx + t.pq.dy * fy;
+        }
       }
-    }
+    };
+    if (lefts == 2)
+      rights == 2 ? walk.template operator()<2, 2>() : walk.template operator()<2, 1>();
+    else
+      rights == 2 ? walk.template operator()<1, 2>() : walk.template operator()<1, 1>();
+    drawn += pixels;
   };
   if (sp.bandCount == 1) {
     rows(tr.y0, tr.y1);
@@ -323,6 +378,8 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
       if (static_cast<uint64_t>(b) % sp.bandCount == sp.bandIndex)
         rows(std::max<int64_t>(tr.y0, b << kBandShift), std::min<int64_t>(tr.y1, ((b + 1) << kBandShift) - 1));
   }
+  // Counted on one thread only: the drawing threads would race on it.
+  if (sp.bandCount == 1) sp.gs->spanPixels += drawn;
   batch.Flush();
 }
 

@@ -451,9 +451,14 @@ class SpanRows {
   // scan mask drops the row.
   Attr* Add(int32_t y, int32_t x0, int32_t x1) {
     if (!RowDrawn(sp_, y, x0, x1)) return nullptr;
+    return &AddDrawn(y, x0, x1);
+  }
+  // The same for a row the walker has already passed under the scan mask
+  // and counted (RowDrawn's work done once a run, not once a row).
+  Attr& AddDrawn(int32_t y, int32_t x0, int32_t x1) {
     if (count_ == limit_) Flush();
     SpanRow* row = ::new (static_cast<void*>(&rows_[count_++])) SpanRow{y, x0, x1, Attr{}};
-    return &row->at;
+    return row->at;
   }
   void Flush() {
     if (count_ > 0) fn_(sp_, rows_, count_, dx_);

@@ -4,13 +4,16 @@
 // at whole pixels, top-left edges in).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_test_util.h"
+#include "platform/gs/raster.h"
 
 namespace {
 
@@ -547,27 +550,141 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
   gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
   gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
   gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
-  for (std::size_t n = 0; n < tris.size(); ++n) {
-    const Tri& t = tris[n];
-    for (uint32_t y = 0; y < kWindow; ++y)
-      for (uint32_t x = 0; x < kWindow; ++x) Poke(gs, PSMCT32, 0, 10, x, y, 0);
-    gs.WriteRegister(PRIM, Prim(3));
-    gs.WriteRegister(RGBAQ, Rgbaq(255, 255, 255, 128));
-    for (int v = 0; v < 3; ++v)
-      gs.WriteRegister(XYZ2, Xyz((kOfx * 16 + t.x[v]) & 0xFFFF, (kOfy * 16 + t.y[v]) & 0xFFFF));
-    int wrong = 0;
-    for (uint32_t y = 0; y < kWindow && wrong < 3; ++y) {
-      for (uint32_t x = 0; x < kWindow && wrong < 3; ++x) {
-        const uint32_t want = CoversSample(t.x, t.y, x, y) ? kInk : 0;
-        if (Pixel(gs, PSMCT32, 0, 10, x, y) == want) continue;
-        ++wrong;
-        ADD_FAILURE() << "triangle " << n << " (" << t.x[0] << "," << t.y[0] << ") (" << t.x[1] << "," << t.y[1]
-                      << ") (" << t.x[2] << "," << t.y[2] << "): pixel (" << x << "," << y << ") "
-                      << (want != 0 ? "left out" : "drawn");
+  // Under each scan mask (2 drops the even rows, 3 the odd ones), every
+  // pixel, and the pixels counted for the triangle (Gs::SpanPixels: the
+  // covered sample points inside the scissor on the rows kept).
+  for (const uint64_t scanmsk : {0, 2, 3}) {
+    gs.WriteRegister(SCANMSK, scanmsk);
+    const auto kept = [scanmsk](int64_t y) { return scanmsk < 2 || (y & 1) != (scanmsk == 2 ? 0 : 1); };
+    for (std::size_t n = 0; n < tris.size(); ++n) {
+      const Tri& t = tris[n];
+      for (uint32_t y = 0; y < kWindow; ++y)
+        for (uint32_t x = 0; x < kWindow; ++x) Poke(gs, PSMCT32, 0, 10, x, y, 0);
+      const uint64_t countedBefore = gs.SpanPixels();
+      gs.WriteRegister(PRIM, Prim(3));
+      gs.WriteRegister(RGBAQ, Rgbaq(255, 255, 255, 128));
+      for (int v = 0; v < 3; ++v)
+        gs.WriteRegister(XYZ2, Xyz((kOfx * 16 + t.x[v]) & 0xFFFF, (kOfy * 16 + t.y[v]) & 0xFFFF));
+      const std::string what = "scan mask " + std::to_string(scanmsk) + ", triangle " + std::to_string(n) + " (" +
+                               std::to_string(t.x[0]) + "," + std::to_string(t.y[0]) + ") (" + std::to_string(t.x[1]) +
+                               "," + std::to_string(t.y[1]) + ") (" + std::to_string(t.x[2]) + "," +
+                               std::to_string(t.y[2]) + ")";
+      int wrong = 0;
+      for (uint32_t y = 0; y < kWindow && wrong < 3; ++y) {
+        for (uint32_t x = 0; x < kWindow && wrong < 3; ++x) {
+          const uint32_t want = CoversSample(t.x, t.y, x, y) && kept(y) ? kInk : 0;
+          if (Pixel(gs, PSMCT32, 0, 10, x, y) == want) continue;
+          ++wrong;
+          ADD_FAILURE() << what << ": pixel (" << x << "," << y << ") " << (want != 0 ? "left out" : "drawn");
+        }
       }
+      // Over the scissor, as far as the vertices reach.
+      uint64_t covered = 0;
+      const int64_t x1 = std::min<int64_t>(639, std::max({t.x[0], t.x[1], t.x[2]}) / 16 + 1);
+      const int64_t y1 = std::min<int64_t>(447, std::max({t.y[0], t.y[1], t.y[2]}) / 16 + 1);
+      for (int64_t y = 0; y <= y1; ++y)
+        if (kept(y))
+          for (int64_t x = 0; x <= x1; ++x) covered += CoversSample(t.x, t.y, x, y) ? 1 : 0;
+      EXPECT_EQ(gs.SpanPixels() - countedBefore, covered) << what;
     }
   }
   EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+}
+
+// A triangle's depth plane (16.16) as the set-up defines it, in 128-bit
+// arithmetic: with the winding turned so that d > 0, the steps
+// floor(nx 2^20 / d) and floor(ny 2^20 / d) clamped to 2^49, and the value
+// at vertex 0's pixel floor((z0 d + nx ox + ny oy) 65536 / d) clamped to
+// 2^58 (ox, oy: that pixel's offset from vertex 0, in sixteenths).
+raster::Plane DepthPlaneOf(int64_t (&x)[3], int64_t (&y)[3], int64_t (&z)[3]) {
+  using i128 = __int128;
+  int64_t d = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  if (d < 0) {
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+    std::swap(z[1], z[2]);
+    d = -d;
+  }
+  const auto floorDiv = [](i128 n, i128 m) { return n / m - (n % m != 0 && n < 0 ? 1 : 0); };
+  const auto clamp = [](i128 v, int64_t bound) { return static_cast<int64_t>(std::clamp<i128>(v, -bound, bound)); };
+  const i128 nx = i128{z[1] - z[0]} * (y[2] - y[0]) - i128{z[2] - z[0]} * (y[1] - y[0]);
+  const i128 ny = i128{z[2] - z[0]} * (x[1] - x[0]) - i128{z[1] - z[0]} * (x[2] - x[0]);
+  const int64_t ox = floorDiv(x[0], 16) * 16 - x[0], oy = floorDiv(y[0], 16) * 16 - y[0];
+  raster::Plane pl;
+  pl.dx = clamp(floorDiv(nx << 20, d), int64_t{1} << 49);
+  pl.dy = clamp(floorDiv(ny << 20, d), int64_t{1} << 49);
+  pl.ref = clamp(floorDiv((i128{z[0]} * d + nx * ox + ny * oy) * 65536, d), int64_t{1} << 58);
+  return pl;
+}
+
+// The set-up's planes come from 64-bit arithmetic where a plane's
+// numerators are narrow (under 2^41) and its vertices within 2^17 of each
+// other, else from 128-bit arithmetic; both must give the floored
+// quotients exactly. Cases at the edges of each: numerators either side
+// of 2^41, the value's share of the offsets near 2^62, vertices either
+// side of 2^17 apart, depths near 2^32, negative numerators with and
+// without a remainder, steps past their clamp, both windings; the first
+// three worked out by hand.
+TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
+  struct PlaneCase {
+    const char* what;
+    int64_t x[3], y[3], z[3];
+    bool handWorked;
+    raster::Plane want;
+  };
+  constexpr int64_t k16 = int64_t{1} << 16, k25 = int64_t{1} << 25;
+  const PlaneCase kCases[] = {
+      // 1000 less over 10 pixels, vertex 0 half a pixel right of its
+      // pixel: 100 less a pixel, 1050 at the pixel.
+      {"falling by whole steps", {8, 168, 8}, {8, 8, 168}, {1000, 0, 1000}, true, {68812800, -6553600, 0}},
+      // 1 more over 10 pixels: 6553.6 a pixel (floored), 1000 - 0.05 at
+      // the pixel: 65536000 - 3276.8, floored.
+      {"a remainder below zero", {8, 168, 8}, {8, 8, 168}, {1000, 1001, 1000}, true, {65532723, 6553, 0}},
+      // 1 less over 10 pixels: -6553.6 floored, 1000 + 0.05 at the pixel.
+      {"a negative step with a remainder", {8, 168, 8}, {8, 8, 168}, {1000, 999, 1000}, true, {65539276, -6554, 0}},
+      {"the other winding", {8, 8, 168}, {8, 168, 8}, {1000, 999, 1001}, false, {}},
+      {"numerator just under 2^41", {0, k16, 0}, {0, 0, k16}, {0, k25 - 1, k25 - 1}, false, {}},
+      {"numerator at 2^41", {0, k16, 0}, {0, 0, k16}, {0, k25, 0}, false, {}},
+      {"negative numerator at -2^41", {0, k16, 0}, {0, 0, k16}, {k25, 0, k25}, false, {}},
+      {"offsets' share near 2^62", {15, 15 + k16, 15}, {15, 15, 15 + k16}, {0, k25 - 1, k25 - 1}, false, {}},
+      {"offsets' share past 2^64 (wide)", {15, 15 + k16, 15}, {15, 15, 15 + k16}, {0, k25 * 8, k25 * 8}, false, {}},
+      {"vertices 2^17 apart", {-k16, k16, -k16}, {-k16, -k16, k16}, {5, 70000, 123456}, false, {}},
+      {"vertices past 2^17 apart", {-k16, k16 + 1, -k16}, {-k16, -k16, k16 + 16}, {5, 70000, 123456}, false, {}},
+      // (2^32 - 1)^2 is -(2^33 - 1) modulo 2^64: narrow if taken in 64 bits.
+      {"vertices 2^32 apart, products past 64 bits", {0, 16, 0}, {INT32_MIN, INT32_MIN, INT32_MAX}, {0, 0xFFFFFFFF, 0},
+       false, {}},
+      {"far off, one pixel", {-40000, -39984, -40000}, {30000, 30000, 30016}, {7, 9, 4}, false, {}},
+      {"depths near 2^32, a small triangle", {0, 16, 0}, {0, 0, 16}, {0xFFFFFFFF, 0, 0x80000000}, false, {}},
+      {"depths near 2^32, steps clamped", {16, 17, 16}, {16, 16, 17}, {0xFFFFFFFF, 0, 1}, false, {}},
+      {"depths near 2^32, a large triangle", {0, k16 - 1, 7}, {0, 9, k16 - 3}, {0xFFFFFFFF, 1, 0xFFFF0000}, false, {}},
+      {"exact multiples, negative", {-32, 288, -32}, {-48, -48, 272}, {6000, 2000, 0}, false, {}},
+  };
+  raster::Setup st;
+  st.scx0 = st.scy0 = -(1 << 20);
+  st.scx1 = st.scy1 = 1 << 20;
+  raster::Span sp{};
+  sp.st = &st;
+  for (const PlaneCase& c : kCases) {
+    Vertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i].x = static_cast<int32_t>(c.x[i]);
+      v[i].y = static_cast<int32_t>(c.y[i]);
+      v[i].z = static_cast<uint32_t>(c.z[i]);
+    }
+    raster::Triangle tr;
+    ASSERT_TRUE(raster::PrepareTriangle(sp, v, &tr)) << c.what;
+    int64_t x[3] = {c.x[0], c.x[1], c.x[2]}, y[3] = {c.y[0], c.y[1], c.y[2]}, z[3] = {c.z[0], c.z[1], c.z[2]};
+    const raster::Plane want = c.handWorked ? c.want : DepthPlaneOf(x, y, z);
+    if (c.handWorked) {  // the definition agrees with the hand
+      const raster::Plane def = DepthPlaneOf(x, y, z);
+      EXPECT_EQ(def.ref, want.ref) << c.what;
+      EXPECT_EQ(def.dx, want.dx) << c.what;
+      EXPECT_EQ(def.dy, want.dy) << c.what;
+    }
+    EXPECT_EQ(tr.pz.ref, want.ref) << c.what;
+    EXPECT_EQ(tr.pz.dx, want.dx) << c.what;
+    EXPECT_EQ(tr.pz.dy, want.dy) << c.what;
+  }
 }
 
 TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
