@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gs/picturesink.h"
+#include "platform/gs/wordchain.h"
 
 namespace app {
 
@@ -18,24 +19,12 @@ class OutputHash {
     std::size_t i = 0;
     uint64_t h = m_h;  // in a register: the bytes hashed might alias the member
     if (n >= 8) {
-      // Each word is one step h = f(h ^ w), f(x) = t ^ (t >> 32) with
-      // t = x * K: a chain bound by its latency. Carrying a = h ^ w
-      // instead, the next word joins t while its shift is made,
-      // a' = (t ^ w') ^ (t >> 32): the same bits, a cycle less a word.
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      uint64_t a = h ^ w;
-      for (i = 8; i + 8 <= n; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        const uint64_t t = a * kMultiplier;
-        uint64_t tw = t ^ w;
-        // Kept as written: the compiler would otherwise join the shift
-        // first and the word last, the longer chain.
-        asm("" : "+r"(tw));
-        a = tw ^ (t >> 32);
-      }
-      const uint64_t t = a * kMultiplier;
-      h = t ^ (t >> 32);
+      // Each word is one step of the chain (platform/gs/wordchain.h, which
+      // the picture readout steps too), carried as its last product.
+      namespace wordchain = platform::gs::wordchain;
+      uint64_t t = wordchain::Carried(h);
+      for (; i + 8 <= n; i += 8) t = wordchain::Step(t, wordchain::Word(p + i));
+      h = wordchain::Value(t);
     }
     for (; i < n; ++i) h = Mixed(h, p[i]);
     m_h = h;
@@ -45,11 +34,14 @@ class OutputHash {
     Add(&v, sizeof v);
   }
   uint64_t Value() const { return m_h; }
+  // The value itself, for a readout that steps the chain over whole words
+  // in its own loop (platform::gs::WordChains).
+  uint64_t* Chain() { return &m_h; }
 
  private:
-  static constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  // A tail byte: one step of its own, as a word of its value.
   static uint64_t Mixed(uint64_t h, uint64_t w) {
-    h = (h ^ w) * kMultiplier;
+    h = (h ^ w) * platform::gs::wordchain::kMultiplier;
     return h ^ (h >> 32);
   }
   uint64_t m_h = 0xCBF29CE484222325ull;
@@ -135,6 +127,15 @@ class HashSink : public platform::gs::PictureSink {
   // Rows' ends do not matter to the hash: the display's pieces are hashed
   // as they are read out.
   bool TakesPieces() const override { return true; }
+  // The run's chain and, with a trail, the picture's: both start each
+  // picture at a word's edge (EndRows ends the streams).
+  bool AddChains(platform::gs::WordChains* chains) override {
+    const int need = m_trail != nullptr ? 2 : 1;
+    if (chains->count + need > static_cast<int>(chains->h.size())) return false;
+    chains->h[static_cast<std::size_t>(chains->count++)] = m_run.Chain();
+    if (m_trail != nullptr) chains->h[static_cast<std::size_t>(chains->count++)] = m_one.Chain();
+    return true;
+  }
   void PieceOf(const uint8_t* rgba, std::size_t bytes) override {
     m_runRows.Add(rgba, bytes);
     if (m_trail != nullptr) m_oneRows.Add(rgba, bytes);

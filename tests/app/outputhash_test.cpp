@@ -65,11 +65,15 @@ TEST(OutputHash, RowsHashAsTheWholePicture) {
   }
 }
 
-// The executable hashes the display's rows in the pieces the readout makes
-// them in: the run's hash and the trail's line must be those of the whole
-// picture, for a width whose rows are not whole words too (637 pixels: the
-// pieces' bytes carry across pieces and rows).
+// The executable hashes the display's rows as the readout makes them: for
+// an even width the readout steps the hash's chains itself (one, or two with
+// a trail) in whichever merge it runs, else the hash takes the rows' bytes
+// in pieces (637 pixels: the pieces' bytes carry across pieces and rows).
+// The run's hash and the trail's line must be those of the whole picture,
+// over two pictures in a row, for every merge and for a merge by ALP (the
+// merge's vector loop and its tail) as well as by circuit 1's alpha.
 TEST(OutputHash, DisplayPiecesHashAsTheWholePicture) {
+  using platform::gs::Gs;
   const std::string trail = std::string(ENGINE_BINARY_DIR) + "/outputhash_pieces.trail";
   platform::gs::Gs gs;
   uint8_t* mem = gs.LocalMemory();
@@ -78,31 +82,56 @@ TEST(OutputHash, DisplayPiecesHashAsTheWholePicture) {
     seed = seed * 1664525u + 1013904223u;
     std::memcpy(mem + i, &seed, 4);
   }
-  for (const uint64_t dw : {2559ull, 2547ull}) {  // 640 and 637 pixels at four clocks a pixel
-    SCOPED_TRACE(dw);
+  const struct {
+    uint64_t dw;  // 640, 637 and 636 pixels at four clocks a pixel
+    uint64_t pmode;
+    Gs::SpanVectors vectors;
+    bool reference;
+    bool withTrail;
+  } kCases[] = {
+      {2559, 0x7F23, Gs::SpanVectors::kAvx2, false, true},   {2559, 0x7F23, Gs::SpanVectors::kAvx2, false, false},
+      {2559, 0x7F23, Gs::SpanVectors::kSse2, false, true},   {2559, 0x7F23, Gs::SpanVectors::kSse2, false, false},
+      {2559, 0x7F23, Gs::SpanVectors::kBest, true, true},    {2543, 0x7F03, Gs::SpanVectors::kAvx2, false, true},
+      {2543, 0x7F03, Gs::SpanVectors::kAvx2, false, false},  {2547, 0x7F23, Gs::SpanVectors::kAvx2, false, true},
+      {2547, 0x7F23, Gs::SpanVectors::kAvx2, false, false},  {2547, 0x7F23, Gs::SpanVectors::kSse2, false, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "DW " << c.dw << " PMODE " << std::hex << c.pmode << std::dec << " vectors "
+                                    << static_cast<int>(c.vectors) << " reference " << c.reference << " trail "
+                                    << c.withTrail);
+    if (!gs.SetSpanVectors(c.vectors)) continue;  // the processor lacks them
+    gs.SetReferencePath(c.reference);
+    const uint64_t dw = c.dw;
     // Both circuits over one 32-bit buffer, one raster apart (the flicker
     // filter), in interlaced FIELD mode.
     gs.WritePrivileged(platform::gs::SMODE2, 1);
-    gs.WritePrivileged(platform::gs::PMODE, 0x7F23);
+    gs.WritePrivileged(platform::gs::PMODE, c.pmode);
     gs.WritePrivileged(platform::gs::DISPFB1, 10ull << 9);
     gs.WritePrivileged(platform::gs::DISPLAY1, 636 | 51ull << 12 | 3ull << 23 | dw << 32 | 447ull << 44);
     gs.WritePrivileged(platform::gs::DISPFB2, 10ull << 9);
     gs.WritePrivileged(platform::gs::DISPLAY2, 636 | 50ull << 12 | 3ull << 23 | dw << 32 | 447ull << 44);
     const platform::gs::Picture whole = gs.Display();
-    ASSERT_EQ(whole.width, dw == 2559 ? 640 : 637);
+    ASSERT_EQ(whole.width, static_cast<int>((dw + 1) / 4));
     app::HashSink want, got;
-    ASSERT_TRUE(got.OpenTrail(trail));
-    want.Present(0, whole);
-    platform::gs::PresentDisplay(gs, 0, {&got});
+    if (c.withTrail) {
+      ASSERT_TRUE(got.OpenTrail(trail));
+    }
+    std::string lines;
+    for (uint32_t index = 0; index < 2; ++index) {
+      want.Present(index, whole);
+      platform::gs::PresentDisplay(gs, index, {&got});
+      app::OutputHash one;
+      one.AddValue(whole.width);
+      one.AddValue(whole.height);
+      one.Add(whole.rgba.data(), whole.rgba.size());
+      char line[32];
+      std::snprintf(line, sizeof line, "%06u %016llx\n", index, static_cast<unsigned long long>(one.Value()));
+      lines += line;
+    }
     EXPECT_EQ(got.Run().Value(), want.Run().Value());
+    if (!c.withTrail) continue;
     ASSERT_TRUE(got.CloseTrail());
-    app::OutputHash one;
-    one.AddValue(whole.width);
-    one.AddValue(whole.height);
-    one.Add(whole.rgba.data(), whole.rgba.size());
-    char line[32];
-    std::snprintf(line, sizeof line, "%06u %016llx\n", 0u, static_cast<unsigned long long>(one.Value()));
-    EXPECT_EQ(ReadAll(trail), line);
+    EXPECT_EQ(ReadAll(trail), lines);
   }
 }
 

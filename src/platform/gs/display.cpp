@@ -23,7 +23,10 @@
 // division by 255 done as a multiply-free shift identity that holds over
 // the whole range used), four pixels at a time with SSE2. The reference
 // path (Gs::SetReferencePath) reads every pixel on its own, the definition
-// the lanes are held to.
+// the lanes are held to. A row is read and merged in pieces; the run's hash
+// (a chain of multiplies bound by their latency, wordchain.h) is stepped
+// over each group's words in the merge's own loop where the merge runs in
+// AVX2, so the merge and the next piece's readout run in its shadow.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -39,6 +42,7 @@
 #endif
 
 #include "platform/gs/gsimpl.h"
+#include "platform/gs/wordchain.h"
 
 namespace platform::gs {
 namespace {
@@ -410,9 +414,17 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, bool all1, const uint32_t*
 // MergeRow eight pixels at a time in AVX2 (only where the processor has
 // it): the same arithmetic, lane for lane; the in-lane unpacks and packs
 // keep the pixels in order. The tail goes through MergeRow.
+//
+// With kChains word chains (the run's hash, carried forms in t), each
+// group's four words step them as soon as they are stored: the chains are
+// bound by their latency (20 cycles a group), and the merge of the groups
+// after, and the readout of the next piece, run in their shadow. n is even
+// then (whole words).
+template <int kChains>
 __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint8_t* in1, bool all1,
                                                   const uint32_t* lower, std::size_t n, bool mmod, uint32_t alp,
-                                                  uint8_t* dst) {
+                                                  uint8_t* dst, uint64_t* t) {
+  uint64_t t0 = kChains > 0 ? t[0] : 0, t1 = kChains > 1 ? t[1] : 0;
   std::size_t x = 0;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255 = _mm256_set1_epi16(255), k127 = _mm256_set1_epi16(127), k1 = _mm256_set1_epi16(1);
@@ -446,8 +458,18 @@ __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint
       out = _mm256_blendv_epi8(l, out, _mm256_cmpgt_epi32(in, zero));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x * 4), _mm256_or_si256(out, opaque));
+    for (std::size_t k = 0; k < 4 && kChains > 0; ++k) {
+      const uint64_t w = wordchain::Word(dst + x * 4 + 8 * k);
+      t0 = wordchain::Step(t0, w);
+      if constexpr (kChains > 1) t1 = wordchain::Step(t1, w);
+    }
   }
-  if (x < n) MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
+  if constexpr (kChains > 0) t[0] = t0;
+  if constexpr (kChains > 1) t[1] = t1;
+  if (x < n) {
+    MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
+    CarriedChains::Words<kChains>(t, dst + x * 4, (n - x) / 2);
+  }
 }
 #endif
 
@@ -470,7 +492,8 @@ void Gs::DisplaySize(int* width, int* height) const {
 
 void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
                      const std::function<void(int y, const uint8_t* rgba)>& row,
-                     const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece) const {
+                     const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece,
+                     WordChains* chains) const {
   m_impl->FlushDraws(Gs::QueueDraw::kDisplay);
   const Impl& s = *m_impl;
   const uint32_t* mem = s.mem.get();
@@ -485,7 +508,13 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
   const int height = static_cast<int>(primary.height);
   begin(width, height);
   const auto n = static_cast<std::size_t>(width);
+  // The chains are stepped here when every row is whole words; their
+  // owners' begin has set their values.
+  const bool stepChains = chains != nullptr && chains->count > 0 && n != 0 && n % 2 == 0;
+  if (chains != nullptr) chains->stepped = stepChains;
   if (n == 0) return;
+  CarriedChains carried;
+  if (stepChains) carried = CarriedChains::From(*chains);
 
   Reader r1, r2;
   const bool fast = !s.referencePath;
@@ -565,6 +594,8 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
       if (have2 && !lowIsLine2)
         for (std::size_t x = x0; x < x1; ++x) lower[x] = in2[x] ? row2[x] : bg;
       uint8_t* d = dst + x0 * 4;
+      // Whether the merge stepped the chains over this piece already.
+      bool stepped = false;
       if (!have1) {
         for (std::size_t x = x0; x < x1; ++x) {
           uint32_t o = low[x] | 0xFF000000u;
@@ -577,12 +608,20 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
         }
       } else {
 #if defined(__x86_64__)
-        if (fast && s.spansAvx2)
-          MergeRowAvx2(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d);
-        else
+        if (fast && s.spansAvx2) {
+          if (carried.count == 2) {
+            MergeRowAvx2<2>(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, carried.t);
+          } else if (carried.count == 1) {
+            MergeRowAvx2<1>(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, carried.t);
+          } else {
+            MergeRowAvx2<0>(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, carried.t);
+          }
+          stepped = true;
+        } else
 #endif
           MergeRow(p1 + x0, in1 + x0, fast && r1.allColumns, low + x0, m, mmod, alp, d);
       }
+      if (!stepped) carried.Words(d, m / 2);
       if (piece) piece(d, m * 4);
       x0 = x1;
     }
@@ -595,6 +634,7 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
       std::swap(row2, kept);
     }
   }
+  if (stepChains) carried.To(*chains);
 }
 
 Picture Gs::Display() const {

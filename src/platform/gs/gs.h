@@ -20,6 +20,8 @@
 
 namespace platform::gs {
 
+struct WordChains;  // wordchain.h: the readout's word chains
+
 // One presented picture: 8-bit RGBA, row-major, top row first.
 struct Picture {
   int width = 0;
@@ -86,10 +88,15 @@ class Gs final : public GsPort {
   // row in consecutive pieces as they are read out, all of a row's before
   // its row call (its bytes valid only during the call): a reader of bytes
   // alone (the run's hash) takes them so, and its work on one piece runs
-  // beside the readout of the next.
+  // beside the readout of the next. When given, chains (wordchain.h) are
+  // stepped over every row's bytes by the readout itself, in the loop that
+  // merges them, if the rows are whole words (an even width; then
+  // chains->stepped is set after begin); their values are read after begin
+  // and written back before the call returns.
   void DisplayRows(const std::function<void(int width, int height)>& begin,
                    const std::function<void(int y, const uint8_t* rgba)>& row,
-                   const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece = {}) const;
+                   const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece = {},
+                   WordChains* chains = nullptr) const;
   // The width and height Display() would give now, without reading a
   // pixel (nor drawing what is queued).
   void DisplaySize(int* width, int* height) const;

@@ -24,12 +24,23 @@ void PictureSink::RowOf(int y, const uint8_t* rgba) {
 void PictureSink::EndRows() { Present(m_gatheredIndex, m_gathered); }
 
 void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*>& sinks) {
-  const bool anyPieces = std::any_of(sinks.begin(), sinks.end(), [](const PictureSink* s) { return s->TakesPieces(); });
+  // The sinks whose chains the readout may step (by their place in sinks).
+  WordChains chains;
+  std::vector<bool> chained(sinks.size(), false);
+  for (std::size_t i = 0; i < sinks.size(); ++i) chained[i] = sinks[i]->TakesPieces() && sinks[i]->AddChains(&chains);
+  // Pieces are needed by the sinks that offered no chains, and by those
+  // that did when the readout cannot step them (rows that are not whole
+  // words: an odd width).
+  int width = 0, height = 0;
+  gs.DisplaySize(&width, &height);
+  bool anyPieces = false;
+  for (std::size_t i = 0; i < sinks.size(); ++i)
+    anyPieces = anyPieces || (sinks[i]->TakesPieces() && (!chained[i] || width % 2 != 0));
   std::function<void(const uint8_t*, std::size_t)> piece;
   if (anyPieces) {
-    piece = [&sinks](const uint8_t* rgba, std::size_t bytes) {
-      for (PictureSink* sink : sinks)
-        if (sink->TakesPieces()) sink->PieceOf(rgba, bytes);
+    piece = [&sinks, &chained, &chains](const uint8_t* rgba, std::size_t bytes) {
+      for (std::size_t i = 0; i < sinks.size(); ++i)
+        if (sinks[i]->TakesPieces() && !(chained[i] && chains.stepped)) sinks[i]->PieceOf(rgba, bytes);
     };
   }
   gs.DisplayRows(
@@ -40,7 +51,7 @@ void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*
         for (PictureSink* sink : sinks)
           if (!sink->TakesPieces()) sink->RowOf(y, rgba);
       },
-      piece);
+      piece, chains.count > 0 ? &chains : nullptr);
   for (PictureSink* sink : sinks) sink->EndRows();
 }
 

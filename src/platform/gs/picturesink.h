@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gs/gs.h"
+#include "platform/gs/wordchain.h"
 
 namespace platform::gs {
 
@@ -36,6 +37,15 @@ class PictureSink {
   // piece then runs beside the readout of the next.
   virtual bool TakesPieces() const { return false; }
   virtual void PieceOf(const uint8_t* /*rgba*/, std::size_t /*bytes*/) {}
+  // A sink that takes pieces only to step word chains (wordchain.h: the
+  // run's hash) may offer the chains themselves, before BeginRows: it adds
+  // pointers to their values to `chains` and returns true, or returns false
+  // (and adds nothing) when there is no room for all of them. The readout
+  // then steps them in the loop that merges the bytes, and the sink is
+  // handed no pieces for that picture, when chains->stepped is set;
+  // otherwise it takes pieces as above. Either way the values at EndRows
+  // are the same.
+  virtual bool AddChains(WordChains* /*chains*/) { return false; }
 
  private:
   uint32_t m_gatheredIndex = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -519,6 +520,20 @@ int ClipAgainst(const ClipVertex* in, int n, ClipVertex* out, Dist dist, OnPlane
   return m;
 }
 
+// ClipAgainst where a vertex lies outside the plane; where every vertex
+// lies inside (as ClipAgainst tests it: dist >= 0, so a NaN is outside)
+// its output would be its input in order, so the polygon stays where it is
+// and no vertex is copied. `in` and `spare` swap when it clips.
+template <class Dist, class OnPlane>
+int ClipUnlessInside(ClipVertex*& in, ClipVertex*& spare, int n, Dist dist, OnPlane onPlane) {
+  bool inside = true;
+  for (int i = 0; i < n; ++i) inside = inside && dist(in[i]) >= 0.0f;
+  if (inside) return n;
+  const int m = ClipAgainst(in, n, spare, dist, onPlane);
+  std::swap(in, spare);
+  return m;
+}
+
 bool Finite4(const float v[4]) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
 }
@@ -557,6 +572,20 @@ class ClipOut {
     const int n = PrimitiveOf(t.primType, k, idx);
     const bool line = t.primType == kPrimLine || t.primType == kPrimLineStrip;
     if (n != 3 && !(n == 2 && line)) return;  // points and sprites: wholly or not at all
+    // A primitive wholly behind the near plane, or wholly inside it and
+    // beyond the far plane, draws nothing: those planes' cuts would keep no
+    // vertex (the far plane sees the vertices themselves only when the near
+    // plane cuts nothing). Turned away before any vertex is copied; the
+    // tests are ClipAgainst's own, so a NaN counts as outside.
+    bool anyNear = false, allNear = true, anyFar = false;
+    for (int i = 0; i < n; ++i) {
+      const float* c = m_verts[t.first + idx[i]].c;
+      const bool inNear = -c[2] >= 0.0f;
+      anyNear = anyNear || inNear;
+      allNear = allNear && inNear;
+      anyFar = anyFar || c[2] - c[3] >= 0.0f;
+    }
+    if (!anyNear || (allNear && !anyFar)) return;
     ClipVertex a[kMaxClipVertices], b[kMaxClipVertices];
     const bool flat = (t.tag.prim() & kPrimIip) == 0;
     const Vertex& kick = m_verts[t.first + k];
@@ -574,14 +603,19 @@ class ClipOut {
       for (int c = 0; c < 4; ++c) cv.rgba[c] = static_cast<float>(rgba[c]);
       cv.fog = static_cast<float>(vx.fog);
     }
+    // The polygon is in `poly`; each plane that cuts it moves it to the
+    // other buffer. Most primitives sent here lie outside one plane or two
+    // and wholly inside the others.
+    ClipVertex* poly = a;
+    ClipVertex* spare = b;
     // Depth range, in view space.
-    int m = ClipAgainst(a, n, b, [](const ClipVertex& v) { return -v.c[2]; },
-                        [](ClipVertex& v) { v.c[2] = 0.0f; });
-    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return v.c[2] - v.c[3]; },
-                    [](ClipVertex& v) { v.c[2] = v.c[3]; });
+    int m = ClipUnlessInside(poly, spare, n, [](const ClipVertex& v) { return -v.c[2]; },
+                             [](ClipVertex& v) { v.c[2] = 0.0f; });
+    m = ClipUnlessInside(poly, spare, m, [](const ClipVertex& v) { return v.c[2] - v.c[3]; },
+                         [](ClipVertex& v) { v.c[2] = v.c[3]; });
     if (m < n) return;
     for (int i = 0; i < m; ++i) {
-      ClipVertex& v = a[i];
+      ClipVertex& v = poly[i];
       const float w = v.h[3];
       if (!(std::fabs(w) > 0.0f)) return;
       const float inv = 1.0f / w;
@@ -599,8 +633,8 @@ class ClipOut {
     if (n == 3) {
       float area = 0.0f;
       for (int i = 0; i < m; ++i) {
-        const ClipVertex& p = a[i];
-        const ClipVertex& q = a[(i + 1) % m];
+        const ClipVertex& p = poly[i];
+        const ClipVertex& q = poly[(i + 1) % m];
         area += p.x * q.y - q.x * p.y;
       }
       if (m_pass.cullBack && area > 0.0f) return;
@@ -608,14 +642,14 @@ class ClipOut {
     }
     // The guard band, in screen space.
     // x first: the cuts against y then mix x values that are all in range.
-    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.x; }, [](ClipVertex& v) { v.x = 0.0f; });
-    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.x; },
-                    [](ClipVertex& v) { v.x = kGuardBand; });
-    m = ClipAgainst(a, m, b, [](const ClipVertex& v) { return v.y; }, [](ClipVertex& v) { v.y = 0.0f; });
-    m = ClipAgainst(b, m, a, [](const ClipVertex& v) { return kGuardBand - v.y; },
-                    [](ClipVertex& v) { v.y = kGuardBand; });
+    m = ClipUnlessInside(poly, spare, m, [](const ClipVertex& v) { return v.x; }, [](ClipVertex& v) { v.x = 0.0f; });
+    m = ClipUnlessInside(poly, spare, m, [](const ClipVertex& v) { return kGuardBand - v.x; },
+                         [](ClipVertex& v) { v.x = kGuardBand; });
+    m = ClipUnlessInside(poly, spare, m, [](const ClipVertex& v) { return v.y; }, [](ClipVertex& v) { v.y = 0.0f; });
+    m = ClipUnlessInside(poly, spare, m, [](const ClipVertex& v) { return kGuardBand - v.y; },
+                         [](ClipVertex& v) { v.y = kGuardBand; });
     if (m < n) return;
-    Emit(a, m, line ? kPrimLine : kPrimTriFan, t);
+    Emit(poly, m, line ? kPrimLine : kPrimTriFan, t);
   }
 
   void Emit(const ClipVertex* poly, int n, uint32_t type, const Tag& t) {
