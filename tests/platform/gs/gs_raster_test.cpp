@@ -877,6 +877,26 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       for (u64 i = 0; i < w * h / 2; ++i) gs.WriteRegister(HWREG, fresh[2 * i] | u64{fresh[2 * i + 1]} << 32);
     };
   };
+  // A sprite drawn beside the 16 x 16 texture at kTex in its page, the
+  // texture then sampled by a sprite the scissor leaves out (decoded
+  // again, nothing drawn), and a sprite drawn on its texels: the last
+  // stamps the same page as the first, with a decode since.
+  const auto drawnSampledDrawn = [](Gs& gs) {
+    const auto sprite = [&gs](double x, double y) {
+      gs.WriteRegister(FRAME_1, Frame(kTex / 32, 1, PSMCT32));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, 63, 0, 31));
+      gs.WriteRegister(PRIM, Prim(6));
+      Sprite(gs, x, y, x + 3, y + 3, Rgbaq(11, 22, 33, 44));
+      gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+    };
+    sprite(20, 20);
+    gs.WriteRegister(SCISSOR_1, Scissor(0, 7, 0, 7));
+    gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 4, 4, 1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    UvSprite(gs, 300, 100, 0, 0, 316, 116, 256, 256);
+    sprite(3, 3);
+    gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+  };
   const auto copyInto = [](u64 dbp, u64 dbw, u64 psm, u64 x, u64 y, u64 w, u64 h) {
     return [=](Gs& gs) {
       gs.WriteRegister(BITBLTBUF, BitBltBuf(0x2000, 1, psm, dbp, dbw, psm));
@@ -930,6 +950,7 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       {"a 16-bit transfer inside a 16S texture's rectangle, in its block 4", k16s,
        upload(kTex + 0x60, 1, PSMCT16, 0, 16, 16, 8), false},
       {"a sprite drawn on it", k32, drawInto(kTex / 32, 1, PSMCT32, 10, 2, 3, 3), true},
+      {"drawn beside it in its page, sampled, then drawn on in that page", k32, drawnSampledDrawn, true},
       {"a sprite drawn beside it in its page", k32, drawInto(kTex / 32, 1, PSMCT32, 20, 20, 30, 8), false},
       {"a depth buffer written over its first block", k32, depthInto(kTex / 32, 32, 16, 8, 8), true},
       {"a depth buffer written in its page, elsewhere", k32, depthInto(kTex / 32, 8, 0, 8, 8), false},
