@@ -138,6 +138,7 @@ void Gs::Impl::ResetState() {
   queued = stripCount = 0;
   std::memset(clut, 0, sizeof clut);
   cbp0 = cbp1 = 0;
+  clutWhen = 0;
   ++clutVersion;
   xfer = Transfer{};
   faults = 0;
@@ -191,11 +192,27 @@ void Gs::Impl::LoadClut(uint64_t tex0) {
   uint32_t csa = field::tex0::CSA.Get(tex0);
   uint32_t entries = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
   uint32_t cbw = field::texclut::CBW.Get(texclut), cou = field::texclut::COU.Get(texclut), cov = field::texclut::COV.Get(texclut);
+  // The rectangle the entries come from.
+  const uint32_t rx = csm2 ? cou * 16 : 0, ry = csm2 ? cov : 0, rbw = csm2 ? cbw : 1;
+  const uint32_t rw = csm2 ? entries : entries == 16 ? 8 : 16, rh = csm2 ? 1 : entries == 16 ? 2 : 16;
+  // The same load as the last one, from blocks none of which has been
+  // written since (by a transfer, a copy, a primitive drawn or queued, or
+  // the memory taken), would put back the entries the buffer holds: it is
+  // skipped, and the drawing set-ups made from the buffer stay (the game
+  // loads a palette with every TEX0 it sends, mostly the one loaded last).
+  const uint64_t loadKey = uint64_t{cbp} | uint64_t{cpsm} << 14 | uint64_t{csm2} << 20 | uint64_t{csa} << 21 |
+                           uint64_t{entries} << 26 | (csm2 ? uint64_t{cbw} << 40 | uint64_t{cou} << 46 | uint64_t{cov} << 52 : 0);
+  if (clutWhen != 0 && loadKey == clutKey && allWritten < clutWhen) {
+    bool written = false;
+    const bool inside = ForEachBlockOf(*cf, cbp, rbw, rx, ry, rw, rh, [this, &written](uint32_t b) {
+      written = written || blockGen[b] >= clutWhen || pageAllGen[b / kBlocksPerPage] >= clutWhen;
+    });
+    if (inside && !written) return;
+  }
   // The table is read from memory as drawn so far.
-  if (csm2)
-    FlushDrawsOver(Gs::QueueDraw::kClut, false, *cf, cbp, cbw, cou * 16, cov, entries, 1);
-  else
-    FlushDrawsOver(Gs::QueueDraw::kClut, false, *cf, cbp, 1, 0, 0, entries == 16 ? 8 : 16, entries == 16 ? 2 : 16);
+  FlushDrawsOver(Gs::QueueDraw::kClut, false, *cf, cbp, rbw, rx, ry, rw, rh);
+  clutKey = loadKey;
+  clutWhen = ++writeClock;
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t x, y, bw;
     if (csm2) {

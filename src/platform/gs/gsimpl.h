@@ -67,6 +67,10 @@ struct Gs::Impl {
   uint16_t clut[512] = {};
   uint32_t cbp0 = 0, cbp1 = 0;
   uint32_t clutVersion = 0;  // counts loads, so drawing set-ups know when to rebuild
+  // The last load (its TEX0 and TEXCLUT fields) and the write clock when it
+  // read its blocks (0: none since a reset), for loads that would change
+  // nothing (LoadClut).
+  uint64_t clutKey = 0, clutWhen = 0;
   // Bumped by every write of a register the drawing set-up is made from
   // (PRIM only when its attribute bits change), so that a primitive whose
   // registers were not touched since the last one reuses its set-up without

@@ -783,6 +783,102 @@ TEST(GsRaster, KeptTexturePicturesFollowTheirTexelsAndPalette) {
   }
 }
 
+// A CLUT load that repeats the last one from words none of which has been
+// written since changes nothing and is skipped; any write into the
+// entries' words (a transfer, a primitive drawn there, queued or not, a
+// copy, the memory taken), or another load in between, makes it load
+// again. Each case draws all 256 entries of an 8-bit texture, writes
+// something, draws it again (each draw's TEX0 asks for a load) and checks
+// the second picture against a chip that loads the palette for the first
+// time from the same memory, with one thread and four; each case says
+// whether the write changes the picture, so one meant for the entries
+// cannot miss them unnoticed.
+TEST(GsRaster, ARepeatedClutLoadIsSkippedOnlyWhileItsWordsStay) {
+  constexpr u64 kClut2 = 0x3840;
+  const auto draw = [](Gs& gs, double x, u64 cbp = kClut) {
+    gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMT8, 4, 4, 1, 1, cbp, PSMCT32, 0, 0, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    UvSprite(gs, x, 0, 0, 0, x + 16, 16, 256, 256);
+  };
+  const auto picture = [](const Gs& gs, uint32_t x0) {
+    std::vector<uint32_t> p;
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 16; ++x) p.push_back(Pixel(gs, PSMCT32, 0, 10, x0 + x, y));
+    return p;
+  };
+  const auto upload = [](u64 bp, u64 x, u64 y, u64 w, u64 h) {
+    return [=](Gs& gs) {
+      const std::vector<uint32_t> words(w * h, 0x80123456u);
+      Upload(gs, bp, 1, PSMCT32, x, y, w, h, words.data(), words.size() * 4);
+    };
+  };
+  const auto drawInto = [](uint32_t x, uint32_t y) {
+    return [=](Gs& gs) {
+      gs.WriteRegister(FRAME_1, Frame(kClut / 32, 1, PSMCT32));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, 63, 0, 31));
+      gs.WriteRegister(PRIM, Prim(6));
+      Sprite(gs, x, y, x + 1, y + 1, Rgbaq(11, 22, 33, 44));
+      gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+    };
+  };
+  struct ClutCase {
+    const char* name;
+    std::function<void(Gs&)> between;
+    bool changes;
+    u64 cbp = kClut;  // the palette of the second draw
+  };
+  const ClutCase cases[] = {
+      {"another buffer's palette loaded", [](Gs&) {}, true, kClut2},
+      {"nothing", [](Gs&) {}, false},
+      {"a transfer into an entry", upload(kClut, 5, 7, 1, 1), true},
+      {"a transfer beside the entries in their page", upload(kClut, 16, 0, 8, 8), false},
+      {"a sprite drawn over an entry", drawInto(9, 12), true},
+      {"a sprite drawn beside the entries in their page", drawInto(40, 20), false},
+      {"a copy into an entry",
+       [](Gs& gs) {
+         gs.WriteRegister(BITBLTBUF, BitBltBuf(kClut2, 1, PSMCT32, kClut, 1, PSMCT32));
+         gs.WriteRegister(TRXPOS, TrxPos(0, 0, 2, 3));
+         gs.WriteRegister(TRXREG, TrxReg(1, 1));
+         gs.WriteRegister(TRXDIR, 2);
+       },
+       true},
+      {"another palette loaded in their place, then theirs again",
+       [](Gs& gs) { gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMT8, 4, 4, 1, 1, kClut2, PSMCT32, 0, 0, 1)); }, false},
+      {"an entry written through the memory taken", [](Gs& gs) { Poke(gs, PSMCT32, kClut, 1, 15, 15, 0x80ABCDEF); },
+       true},
+  };
+  std::vector<uint8_t> indices(256);
+  for (uint32_t i = 0; i < 256; ++i) indices[i] = static_cast<uint8_t>(i);
+  std::vector<uint32_t> noise(2 * 256);
+  uint32_t seed = 99;
+  for (uint32_t& w : noise) w = seed = seed * 1664525u + 1013904223u;
+  for (const ClutCase& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
+      Gs gs;
+      gs.SetThreads(threads);
+      Common(gs);
+      Upload(gs, kTex, 1, PSMT8, 0, 0, 16, 16, indices.data(), indices.size());
+      Upload(gs, kClut, 1, PSMCT32, 0, 0, 16, 16, noise.data(), 256 * 4);
+      Upload(gs, kClut2, 1, PSMCT32, 0, 0, 16, 16, noise.data() + 256, 256 * 4);
+      draw(gs, 0);
+      draw(gs, 32);  // the load repeated with nothing written
+      c.between(gs);
+      draw(gs, 64, c.cbp);
+      const std::vector<uint32_t> after = picture(gs, 64);
+      EXPECT_TRUE(picture(gs, 32) == picture(gs, 0));
+      EXPECT_EQ(after != picture(gs, 0), c.changes);
+      EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+      Gs first;
+      std::memcpy(first.LocalMemory(), static_cast<const Gs&>(gs).LocalMemory(), Gs::kLocalMemoryBytes);
+      Common(first);
+      draw(first, 0, c.cbp);
+      EXPECT_TRUE(picture(first, 0) == after);
+    }
+  }
+}
+
 // A kept texture picture is used again only while none of the words it was
 // decoded from has changed: writes to other words of the same page, even
 // under another format whose blocks interleave with the texture's, and its
@@ -854,6 +950,25 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       gs.WriteImageData(data.data() + 50, data.size() - 50);
     };
   };
+  // The pixels under a rectangle sent again as they are in a format,
+  // packed as the host sends them, but for the lowest bit of one (or none):
+  // every way image data is stored (whole block rows of each unit size,
+  // pixel by pixel into part of a word, pixels across the data's words)
+  // compares the words it writes.
+  const auto resendAs = [](u64 bp, u64 bw, u64 psm, u64 x, u64 y, u64 w, u64 h, int changed) {
+    return [=](Gs& gs) {
+      const unsigned bits = FindPsm(static_cast<uint32_t>(psm))->hostBits;
+      std::vector<uint8_t> bytes((w * h * bits + 7) / 8);
+      for (u64 i = 0; i < w * h; ++i) {
+        uint32_t v = Pixel(gs, static_cast<uint32_t>(psm), static_cast<uint32_t>(bp), static_cast<uint32_t>(bw),
+                           static_cast<uint32_t>(x + i % w), static_cast<uint32_t>(y + i / w));
+        if (static_cast<int>(i) == changed) v ^= 1;
+        for (unsigned b = 0; b < bits; ++b)
+          if ((v >> b & 1) != 0) bytes[(i * bits + b) / 8] |= static_cast<uint8_t>(1u << ((i * bits + b) % 8));
+      }
+      Upload(gs, bp, bw, psm, x, y, w, h, bytes.data(), bytes.size());
+    };
+  };
   // Another 16 x 16 texture sent to kTex and drawn (as 8 x 16), then the
   // texels that were there sent back, but for one (or none).
   const auto takingTurns = [&fresh](int changed) {
@@ -879,6 +994,26 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       for (u64 i = 0; i < w * h / 2; ++i) gs.WriteRegister(HWREG, fresh[2 * i] | u64{fresh[2 * i + 1]} << 32);
     };
   };
+  // A sprite drawn beside the 16 x 16 texture at kTex in its page, the
+  // texture then sampled by a sprite the scissor leaves out (decoded
+  // again, nothing drawn), and a sprite drawn on its texels: the last
+  // stamps the same page as the first, with a decode since.
+  const auto drawnSampledDrawn = [](Gs& gs) {
+    const auto sprite = [&gs](double x, double y) {
+      gs.WriteRegister(FRAME_1, Frame(kTex / 32, 1, PSMCT32));
+      gs.WriteRegister(SCISSOR_1, Scissor(0, 63, 0, 31));
+      gs.WriteRegister(PRIM, Prim(6));
+      Sprite(gs, x, y, x + 3, y + 3, Rgbaq(11, 22, 33, 44));
+      gs.WriteRegister(FRAME_1, Frame(0, 10, PSMCT32));
+    };
+    sprite(20, 20);
+    gs.WriteRegister(SCISSOR_1, Scissor(0, 7, 0, 7));
+    gs.WriteRegister(TEX0_1, Tex0(kTex, 1, PSMCT32, 4, 4, 1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    UvSprite(gs, 300, 100, 0, 0, 316, 116, 256, 256);
+    sprite(3, 3);
+    gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 223));
+  };
   const auto copyInto = [](u64 dbp, u64 dbw, u64 psm, u64 x, u64 y, u64 w, u64 h) {
     return [=](Gs& gs) {
       gs.WriteRegister(BITBLTBUF, BitBltBuf(0x2000, 1, psm, dbp, dbw, psm));
@@ -902,6 +1037,21 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       {"its own texels sent again but one, in the second part", k32, resend(200), true},
       {"another texture sent into its place and drawn, then it again", k32, takingTurns(-1), false},
       {"another texture sent into its place and drawn, then it again but one texel", k32, takingTurns(37), true},
+      {"8-bit texels sent again in block rows", k8, resendAs(kTex + 0x40, 2, PSMT8, 0, 0, 32, 16, -1), false},
+      {"8-bit texels sent again in block rows but one", k8, resendAs(kTex + 0x40, 2, PSMT8, 0, 0, 32, 16, 37),
+       true},
+      {"8-bit texels sent again pixel by pixel", k8, resendAs(kTex + 0x40, 2, PSMT8, 3, 1, 9, 5, -1), false},
+      {"8-bit texels sent again pixel by pixel but one", k8, resendAs(kTex + 0x40, 2, PSMT8, 3, 1, 9, 5, 4), true},
+      {"4-bit texels sent again in block rows", k4Odd, resendAs(kTex + 3, 1, PSMT4, 0, 0, 32, 16, -1), false},
+      {"4-bit texels sent again in block rows but one", k4Odd, resendAs(kTex + 3, 1, PSMT4, 0, 0, 32, 16, 300),
+       true},
+      {"16-bit texels sent again in block rows", k16s, resendAs(kTex + 0x60, 1, PSMCT16S, 0, 0, 32, 32, -1), false},
+      {"16-bit texels sent again in block rows but one", k16s,
+       resendAs(kTex + 0x60, 1, PSMCT16S, 0, 0, 32, 32, 500), true},
+      {"24-bit pixels sent again across the data's words", k32, resendAs(kTex, 1, PSMCT24, 0, 0, 16, 16, -1),
+       false},
+      {"24-bit pixels sent again across the data's words but one", k32,
+       resendAs(kTex, 1, PSMCT24, 0, 0, 16, 16, 77), true},
       {"image data by register into its words", k32, byRegister(kTex, 1, 0, 8, 64, 2), true},
       {"image data by register across rows wider than its page", k32, byRegister(kTex, 4, 0, 0, 256, 1), true},
       {"image data by register beside it", k32, byRegister(kTex, 1, 16, 0, 48, 4), false},
@@ -917,6 +1067,7 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
       {"a 16-bit transfer inside a 16S texture's rectangle, in its block 4", k16s,
        upload(kTex + 0x60, 1, PSMCT16, 0, 16, 16, 8), false},
       {"a sprite drawn on it", k32, drawInto(kTex / 32, 1, PSMCT32, 10, 2, 3, 3), true},
+      {"drawn beside it in its page, sampled, then drawn on in that page", k32, drawnSampledDrawn, true},
       {"a sprite drawn beside it in its page", k32, drawInto(kTex / 32, 1, PSMCT32, 20, 20, 30, 8), false},
       {"a depth buffer written over its first block", k32, depthInto(kTex / 32, 32, 16, 8, 8), true},
       {"a depth buffer written in its page, elsewhere", k32, depthInto(kTex / 32, 8, 0, 8, 8), false},
