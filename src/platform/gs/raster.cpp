@@ -315,9 +315,7 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
     const int64_t bx0 = t.bx0, bx1 = t.bx1, rx = t.rx, ry = t.ry;
     const bool iip = st.iip, interpZ = !sp.flatZ, interpF = !sp.flatF, asSums = sums;
     const bool uv = st.tme && st.fst, stq = st.tme && !st.fst;
-    // The row parity the scan mask drops (2: even rows, 3: odd ones), -1
-    // for none.
-    const int64_t skipParity = st.scanmsk == 2 ? 0 : st.scanmsk == 3 ? 1 : -1;
+    const int64_t skipParity = ScanMaskDroppedParity(st.scanmsk);
     uint64_t pixels = 0;
     // Only the real edges are stepped (one or two a side), each count an
     // instance of its own so that the bounds stay in registers.

@@ -418,11 +418,13 @@ inline void EmitSpan(const Span& sp, int32_t y, int32_t x0, int32_t x1, const At
   else
     sse2::EmitSpan(sp, y, x0, x1, start, dx);
 }
+// The parity of the rows the scan mask drops (SCANMSK 2: even rows, 3: odd
+// ones), -1 for none.
+inline int ScanMaskDroppedParity(int scanmsk) { return scanmsk == 2 ? 0 : scanmsk == 3 ? 1 : -1; }
 // Whether row y is drawn under the scan mask (rows inside the scissor and
 // one of sp's bands); a drawn row's pixels [x0, x1] are counted.
 inline bool RowDrawn(const Span& sp, int32_t y, int32_t x0, int32_t x1) {
-  const int scanmsk = sp.st->scanmsk;
-  if ((scanmsk == 2 && (y & 1) == 0) || (scanmsk == 3 && (y & 1) == 1)) return false;
+  if ((y & 1) == ScanMaskDroppedParity(sp.st->scanmsk)) return false;
   // Counted on one thread only: the drawing threads would race on it.
   if (sp.bandCount == 1) sp.gs->spanPixels += static_cast<uint64_t>(x1 - x0 + 1);
   return true;
