@@ -1652,9 +1652,8 @@ class GroupPairWords {
 // frame and a branch on it each group for each of them, and the registers
 // they held; only the hottest instances have such a twin (kUsualEights),
 // each span whose settings differ takes the general one. Only in the
-// AVX-512 build, the processors the goals are measured on: each twin costs
-// its file's compile time, and the AVX2 build's loop spills its vector
-// state anyway.
+// AVX-512 build, the processors the goals are measured on: each twin adds
+// to its file's compile time, already the longest of the sanitized build.
 #if defined(ENGINE_SPANS_ZMM)
 constexpr bool kUsualTwins = true;
 #else
