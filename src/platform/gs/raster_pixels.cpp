@@ -1642,15 +1642,52 @@ class GroupPairWords {
 // seven or fewer), `at` stepped to it; x itself when a value would leave
 // its lanes.
 //
+// The settings most of the scenes' perspective bilinear Gouraud spans
+// share, which the groups of such a span may take as constants (kUsual):
+// no alpha test; any depth in paired 32-bit units whose runs of eight lie
+// in blocks (RunsOfEightInBlocks), tested GEQUAL and written; the texture
+// MODULATE with its own alpha (TCC) under REPEAT both ways; any blend
+// (Cs - Cd) As + Cd, clamped, without PABE. Fog stays the span's own.
+// Taken as template constants, the loop loses a flag's load from its stack
+// frame and a branch on it each group for each of them, and the registers
+// they held; only the hottest instances have such a twin (kUsualEights),
+// each span whose settings differ takes the general one. Only in the
+// AVX-512 build, the processors the goals are measured on: each twin adds
+// to its file's compile time, already the longest of the sanitized build.
+#if defined(ENGINE_SPANS_ZMM)
+constexpr bool kUsualTwins = true;
+#else
+constexpr bool kUsualTwins = false;
+#endif
+template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+constexpr bool kUsualEights = kUsualTwins && kTex == 2 && kGouraud && (kZ || kBlend);
+
+template <bool kZ, bool kBlend>
+bool UsualEights(const Setup& st, const PixelOps& ops) {
+  if (st.ate || ops.tfx != 0 || !ops.tcc || st.tex.wms != 0 || st.tex.wmt != 0) return false;
+  if (kZ && (st.zpsm->unitBits == 16 || !RunsOfEightInBlocks(*st.zpsm) || !st.ztest || !st.zwrite || st.ztst != 2))
+    return false;
+  return !kBlend || (ops.colclamp && !ops.pabe && ops.selA == 0 && ops.selB == 1 && ops.selC == 0 && ops.selD == 1);
+}
+
 // kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
 // from the primitive (each instantiation then carries only the lanes and
-// the sums its coordinates use).
-template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1>
-int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
-                       const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
+// the sums its coordinates use) and, for S, T and Q, whether the span
+// takes the usual settings' twin (kUsual, above). Never inlined: the
+// choosing instance stays a few instructions before a jump, and each
+// instance that draws keeps a frame and a profile entry of its own.
+template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsual = false>
+[[gnu::noinline]] int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
+                                         const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
   if constexpr (kUv < 0) {
-    if (kTex != 0 && !sp.st->fst)
+    if (kTex != 0 && !sp.st->fst) {
+      if constexpr (kUsualEights<kTex, kGouraud, kZ, kBlend>) {
+        if (UsualEights<kZ, kBlend>(*sp.st, opsIn))
+          return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
+                                                                     dx);
+      }
       return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+    }
     return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
   }
   // A copy the groups step (S, T and Q kept out of memory, which the
@@ -1673,17 +1710,27 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   }
   uint32_t* const mem = sp.gs->mem.get();
   const Row frow = frowIn, zrow = zrowIn;
-  const PixelOps ops = opsIn;
+  PixelOps ops = opsIn;
+  if constexpr (kUsual) {
+    ops.tfx = 0;
+    ops.tcc = true;
+    ops.colclamp = true;
+    ops.pabe = false;
+    ops.selA = 0;
+    ops.selB = 1;
+    ops.selC = 0;
+    ops.selD = 1;
+  }
   const TexState& t = st.tex;
   const uint32_t* const tdata = t.data[0];
   const int32_t tw = t.lv[0].w, th = t.lv[0].h;
   const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
   const double texW = tw * 16.0, texH = th * 16.0;
-  const bool repeatU = t.wms == 0, repeatV = t.wmt == 0;  // else CLAMP
-  const bool ztest = st.ztest, zwrite = st.zwrite, gequal = st.ztst == 2;
+  const bool repeatU = kUsual || t.wms == 0, repeatV = kUsual || t.wmt == 0;  // else CLAMP
+  const bool ztest = kUsual || st.ztest, zwrite = kUsual || st.zwrite, gequal = kUsual || st.ztst == 2;
   // 16-bit depths: each pair of pixels in one half of a pair of words.
-  const bool z16 = kZ && st.zpsm->unitBits == 16;
-  const bool ate = st.ate;
+  const bool z16 = !kUsual && kZ && st.zpsm->unitBits == 16;
+  const bool ate = !kUsual && st.ate;
   const int atst = st.atst, afail = st.afail;
   const __m256i arefV = _mm256_set1_epi32(static_cast<int>(st.aref));
   const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -1718,7 +1765,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
-  const bool zRuns = kZ && RunsOfEightInBlocks(*st.zpsm);
+  const bool zRuns = kZ && (kUsual || RunsOfEightInBlocks(*st.zpsm));
   GroupPairWords zWords(zrow, static_cast<uint32_t>(x - lead), zRuns);  // its lookups only where it is used
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -784,6 +785,114 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
                            std::to_string(look.zpsm) + (look.abe ? ", blended" : "") + (look.fge ? ", fogged" : "") +
                            ", left edge " + std::to_string(left)))
         ++differing;
+    }
+  }
+}
+
+// The eight-pixel groups of the settings most scene spans share (no alpha
+// test; 32- or 24-bit depth tested GEQUAL and written; MODULATE with the
+// texel's alpha under REPEAT; (Cs - Cd) As + Cd clamped, without PABE),
+// which take constants for those settings, and the same spans with each
+// setting changed in turn, which do not: each against the scalar pipeline.
+// Perspective bilinear Gouraud triangles whose slanted left edges start
+// rows on each pixel of a group and of a pair, over a depth buffer whose blocks hold depths every
+// pixel passes, fails, or meets at random, so that whole groups are drawn,
+// skipped and drawn in part.
+TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
+  using namespace platform::gs;
+  struct Settings {
+    const char* what;
+    u64 zpsm = 0, zmsk = 0, ztst = 2, ate = 0, tfx = 0, tcc = 1, wms = 0, wmt = 0;
+    u64 blend[4] = {0, 1, 0, 1};
+    u64 abe = 1, pabe = 0, colclamp = 1, fge = 0, iip = 1, linear = 1;
+  };
+  auto with = [](const char* what, auto change) {
+    Settings s;
+    s.what = what;
+    change(s);
+    return s;
+  };
+  const Settings kSettings[] = {
+      with("the usual, blended", [](Settings&) {}),
+      with("the usual, unblended", [](Settings& s) { s.abe = 0; }),
+      with("the usual, 24-bit depth, fogged", [](Settings& s) { s.zpsm = 1, s.fge = 1; }),
+      with("the usual, unblended, fogged", [](Settings& s) { s.abe = 0, s.fge = 1; }),
+      with("the usual, without depth", [](Settings& s) { s.ztst = 1, s.zmsk = 1; }),
+      with("16-bit depth", [](Settings& s) { s.zpsm = 2; }),
+      with("16-bit depth, unblended", [](Settings& s) { s.zpsm = 2, s.abe = 0; }),
+      with("depth GREATER", [](Settings& s) { s.ztst = 3; }),
+      with("depth GREATER, unblended", [](Settings& s) { s.ztst = 3, s.abe = 0; }),
+      with("depth not written", [](Settings& s) { s.zmsk = 1; }),
+      with("depth written untested", [](Settings& s) { s.ztst = 1; }),
+      with("alpha test", [](Settings& s) { s.ate = 1; }),
+      with("alpha test, unblended", [](Settings& s) { s.ate = 1, s.abe = 0; }),
+      with("alpha test, without depth", [](Settings& s) { s.ate = 1, s.ztst = 1, s.zmsk = 1; }),
+      with("DECAL", [](Settings& s) { s.tfx = 1; }),
+      with("HIGHLIGHT, unblended", [](Settings& s) { s.tfx = 2, s.abe = 0; }),
+      with("the vertex alpha", [](Settings& s) { s.tcc = 0; }),
+      with("CLAMP across", [](Settings& s) { s.wms = 1; }),
+      with("CLAMP down, unblended", [](Settings& s) { s.wmt = 1, s.abe = 0; }),
+      with("CLAMP down, without depth", [](Settings& s) { s.wmt = 1, s.ztst = 1, s.zmsk = 1; }),
+      with("blend A = Cd", [](Settings& s) { s.blend[0] = 1; }),
+      with("blend B = 0", [](Settings& s) { s.blend[1] = 2; }),
+      with("blend C = FIX", [](Settings& s) { s.blend[2] = 2; }),
+      with("blend C = Ad", [](Settings& s) { s.blend[2] = 1; }),
+      with("blend D = Cs", [](Settings& s) { s.blend[3] = 0; }),
+      with("PABE", [](Settings& s) { s.pabe = 1; }),
+      with("colours wrapped", [](Settings& s) { s.colclamp = 0; }),
+      with("flat shading", [](Settings& s) { s.iip = 0; }),
+      with("nearest texels", [](Settings& s) { s.linear = 0; }),
+  };
+  std::vector<uint8_t> noise(Gs::kLocalMemoryBytes);
+  Noise(noise, 0x05E7);
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const Settings& set : kSettings) {
+    const uint32_t top = set.zpsm == 0 ? 0xFFFFFFFFu : set.zpsm == 1 ? 0xFFFFFFu : 0xFFFFu;
+    // The depth buffer's blocks (page 140 on) in turn 0, all ones, noise
+    // and the depth D the second triangle lies at (GEQUAL passes it,
+    // GREATER fails it).
+    const uint32_t d = top / 2, dWord = set.zpsm == 2 ? d | d << 16 : d;
+    std::vector<uint8_t> start = noise;
+    for (std::size_t w = 140 * 2048; w < 280 * 2048; ++w) {
+      const std::size_t kind = (w >> 6) % 4;
+      if (kind != 2) reinterpret_cast<uint32_t*>(start.data())[w] = kind == 0 ? 0 : kind == 1 ? 0xFFFFFFFFu : dWord;
+    }
+    for (int left = 48; left < 52 && differing < 5; ++left) {
+      Writes w;
+      w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+      w.Add(ZBUF_1, Zbuf(140, 0x30 | set.zpsm, set.zmsk));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+      w.Add(TEST_1, gstest::Test(set.ate, 5, 0x60, 0, 0, 0, 1, set.ztst));  // alpha GEQUAL 0x60, else KEEP
+      w.Add(ALPHA_1, Alpha(set.blend[0], set.blend[1], set.blend[2], set.blend[3], 0x50));
+      w.Add(PABE, set.pabe);
+      w.Add(COLCLAMP, set.colclamp);
+      w.Add(FOGCOL, 0x3060C0);
+      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, set.tcc, set.tfx));
+      w.Add(TEX1_1, Tex1(1, 0, set.linear, set.linear, 0, 0));
+      w.Add(CLAMP_1, Clamp(set.wms, set.wmt));
+      w.Add(PRIM, Prim(3, set.iip, 1, set.fge, set.abe, 0));
+      // Rows of up to 44 pixels, from x = left on, their texels from
+      // outside the level on both sides: the first triangle's depths across
+      // a third to seven tenths of the format's range, the second's all D.
+      const double x0 = left;
+      for (const auto& [y0, z0, z1, z2] :
+           {std::tuple{3.0 + left % 5, top / 3, top / 10 * 7, d}, std::tuple{50.0, d, d, d}}) {
+        w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
+        w.Add(ST, St(-0.2f, -0.1f));
+        w.Add(FOG, u64{0x10} << 56);
+        w.Add(XYZ2, Xyz(Sx(x0), Sy(y0), z0));
+        w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0xC0, 2.5f));
+        w.Add(ST, St(4.0f, 0.4f));
+        w.Add(FOG, u64{0xF7} << 56);
+        w.Add(XYZ2, Xyz(Sx(x0 + 44), Sy(y0), z1));
+        w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, 1.5f));
+        w.Add(ST, St(0.3f, 3.0f));
+        w.Add(FOG, u64{0x80} << 56);
+        w.Add(XYZ2, Xyz(Sx(x0 + 3), Sy(y0 + 30), z2));
+      }
+      if (!paths.Match(w, start, std::string(set.what) + ", left edge " + std::to_string(left))) ++differing;
     }
   }
 }
