@@ -899,16 +899,6 @@ inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
   return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-// Whether any 32-bit lane is greater than k.
-[[gnu::always_inline]] inline bool AnyAbove(__m256i v, int32_t k) {
-#if defined(ENGINE_SPANS_ZMM)
-  return _mm256_cmpgt_epi32_mask(v, _mm256_set1_epi32(k)) != 0;
-#else
-  const __m256i above = _mm256_cmpgt_epi32(v, _mm256_set1_epi32(k));
-  return !_mm256_testz_si256(above, above);
-#endif
-}
-
 // Eight texel indices into a decoded level of `texels` texels as one
 // window of eight texels from the lowest, `lo`: true when every index lies
 // within `reach` of it (`rel` then holds each one's place in the window)
@@ -920,7 +910,41 @@ inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
   const __m256i low = LowestOfEight(idx);
   rel = _mm256_sub_epi32(idx, low);
   lo = _mm256_cvtsi256_si32(low);
-  return !AnyAbove(rel, reach) && lo + below + 8 <= texels;
+  const __m256i far = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(reach));
+  return _mm256_testz_si256(far, far) != 0 && lo + below + 8 <= texels;
+}
+
+// A row's two taps of eight pixels (texel indices a and b into a decoded
+// level of `texels` texels, wrapped) as lanes of one window of eight
+// texels: false (nothing read) when some tap lies eight or more past the
+// lowest, or the level has fewer than eight. The window starts at the
+// lowest tap, or eight before the level's end if that is sooner. A small
+// texture repeated over a surface wraps its taps at every few pixels, and
+// its taps still lie close together.
+[[gnu::always_inline]] inline bool TapsInWindow(const uint32_t* d, __m256i a, __m256i b, int64_t texels, __m256i& ta,
+                                                __m256i& tb) {
+  if (texels < 8) return false;
+  const __m256i low = _mm256_min_epi32(LowestOfEight(_mm256_min_epi32(a, b)),
+                                       _mm256_set1_epi32(static_cast<int32_t>(texels - 8)));
+  const __m256i ra = _mm256_sub_epi32(a, low), rb = _mm256_sub_epi32(b, low);
+  const __m256i far = _mm256_cmpgt_epi32(_mm256_max_epi32(ra, rb), _mm256_set1_epi32(7));
+  if (!_mm256_testz_si256(far, far)) return false;
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + _mm256_cvtsi256_si32(low)));
+  ta = _mm256_permutevar8x32_epi32(window, ra);
+  tb = _mm256_permutevar8x32_epi32(window, rb);
+  return true;
+}
+
+// Four pixels' pairs of neighbouring texels (64-bit lanes: the first in
+// the low half) from two registers of them (pixels 0 to 3, 4 to 7) into
+// eight pixels' first texels and second ones, in pixel order.
+[[gnu::always_inline]] inline void SplitPairs(__m256i p0, __m256i p1, __m256i& first, __m256i& second) {
+  const __m256 a = _mm256_castsi256_ps(p0), b = _mm256_castsi256_ps(p1);
+  // Each half gives pixels 0, 1, 4, 5 then 2, 3, 6, 7: the middle 64 bits swapped back.
+  first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                   _MM_SHUFFLE(3, 1, 2, 0));
+  second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 // Eight pixels in 16-bit lanes are two registers of four: pixels 0, 1, 4
@@ -935,116 +959,6 @@ inline Eight WidenEight(__m256i words) {
   return {_mm256_unpacklo_epi8(words, zero), _mm256_unpackhi_epi8(words, zero)};
 }
 
-// A row's two taps of a group's eight pixels (each pixel's texel and the
-// one to its right, wrapped or not), as FilterEight weighs them, and the
-// group's texels in 16-bit lanes, as the shading takes them (GroupShades).
-#if defined(ENGINE_SPANS_ZMM)
-// Here each in one register. The taps: a pixel's first and second in a
-// 64-bit lane, the pixels in the order of an Eight's halves joined (0, 1,
-// 4, 5 in the low 256 bits, 2, 3, 6, 7 in the high; Lanes512), so that the
-// filter works on the whole group at once and its texels need no join.
-using RowTaps = __m512i;
-using GroupTexels = __m512i;
-
-// Two registers' 32-bit lanes (pixels 0 to 7 each) as pairs, a pixel's
-// first and second in its 64-bit lane, in the joined order.
-[[gnu::always_inline]] inline __m512i PairLanes(__m256i first, __m256i second) {
-  const __m512i order = _mm512_setr_epi32(0, 16, 1, 17, 4, 20, 5, 21, 2, 18, 3, 19, 6, 22, 7, 23);
-  return _mm512_permutex2var_epi32(_mm512_castsi256_si512(first), order, _mm512_castsi256_si512(second));
-}
-
-// The taps at places a and b of a register of eight texels.
-[[gnu::always_inline]] inline RowTaps TapsOfRegister(__m256i texels, __m256i a, __m256i b) {
-  return _mm512_maskz_permutexvar_epi32(0xFFFF, PairLanes(a, b), _mm512_castsi256_si512(texels));
-}
-
-// The taps at level indices a and b, gathered: one gather of sixteen.
-[[gnu::always_inline]] inline RowTaps GatherTaps(const uint32_t* d, __m256i a, __m256i b) {
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, PairLanes(a, b), d, 4);
-}
-
-// The taps at indices idx and idx + 1 of `row`, neighbours: one 64-bit
-// lane a pixel, gathered straight into the joined order.
-[[gnu::always_inline]] inline RowTaps GatherNeighbours(const uint32_t* row, __m256i idx) {
-  return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF,
-                                     _mm256_permute4x64_epi64(idx, _MM_SHUFFLE(3, 1, 2, 0)), row, 4);
-}
-
-// Eight pixels' words (pixels 0 to 7) widened in the joined order: their
-// pairs (64 bits) put in the order 0, 2, 1, 3, then widened at once.
-[[gnu::always_inline]] inline GroupTexels WidenJoined(__m256i words) {
-  return _mm512_cvtepu8_epi16(_mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0)));
-}
-[[gnu::always_inline]] inline GroupTexels TexelsOfWords(__m256i words) { return WidenJoined(words); }
-
-// A group's texels as the Eight the vector span's halves take.
-[[gnu::always_inline]] inline Eight EightOf(GroupTexels g) {
-  return {_mm512_maskz_extracti64x4_epi64(0xFF, g, 0), _mm512_maskz_extracti64x4_epi64(0xFF, g, 1)};
-}
-
-// The low 16 bits of each pixel's 32-bit lane (pixels 0 to 7) in that
-// pixel's four 16-bit lanes, in the joined order: 16-bit lane 4 k + j
-// takes word 2 p of the source, p the k-th pixel of 0, 1, 4, 5, 2, 3, 6, 7
-// (each 32-bit constant below two such word numbers).
-[[gnu::always_inline]] inline __m512i SpreadLowWords(__m256i v) {
-  const __m512i order = _mm512_setr_epi32(0, 0, 0x20002, 0x20002, 0x80008, 0x80008, 0xA000A, 0xA000A, 0x40004,
-                                          0x40004, 0x60006, 0x60006, 0xC000C, 0xC000C, 0xE000E, 0xE000E);
-  return _mm512_maskz_permutexvar_epi16(~__mmask32{0}, order, _mm512_castsi256_si512(v));
-}
-
-// Eight pixels' bilinear filter from their rows' taps and 12.4 coordinates
-// less half a texel (uu, vv: 32-bit lanes, the weights their low four
-// bits): ((t00 (16 - fu) + t10 fu) (16 - fv) + (t01 (16 - fu) + t11 fu)
-// fv) >> 8. A row's two taps are weighed in one multiply-add of bytes (at
-// most 255 x 16 a lane); the rows as t 16 + (b - t) fv, equal modulo 2^16
-// to t (16 - fv) + b fv, which is at most 65280: the same unsigned 16-bit
-// integer, with one product instead of two. The scalar filter's integers.
-[[gnu::always_inline]] inline GroupTexels FilterEight(RowTaps top, RowTaps bottom, __m256i uu, __m256i vv) {
-  const __m512i k15 = _mm512_set1_epi16(15);
-  const __m512i fu = _mm512_and_si512(SpreadLowWords(uu), k15), fv = _mm512_and_si512(SpreadLowWords(vv), k15);
-  // Bytes (16 - fu, fu) in each 16-bit lane: 16 + 255 fu.
-  const __m512i wu = _mm512_add_epi16(_mm512_mullo_epi16(fu, _mm512_set1_epi16(255)), _mm512_set1_epi16(16));
-  // Each pixel's two taps byte by byte (t00 t10 of R, of G, of B, of A).
-  const __m512i interleave = _mm512_setr4_epi32(0x05010400, 0x07030602, 0x0D090C08, 0x0F0B0E0A);
-  const __m512i t = _mm512_maddubs_epi16(_mm512_shuffle_epi8(top, interleave), wu);
-  const __m512i b = _mm512_maddubs_epi16(_mm512_shuffle_epi8(bottom, interleave), wu);
-  const __m512i rows = _mm512_add_epi16(_mm512_slli_epi16(t, 4), _mm512_mullo_epi16(_mm512_sub_epi16(b, t), fv));
-  return _mm512_srli_epi16(rows, 8);
-}
-#else
-// Here two registers each: the pixels' first taps and their second (pixel
-// order), and the texels' two halves.
-struct RowTaps {
-  __m256i first, second;
-};
-using GroupTexels = Eight;
-
-[[gnu::always_inline]] inline RowTaps TapsOfRegister(__m256i texels, __m256i a, __m256i b) {
-  return {_mm256_permutevar8x32_epi32(texels, a), _mm256_permutevar8x32_epi32(texels, b)};
-}
-
-[[gnu::always_inline]] inline RowTaps GatherTaps(const uint32_t* d, __m256i a, __m256i b) {
-  const auto* base = reinterpret_cast<const int*>(d);
-  return {_mm256_i32gather_epi32(base, a, 4), _mm256_i32gather_epi32(base, b, 4)};
-}
-
-// Four pixels' pairs of neighbouring texels (64-bit lanes: the first in
-// the low half) gathered for pixels 0 to 3 and 4 to 7, then split into
-// the eight pixels' first texels and second ones, in pixel order.
-[[gnu::always_inline]] inline RowTaps GatherNeighbours(const uint32_t* row, __m256i idx) {
-  const auto* pairs = reinterpret_cast<const long long*>(row);
-  const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(idx), 4));
-  const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(idx, 1), 4));
-  // Each half gives pixels 0, 1, 4, 5 then 2, 3, 6, 7: the middle 64 bits swapped back.
-  return {_mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                                   _MM_SHUFFLE(3, 1, 2, 0)),
-          _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
-                                   _MM_SHUFFLE(3, 1, 2, 0))};
-}
-
-[[gnu::always_inline]] inline GroupTexels TexelsOfWords(__m256i words) { return WidenEight(words); }
-[[gnu::always_inline]] inline Eight EightOf(const GroupTexels& g) { return g; }
-
 // Four pixels' filter: a row's taps interleaved byte by byte (t00 t10 of
 // each channel) and their weights (16 - fu, fu), then the rows' weights.
 [[gnu::always_inline]] inline __m256i FilterHalf(__m256i top, __m256i bottom, __m256i wu, __m256i gv, __m256i wv) {
@@ -1052,16 +966,14 @@ using GroupTexels = Eight;
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, gv), _mm256_mullo_epi16(b, wv)), 8);
 }
 
-// Eight pixels' bilinear filter from their rows' taps and 12.4 coordinates
-// less half a texel (uu, vv: 32-bit lanes, the weights their low four
-// bits): ((t00 (16 - fu) + t10 fu) (16 - fv) + (t01 (16 - fu) + t11 fu)
-// fv) >> 8. A row's two taps are weighed in one multiply-add of bytes (at
-// most 255 x 16 a lane) and the rows in 16-bit products (at most 65280,
-// unsigned): the scalar filter's integers.
-[[gnu::always_inline]] inline GroupTexels FilterEight(const RowTaps& top, const RowTaps& bottom, __m256i uu,
-                                                      __m256i vv) {
-  const __m256i k15 = _mm256_set1_epi32(15), k16 = _mm256_set1_epi32(16);
-  const __m256i fu = _mm256_and_si256(uu, k15), fv = _mm256_and_si256(vv, k15);
+// Eight pixels' bilinear filter from their four taps (a word a pixel) and
+// weights (0..15, a 32-bit lane a pixel): ((t00 (16 - fu) + t10 fu) (16 -
+// fv) + (t01 (16 - fu) + t11 fu) fv) >> 8. A row's two taps are weighed in
+// one multiply-add of bytes (at most 255 x 16 a lane) and the rows in
+// 16-bit products (at most 65280, unsigned): the scalar filter's integers.
+[[gnu::always_inline]] inline Eight FilterEight(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fu,
+                                                __m256i fv) {
+  const __m256i k16 = _mm256_set1_epi32(16);
   // Bytes (16 - fu, fu) twice in each pixel's 32-bit lane; 16-bit lanes
   // (16 - fv) and fv twice.
   __m256i wu = _mm256_or_si256(_mm256_sub_epi32(k16, fu), _mm256_slli_epi32(fu, 8));
@@ -1070,29 +982,10 @@ using GroupTexels = Eight;
   const __m256i gv = _mm256_or_si256(gv0, _mm256_slli_epi32(gv0, 16));
   const __m256i wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
   // Each pixel's weights over its four colour lanes, in the halves' order.
-  return {FilterHalf(_mm256_unpacklo_epi8(top.first, top.second), _mm256_unpacklo_epi8(bottom.first, bottom.second),
-                     _mm256_unpacklo_epi32(wu, wu), _mm256_unpacklo_epi32(gv, gv), _mm256_unpacklo_epi32(wv, wv)),
-          FilterHalf(_mm256_unpackhi_epi8(top.first, top.second), _mm256_unpackhi_epi8(bottom.first, bottom.second),
-                     _mm256_unpackhi_epi32(wu, wu), _mm256_unpackhi_epi32(gv, gv), _mm256_unpackhi_epi32(wv, wv))};
-}
-#endif
-
-// A row's two taps of eight pixels (texel indices a and b into a decoded
-// level of `texels` texels, wrapped) as lanes of one window of eight
-// texels: false (nothing read) when some tap lies eight or more past the
-// lowest, or the level has fewer than eight. The window starts at the
-// lowest tap, or eight before the level's end if that is sooner. A small
-// texture repeated over a surface wraps its taps at every few pixels, and
-// its taps still lie close together.
-[[gnu::always_inline]] inline bool TapsInWindow(const uint32_t* d, __m256i a, __m256i b, int64_t texels,
-                                                RowTaps& taps) {
-  if (texels < 8) return false;
-  const __m256i low = _mm256_min_epi32(LowestOfEight(_mm256_min_epi32(a, b)),
-                                       _mm256_set1_epi32(static_cast<int32_t>(texels - 8)));
-  const __m256i ra = _mm256_sub_epi32(a, low), rb = _mm256_sub_epi32(b, low);
-  if (AnyAbove(_mm256_max_epi32(ra, rb), 7)) return false;
-  taps = TapsOfRegister(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + _mm256_cvtsi256_si32(low))), ra, rb);
-  return true;
+  return {FilterHalf(_mm256_unpacklo_epi8(t00, t10), _mm256_unpacklo_epi8(t01, t11), _mm256_unpacklo_epi32(wu, wu),
+               _mm256_unpacklo_epi32(gv, gv), _mm256_unpacklo_epi32(wv, wv)),
+          FilterHalf(_mm256_unpackhi_epi8(t00, t10), _mm256_unpackhi_epi8(t01, t11), _mm256_unpackhi_epi32(wu, wu),
+               _mm256_unpackhi_epi32(gv, gv), _mm256_unpackhi_epi32(wv, wv))};
 }
 
 // Texel columns or rows brought inside a level of `size` texels by REPEAT
@@ -1102,21 +995,11 @@ using GroupTexels = Eight;
   return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
 }
 
-// Whether any lane of a lies outside [0, topA] or of b outside [0, topB]
-// (each top at least -1): one test and branch for a tap's column and row.
-[[gnu::always_inline]] inline bool AnyOutside(__m256i a, int32_t topA, __m256i b, int32_t topB) {
-#if defined(ENGINE_SPANS_ZMM)
-  // As unsigned values a lane inside is below top + 1 (and none is, for
-  // a top of -1).
-  return (_mm256_cmpge_epu32_mask(a, _mm256_set1_epi32(topA + 1)) |
-          _mm256_cmpge_epu32_mask(b, _mm256_set1_epi32(topB + 1))) != 0;
-#else
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i out = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpgt_epi32(zero, a), _mm256_cmpgt_epi32(a, _mm256_set1_epi32(topA))),
-      _mm256_or_si256(_mm256_cmpgt_epi32(zero, b), _mm256_cmpgt_epi32(b, _mm256_set1_epi32(topB))));
+// Whether any lane lies outside [0, top].
+[[gnu::always_inline]] inline bool AnyOutside(__m256i c, int32_t top) {
+  const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), c),
+                                      _mm256_cmpgt_epi32(c, _mm256_set1_epi32(top)));
   return !_mm256_testz_si256(out, out);
-#endif
 }
 
 // The texels of eight pixels at 12.4 coordinates u and v (32-bit lanes)
@@ -1125,9 +1008,8 @@ using GroupTexels = Eight;
 // and their checks are worked out in lanes; inside the level the taps come
 // from a window of it (TexelWindow) or are gathered, and where a tap leaves
 // it every tap's column and row are wrapped in lanes and gathered.
-[[gnu::always_inline]] inline GroupTexels SampleEight(const uint32_t* d, int32_t w, int32_t h, int wShift,
-                                                      bool linear, bool repeatU, bool repeatV, __m256i u,
-                                                      __m256i v) {
+[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, int wShift, bool linear,
+                                                bool repeatU, bool repeatV, __m256i u, __m256i v) {
   const int64_t texels = int64_t{w} * h;
   const auto* base = reinterpret_cast<const int*>(d);
   const __m128i shift = _mm_cvtsi32_si128(wShift);
@@ -1135,17 +1017,16 @@ using GroupTexels = Eight;
   int32_t lo;
   if (!linear) {
     const __m256i tu = _mm256_srai_epi32(u, 4), tv = _mm256_srai_epi32(v, 4);
-    if (AnyOutside(tu, w - 1, tv, h - 1)) {
+    if (AnyOutside(tu, w - 1) || AnyOutside(tv, h - 1)) {
       const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(WrapLanes(tv, h, repeatV), shift), WrapLanes(tu, w, repeatU));
-      return TexelsOfWords(_mm256_i32gather_epi32(base, idx, 4));
+      return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
     }
     const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(tv, shift), tu);
     if (TexelWindow(idx, 7, 0, texels, rel, lo))
-      return TexelsOfWords(
-          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel));
-    return TexelsOfWords(_mm256_i32gather_epi32(base, idx, 4));
+      return WidenEight(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel));
+    return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
   }
-  const __m256i k8 = _mm256_set1_epi32(8), one = _mm256_set1_epi32(1);
+  const __m256i k8 = _mm256_set1_epi32(8), k15 = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
   const __m256i uu = _mm256_sub_epi32(u, k8), vv = _mm256_sub_epi32(v, k8);
   const __m256i u0 = _mm256_srai_epi32(uu, 4), v0 = _mm256_srai_epi32(vv, 4);
   // Under REPEAT a tap's column is the low bits of its own: where every
@@ -1154,8 +1035,8 @@ using GroupTexels = Eight;
   // texture repeated over a surface is sampled far outside its level).
   const __m256i uIn = repeatU ? _mm256_and_si256(u0, _mm256_set1_epi32(w - 1)) : u0;
   const __m256i vIn = repeatV ? _mm256_and_si256(v0, _mm256_set1_epi32(h - 1)) : v0;
-  RowTaps top, bottom;
-  if (AnyOutside(uIn, w - 2, vIn, h - 2)) {
+  __m256i t00, t10, t01, t11;
+  if (AnyOutside(uIn, w - 2) || AnyOutside(vIn, h - 2)) {
     const __m256i ua = WrapLanes(u0, w, repeatU), ub = WrapLanes(_mm256_add_epi32(u0, one), w, repeatU);
     const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, h, repeatV), shift);
     const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), h, repeatV), shift);
@@ -1166,25 +1047,36 @@ using GroupTexels = Eight;
       const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(texels)),
                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       const __m256i level = _mm256_maskload_epi32(base, inside);
-      top = TapsOfRegister(level, i00, i10);
-      bottom = TapsOfRegister(level, i01, i11);
-    } else if (!TapsInWindow(d, i00, i10, texels, top) || !TapsInWindow(d, i01, i11, texels, bottom)) {
-      top = GatherTaps(d, i00, i10);
-      bottom = GatherTaps(d, i01, i11);
+      t00 = _mm256_permutevar8x32_epi32(level, i00);
+      t10 = _mm256_permutevar8x32_epi32(level, i10);
+      t01 = _mm256_permutevar8x32_epi32(level, i01);
+      t11 = _mm256_permutevar8x32_epi32(level, i11);
+    } else if (!TapsInWindow(d, i00, i10, texels, t00, t10) || !TapsInWindow(d, i01, i11, texels, t01, t11)) {
+      t00 = _mm256_i32gather_epi32(base, i00, 4);
+      t10 = _mm256_i32gather_epi32(base, i10, 4);
+      t01 = _mm256_i32gather_epi32(base, i01, 4);
+      t11 = _mm256_i32gather_epi32(base, i11, 4);
     }
   } else {
     const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(vIn, shift), uIn);
     if (TexelWindow(idx, 6, w, texels, rel, lo)) {
+      const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo));
+      const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w));
       const __m256i next = _mm256_add_epi32(rel, one);
-      top = TapsOfRegister(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel, next);
-      bottom = TapsOfRegister(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w)), rel, next);
+      t00 = _mm256_permutevar8x32_epi32(top, rel);
+      t10 = _mm256_permutevar8x32_epi32(top, next);
+      t01 = _mm256_permutevar8x32_epi32(bottom, rel);
+      t11 = _mm256_permutevar8x32_epi32(bottom, next);
     } else {
       // Each pixel's two taps of a row are neighbours: one 64-bit lane.
-      top = GatherNeighbours(d, idx);
-      bottom = GatherNeighbours(d + w, idx);
+      const auto* pairs = reinterpret_cast<const long long*>(d);
+      const auto* below = reinterpret_cast<const long long*>(d + w);
+      const __m128i lo4 = _mm256_castsi256_si128(idx), hi4 = _mm256_extracti128_si256(idx, 1);
+      SplitPairs(_mm256_i32gather_epi64(pairs, lo4, 4), _mm256_i32gather_epi64(pairs, hi4, 4), t00, t10);
+      SplitPairs(_mm256_i32gather_epi64(below, lo4, 4), _mm256_i32gather_epi64(below, hi4, 4), t01, t11);
     }
   }
-  return FilterEight(top, bottom, uu, vv);
+  return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
 }
 
 // v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
@@ -1274,15 +1166,18 @@ using GroupShades = __m512i;
 }
 // Four pixels' lanes (a Quad: the fog colour) in both halves.
 [[gnu::always_inline]] inline GroupShades ShadesOf(Quad q) { return _mm512_maskz_broadcast_i64x4(kAllLanes, q); }
-// Eight pixels' words (pixels 0 to 7) widened in the joined order.
-[[gnu::always_inline]] inline GroupShades WidenShades(__m256i words) { return WidenJoined(words); }
+// Eight pixels' words (pixels 0 to 7) widened in the joined order: their
+// pairs (64 bits) put in the order 0, 2, 1, 3, then widened at once.
+[[gnu::always_inline]] inline GroupShades WidenShades(__m256i words) {
+  return _mm512_cvtepu8_epi16(_mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0)));
+}
 // 255 less each lane: a fog factor's complement.
 [[gnu::always_inline]] inline GroupShades FogComplement(GroupShades f) {
   return Lanes512::Sub(Lanes512::Set16(255), f);
 }
-[[gnu::always_inline]] inline GroupShades ShadeGroup(const PixelOps& ops, GroupTexels tex, GroupShades vtx,
+[[gnu::always_inline]] inline GroupShades ShadeGroup(const PixelOps& ops, const Eight& tex, GroupShades vtx,
                                                      GroupShades fogF, GroupShades fogG, Quad fogCol) {
-  return Shade<Lanes512>(ops, tex, vtx, fogF, fogG, ShadesOf(fogCol));
+  return Shade<Lanes512>(ops, ShadesOf(tex), vtx, fogF, fogG, ShadesOf(fogCol));
 }
 [[gnu::always_inline]] inline GroupShades FogGroup(GroupShades vtx, GroupShades fogF, GroupShades fogG, Quad fogCol) {
   return Fog<Lanes512>(vtx, fogF, fogG, ShadesOf(fogCol));
@@ -1974,7 +1869,7 @@ int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uin
         }
         PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
       }
-      const GroupTexels tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
+      const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
       shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
     } else if (ops.fge) {
       shades = FogGroup(vtx, fogF, fogG, fogCol);
@@ -2851,7 +2746,7 @@ int32_t DrawVectorEights(const Span& sp, int32_t y, int32_t x, int32_t x1, Attr&
       DrawSpan<true, false, false, true>(sp, y, x, x + 7, at, dx);
       continue;
     }
-    const Eight tex = EightOf(SampleEight(data, tw, th, wShift, linear, repeatU, repeatV, u, v));
+    const Eight tex = SampleEight(data, tw, th, wShift, linear, repeatU, repeatV, u, v);
     // The frame's line sixteen pixels on is asked for while this group is
     // worked (eight pixels of a row share a line, in an order the hardware
     // prefetcher does not follow).
