@@ -2300,7 +2300,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
           [[maybe_unused]] __m128i tapTop[4], tapBottom[4];
           [[maybe_unused]] uint32_t wu[4], wv[4];
 #if defined(ENGINE_SPANS_WIDE)
-          [[maybe_unused]] double sq[4], tq[4], qq[4];
+          [[maybe_unused]] double sq[4] = {}, tq[4] = {}, qq[4] = {};
           [[maybe_unused]] int32_t uf[4] = {}, vf[4] = {};
           // The taps of a whole group inside the level, sampled in lanes.
           [[maybe_unused]] bool tapsLaned = false;
@@ -2320,6 +2320,12 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
             else if constexpr (kTex != 0)
               tex[i] = SampleDecoded(mem, t, 0, tdata, tw, th, true, u, v, false);
           };
+          // Unrolled so that each lane's values stay in registers: as a loop
+          // they went to the arrays a lane at a time and came back as one
+          // vector load for the divide and the depth test, which waits for
+          // the four stores to reach the cache (a load wider than the store
+          // before it is not forwarded).
+#pragma GCC unroll 4
           for (int i = 0; i < 4; ++i) {
             if (i < skip) {  // before the span: nothing stepped
               zs[i] = 0;
@@ -2451,7 +2457,10 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
               destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
             } else {
-              for (int i = skip; i < n; ++i) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+              // Unrolled for the same reason as the lanes' values above.
+#pragma GCC unroll 4
+              for (int i = 0; i < 4; ++i)
+                if (i >= skip && i < n) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
               destV = Words(dest);
             }
           }
