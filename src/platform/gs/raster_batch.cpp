@@ -158,7 +158,8 @@ struct DrawQueue {
   struct Command {
     // Made in place in the queue with only its own vertices copied: a
     // command built aside (its three vertices cleared, then copied, then
-    // the whole copied again into the queue) was a fifth of queueing one.
+    // the whole copied again into the queue) held about a fifth of
+    // DrawPrimitive's own samples.
     Command(const raster::Setup* setup, uint32_t primType, uint32_t from, uint32_t to, const Vertex* src, int n)
         : st(setup), type(primType), bandFrom(from), bandTo(to) {
       switch (n) {
