@@ -43,13 +43,14 @@ void TexturedSprite(Gs& gs, uint64_t w, uint64_t h) {
   gs.WriteRegister(XYZ2, Xy(w, h));
 }
 
-// A 256 x 256 32-bit texture of noise at block 0x3000.
-void UploadTexture(Gs& gs) {
-  std::vector<uint32_t> tex(256 * 256);
+// A size x size 32-bit texture of noise (size a multiple of 64) at block
+// bp, 256 x 256 at 0x3000 unless told.
+void UploadTexture(Gs& gs, uint64_t bp = 0x3000, uint64_t size = 256) {
+  std::vector<uint32_t> tex(size * size);
   for (uint32_t i = 0; i < tex.size(); ++i) tex[i] = i * 2654435761u;
-  gs.WriteRegister(BITBLTBUF, 0x3000ull << 32 | 4ull << 48);
+  gs.WriteRegister(BITBLTBUF, bp << 32 | (size / 64) << 48);
   gs.WriteRegister(TRXPOS, 0);
-  gs.WriteRegister(TRXREG, 256 | 256ull << 32);
+  gs.WriteRegister(TRXREG, size | size << 32);
   gs.WriteRegister(TRXDIR, 0);
   std::vector<uint64_t> words(tex.size() / 2);
   std::memcpy(words.data(), tex.data(), tex.size() * 4);
@@ -339,5 +340,48 @@ void BM_GsShortPerspectiveSpans(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(gs.SpanPixels() - before));
 }
 BENCHMARK(BM_GsShortPerspectiveSpans);
+
+// The game's thread's own cost of queueing primitives for the drawing
+// threads: a textured triangle strip's next triangle under the set-up of
+// the one before (its set-up, texture picture, page stamps, block marks
+// and the command queued), the fishing scene's most common primitive. The
+// triangles are a pixel tall, so that drawing them costs little beside
+// that (on one thread) and the drawing threads keep up (on four, where the
+// CPU time is the benchmark thread's, the game's thread's, own); items are
+// triangles. Strips of 62 triangles, 8 x 1 pixels each, across the
+// 640 x 448 screen, sampling a 64 x 64 texture (CT32, point sampled,
+// modulated, with depth tested and written); the queue is drawn at the end
+// of each iteration.
+void BM_GsQueuedTexturedStrip(benchmark::State& state) {
+  Gs gs;
+  gs.SetThreads(static_cast<int>(state.range(0)));
+  gs.WriteRegister(FRAME_1, 0 | 10ull << 16);
+  gs.WriteRegister(ZBUF_1, 0x100 | 1ull << 24);
+  gs.WriteRegister(XYOFFSET_1, (kOfx * 16) | (kOfy * 16) << 32);
+  gs.WriteRegister(SCISSOR_1, 639ull << 16 | 447ull << 48);
+  gs.WriteRegister(TEST_1, 0x50000);  // depth GEQUAL
+  gs.WriteRegister(COLCLAMP, 1);
+  UploadTexture(gs, 0x3800, 64);  // past the depth buffer's pages
+  gs.WriteRegister(TEX0_1, 0x3800 | 1ull << 14 | 6ull << 26 | 6ull << 30 | 1ull << 34);
+  gs.WriteRegister(TEX1_1, 0);
+  constexpr uint64_t kStrips = 48, kVertices = 64;
+  uint64_t z = 0;
+  for (auto _ : state) {
+    ++z;
+    for (uint64_t s = 0; s < kStrips; ++s) {
+      gs.WriteRegister(PRIM, 4 | 1 << 4 | 1 << 8);  // strip, textured, UV
+      const uint64_t y = s * 9 % 440;
+      for (uint64_t i = 0; i < kVertices; ++i) {
+        const uint64_t x = (i / 2) * 8 + s % 8;
+        gs.WriteRegister(RGBAQ, 0x80808080);
+        gs.WriteRegister(UV, ((i * 32) % 1024) | ((i % 2) * 128 + 64) << 16);
+        gs.WriteRegister(XYZ2, Xy(x, y + (i % 2), z));
+      }
+    }
+    benchmark::DoNotOptimize(gs.FaultCount());  // everything queued drawn
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kStrips * (kVertices - 2)));
+}
+BENCHMARK(BM_GsQueuedTexturedStrip)->Arg(1)->Arg(4);
 
 }  // namespace

@@ -79,6 +79,12 @@ struct Gs::Impl {
   uint64_t setupSerial = 1, setupChecked = 0;
 
   std::unique_ptr<RasterCache> raster;  // drawing set-up kept between primitives
+  // A textured primitive of set-up keptTexSerial left the write clock at
+  // keptTexClock after stamping its buffers' pages, none of which holds a
+  // block of its level-0 picture. While both stand, the next primitive of
+  // that set-up takes the picture without DecodeLevel's checks
+  // (raster::KeptLevel0): nothing can have written its words. 0: none.
+  uint64_t keptTexSerial = 0, keptTexClock = 0;
 
   // Drawing over threads (raster_batch.cpp). With more than one thread,
   // primitives are queued and drawn band by band, the next queue filled

@@ -64,6 +64,7 @@
 
 #include "platform/gs/bandworkers.h"
 #include "platform/gs/raster.h"
+#include "platform/gs/raster_texture.h"
 
 namespace platform::gs {
 
@@ -155,11 +156,27 @@ struct DrawQueue {
   // pure function of the set-up and the vertices, so every thread gets the
   // same edges and planes), which keeps that work off the game's thread.
   struct Command {
+    // Made in place in the queue with only its own vertices copied: a
+    // command built aside (its three vertices cleared, then copied, then
+    // the whole copied again into the queue) held about a fifth of
+    // DrawPrimitive's own samples.
+    Command(const raster::Setup* setup, uint32_t primType, uint32_t from, uint32_t to, const Vertex* src, int n)
+        : st(setup), type(primType), bandFrom(from), bandTo(to) {
+      switch (n) {
+        case 1: std::memcpy(v, src, sizeof(Vertex)); break;
+        case 2: std::memcpy(v, src, 2 * sizeof(Vertex)); break;
+        default: std::memcpy(v, src, 3 * sizeof(Vertex)); break;
+      }
+    }
     const raster::Setup* st;
     uint32_t type;
     uint32_t bandFrom, bandTo;  // the box's first and last band
-    Vertex v[3];
+    union {
+      Vertex v[3];  // the first of a point, two of a line or sprite
+    };
   };
+  static_assert(std::is_trivially_copyable_v<Vertex> && std::is_trivially_destructible_v<Vertex>,
+                "a command's vertices are copied as bytes and never destroyed");
   std::deque<raster::Setup> setups;  // stable addresses while queued
   std::vector<Command> commands;
   std::vector<raster::BatchRegion> pixels;  // frame and depth buffers drawn
@@ -502,15 +519,28 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (!st.drawable) return;
   const uint32_t type = static_cast<uint32_t>(field::prim::PRIM.Get(prim));
   const int vertices = type == 0 ? 1 : (type == 1 || type == 2 || type == 6) ? 2 : 3;
+  // One level, and its picture known to stay fresh while the writes are
+  // this set-up's own stamps alone (keptTexSerial).
+  bool oneLevelApart = false;
   if (st.tme) {
     raster::TexState& t = st.tex;
     int levels = t.mmin >= 2 ? t.mxl : 0;
     int32_t rowFrom = 0, rowTo = t.lv[0].h - 1;
     uint32_t cols = raster::kAllColumns;
     if (levels == 0) raster::SampledArea(st, v, vertices, &rowFrom, &rowTo, &cols);
-    for (int i = 0; i <= levels; ++i) {
-      t.data[i] = i == 0 ? raster::DecodeLevel(*this, *raster, t, 0, rowFrom, rowTo, cols)
-                         : raster::DecodeLevel(*this, *raster, t, i, 0, t.lv[i].h - 1, raster::kAllColumns);
+    const uint32_t* kept = levels == 0 && keptTexSerial == st.serial && keptTexClock == writeClock
+                               ? raster::KeptLevel0(*this, *raster, t, rowFrom, rowTo, cols)
+                               : nullptr;
+    if (kept != nullptr) {
+      t.data[0] = kept;
+      oneLevelApart = true;
+    } else {
+      keptTexSerial = 0;
+      for (int i = 0; i <= levels; ++i) {
+        t.data[i] = i == 0 ? raster::DecodeLevel(*this, *raster, t, 0, rowFrom, rowTo, cols)
+                           : raster::DecodeLevel(*this, *raster, t, i, 0, t.lv[i].h - 1, raster::kAllColumns);
+      }
+      oneLevelApart = levels == 0 && raster::LastLevelApartFrom(*raster, st);
     }
   }
   (void)count;
@@ -520,6 +550,10 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (!DrawnBox(st, v, vertices, &bx, &by, &bw, &bh)) return;
   MarkPages(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
   if (st.zwrite && st.zpsm != nullptr) MarkPages(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
+  if (oneLevelApart) {
+    keptTexSerial = st.serial;
+    keptTexClock = writeClock;
+  }
 
   if (threads > 1 && !referencePath) {
     if (!batch) batch = std::make_unique<DrawBatch>();
@@ -586,9 +620,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         if (bx < ox0) mark(bx, ox0 - 1, midTop, midBottom);
         if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
-      DrawQueue::Command c{&q.setups.back(), type, bandFrom, bandTo, {}};
-      std::copy(v, v + vertices, c.v);
-      q.commands.push_back(c);
+      q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, v, vertices);
       if (q.commands.size() >= raster::kMaxQueued ||
           (q.commands.size() >= raster::kHandOverAt && (b.drawing == nullptr || b.workers->Done()))) {
         ++queueDraws[static_cast<int>(Gs::QueueDraw::kFull)];

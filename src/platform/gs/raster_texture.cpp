@@ -583,4 +583,30 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   return d.rgba.get();
 }
 
+const uint32_t* KeptLevel0(Gs::Impl& s, RasterCache& rc, const TexState& t, int32_t rowFrom, int32_t rowTo,
+                           uint32_t colGroups) {
+  if (&t != &rc.setup.tex || rc.setup.serial == 0 || rc.lastSlotSerial != rc.setup.serial || rc.lastSlotLevel != 0)
+    return nullptr;
+  Decoded& d = rc.decoded[rc.lastSlot];
+  const TexLevel& lv = t.lv[0];
+  if (d.when == 0 || s.allWritten >= d.when || !HasArea(lv, d, rowFrom, rowTo, colGroups & AllColumnsOf(lv.w)))
+    return nullptr;
+  // As DecodeLevel's use of the slot found last: its age for the slots'
+  // reuse moves on the same.
+  d.lastUse = ++rc.useClock;
+  return d.rgba.get();
+}
+
+bool LastLevelApartFrom(const RasterCache& rc, const Setup& st) {
+  uint64_t fFrom = 0, fTo = 0, zFrom = 0, zTo = 0;
+  if (!BufferWords(*st.fpsm, st.fbp, st.fbw, st.scx1, st.scy1, &fFrom, &fTo)) return false;
+  if (st.zwrite && st.zpsm != nullptr && !BufferWords(*st.zpsm, st.zbp, st.fbw, st.scx1, st.scy1, &zFrom, &zTo))
+    return false;
+  for (const Decoded::PageBlocks& pb : rc.decoded[rc.lastSlot].footprint) {
+    const uint64_t from = uint64_t{pb.page} * kPageWords, to = from + kPageWords;
+    if ((from < fTo && fFrom < to) || (from < zTo && zFrom < to)) return false;
+  }
+  return true;
+}
+
 }  // namespace platform::gs::raster

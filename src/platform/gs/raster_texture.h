@@ -8,6 +8,22 @@
 
 namespace platform::gs::raster {
 
+// A strip's next triangle (or any primitive of the set-up of the one
+// before) samples the texture the one before sampled. Its level-0 picture,
+// found last by DecodeLevel for this set-up, is returned as DecodeLevel
+// would return it, without the key, the freshness of its pages or the
+// slots looked at, when it holds rows [rowFrom, rowTo] in colGroups and
+// no write at all was made since (the caller's to know: the write clock
+// where it left it, see Gs::Impl::keptTexClock) other than the stamps of
+// that primitive's own buffers, which LastLevelApartFrom found outside
+// the picture's pages. Null otherwise: then DecodeLevel is asked.
+const uint32_t* KeptLevel0(Gs::Impl& s, RasterCache& rc, const TexState& t, int32_t rowFrom, int32_t rowTo,
+                           uint32_t colGroups);
+// Whether no page that the set-up's frame buffer, or its depth buffer when
+// written, may reach inside the scissor (the pages any of its primitives
+// stamps) holds a block of the picture DecodeLevel found last.
+bool LastLevelApartFrom(const RasterCache& rc, const Setup& st);
+
 inline uint32_t Lerp4(uint32_t c0, uint32_t c1, uint32_t w1) {  // w1 in 0..16
   uint32_t out = 0;
   for (unsigned sh = 0; sh < 32; sh += 8) {

@@ -1124,6 +1124,90 @@ TEST(GsRaster, KeptTexturePicturesShowEveryWriteToTheirWords) {
   }
 }
 
+// A primitive of the set-up of the one before (a strip's next triangle)
+// takes the texture picture that one took without looking at memory again
+// only while nothing was written since but that set-up's own frame and
+// depth buffers, in pages apart from the texture's. Each case draws the
+// texture twice under one set-up (the second time nothing written
+// between), writes something under that set-up (or with registers that
+// leave it as it was: a transfer), draws the texture a third time, and
+// checks the last picture against a chip that never saw the texture
+// before, with one thread and four; each case says whether the write
+// changes the picture, so one meant for the texels cannot miss them.
+TEST(GsRaster, ASetUpsNextPrimitiveSeesEveryWriteToItsTexture) {
+  // A texture in a page of its own; one inside the frame buffer (its texel
+  // (u, v) the frame's pixel (320 + u, 64 + v)); one inside the depth
+  // buffer's first page.
+  constexpr u64 kInFrame = 25 * 32, kInDepth = kZBlock;
+  struct SameSetUpCase {
+    const char* name;
+    u64 tbp, tbw;
+    bool depthWritten;  // the set-up writes the depth buffer
+    std::function<void(Gs&)> write;
+    bool changes;
+  };
+  std::vector<uint32_t> fresh(16 * 16);
+  uint32_t seed = 41;
+  for (uint32_t& w : fresh) w = seed = seed * 1664525u + 1013904223u;
+  // The set-up's own sprite, w x h, its texels shifted by half the
+  // texture. Depth lies in blocks of its own order: a sprite writing depth
+  // covers the page's first 64 x 32 pixels to reach every texel.
+  const auto drawnAt = [](double x, double y, double w = 16, double h = 16) {
+    return [=](Gs& gs) { UvSprite(gs, x, y, 8 * 16, 0, x + w, y + h, 8 * 16 + w * 16, h * 16); };
+  };
+  const SameSetUpCase cases[] = {
+      {"nothing", kTex, 1, false, [](Gs&) {}, false},
+      {"a transfer into its texels", kTex, 1, false,
+       [&fresh](Gs& gs) { Upload(gs, kTex, 1, PSMCT32, 4, 4, 8, 8, fresh.data(), 8 * 8 * 4); }, true},
+      {"a transfer beside it", kTex, 1, false,
+       [&fresh](Gs& gs) { Upload(gs, kTex, 1, PSMCT32, 16, 0, 16, 16, fresh.data(), 16 * 16 * 4); }, false},
+      {"a texel written through the memory taken", kTex, 1, false,
+       [](Gs& gs) { Poke(gs, PSMCT32, kTex, 1, 15, 15, 0x80ABCDEF); }, true},
+      {"the set-up drawing far from it", kTex, 1, true, drawnAt(500, 180), false},
+      {"the set-up drawing on it in the frame", kInFrame, 10, false, drawnAt(320, 64), true},
+      {"the set-up drawing beside it in the frame", kInFrame, 10, false, drawnAt(352, 64), false},
+      {"the set-up writing depth over it", kInDepth, 10, true, drawnAt(0, 0, 64, 32), true},
+      {"the set-up writing depth beside it", kInDepth, 10, true, drawnAt(64, 0, 64, 32), false},
+  };
+  const auto setUp = [](Gs& gs, const SameSetUpCase& c) {
+    Common(gs);
+    if (c.depthWritten) gs.WriteRegister(ZBUF_1, Zbuf(kZbp, PSMZ24, 0));
+    gs.WriteRegister(TEX0_1, Tex0(c.tbp, c.tbw, PSMCT32, 4, 4, 1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+  };
+  const auto draw = [](Gs& gs, double x) { UvSprite(gs, x, 100, 0, 0, x + 16, 116, 256, 256); };
+  const auto picture = [](const Gs& gs, uint32_t x0) {
+    std::vector<uint32_t> p;
+    for (uint32_t y = 100; y < 116; ++y)
+      for (uint32_t x = 0; x < 16; ++x) p.push_back(Pixel(gs, PSMCT32, 0, 10, x0 + x, y));
+    return p;
+  };
+  std::vector<uint32_t> noise(64 * 64);
+  for (uint32_t& w : noise) w = seed = seed * 1664525u + 1013904223u;
+  for (const SameSetUpCase& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
+      Gs gs;
+      gs.SetThreads(threads);
+      Upload(gs, c.tbp, c.tbw, PSMCT32, 0, 0, 64, 32, noise.data(), 64 * 32 * 4);
+      setUp(gs, c);
+      draw(gs, 0);
+      draw(gs, 32);
+      c.write(gs);
+      draw(gs, 64);
+      const std::vector<uint32_t> after = picture(gs, 64);
+      EXPECT_TRUE(picture(gs, 32) == picture(gs, 0));
+      EXPECT_EQ(after != picture(gs, 0), c.changes);
+      EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
+      Gs first;
+      std::memcpy(first.LocalMemory(), static_cast<const Gs&>(gs).LocalMemory(), Gs::kLocalMemoryBytes);
+      setUp(first, c);
+      draw(first, 64);
+      EXPECT_TRUE(picture(first, 64) == after);
+    }
+  }
+}
+
 // Every texture format drawn one texel to one pixel (DECAL, nearest) over
 // noise: each pixel must be its texel as read from memory, through the
 // palette or TEXA (with AEM and without: 32- and 16-bit units are decoded
