@@ -321,6 +321,7 @@ void Gs::Impl::SetAttributeWord(int word, uint64_t value) {
 }
 
 void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
+  ++kicks;
   const auto fill = [&](Vertex& d) {
     const std::byte* from = reinterpret_cast<const std::byte*>(&cur) + kAttrWords;
     std::byte* to = reinterpret_cast<std::byte*>(&d) + kAttrWords;

@@ -61,6 +61,11 @@ struct Gs::Impl {
   Vertex queue[3];
   int queued = 0;      // vertices held in `queue`
   int stripCount = 0;  // vertices since PRIM, for strips and fans
+  // Vertices kicked so far, drawn or not: a strip's triangle whose count is
+  // one past the last queued one's is that triangle's next in the strip
+  // (a PRIM write, or a vertex not drawn, leaves a gap), and may join its
+  // queued run (raster_batch.cpp). Never reset: only its steps matter.
+  uint64_t kicks = 0;
 
   // Colour look-up table buffer: 512 halves. A 32-bit entry i keeps its
   // low half at i and its high half at 256 + i.

@@ -168,13 +168,44 @@ struct DrawQueue {
         default: std::memcpy(v, src, 3 * sizeof(Vertex)); break;
       }
     }
+    // A strip's run: its first triangle's vertices and band range at
+    // `vertex` and `triangle` in the queue's run lists (Run below).
+    Command(const raster::Setup* setup, uint32_t from, uint32_t to, uint32_t vertex, uint32_t triangle)
+        : st(setup), type(4), bandFrom(from), bandTo(to), triangles(1) {
+      run.vertex = vertex;
+      run.triangle = triangle;
+    }
     const raster::Setup* st;
     uint32_t type;
-    uint32_t bandFrom, bandTo;  // the box's first and last band
+    uint32_t bandFrom, bandTo;  // the box's first and last band (a run's: all its triangles')
+    uint32_t triangles = 0;     // a run's triangles; 0: one primitive, in v
     union {
       Vertex v[3];  // the first of a point, two of a line or sprite
+      struct {
+        uint32_t vertex, triangle;
+      } run;
     };
   };
+  // A triangle strip's triangles, queued one after another under one
+  // set-up, are one command: its triangle k is the run's vertices k, k + 1
+  // and k + 2, so a triangle after the first adds one vertex and its band
+  // range, not a command of three. The drawing threads walk a run's
+  // triangles in order inside the command, so each band still sees every
+  // primitive in the order it came; a band outside the run's range skips
+  // the whole run with one test, which for strips of tiny triangles was
+  // most of the walk over the queue.
+  struct BandRange {
+    uint8_t from, to;
+  };
+  std::vector<Vertex> runVertices;
+  std::vector<BandRange> runBands;
+  // The chip's vertex count (Gs::Impl::kicks) at the run's last triangle:
+  // the next triangle continues the run only when it comes from the very
+  // next vertex of the same strip.
+  uint64_t runKick = 0;
+  // Primitives queued, whether alone or in runs: the hand-over points count
+  // these, so a run changes no queue's length.
+  std::size_t primitives = 0;
   static_assert(std::is_trivially_copyable_v<Vertex> && std::is_trivially_destructible_v<Vertex>,
                 "a command's vertices are copied as bytes and never destroyed");
   std::deque<raster::Setup> setups;  // stable addresses while queued
@@ -226,6 +257,10 @@ struct DrawQueue {
   }
   void Clear() {
     commands.clear();
+    runVertices.clear();
+    runBands.clear();
+    runKick = 0;
+    primitives = 0;
     setups.clear();
     pixels.clear();
     reads.clear();
@@ -434,7 +469,14 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
         raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
         sp.bandCount = raster::kMaxBands;  // every band's index is below it: this band alone
         sp.bandIndex = band;
-        raster::DrawShape(sp, c.type, c.v);
+        if (c.triangles == 0) {
+          raster::DrawShape(sp, c.type, c.v);
+          continue;
+        }
+        const Vertex* v = &q->runVertices[c.run.vertex];
+        const DrawQueue::BandRange* r = &q->runBands[c.run.triangle];
+        for (uint32_t k = 0; k < c.triangles; ++k)
+          if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, c.type, v + k);
       }
       workers->Reached(index, band + 1);
     }
@@ -620,9 +662,30 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         if (bx < ox0) mark(bx, ox0 - 1, midTop, midBottom);
         if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
-      q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, v, vertices);
-      if (q.commands.size() >= raster::kMaxQueued ||
-          (q.commands.size() >= raster::kHandOverAt && (b.drawing == nullptr || b.workers->Done()))) {
+      if (type == 4) {
+        // The strip's next vertex after the run's last triangle (no other
+        // vertex, PRIM write or primitive queued between: the run is the
+        // last command and its set-up this one's) continues it.
+        const bool next = sameAsLast && q.runKick + 1 == kicks && q.commands.back().triangles != 0;
+        if (next) {
+          DrawQueue::Command& c = q.commands.back();
+          q.runVertices.push_back(v[2]);
+          ++c.triangles;
+          c.bandFrom = std::min(c.bandFrom, bandFrom);
+          c.bandTo = std::max(c.bandTo, bandTo);
+        } else {
+          q.commands.emplace_back(&q.setups.back(), bandFrom, bandTo, static_cast<uint32_t>(q.runVertices.size()),
+                                  static_cast<uint32_t>(q.runBands.size()));
+          q.runVertices.insert(q.runVertices.end(), v, v + 3);
+        }
+        q.runBands.push_back({static_cast<uint8_t>(bandFrom), static_cast<uint8_t>(bandTo)});
+        q.runKick = kicks;
+      } else {
+        q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, v, vertices);
+      }
+      ++q.primitives;
+      if (q.primitives >= raster::kMaxQueued ||
+          (q.primitives >= raster::kHandOverAt && (b.drawing == nullptr || b.workers->Done()))) {
         ++queueDraws[static_cast<int>(Gs::QueueDraw::kFull)];
         HandOver(*this, b);
       }

@@ -1879,3 +1879,106 @@ TEST(GsThreads, AWriteIntoTexelsReadFromMemoryWaitsForTheQueue) {
     });
   }
 }
+
+// A triangle strip queued over threads is one command for its run of
+// triangles, each band drawing the run's triangles that reach it in their
+// order. Blended Gouraud strips that fold back over themselves (so every
+// pixel's value depends on the order its triangles came in), depth tested
+// and written, cross every band; between their vertices come what ends or
+// splits a run (a texture upload, a CLUT load, the frame sampled as a
+// texture, a vertex that draws nothing, PRIM written again, triangles off
+// the scissor), and one strip is longer than a queue. 2, 4 and 8 threads
+// leave one thread's memory after every case.
+TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
+  using namespace platform::gs;
+  enum Between { kNothing, kUpload, kClutLoad, kFrameAsTexture, kNoKick, kPrimAgain, kOffScissor };
+  struct Case {
+    const char* what;
+    Between between;
+    int vertices;
+    bool tiny;  // one pixel tall, a few wide, as the benchmark's strips
+  };
+  const Case kCases[] = {
+      {"a long strip over every band", kNothing, 400, false},
+      {"an upload into its texture every 7 vertices", kUpload, 160, false},
+      {"a CLUT load every 5 vertices", kClutLoad, 160, false},
+      {"the frame sampled as its texture", kFrameAsTexture, 120, false},
+      {"a vertex drawing nothing every 4 vertices", kNoKick, 160, false},
+      {"PRIM written again every 6 vertices", kPrimAgain, 160, false},
+      {"three vertices off the scissor every 5", kOffScissor, 200, false},
+      {"a strip of tiny triangles longer than a queue", kNothing, 5000, true},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5791);
+  std::vector<uint8_t> texels(32 * 32 * 4), clut(256 * 4);
+  constexpr int kCounts[] = {1, 2, 4, 8};
+  for (const Case& c : kCases) {
+    std::vector<uint8_t> memory[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::unique_ptr<Gs> gs = ChipOverFrame(start, kCounts[k]);
+      Rng r{0xC0FFEE};
+      gs->WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 2));  // depth GEQUAL, written
+      gs->WriteRegister(ZBUF_1, Zbuf(160, 0x30, 0));
+      gs->WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));                // (Cs - Cd) * As + Cd
+      gs->WriteRegister(COLCLAMP, 1);
+      gs->WriteRegister(TEX1_1, Tex1(0, 0, 0, 0, 0, 0));
+      const bool textured = c.between == kUpload || c.between == kClutLoad || c.between == kFrameAsTexture;
+      const auto tex0 = [&c](u64 cld) {
+        switch (c.between) {
+          case kClutLoad: return Tex0(320 * 32, 1, 0x13, 5, 5, 1, 0, 480 * 32, 0, 0, 0, cld);  // 8-bit, CLUT
+          case kFrameAsTexture: return Tex0(0, 10, 0x00, 5, 5, 1, 0);  // the frame's top left
+          default: return Tex0(320 * 32, 1, 0x00, 5, 5, 1, 0);
+        }
+      };
+      const auto upload = [&](uint64_t seed) {
+        Noise(texels, seed);
+        Upload(*gs, 320 * 32, 1, 0x00, 0, 0, 32, 32, texels.data(), texels.size());
+      };
+      const auto clutLoad = [&](uint64_t seed) {
+        Noise(clut, seed);
+        Upload(*gs, 480 * 32, 1, 0x00, 0, 0, 16, 16, clut.data(), clut.size());
+        gs->WriteRegister(TEX0_1, tex0(1));
+      };
+      if (textured) {
+        upload(1);
+        if (c.between == kClutLoad) clutLoad(2);
+        gs->WriteRegister(TEX0_1, tex0(0));
+      }
+      const u64 prim = Prim(4, 1, textured ? 1 : 0, 0, 1, 1);
+      gs->WriteRegister(PRIM, prim);
+      double x = 20;
+      for (int i = 0; i < c.vertices; ++i) {
+        if (i > 0 && c.between == kUpload && i % 7 == 0) upload(static_cast<uint64_t>(i));
+        if (i > 0 && c.between == kClutLoad && i % 5 == 0) clutLoad(static_cast<uint64_t>(i));
+        if (i > 0 && c.between == kPrimAgain && i % 6 == 0) gs->WriteRegister(PRIM, prim);
+        if (i > 0 && c.between == kOffScissor && i % 5 == 0)
+          for (int j = 0; j < 3; ++j) gs->WriteRegister(XYZ2, Xyz(Sx(700 + 10 * j), Sy(100 + j)));
+        double y;
+        if (c.tiny) {
+          // Rows 0..447 in steps of 9, each a short run of one-pixel-tall
+          // triangles over the last: blends stack.
+          const int step = i / 40;
+          x = 100 + (i / 2) % 20 * 3 + step % 5;
+          y = (step * 9) % 440 + (i % 2);
+        } else {
+          // Back and forth over the frame, top to bottom and back: the
+          // folds lay triangles over earlier ones in every band.
+          x = std::clamp(x + static_cast<double>(r.Below(61)) - 30.0, 0.0, 639.0);
+          y = static_cast<double>(r.Below(448)) + static_cast<double>(r.Below(16)) / 16.0;
+        }
+        gs->WriteRegister(RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(129)));
+        gs->WriteRegister(UV, Uv(r.Below(32 * 16), r.Below(32 * 16)));
+        const uint8_t reg = c.between == kNoKick && i % 4 == 3 ? XYZ3 : XYZ2;
+        gs->WriteRegister(reg, Xyz(Sx(x), Sy(y), r.Below(1u << 24)));
+      }
+      const uint8_t* m = static_cast<const Gs&>(*gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    EXPECT_FALSE(memory[0] == start) << c.what << ": nothing drawn";
+    for (int k = 1; k < 4; ++k) {
+      std::size_t first = 0;
+      while (first < memory[0].size() && memory[k][first] == memory[0][first]) ++first;
+      EXPECT_EQ(first, memory[0].size()) << c.what << ", " << kCounts[k] << " threads: first different byte";
+    }
+  }
+}
