@@ -168,10 +168,12 @@ struct DrawQueue {
         default: std::memcpy(v, src, 3 * sizeof(Vertex)); break;
       }
     }
-    // A strip's run: its first triangle's vertices and band range at
-    // `vertex` and `triangle` in the queue's run lists (Run below).
-    Command(const raster::Setup* setup, uint32_t from, uint32_t to, uint32_t vertex, uint32_t triangle)
-        : st(setup), type(4), bandFrom(from), bandTo(to), triangles(1) {
+    // A run of triangles (a strip's, type 4, or separate ones, type 3):
+    // its first triangle's vertices and band range at `vertex` and
+    // `triangle` in the queue's run lists (runVertices below).
+    Command(const raster::Setup* setup, uint32_t primType, uint32_t from, uint32_t to, uint32_t vertex,
+            uint32_t triangle)
+        : st(setup), type(primType), bandFrom(from), bandTo(to), triangles(1) {
       run.vertex = vertex;
       run.triangle = triangle;
     }
@@ -186,10 +188,11 @@ struct DrawQueue {
       } run;
     };
   };
-  // A triangle strip's triangles, queued one after another under one
-  // set-up, are one command: its triangle k is the run's vertices k, k + 1
-  // and k + 2, so a triangle after the first adds one vertex and its band
-  // range, not a command of three. The drawing threads walk a run's
+  // Triangles queued one after another under one set-up are one command:
+  // a strip's triangle k is the run's vertices k, k + 1 and k + 2, so a
+  // triangle after the first adds one vertex and its band range, not a
+  // command of three; separate triangles' are vertices 3k to 3k + 2 (their
+  // gain is the drawing threads' walk). The drawing threads walk a run's
   // triangles in order inside the command, so each band still sees every
   // primitive in the order it came; a band outside the run's range skips
   // the whole run with one test, which for strips of tiny triangles was
@@ -475,8 +478,9 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
         }
         const Vertex* v = &q->runVertices[c.run.vertex];
         const DrawQueue::BandRange* r = &q->runBands[c.run.triangle];
+        const uint32_t step = c.type == 4 ? 1 : 3;
         for (uint32_t k = 0; k < c.triangles; ++k)
-          if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, c.type, v + k);
+          if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, c.type, v + k * step);
       }
       workers->Reached(index, band + 1);
     }
@@ -662,20 +666,26 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         if (bx < ox0) mark(bx, ox0 - 1, midTop, midBottom);
         if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
-      if (type == 4) {
-        // The strip's next vertex after the run's last triangle (no other
-        // vertex, PRIM write or primitive queued between: the run is the
-        // last command and its set-up this one's) continues it.
-        const bool next = sameAsLast && q.runKick + 1 == kicks && q.commands.back().triangles != 0;
+      if (type == 4 || type == 3) {
+        // The last command is a run of this type and set-up; a strip's
+        // triangle continues it only from the strip's next vertex after the
+        // run's last triangle (no other vertex or PRIM write between).
+        const DrawQueue::Command* last = q.commands.empty() ? nullptr : &q.commands.back();
+        const bool next = sameAsLast && last->triangles != 0 && last->type == type &&
+                          (type == 3 || q.runKick + 1 == kicks);
         if (next) {
           DrawQueue::Command& c = q.commands.back();
-          q.runVertices.push_back(v[2]);
+          if (type == 4) {
+            q.runVertices.push_back(v[2]);
+          } else {
+            q.runVertices.insert(q.runVertices.end(), v, v + 3);
+          }
           ++c.triangles;
           c.bandFrom = std::min(c.bandFrom, bandFrom);
           c.bandTo = std::max(c.bandTo, bandTo);
         } else {
-          q.commands.emplace_back(&q.setups.back(), bandFrom, bandTo, static_cast<uint32_t>(q.runVertices.size()),
-                                  static_cast<uint32_t>(q.runBands.size()));
+          q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo,
+                                  static_cast<uint32_t>(q.runVertices.size()), static_cast<uint32_t>(q.runBands.size()));
           q.runVertices.insert(q.runVertices.end(), v, v + 3);
         }
         q.runBands.push_back({static_cast<uint8_t>(bandFrom), static_cast<uint8_t>(bandTo)});

@@ -1880,23 +1880,25 @@ TEST(GsThreads, AWriteIntoTexelsReadFromMemoryWaitsForTheQueue) {
   }
 }
 
-// A triangle strip queued over threads is one command for its run of
-// triangles, each band drawing the run's triangles that reach it in their
-// order. Blended Gouraud strips that fold back over themselves (so every
-// pixel's value depends on the order its triangles came in), depth tested
-// and written, cross every band; between their vertices come what ends or
-// splits a run (a texture upload, a CLUT load, the frame sampled as a
-// texture, a vertex that draws nothing, PRIM written again, triangles off
-// the scissor), and one strip is longer than a queue. 2, 4 and 8 threads
-// leave one thread's memory after every case.
+// Triangles of one set-up queued over threads (a strip's, or separate
+// ones) are one command for their run, each band drawing the run's
+// triangles that reach it in their order. Blended Gouraud strips and lists
+// that fold back over themselves (so every pixel's value depends on the
+// order its triangles came in), depth tested and written, cross every
+// band; between their vertices come what ends or splits a run (a texture
+// upload, a CLUT load, the frame sampled as a texture, a vertex that draws
+// nothing, PRIM written again or as the other kind, triangles off the scissor), and one strip is
+// longer than a queue. 2, 4 and 8 threads leave one thread's memory after
+// every case.
 TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
   using namespace platform::gs;
-  enum Between { kNothing, kUpload, kClutLoad, kFrameAsTexture, kNoKick, kPrimAgain, kOffScissor };
+  enum Between { kNothing, kUpload, kClutLoad, kFrameAsTexture, kNoKick, kPrimAgain, kOffScissor, kListThenStrip };
   struct Case {
     const char* what;
     Between between;
     int vertices;
     bool tiny;  // one pixel tall, a few wide, as the benchmark's strips
+    u64 type = 4;
   };
   const Case kCases[] = {
       {"a long strip over every band", kNothing, 400, false},
@@ -1907,6 +1909,10 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
       {"PRIM written again every 6 vertices", kPrimAgain, 160, false},
       {"three vertices off the scissor every 5", kOffScissor, 200, false},
       {"a strip of tiny triangles longer than a queue", kNothing, 5000, true},
+      {"separate triangles over every band", kNothing, 600, false, 3},
+      {"separate triangles and a strip in turn every 6 vertices", kListThenStrip, 300, false, 3},
+      {"separate triangles, an upload every 7 vertices", kUpload, 300, false, 3},
+      {"separate triangles, three vertices off the scissor every 5", kOffScissor, 300, false, 3},
   };
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5791);
@@ -1944,13 +1950,14 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
         if (c.between == kClutLoad) clutLoad(2);
         gs->WriteRegister(TEX0_1, tex0(0));
       }
-      const u64 prim = Prim(4, 1, textured ? 1 : 0, 0, 1, 1);
+      const u64 prim = Prim(c.type, 1, textured ? 1 : 0, 0, 1, 1);
       gs->WriteRegister(PRIM, prim);
       double x = 20;
       for (int i = 0; i < c.vertices; ++i) {
         if (i > 0 && c.between == kUpload && i % 7 == 0) upload(static_cast<uint64_t>(i));
         if (i > 0 && c.between == kClutLoad && i % 5 == 0) clutLoad(static_cast<uint64_t>(i));
         if (i > 0 && c.between == kPrimAgain && i % 6 == 0) gs->WriteRegister(PRIM, prim);
+        if (i > 0 && c.between == kListThenStrip && i % 6 == 0) gs->WriteRegister(PRIM, prim ^ (i % 12 == 0 ? 0 : 7));
         if (i > 0 && c.between == kOffScissor && i % 5 == 0)
           for (int j = 0; j < 3; ++j) gs->WriteRegister(XYZ2, Xyz(Sx(700 + 10 * j), Sy(100 + j)));
         double y;
