@@ -191,12 +191,10 @@ struct DrawQueue {
   // Triangles queued one after another under one set-up are one command:
   // a strip's triangle k is the run's vertices k, k + 1 and k + 2, so a
   // triangle after the first adds one vertex and its band range, not a
-  // command of three; separate triangles' are vertices 3k to 3k + 2 (their
-  // gain is the drawing threads' walk). The drawing threads walk a run's
-  // triangles in order inside the command, so each band still sees every
-  // primitive in the order it came; a band outside the run's range skips
-  // the whole run with one test, which for strips of tiny triangles was
-  // most of the walk over the queue.
+  // command of three; separate triangles' are vertices 3k to 3k + 2. The
+  // drawing threads walk a run's triangles in order inside the command, so
+  // each band still sees every primitive in the order it came; a band
+  // outside the run's range skips the whole run with one test.
   struct BandRange {
     uint8_t from, to;
   };
@@ -667,9 +665,10 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
       if (type == 4 || type == 3) {
-        // The last command is a run of this type and set-up; a strip's
-        // triangle continues it only from the strip's next vertex after the
-        // run's last triangle (no other vertex or PRIM write between).
+        // Joins the last command when that is a run of this type under this
+        // set-up; a strip's triangle only when it comes from the strip's
+        // next vertex after the run's last triangle (no other vertex or
+        // PRIM write between, no triangle of it left out).
         const DrawQueue::Command* last = q.commands.empty() ? nullptr : &q.commands.back();
         const bool next = sameAsLast && last->triangles != 0 && last->type == type &&
                           (type == 3 || q.runKick + 1 == kicks);
@@ -684,8 +683,9 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
           c.bandFrom = std::min(c.bandFrom, bandFrom);
           c.bandTo = std::max(c.bandTo, bandTo);
         } else {
-          q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo,
-                                  static_cast<uint32_t>(q.runVertices.size()), static_cast<uint32_t>(q.runBands.size()));
+          const auto vertex = static_cast<uint32_t>(q.runVertices.size());
+          const auto triangle = static_cast<uint32_t>(q.runBands.size());
+          q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, vertex, triangle);
           q.runVertices.insert(q.runVertices.end(), v, v + 3);
         }
         q.runBands.push_back({static_cast<uint8_t>(bandFrom), static_cast<uint8_t>(bandTo)});
