@@ -114,6 +114,31 @@ inline void DecodeBlockRowInLanes(const uint32_t* w, const Converter& c, uint32_
     _mm_storeu_si128(o + 3, convert(_mm_srli_epi32(hi, 16)));
   }
 }
+
+// One block row of indexed texels: their indices taken out of the row's
+// eight words (four pairs, as for DecodeBlockRowInLanes; for 8- and 4-bit
+// units the pairs come in the order the row's swap gives) in lanes, group
+// by group, and each looked up in the palette. Worked out a texel at a
+// time, each index was a load and two shifts by amounts held in registers.
+template <uint32_t kUnitBits>
+inline void DecodeIndexedBlockRow(const uint32_t* w, const BlockRow<kUnitBits>& layout, const uint32_t* palette,
+                                  uint32_t shift, uint32_t mask, uint32_t* out) {
+  using Block = BlockRow<kUnitBits>;
+  constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
+  const auto pair = [&](uint32_t j) {  // the words of pixels j and j + 1
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + (kColumnRowWords[j] ^ layout.swap)));
+  };
+  const __m128i lo = _mm_unpacklo_epi64(pair(0), pair(2));
+  const __m128i hi = _mm_unpacklo_epi64(pair(4), pair(6));
+  const __m128i indexMask = _mm_set1_epi32(static_cast<int>((kUnitMask >> shift) & mask & 255));
+  alignas(16) uint32_t index[Block::kPixels];
+  for (uint32_t g = 0; g < Block::kGroups; ++g) {
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(layout.Shift(g) + shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + g * 8), _mm_and_si128(_mm_srl_epi32(lo, count), indexMask));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + g * 8 + 4), _mm_and_si128(_mm_srl_epi32(hi, count), indexMask));
+  }
+  for (uint32_t k = 0; k < Block::kPixels; ++k) out[k] = palette[index[k]];
+}
 #endif
 
 // The level's texels into o (w x h), specialised on the storage unit and
@@ -177,6 +202,10 @@ void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, in
 #if defined(__SSE2__)
             if constexpr (kBlockRowInLanes<kUnitBits, kKind>) {
               DecodeBlockRowInLanes<kUnitBits, kKind>(b + layout.firstWord, conv, shift, mask, out);
+              continue;
+            }
+            if constexpr (kKind == Kind::kIndexed && kUnitBits != 16) {
+              DecodeIndexedBlockRow<kUnitBits>(b + layout.firstWord, layout, conv.palette, shift, mask, out);
               continue;
             }
 #endif
