@@ -1,10 +1,12 @@
 // Texture levels decoded to RGBA after CLUT and TEXA, cached while none of
 // their blocks is written, and texels by the wrap modes.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,20 +114,53 @@ inline void DecodeBlockRowInLanes(const uint32_t* w, const Converter& c, uint32_
     _mm_storeu_si128(o + 3, convert(_mm_srli_epi32(hi, 16)));
   }
 }
+
+// One block row of indexed texels: their indices taken out of the row's
+// eight words (four pairs, as for DecodeBlockRowInLanes; for 8- and 4-bit
+// units the pairs come in the order the row's swap gives) in lanes, group
+// by group, and each looked up in the palette. Worked out a texel at a
+// time, each index was a load and two shifts by amounts held in registers.
+template <uint32_t kUnitBits>
+inline void DecodeIndexedBlockRow(const uint32_t* w, const BlockRow<kUnitBits>& layout, const uint32_t* palette,
+                                  uint32_t shift, uint32_t mask, uint32_t* out) {
+  using Block = BlockRow<kUnitBits>;
+  constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
+  const auto pair = [&](uint32_t j) {  // the words of pixels j and j + 1
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + (kColumnRowWords[j] ^ layout.swap)));
+  };
+  const __m128i lo = _mm_unpacklo_epi64(pair(0), pair(2));
+  const __m128i hi = _mm_unpacklo_epi64(pair(4), pair(6));
+  const __m128i indexMask = _mm_set1_epi32(static_cast<int>((kUnitMask >> shift) & mask & 255));
+  alignas(16) uint32_t index[Block::kPixels];
+  for (uint32_t g = 0; g < Block::kGroups; ++g) {
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(layout.Shift(g) + shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + g * 8), _mm_and_si128(_mm_srl_epi32(lo, count), indexMask));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + g * 8 + 4), _mm_and_si128(_mm_srl_epi32(hi, count), indexMask));
+  }
+  for (uint32_t k = 0; k < Block::kPixels; ++k) out[k] = palette[index[k]];
+}
 #endif
 
-// The level's texels row by row into o (w x h), specialised on the storage
-// unit and the conversion: one of these runs for every texel of every
-// texture written since it was last decoded (a frame read back as a
-// texture is a million of them), so the per-texel choices are made once.
-// A row is walked a block at a time (BlockRow: one address a block row,
-// the block's, from the page's table); rows narrower than a block go texel
-// by texel through the page's table, as ReadPixel addresses each texel.
+// The level's texels into o (w x h), specialised on the storage unit and
+// the conversion: one of these runs for every texel of every texture
+// written since it was last decoded (a frame read back as a texture is a
+// million of them), so the per-texel choices are made once.
+// The rows are walked a band of block rows at a time (the rows one block
+// holds: 8, or 16 for 8- and 4-bit units), and each band block by block:
+// a block's rows all lie in its four cache lines, so each line is read
+// once, while it is in the cache, and a block's address (BlockRow: one
+// address a block row, the block's, from the page's table) is found once
+// for all its rows. Walked a row at a time across the level instead, a
+// line's two rows were read a whole row apart and every line's first read
+// waited on memory. Texels outside whole blocks (rows narrower than a
+// block, a start inside one) go texel by texel through the page's table,
+// as ReadPixel addresses each texel.
 template <uint32_t kUnitBits, Kind kKind>
 void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1, int32_t x0,
                   int32_t x1, uint32_t* picture) {
   using Block = BlockRow<kUnitBits>;
   constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
+  constexpr uint32_t kBlockHeight = kUnitBits >= 16 ? 8 : 16;
   const PsmInfo& f = *t.f;
   const uint32_t bw = lv.tbw & 63;
   const uint32_t unitMask = UnitsInMemory(f) - 1;
@@ -133,45 +168,66 @@ void DecodeRowsAs(const uint32_t* mem, const TexState& t, const TexLevel& lv, in
   const uint32_t width = static_cast<uint32_t>(lv.w);
   const auto end = static_cast<uint32_t>(x1) + 1;
   const Converter conv(t);
-  for (int32_t y = y0; y <= y1; ++y) {
-    const Row row = MakeRow(f, lv.tbp, bw, static_cast<uint32_t>(y));
-    const Block layout(static_cast<uint32_t>(y));
-    uint32_t words[8];
-    for (uint32_t j = 0; j < 8; ++j) words[j] = layout.Word(j);
-    uint32_t* o = picture + static_cast<std::size_t>(y) * width + static_cast<uint32_t>(x0);
+  // Each row of a block's layout.
+  const auto layouts = [&]<uint32_t... kRow>(std::integer_sequence<uint32_t, kRow...>) {
+    return std::array<Block, kBlockHeight>{Block(kRow)...};
+  }(std::make_integer_sequence<uint32_t, kBlockHeight>{});
+  for (int32_t band = y0; band <= y1;) {
+    // The band's rows: those of the block row band's first row lies in
+    // (a page is a whole number of block rows tall, so they share a page
+    // row and its base).
+    const auto first = static_cast<uint32_t>(band);
+    const uint32_t rows = std::min(static_cast<uint32_t>(y1) - first, kBlockHeight - 1 - (first & (kBlockHeight - 1))) + 1;
+    band += static_cast<int32_t>(rows);
+    const Row row = MakeRow(f, lv.tbp, bw, first);
+    const uint32_t inBlock = first & (kBlockHeight - 1);
+    uint32_t* const o = picture + static_cast<std::size_t>(first) * width;
+    const std::size_t tabRow = std::size_t{1} << f.pageWidthShift;
     for (uint32_t x = static_cast<uint32_t>(x0); x < end;) {
       const uint32_t xm = x & 2047;
       const uint32_t pageBase = row.base + (xm >> row.shift) * row.pageUnits;
       const uint32_t in = xm & row.wmask;
       const uint32_t n = std::min(end - x, row.wmask + 1 - in);
-      const uint16_t* tab = row.tab + in;
+      const uint16_t* tab = row.tab + in;  // the band's first row's
       uint32_t i = 0;
       if (in % Block::kPixels == 0) {
         for (; i + Block::kPixels <= n; i += Block::kPixels) {
           // A block never straddles the end of memory: wrapping any of its
-          // addresses wraps the block.
+          // addresses wraps the block. Every row of the band finds it at
+          // the same place.
           const uint32_t* b = mem + Block::BlockWord((pageBase + tab[i]) & unitMask, f.unitsPerWordShift);
+          for (uint32_t r = 0; r < rows; ++r) {
+            const Block& layout = layouts[inBlock + r];
+            uint32_t* out = o + r * std::size_t{width} + x + i;
 #if defined(__SSE2__)
-          if constexpr (kBlockRowInLanes<kUnitBits, kKind>) {
-            DecodeBlockRowInLanes<kUnitBits, kKind>(b + layout.firstWord, conv, shift, mask, o + i);
-            continue;
-          }
+            if constexpr (kBlockRowInLanes<kUnitBits, kKind>) {
+              DecodeBlockRowInLanes<kUnitBits, kKind>(b + layout.firstWord, conv, shift, mask, out);
+              continue;
+            }
+            if constexpr (kKind == Kind::kIndexed && kUnitBits != 16) {
+              DecodeIndexedBlockRow<kUnitBits>(b + layout.firstWord, layout, conv.palette, shift, mask, out);
+              continue;
+            }
 #endif
-          for (uint32_t g = 0; g < Block::kGroups; ++g) {
-            const uint32_t lane = layout.Shift(g);
-            uint32_t* out = o + i + g * 8;
-            for (uint32_t j = 0; j < 8; ++j) {
-              const uint32_t unit = kUnitBits == 32 ? b[words[j]] : (b[words[j]] >> lane) & kUnitMask;
-              out[j] = Convert<kKind>(conv, (unit >> shift) & mask);
+            for (uint32_t g = 0; g < Block::kGroups; ++g) {
+              const uint32_t lane = layout.Shift(g);
+              for (uint32_t j = 0; j < 8; ++j) {
+                const uint32_t word = b[layout.Word(j)];
+                const uint32_t unit = kUnitBits == 32 ? word : (word >> lane) & kUnitMask;
+                out[g * 8 + j] = Convert<kKind>(conv, (unit >> shift) & mask);
+              }
             }
           }
         }
       }
-      for (; i < n; ++i) {
-        const uint32_t raw = (ReadUnit(mem, kUnitBits, (pageBase + tab[i]) & unitMask) >> shift) & mask;
-        o[i] = Convert<kKind>(conv, raw);
+      for (uint32_t r = 0; r < rows; ++r) {
+        const uint16_t* rowTab = tab + r * tabRow;
+        uint32_t* out = o + r * std::size_t{width} + x;
+        for (uint32_t k = i; k < n; ++k) {
+          const uint32_t raw = (ReadUnit(mem, kUnitBits, (pageBase + rowTab[k]) & unitMask) >> shift) & mask;
+          out[k] = Convert<kKind>(conv, raw);
+        }
       }
-      o += n;
       x += n;
     }
   }
