@@ -523,6 +523,13 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
       {{5, 1270, 640}, {3, 1268, 636}},         // sliver through the window
       {{-400, 700, 300}, {-200, 300, 1500}},    // past the window's and screen's edges
       {{300, 300, 300}, {100, 400, 800}},       // degenerate: one column
+      // Boxes of a few pixels, which the set-up looks at point by point:
+      {{16, 16, 40}, {8, 40, 24}},              // its samples all on its left edge: drawn
+      {{32, 32, 8}, {8, 40, 24}},               // all on its right edge: none drawn
+      {{8, 40, 24}, {16, 16, 28}},              // on its top edge: drawn
+      {{8, 40, 24}, {32, 32, 20}},              // on its bottom edge: none drawn
+      {{17, 47, 18}, {17, 18, 47}},             // one sample, inside by a sixteenth
+      {{17, 45, 18}, {17, 18, 45}},             // ... just outside its long edge
   };
   uint64_t rng = 0x7E1A;
   auto next = [&rng](int64_t n) {
@@ -540,6 +547,18 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
     const int64_t snap = next(2) == 0 ? ~int64_t{15} : ~int64_t{0};
     if (k == 1) t.y[1] = t.y[0] = t.y[0] & snap;
     if (k == 2) t.x[2] = t.x[1] = t.x[1] & snap;
+    tris.push_back(t);
+  }
+  // Triangles inside boxes of one to nine pixels, half of them with their
+  // vertices on the half-pixel grid (edges through sample points): many
+  // cover none of their box's points.
+  for (int i = 0; i < 300; ++i) {
+    Tri t;
+    const int64_t cx = next(1200), cy = next(1200), grid = i % 2 == 0 ? 8 : 1;
+    for (int v = 0; v < 3; ++v) {
+      t.x[v] = cx + next(48 / grid) * grid;
+      t.y[v] = cy + next(48 / grid) * grid;
+    }
     tris.push_back(t);
   }
   constexpr uint32_t kWindow = 80;
