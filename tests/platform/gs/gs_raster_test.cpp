@@ -706,6 +706,62 @@ TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
   }
 }
 
+// The S, T and Q planes in double, as the set-up defines them: with the
+// winding turned so that d > 0, the steps nx 16 / d and ny 16 / d and the
+// value at vertex 0's pixel a0 + (nx ox + ny oy) / d, each quotient the
+// IEEE one. The set-up takes its nine quotients two at a time; each plane
+// must still be made of its own values, whichever way the triangle winds.
+TEST(GsRaster, PerspectivePlanesAreTheQuotientsOfTheirOwnValues) {
+  struct StqCase {
+    const char* what;
+    int64_t x[3], y[3];
+    float s[3], t[3], q[3];
+  };
+  const StqCase kCases[] = {
+      {"clockwise", {8, 168, 40}, {8, 24, 200}, {0.1f, 0.9f, 0.4f}, {0.2f, 0.3f, 0.95f}, {1.0f, 1.5f, 2.25f}},
+      {"counter-clockwise", {8, 40, 168}, {8, 200, 24}, {0.1f, 0.4f, 0.9f}, {0.2f, 0.95f, 0.3f}, {1.0f, 2.25f, 1.5f}},
+      {"off the pixel grid, values far apart", {-37, 1201, 310}, {93, 77, 1419}, {-3.5f, 250.25f, 0.001f},
+       {1e6f, -7.0f, 0.5f}, {0.01f, 8.0f, 0.125f}},
+      {"one shared value a plane", {0, 320, 0}, {0, 0, 160}, {0.5f, 0.5f, 0.75f}, {0.25f, 0.6f, 0.6f}, {2, 3, 2}},
+  };
+  raster::Setup st;
+  st.scx0 = st.scy0 = -(1 << 20);
+  st.scx1 = st.scy1 = 1 << 20;
+  st.tme = true;
+  raster::Span sp{};
+  sp.st = &st;
+  for (const StqCase& c : kCases) {
+    Vertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i].x = static_cast<int32_t>(c.x[i]);
+      v[i].y = static_cast<int32_t>(c.y[i]);
+      v[i].s = c.s[i];
+      v[i].t = c.t[i];
+      v[i].q = c.q[i];
+    }
+    raster::Triangle tr;
+    ASSERT_TRUE(raster::PrepareTriangle(sp, v, &tr)) << c.what;
+    int o[3] = {0, 1, 2};
+    const int64_t d = (c.x[1] - c.x[0]) * (c.y[2] - c.y[0]) - (c.x[2] - c.x[0]) * (c.y[1] - c.y[0]);
+    if (d < 0) std::swap(o[1], o[2]);
+    const double x10 = static_cast<double>(c.x[o[1]] - c.x[0]), y10 = static_cast<double>(c.y[o[1]] - c.y[0]);
+    const double x20 = static_cast<double>(c.x[o[2]] - c.x[0]), y20 = static_cast<double>(c.y[o[2]] - c.y[0]);
+    const auto floor16 = [](int64_t p) { return (p >= 0 ? p / 16 : -((-p + 15) / 16)) * 16 - p; };
+    const double ox = static_cast<double>(floor16(c.x[0])), oy = static_cast<double>(floor16(c.y[0]));
+    const double dd = static_cast<double>(d < 0 ? -d : d);
+    const auto expect = [&](const raster::FPlane& got, const float (&a)[3], const char* name) {
+      const double a0 = a[0], a1 = a[o[1]], a2 = a[o[2]];
+      const double nx = (a1 - a0) * y20 - (a2 - a0) * y10, ny = (a2 - a0) * x10 - (a1 - a0) * x20;
+      EXPECT_EQ(got.dx, nx * 16.0 / dd) << c.what << ": " << name;
+      EXPECT_EQ(got.dy, ny * 16.0 / dd) << c.what << ": " << name;
+      EXPECT_EQ(got.ref, a0 + (nx * ox + ny * oy) / dd) << c.what << ": " << name;
+    };
+    expect(tr.ps, c.s, "S");
+    expect(tr.pt, c.t, "T");
+    expect(tr.pq, c.q, "Q");
+  }
+}
+
 TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
   Gs gs;
   Common(gs);
