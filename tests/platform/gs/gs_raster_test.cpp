@@ -610,6 +610,20 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
   EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
 }
 
+// A span whose scissor lets any triangle's box through, for PrepareTriangle
+// alone.
+struct WideOpenSpan {
+  raster::Setup st;
+  raster::Span sp{};
+  WideOpenSpan() {
+    st.scx0 = st.scy0 = -(1 << 20);
+    st.scx1 = st.scy1 = 1 << 20;
+    sp.st = &st;
+  }
+  WideOpenSpan(const WideOpenSpan&) = delete;
+  WideOpenSpan& operator=(const WideOpenSpan&) = delete;
+};
+
 // A triangle's depth plane (16.16) as the set-up defines it, in 128-bit
 // arithmetic: with the winding turned so that d > 0, the steps
 // floor(nx 2^20 / d) and floor(ny 2^20 / d) clamped to 2^49, and the value
@@ -678,11 +692,8 @@ TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
       {"depths near 2^32, a large triangle", {0, k16 - 1, 7}, {0, 9, k16 - 3}, {0xFFFFFFFF, 1, 0xFFFF0000}, false, {}},
       {"exact multiples, negative", {-32, 288, -32}, {-48, -48, 272}, {6000, 2000, 0}, false, {}},
   };
-  raster::Setup st;
-  st.scx0 = st.scy0 = -(1 << 20);
-  st.scx1 = st.scy1 = 1 << 20;
-  raster::Span sp{};
-  sp.st = &st;
+  WideOpenSpan open;
+  const raster::Span& sp = open.sp;
   for (const PlaneCase& c : kCases) {
     Vertex v[3];
     for (int i = 0; i < 3; ++i) {
@@ -724,12 +735,9 @@ TEST(GsRaster, PerspectivePlanesAreTheQuotientsOfTheirOwnValues) {
        {1e6f, -7.0f, 0.5f}, {0.01f, 8.0f, 0.125f}},
       {"one shared value a plane", {0, 320, 0}, {0, 0, 160}, {0.5f, 0.5f, 0.75f}, {0.25f, 0.6f, 0.6f}, {2, 3, 2}},
   };
-  raster::Setup st;
-  st.scx0 = st.scy0 = -(1 << 20);
-  st.scx1 = st.scy1 = 1 << 20;
-  st.tme = true;
-  raster::Span sp{};
-  sp.st = &st;
+  WideOpenSpan open;
+  open.st.tme = true;
+  const raster::Span& sp = open.sp;
   for (const StqCase& c : kCases) {
     Vertex v[3];
     for (int i = 0; i < 3; ++i) {
