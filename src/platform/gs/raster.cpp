@@ -3,7 +3,9 @@
 // row for the pixel pipeline (raster_pixels.cpp). See raster.h for the
 // rasteriser's parts and its arithmetic.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gs/raster.h"
 
@@ -95,17 +97,50 @@ int64_t PlaneAt(const Plane& pl, int64_t dx, int64_t dy) {
   return Clamp64(v, -kMaxValue, kMaxValue);
 }
 
-FPlane MakeFPlane(const Pos* p, const double* a, int64_t d, int64_t rx, int64_t ry) {
-  double x10 = static_cast<double>(p[1].x - p[0].x), y10 = static_cast<double>(p[1].y - p[0].y);
-  double x20 = static_cast<double>(p[2].x - p[0].x), y20 = static_cast<double>(p[2].y - p[0].y);
-  double dd = static_cast<double>(d);
-  double nx = (a[1] - a[0]) * y20 - (a[2] - a[0]) * y10;
-  double ny = (a[2] - a[0]) * x10 - (a[1] - a[0]) * x20;
-  FPlane f;
-  f.dx = nx * 16.0 / dd;
-  f.dy = ny * 16.0 / dd;
-  f.ref = a[0] + (nx * static_cast<double>(rx * 16 - p[0].x) + ny * static_cast<double>(ry * 16 - p[0].y)) / dd;
-  return f;
+// The S, T and Q planes: plane k's steps nx 16 / d and ny 16 / d and its
+// value at the reference pixel a0 + (nx ox + ny oy) / d, from a[k], the
+// three vertices' values. The nine quotients are taken two at a time
+// (divpd gives each lane the quotient divsd would), and the planes are
+// built in registers: no call, no positions read back from memory.
+__attribute__((always_inline)) inline void MakeFPlanes(const Pos* p, const double (&a)[3][3], int64_t d, int64_t rx,
+                                                        int64_t ry, FPlane* const (&out)[3]) {
+  using D2 = double __attribute__((vector_size(16)));
+  const double x10 = static_cast<double>(p[1].x - p[0].x), y10 = static_cast<double>(p[1].y - p[0].y);
+  const double x20 = static_cast<double>(p[2].x - p[0].x), y20 = static_cast<double>(p[2].y - p[0].y);
+  const double ox = static_cast<double>(rx * 16 - p[0].x), oy = static_cast<double>(ry * 16 - p[0].y);
+  const double dd = static_cast<double>(d);
+  const D2 dd2{dd, dd};
+  double e[3];
+  for (int k = 0; k < 3; ++k) {
+    const double nx = (a[k][1] - a[k][0]) * y20 - (a[k][2] - a[k][0]) * y10;
+    const double ny = (a[k][2] - a[k][0]) * x10 - (a[k][1] - a[k][0]) * x20;
+    const D2 steps = D2{nx * 16.0, ny * 16.0} / dd2;
+    out[k]->dx = steps[0];
+    out[k]->dy = steps[1];
+    e[k] = nx * ox + ny * oy;
+  }
+  const D2 first = D2{e[0], e[1]} / dd2;
+  out[0]->ref = a[0][0] + first[0];
+  out[1]->ref = a[1][0] + first[1];
+  out[2]->ref = a[2][0] + e[2] / dd;
+}
+
+// The box size up to which PrepareTriangle looks for a covered sample
+// point before setting up the planes: past it, a box is seldom empty and
+// the look would cost more than it saves.
+constexpr int64_t kFewPixels = 8;
+
+// Whether a sample point of the box lies inside the triangle's edges
+// (E = A x + B y + C >= 0 at (16 x, 16 y) for each edge: what the walker's
+// row bounds select).
+bool CoversASample(const Triangle& tr) {
+  for (int64_t y = tr.y0; y <= tr.y1; ++y)
+    for (int64_t x = tr.bx0; x <= tr.bx1; ++x) {
+      bool inside = true;
+      for (int i = 0; i < 3; ++i) inside = inside && tr.ea[i] * x * 16 + tr.eb[i] * y * 16 + tr.ec[i] >= 0;
+      if (inside) return true;
+    }
+  return false;
 }
 
 Frag FlatOf(const Vertex& v) {
@@ -117,18 +152,22 @@ Frag FlatOf(const Vertex& v) {
 bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   const Setup& st = *base.st;
   Triangle& tr = *out;
-  // The vertices by pointer, not copied: the copy's 16-byte reloads of
-  // words just stored in pieces waited on the store buffer.
-  const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
   Pos p[3];
-  for (int i = 0; i < 3; ++i) p[i] = {int64_t{v[i]->x} - st.ofx, int64_t{v[i]->y} - st.ofy};
+  for (int i = 0; i < 3; ++i) p[i] = {int64_t{vin[i].x} - st.ofx, int64_t{vin[i].y} - st.ofy};
   int64_t d = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
   if (d == 0) return false;
-  if (d < 0) {
-    std::swap(v[1], v[2]);
-    std::swap(p[1], p[2]);
-    d = -d;
-  }
+  // Wound the other way, vertices 1 and 2 trade places: chosen without a
+  // branch (which way a mesh's triangles wind is no pattern a predictor
+  // learns) and without swaps through memory (a 16-byte reload of words
+  // just stored in pieces waits on the store buffer). The vertices by
+  // pointer, not copied, for the same reason.
+  const int64_t turn = -static_cast<int64_t>(d < 0);  // all ones to turn
+  const auto pick = [turn](int64_t keep, int64_t other) { return keep ^ ((keep ^ other) & turn); };
+  const Pos p1{pick(p[1].x, p[2].x), pick(p[1].y, p[2].y)}, p2{pick(p[2].x, p[1].x), pick(p[2].y, p[1].y)};
+  p[1] = p1;
+  p[2] = p2;
+  d = (d ^ turn) - turn;
+  const Vertex* v[3] = {&vin[0], &vin[1 + (turn & 1)], &vin[2 - (turn & 1)]};
   // Edge functions E = A x + B y + C, positive inside. Pixels on an edge
   // count only for top edges (horizontal, inside below) and left edges.
   int64_t* ea = tr.ea;
@@ -150,6 +189,12 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   tr.bx0 = std::max<int64_t>(FloorDiv(minX + 15, 16), st.scx0);
   tr.bx1 = std::min<int64_t>(FloorDiv(maxX, 16), st.scx1);
   if (tr.y0 > tr.y1 || tr.bx0 > tr.bx1) return false;
+  // A box of a few pixels often holds none of the triangle's sample points
+  // (a sliver between them, a far mesh's speck: in the main job a third of
+  // the triangles with boxes of up to eight pixels): looked at point by
+  // point, by the edge functions the walker's bounds come from, it is
+  // known to draw nothing before its planes' divisions are made.
+  if ((tr.y1 - tr.y0 + 1) * (tr.bx1 - tr.bx0 + 1) <= kFewPixels && !CoversASample(tr)) return false;
 
   tr.gouraud = st.iip;
   tr.flat = FlatOf(*v[2]);
@@ -185,11 +230,9 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
       tr.pu = plane(&Vertex::u);
       tr.pv = plane(&Vertex::v);
     } else {
-      const double s[3] = {v[0]->s, v[1]->s, v[2]->s}, t[3] = {v[0]->t, v[1]->t, v[2]->t};
-      const double q[3] = {v[0]->q, v[1]->q, v[2]->q};
-      tr.ps = MakeFPlane(p, s, d, rx, ry);
-      tr.pt = MakeFPlane(p, t, d, rx, ry);
-      tr.pq = MakeFPlane(p, q, d, rx, ry);
+      const double stq[3][3] = {
+          {v[0]->s, v[1]->s, v[2]->s}, {v[0]->t, v[1]->t, v[2]->t}, {v[0]->q, v[1]->q, v[2]->q}};
+      MakeFPlanes(p, stq, d, rx, ry, {&tr.ps, &tr.pt, &tr.pq});
     }
   }
   Attr& dxs = tr.dxs;
@@ -229,6 +272,67 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   return true;
 }
 
+namespace {
+
+// Row bounds of each edge: with k = B y + C at the row's sample line, a
+// left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
+// (A < 0). Quotient and remainder are set up exactly at the first row of a
+// run and stepped row by row, exactly. A horizontal edge (A = 0) keeps
+// the rows where k >= 0, which, k being linear in y, is a first or a
+// last row. The three A sum to zero, so a triangle has one or two left
+// and one or two right bounds.
+struct EdgeRows {
+  int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
+  // Without a branch: the carry comes on rows the predictor cannot foresee.
+  void Step() {
+    q += sq;
+    r += sr;
+    const int64_t carry = r >= div ? 1 : 0;
+    q += carry;
+    r -= div & -carry;
+  }
+};
+
+// A run's columns row by row: its real edges (one or two a side, each
+// count an instance of its own so that the bounds stay in registers), the
+// box's columns and the scan mask's dropped parity, copied into a local of
+// the row loop: for the compiler the rows' stores may reach any memory (no
+// strict aliasing), so anything read through a reference would be read
+// again each row.
+template <int kLefts, int kRights>
+struct RunColumns {
+  EdgeRows left[kLefts], right[kRights];
+  int64_t bx0, bx1, skipParity;
+  uint64_t pixels = 0;  // of the rows drawn so far
+
+  RunColumns(const EdgeRows* l, const EdgeRows* r, int64_t x0, int64_t x1, int64_t parity)
+      : bx0(x0), bx1(x1), skipParity(parity) {
+    for (int i = 0; i < kLefts; ++i) left[i] = l[i];
+    for (int i = 0; i < kRights; ++i) right[i] = r[i];
+  }
+  // Row y's columns [xs, xe], the edges then stepped to the next row; false
+  // when the row draws nothing (no column, or dropped by the scan mask).
+  __attribute__((always_inline)) bool Next(int64_t y, int64_t& xs, int64_t& xe) {
+    xs = std::max(bx0, left[0].q);
+    xe = std::min(bx1, right[0].q);
+    left[0].Step();
+    right[0].Step();
+    if constexpr (kLefts == 2) {
+      xs = std::max(xs, left[1].q);
+      left[1].Step();
+    }
+    if constexpr (kRights == 2) {
+      xe = std::min(xe, right[1].q);
+      right[1].Step();
+    }
+    if (xs > xe || (y & 1) == skipParity) return false;
+    pixels += static_cast<uint64_t>(xe - xs + 1);
+    return true;
+  }
+};
+
+}  // namespace
+
 void DrawTriangleRows(const Span& base, const Triangle& tr) {
   const Setup& st = *base.st;
   Span sp = base;
@@ -249,24 +353,6 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
     const uint64_t sum = static_cast<uint64_t>(pl.ref) + static_cast<uint64_t>(pl.dx) * static_cast<uint64_t>(ddx) +
                          static_cast<uint64_t>(pl.dy) * static_cast<uint64_t>(ddy);
     return static_cast<int64_t>(sum);
-  };
-  // Row bounds of each edge: with k = B y + C at the row's sample line, a
-  // left bound x >= ceil(-k / 16A) (A > 0) or a right bound x <= floor(k / -16A)
-  // (A < 0). Quotient and remainder are set up exactly at the first row of a
-  // run and stepped row by row, exactly. A horizontal edge (A = 0) keeps
-  // the rows where k >= 0, which, k being linear in y, is a first or a
-  // last row. The three A sum to zero, so a triangle has one or two left
-  // and one or two right bounds.
-  struct EdgeRows {
-    int64_t q = 0, r = 0, div = 1, sq = 0, sr = 0;
-    // Without a branch: the carry comes on rows the predictor cannot foresee.
-    void Step() {
-      q += sq;
-      r += sr;
-      const int64_t carry = r >= div ? 1 : 0;
-      q += carry;
-      r -= div & -carry;
-    }
   };
   uint64_t drawn = 0;  // the pixels of the rows drawn (Gs::SpanPixels)
   auto rows = [&](int64_t ya, int64_t yb) {
@@ -307,33 +393,18 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
         }
       }
     }
-    // What every row asks, in locals of the run: for the compiler the rows'
-    // stores may reach any memory (no strict aliasing), so a field read
-    // through a reference or this lambda's captures would be read again
-    // each row.
+    // What every row asks, in locals of the run (see RunColumns).
     const Triangle& t = tr;
-    const int64_t bx0 = t.bx0, bx1 = t.bx1, rx = t.rx, ry = t.ry;
+    const int64_t rx = t.rx, ry = t.ry;
     const bool iip = st.iip, interpZ = !sp.flatZ, interpF = !sp.flatF, asSums = sums;
     const bool uv = st.tme && st.fst, stq = st.tme && !st.fst;
     const int64_t skipParity = ScanMaskDroppedParity(st.scanmsk);
     uint64_t pixels = 0;
-    // Only the real edges are stepped (one or two a side), each count an
-    // instance of its own so that the bounds stay in registers.
     const auto walk = [&]<int kLefts, int kRights>() __attribute__((always_inline)) {
+      RunColumns<kLefts, kRights> cols(left, right, t.bx0, t.bx1, skipParity);
       for (int64_t y = ya; y <= yb; ++y) {
-        int64_t xs = std::max(bx0, left[0].q), xe = std::min(bx1, right[0].q);
-        left[0].Step();
-        right[0].Step();
-        if constexpr (kLefts == 2) {
-          xs = std::max(xs, left[1].q);
-          left[1].Step();
-        }
-        if constexpr (kRights == 2) {
-          xe = std::min(xe, right[1].q);
-          right[1].Step();
-        }
-        if (xs > xe || (y & 1) == skipParity) continue;
-        pixels += static_cast<uint64_t>(xe - xs + 1);
+        int64_t xs, xe;
+        if (!cols.Next(y, xs, xe)) continue;
         Attr& at = batch.AddDrawn(static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe));
         const int64_t ddx = xs - rx, ddy = y - ry;
         // The planes the primitive interpolates, each by `value`.
@@ -362,11 +433,65 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
           at.q = t.pq.ref + t.pq.dx * fx + t.pq.dy * fy;
         }
       }
+      pixels += cols.pixels;
+    };
+    // The same rows with every start value written at once where the
+    // processor has AVX-512 (the chip's spans take it) and the 64-bit sums
+    // hold: the eight integer planes as one vector of sums (two vpmullq a
+    // row for sixteen scalar products, the same sums modulo 2^64), S and T
+    // as a pair of doubles, each field written once, none zeroed first. A
+    // plane the primitive does not interpolate is a zero plane
+    // (PrepareTriangle), so its sum is the 0 Attr{} holds, and Q's is 1
+    // without S, T and Q. The doubles take the scalar rows' products and
+    // sums in their order (no contraction), so every value is theirs bit
+    // for bit.
+    const auto walkLanes = [&]<int kLefts, int kRights>() __attribute__((target("avx512f,avx512dq,avx512vl"))) {
+      using V8 = uint64_t __attribute__((vector_size(64)));
+      using V2 = double __attribute__((vector_size(16)));
+      static_assert(offsetof(Triangle, pv) == offsetof(Triangle, pr) + 7 * sizeof(Plane) && sizeof(Plane) == 24);
+      static_assert(offsetof(Attr, v) == offsetof(Attr, r) + 56 && offsetof(Attr, t) == offsetof(Attr, s) + 8);
+      // The planes' 24 words, {ref, dx, dy} for each, regrouped as the ref,
+      // dx and dy vectors.
+      V8 w[3];
+      std::memcpy(w, &t.pr, sizeof w);
+      // Plane i's word k is word 3 i + k: in the first two vectors below
+      // 16, in the third (past 8 in the second shuffle) from 16 on.
+      const V8 ref = __builtin_shufflevector(__builtin_shufflevector(w[0], w[1], 0, 3, 6, 9, 12, 15, -1, -1), w[2],
+                                             0, 1, 2, 3, 4, 5, 10, 13);
+      const V8 pdx = __builtin_shufflevector(__builtin_shufflevector(w[0], w[1], 1, 4, 7, 10, 13, -1, -1, -1), w[2],
+                                             0, 1, 2, 3, 4, 8, 11, 14);
+      const V8 pdy = __builtin_shufflevector(__builtin_shufflevector(w[0], w[1], 2, 5, 8, 11, 14, -1, -1, -1), w[2],
+                                             0, 1, 2, 3, 4, 9, 12, 15);
+      const V2 stRef{t.ps.ref, t.pt.ref}, stDx{t.ps.dx, t.pt.dx}, stDy{t.ps.dy, t.pt.dy};
+      const FPlane q = stq ? t.pq : FPlane{1, 0, 0};
+      RunColumns<kLefts, kRights> cols(left, right, t.bx0, t.bx1, skipParity);
+      const int64_t yFirst = ya, yLast = yb, rx0 = rx, ry0 = ry;  // not read through the captures each row
+      for (int64_t y = yFirst; y <= yLast; ++y) {
+        int64_t xs, xe;
+        if (!cols.Next(y, xs, xe)) continue;
+        SpanRow& row = batch.AddUnwritten(static_cast<int32_t>(y), static_cast<int32_t>(xs), static_cast<int32_t>(xe));
+        const int64_t ddx = xs - rx0, ddy = y - ry0;
+        const uint64_t ux = static_cast<uint64_t>(ddx), uy = static_cast<uint64_t>(ddy);
+        const V8 sums8 = ref + pdx * V8{ux, ux, ux, ux, ux, ux, ux, ux} + pdy * V8{uy, uy, uy, uy, uy, uy, uy, uy};
+        std::memcpy(&row.at.r, &sums8, sizeof sums8);
+        const double fx = static_cast<double>(ddx), fy = static_cast<double>(ddy);
+        const V2 st2 = stRef + stDx * V2{fx, fx} + stDy * V2{fy, fy};
+        std::memcpy(&row.at.s, &st2, sizeof st2);
+        row.at.q = q.ref + q.dx * fx + q.dy * fy;
+      }
+      pixels += cols.pixels;
+    };
+    const bool lanes = asSums && sp.gs->spansAvx512;
+    const auto run = [&]<int kLefts, int kRights>() __attribute__((always_inline)) {
+      if (lanes)
+        walkLanes.template operator()<kLefts, kRights>();
+      else
+        walk.template operator()<kLefts, kRights>();
     };
     if (lefts == 2)
-      rights == 2 ? walk.template operator()<2, 2>() : walk.template operator()<2, 1>();
+      rights == 2 ? run.template operator()<2, 2>() : run.template operator()<2, 1>();
     else
-      rights == 2 ? walk.template operator()<1, 2>() : walk.template operator()<1, 1>();
+      rights == 2 ? run.template operator()<1, 2>() : run.template operator()<1, 1>();
     drawn += pixels;
   };
   if (sp.bandCount == 1) {

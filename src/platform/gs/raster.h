@@ -462,6 +462,16 @@ class SpanRows {
     SpanRow* row = ::new (static_cast<void*>(&rows_[count_++])) SpanRow{y, x0, x1, Attr{}};
     return row->at;
   }
+  // The same with the row's start values left unwritten: the walker then
+  // writes every field of its `at` itself (no Attr{} zeroed first).
+  SpanRow& AddUnwritten(int32_t y, int32_t x0, int32_t x1) {
+    if (count_ == limit_) Flush();
+    SpanRow& row = rows_[count_++];
+    row.y = y;
+    row.x0 = x0;
+    row.x1 = x1;
+    return row;
+  }
   void Flush() {
     if (count_ > 0) fn_(sp_, rows_, count_, dx_);
     count_ = 0;

@@ -523,6 +523,13 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
       {{5, 1270, 640}, {3, 1268, 636}},         // sliver through the window
       {{-400, 700, 300}, {-200, 300, 1500}},    // past the window's and screen's edges
       {{300, 300, 300}, {100, 400, 800}},       // degenerate: one column
+      // Boxes of a few pixels, which the set-up looks at point by point:
+      {{16, 16, 40}, {8, 40, 24}},              // its samples all on its left edge: drawn
+      {{32, 32, 8}, {8, 40, 24}},               // all on its right edge: none drawn
+      {{8, 40, 24}, {16, 16, 28}},              // on its top edge: drawn
+      {{8, 40, 24}, {32, 32, 20}},              // on its bottom edge: none drawn
+      {{17, 47, 18}, {17, 18, 47}},             // one sample, inside by a sixteenth
+      {{17, 45, 18}, {17, 18, 45}},             // ... just outside its long edge
   };
   uint64_t rng = 0x7E1A;
   auto next = [&rng](int64_t n) {
@@ -540,6 +547,18 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
     const int64_t snap = next(2) == 0 ? ~int64_t{15} : ~int64_t{0};
     if (k == 1) t.y[1] = t.y[0] = t.y[0] & snap;
     if (k == 2) t.x[2] = t.x[1] = t.x[1] & snap;
+    tris.push_back(t);
+  }
+  // Triangles inside boxes of one to nine pixels, half of them with their
+  // vertices on the half-pixel grid (edges through sample points): many
+  // cover none of their box's points.
+  for (int i = 0; i < 300; ++i) {
+    Tri t;
+    const int64_t cx = next(1200), cy = next(1200), grid = i % 2 == 0 ? 8 : 1;
+    for (int v = 0; v < 3; ++v) {
+      t.x[v] = cx + next(48 / grid) * grid;
+      t.y[v] = cy + next(48 / grid) * grid;
+    }
     tris.push_back(t);
   }
   constexpr uint32_t kWindow = 80;
@@ -590,6 +609,20 @@ TEST(GsRaster, TrianglesCoverThePixelsTheirEdgesEnclose) {
   }
   EXPECT_EQ(gs.FaultCount(), 0u) << gs.LastFault();
 }
+
+// A span whose scissor lets any triangle's box through, for PrepareTriangle
+// alone.
+struct WideOpenSpan {
+  raster::Setup st;
+  raster::Span sp{};
+  WideOpenSpan() {
+    st.scx0 = st.scy0 = -(1 << 20);
+    st.scx1 = st.scy1 = 1 << 20;
+    sp.st = &st;
+  }
+  WideOpenSpan(const WideOpenSpan&) = delete;
+  WideOpenSpan& operator=(const WideOpenSpan&) = delete;
+};
 
 // A triangle's depth plane (16.16) as the set-up defines it, in 128-bit
 // arithmetic: with the winding turned so that d > 0, the steps
@@ -659,11 +692,8 @@ TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
       {"depths near 2^32, a large triangle", {0, k16 - 1, 7}, {0, 9, k16 - 3}, {0xFFFFFFFF, 1, 0xFFFF0000}, false, {}},
       {"exact multiples, negative", {-32, 288, -32}, {-48, -48, 272}, {6000, 2000, 0}, false, {}},
   };
-  raster::Setup st;
-  st.scx0 = st.scy0 = -(1 << 20);
-  st.scx1 = st.scy1 = 1 << 20;
-  raster::Span sp{};
-  sp.st = &st;
+  WideOpenSpan open;
+  const raster::Span& sp = open.sp;
   for (const PlaneCase& c : kCases) {
     Vertex v[3];
     for (int i = 0; i < 3; ++i) {
@@ -684,6 +714,59 @@ TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
     EXPECT_EQ(tr.pz.ref, want.ref) << c.what;
     EXPECT_EQ(tr.pz.dx, want.dx) << c.what;
     EXPECT_EQ(tr.pz.dy, want.dy) << c.what;
+  }
+}
+
+// The S, T and Q planes in double, as the set-up defines them: with the
+// winding turned so that d > 0, the steps nx 16 / d and ny 16 / d and the
+// value at vertex 0's pixel a0 + (nx ox + ny oy) / d, each quotient the
+// IEEE one. The set-up takes its nine quotients two at a time; each plane
+// must still be made of its own values, whichever way the triangle winds.
+TEST(GsRaster, PerspectivePlanesAreTheQuotientsOfTheirOwnValues) {
+  struct StqCase {
+    const char* what;
+    int64_t x[3], y[3];
+    float s[3], t[3], q[3];
+  };
+  const StqCase kCases[] = {
+      {"clockwise", {8, 168, 40}, {8, 24, 200}, {0.1f, 0.9f, 0.4f}, {0.2f, 0.3f, 0.95f}, {1.0f, 1.5f, 2.25f}},
+      {"counter-clockwise", {8, 40, 168}, {8, 200, 24}, {0.1f, 0.4f, 0.9f}, {0.2f, 0.95f, 0.3f}, {1.0f, 2.25f, 1.5f}},
+      {"off the pixel grid, values far apart", {-37, 1201, 310}, {93, 77, 1419}, {-3.5f, 250.25f, 0.001f},
+       {1e6f, -7.0f, 0.5f}, {0.01f, 8.0f, 0.125f}},
+      {"one shared value a plane", {0, 320, 0}, {0, 0, 160}, {0.5f, 0.5f, 0.75f}, {0.25f, 0.6f, 0.6f}, {2, 3, 2}},
+  };
+  WideOpenSpan open;
+  open.st.tme = true;
+  const raster::Span& sp = open.sp;
+  for (const StqCase& c : kCases) {
+    Vertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i].x = static_cast<int32_t>(c.x[i]);
+      v[i].y = static_cast<int32_t>(c.y[i]);
+      v[i].s = c.s[i];
+      v[i].t = c.t[i];
+      v[i].q = c.q[i];
+    }
+    raster::Triangle tr;
+    ASSERT_TRUE(raster::PrepareTriangle(sp, v, &tr)) << c.what;
+    int o[3] = {0, 1, 2};
+    const int64_t d = (c.x[1] - c.x[0]) * (c.y[2] - c.y[0]) - (c.x[2] - c.x[0]) * (c.y[1] - c.y[0]);
+    if (d < 0) std::swap(o[1], o[2]);
+    const double x10 = static_cast<double>(c.x[o[1]] - c.x[0]), y10 = static_cast<double>(c.y[o[1]] - c.y[0]);
+    const double x20 = static_cast<double>(c.x[o[2]] - c.x[0]), y20 = static_cast<double>(c.y[o[2]] - c.y[0]);
+    const auto floor16 = [](int64_t p) { return (p >= 0 ? p / 16 : -((-p + 15) / 16)) * 16 - p; };
+    const double ox = static_cast<double>(floor16(c.x[0])), oy = static_cast<double>(floor16(c.y[0]));
+    const double dd = static_cast<double>(d < 0 ? -d : d);
+    const auto expect = [&](const raster::FPlane& got, const float (&a)[3], const char* name) {
+      const double a0 = a[0], a1 = a[o[1]], a2 = a[o[2]];
+      const double nx = (a1 - a0) * y20 - (a2 - a0) * y10, ny = (a2 - a0) * x10 - (a1 - a0) * x20;
+      EXPECT_EQ(got.dx, nx * 16.0 / dd) << c.what << ": " << name;
+      EXPECT_EQ(got.dy, ny * 16.0 / dd) << c.what << ": " << name;
+      EXPECT_EQ(got.ref, a0 + (nx * ox + ny * oy) / dd) << c.what << ": " << name;
+    };
+    expect(tr.ps, c.s, "S");
+    expect(tr.pt, c.t, "T");
+    expect(tr.pq, c.q, "Q");
   }
 }
 
