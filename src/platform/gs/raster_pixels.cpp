@@ -2073,12 +2073,39 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
     }
   };
   auto step = [&]() __attribute__((always_inline)) { stepGroup(false, false); };
+  // The depth stored at unit za under the mask, and z written there (a unit
+  // past the buffer's end in memory cuts the primitive there).
+  [[maybe_unused]] auto storedDepth = [&](uint32_t za) __attribute__((always_inline)) {
+    return (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
+  };
+  [[maybe_unused]] auto writeDepth = [&](uint32_t za, uint32_t z) __attribute__((always_inline)) {
+    if (za >= zLimit)
+      cut = true;
+    else if (z16)
+      WriteUnit(mem, 16, za, z, zmax);
+    else
+      mem[za] = (mem[za] & ~zmax) | z;
+  };
 
   auto pixel = [&](int32_t x) __attribute__((always_inline)) {
     int32_t r, g, b, a;
     colour(r, g, b, a);
     const uint32_t zIn = flatZ ? flat.z : ZOf(at.z);
     const uint32_t f = flatF ? flat.f : static_cast<uint32_t>(Chan(at.f));
+    // The depth test first: a pixel behind the buffer's is neither
+    // sampled nor shaded. Only reads come before it, so the order of the
+    // memory's reads and writes is the chip's.
+    [[maybe_unused]] uint32_t z = 0, za = 0;
+    if constexpr (kZ) {
+      z = std::min(zIn, zmax);
+      za = zrow.At(static_cast<uint32_t>(x));
+      if (ztest) {
+        if (uint64_t{z} + zPass <= storedDepth(za)) {
+          step();
+          return;
+        }
+      }
+    }
 
     if constexpr (kTex != 0) {
       int32_t u, v;
@@ -2141,20 +2168,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
     }
 
     if constexpr (kZ) {
-      const uint32_t z = std::min(zIn, zmax);
-      const uint32_t za = zrow.At(static_cast<uint32_t>(x));
-      if (ztest) {
-        const uint32_t zd = (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
-        if (uint64_t{z} + zPass <= zd) return;
-      }
-      if (writeZ) {
-        if (za >= zLimit)
-          cut = true;
-        else if (z16)
-          WriteUnit(mem, 16, za, z, zmax);
-        else
-          mem[za] = (mem[za] & ~zmax) | z;
-      }
+      if (writeZ) writeDepth(za, z);
     }
     if (!writeFrame) return;
 
@@ -2293,6 +2307,12 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
           fogStep = _mm_set1_epi32(4 * df);
         }
         const __m128i k255 = _mm_set1_epi16(255);
+        // The colour and fog lanes stepped past a group.
+        auto passLanes = [&]() __attribute__((always_inline)) {
+          if (colourLanes)
+            for (auto& c : col) c = _mm_add_epi32(c, colStep);
+          if (fogLanes) fogv = _mm_add_epi32(fogv, fogStep);
+        };
         for (x = xStart; x + 3 <= x1 || (maskedTail && x <= x1); x += 4) {
           const int n = x + 3 <= x1 ? 4 : x1 - x + 1;  // the group's pixels are [skip, n)
           const int skip = x == xStart ? lead : 0;
@@ -2367,103 +2387,14 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
             }
             stepGroup(colourLanes, fogLanes);
           }
-#if defined(ENGINE_SPANS_WIDE)
-          if (kTex != 0 && (!fst || kTex == 2)) {
-            __m128i us, vs;
-            if (!fst) {
-              // S / Q and T / Q scaled by the texture size and floored, each
-              // lane the integer SafeIntFast takes from the scalar divide.
-              PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
-                               _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
-            } else {
-              us = _mm_setr_epi32(uf[0], uf[1], uf[2], uf[3]);
-              vs = _mm_setr_epi32(vf[0], vf[1], vf[2], vf[3]);
-            }
-            if (kTex == 2 && n == 4 && skip == 0)
-              tapsLaned = BilinearTapsFour(tdata, tw, th, wShift, us, vs, lanedTop, lanedBottom, lanedWu, lanedWv);
-            if (!tapsLaned) {
-              sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
-              sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
-              sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
-              sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
-            }
-          }
-#endif
-          __m128i vLo, vHi;
-          if (colourLanes) {
-            vLo = _mm_packs_epi32(_mm_srai_epi32(col[0], 16), _mm_srai_epi32(col[1], 16));
-            vHi = _mm_packs_epi32(_mm_srai_epi32(col[2], 16), _mm_srai_epi32(col[3], 16));
-            vLo = _mm_min_epi16(_mm_max_epi16(vLo, zero), k255);
-            vHi = _mm_min_epi16(_mm_max_epi16(vHi, zero), k255);
-            for (auto& c : col) c = _mm_add_epi32(c, colStep);
-          } else {
-            const __m128i vw = Words(vtx);
-            vLo = _mm_unpacklo_epi8(vw, zero);
-            vHi = _mm_unpackhi_epi8(vw, zero);
-          }
-          __m128i fogFLo = zero, fogFHi = zero, fogGLo = zero, fogGHi = zero;
-          if (fogLanes) {
-            // Each pixel's factor spread over its four lanes.
-            const __m128i f16 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(fogv, 16), zero), zero), k255);
-            const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
-            fogFLo = _mm_unpacklo_epi32(pairs, pairs);
-            fogFHi = _mm_unpackhi_epi32(pairs, pairs);
-            fogGLo = _mm_sub_epi16(k255, fogFLo);
-            fogGHi = _mm_sub_epi16(k255, fogFHi);
-            fogv = _mm_add_epi32(fogv, fogStep);
-          } else if (fge) {
-            fogFLo = Spread2(fs[0], fs[1]);
-            fogFHi = Spread2(fs[2], fs[3]);
-            fogGLo = Spread2(255 - fs[0], 255 - fs[1]);
-            fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
-          }
-          using QL = QuadLanes;
-          const Quad vtxQ = Join(vLo, vHi), fogFQ = Join(fogFLo, fogFHi), fogGQ = Join(fogGLo, fogGHi);
-          Quad s;
-          if constexpr (kTex == 2) {
-            Quad texQ;
-#if defined(ENGINE_SPANS_WIDE)
-            if (tapsLaned) {
-              texQ = Filter<QL>(QL::Lo8(lanedTop), QL::Hi8(lanedTop), QL::Lo8(lanedBottom), QL::Hi8(lanedBottom), lanedWu,
-                                lanedWv);
-            } else
-#endif
-            {
-              texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1], tapBottom[2],
-                                tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2], wv[3]);
-            }
-            s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
-          } else if constexpr (kTex != 0) {
-            s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
-          } else {
-            s = fge ? Fog<QL>(vtxQ, fogFQ, fogGQ, fogColQ) : vtxQ;
-          }
-          uint32_t fa[4], dest[4] = {};
+          // The depth test first: a group every pixel of which fails it
+          // (a quarter of the unblended ones in the tour, a tenth of the
+          // blended) is neither sampled, divided, shaded nor read,
+          // and its laned values are only stepped past it. The depth buffer
+          // shares no memory with the frame nor with the decoded level the
+          // taps read, so testing and writing it before them leaves the
+          // same memory as the pixel order.
           bool write[4];
-          // Two pairs of words inside memory, or four words one by one.
-          bool pairs = paired && (x & 1) == 0 && n == 4 && skip == 0;
-          if (pairs) {
-            fa[0] = frow.At(static_cast<uint32_t>(x));
-            fa[2] = frow.At(static_cast<uint32_t>(x + 2));
-            fa[1] = fa[0] + 1;
-            fa[3] = fa[2] + 1;
-            pairs = fa[1] < kMemoryWords && fa[3] < kMemoryWords;
-          } else {
-            for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + i));
-          }
-          __m128i destV = zero;
-          if constexpr (kBlend) {
-            if (pairs) {
-              destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-            } else {
-              // Unrolled for the same reason as the lanes' values above.
-#pragma GCC unroll 4
-              for (int i = 0; i < 4; ++i)
-                if (i >= skip && i < n) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
-              destV = Words(dest);
-            }
-          }
           // Which pixels pass (all lanes set: every one).
           [[maybe_unused]] __m128i writeV = _mm_set1_epi32(-1);
           bool zDone = false;
@@ -2506,20 +2437,113 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
               const uint32_t z = std::min(zs[i], zmax);
               const uint32_t za = zrow.At(static_cast<uint32_t>(x + i));
               if (ztest) {
-                const uint32_t zd = (z16 ? ReadUnit(mem, 16, za) : mem[za & (kMemoryWords - 1)]) & zmax;
-                if (uint64_t{z} + zPass <= zd) {
+                if (uint64_t{z} + zPass <= storedDepth(za)) {
                   write[i] = false;
                   continue;
                 }
               }
-              if (zwrite) {
-                if (za >= zLimit)
-                  cut = true;
-                else if (z16)
-                  WriteUnit(mem, 16, za, z, zmax);
-                else
-                  mem[za] = (mem[za] & ~zmax) | z;
-              }
+              if (zwrite) writeDepth(za, z);
+            }
+          }
+          if constexpr (kZ) {
+            if (ztest && !(write[0] || write[1] || write[2] || write[3])) {
+              passLanes();
+              continue;
+            }
+          }
+#if defined(ENGINE_SPANS_WIDE)
+          if (kTex != 0 && (!fst || kTex == 2)) {
+            __m128i us, vs;
+            if (!fst) {
+              // S / Q and T / Q scaled by the texture size and floored, each
+              // lane the integer SafeIntFast takes from the scalar divide.
+              PerspectiveFloor(_mm256_set_pd(sq[3], sq[2], sq[1], sq[0]), _mm256_set_pd(tq[3], tq[2], tq[1], tq[0]),
+                               _mm256_set_pd(qq[3], qq[2], qq[1], qq[0]), tw * 16.0, th * 16.0, us, vs);
+            } else {
+              us = _mm_setr_epi32(uf[0], uf[1], uf[2], uf[3]);
+              vs = _mm_setr_epi32(vf[0], vf[1], vf[2], vf[3]);
+            }
+            if (kTex == 2 && n == 4 && skip == 0)
+              tapsLaned = BilinearTapsFour(tdata, tw, th, wShift, us, vs, lanedTop, lanedBottom, lanedWu, lanedWv);
+            if (!tapsLaned) {
+              sample(0, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs));
+              sample(1, _mm_extract_epi32(us, 1), _mm_extract_epi32(vs, 1));
+              sample(2, _mm_extract_epi32(us, 2), _mm_extract_epi32(vs, 2));
+              sample(3, _mm_extract_epi32(us, 3), _mm_extract_epi32(vs, 3));
+            }
+          }
+#endif
+          __m128i vLo, vHi;
+          if (colourLanes) {
+            vLo = _mm_packs_epi32(_mm_srai_epi32(col[0], 16), _mm_srai_epi32(col[1], 16));
+            vHi = _mm_packs_epi32(_mm_srai_epi32(col[2], 16), _mm_srai_epi32(col[3], 16));
+            vLo = _mm_min_epi16(_mm_max_epi16(vLo, zero), k255);
+            vHi = _mm_min_epi16(_mm_max_epi16(vHi, zero), k255);
+          } else {
+            const __m128i vw = Words(vtx);
+            vLo = _mm_unpacklo_epi8(vw, zero);
+            vHi = _mm_unpackhi_epi8(vw, zero);
+          }
+          __m128i fogFLo = zero, fogFHi = zero, fogGLo = zero, fogGHi = zero;
+          if (fogLanes) {
+            // Each pixel's factor spread over its four lanes.
+            const __m128i f16 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(fogv, 16), zero), zero), k255);
+            const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
+            fogFLo = _mm_unpacklo_epi32(pairs, pairs);
+            fogFHi = _mm_unpackhi_epi32(pairs, pairs);
+            fogGLo = _mm_sub_epi16(k255, fogFLo);
+            fogGHi = _mm_sub_epi16(k255, fogFHi);
+          } else if (fge) {
+            fogFLo = Spread2(fs[0], fs[1]);
+            fogFHi = Spread2(fs[2], fs[3]);
+            fogGLo = Spread2(255 - fs[0], 255 - fs[1]);
+            fogGHi = Spread2(255 - fs[2], 255 - fs[3]);
+          }
+          passLanes();
+          using QL = QuadLanes;
+          const Quad vtxQ = Join(vLo, vHi), fogFQ = Join(fogFLo, fogFHi), fogGQ = Join(fogGLo, fogGHi);
+          Quad s;
+          if constexpr (kTex == 2) {
+            Quad texQ;
+#if defined(ENGINE_SPANS_WIDE)
+            if (tapsLaned) {
+              texQ = Filter<QL>(QL::Lo8(lanedTop), QL::Hi8(lanedTop), QL::Lo8(lanedBottom), QL::Hi8(lanedBottom), lanedWu,
+                                lanedWv);
+            } else
+#endif
+            {
+              texQ = FilterTaps(tapTop[0], tapTop[1], tapTop[2], tapTop[3], tapBottom[0], tapBottom[1], tapBottom[2],
+                                tapBottom[3], wu[0], wu[1], wu[2], wu[3], wv[0], wv[1], wv[2], wv[3]);
+            }
+            s = Shade<QL>(ops, texQ, vtxQ, fogFQ, fogGQ, fogColQ);
+          } else if constexpr (kTex != 0) {
+            s = Shade<QL>(ops, Widen(Words(tex)), vtxQ, fogFQ, fogGQ, fogColQ);
+          } else {
+            s = fge ? Fog<QL>(vtxQ, fogFQ, fogGQ, fogColQ) : vtxQ;
+          }
+          uint32_t fa[4], dest[4] = {};
+          // Two pairs of words inside memory, or four words one by one.
+          bool pairs = paired && (x & 1) == 0 && n == 4 && skip == 0;
+          if (pairs) {
+            fa[0] = frow.At(static_cast<uint32_t>(x));
+            fa[2] = frow.At(static_cast<uint32_t>(x + 2));
+            fa[1] = fa[0] + 1;
+            fa[3] = fa[2] + 1;
+            pairs = fa[1] < kMemoryWords && fa[3] < kMemoryWords;
+          } else {
+            for (int i = 0; i < 4; ++i) fa[i] = frow.At(static_cast<uint32_t>(x + i));
+          }
+          __m128i destV = zero;
+          if constexpr (kBlend) {
+            if (pairs) {
+              destV = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+            } else {
+              // Unrolled for the same reason as the lanes' values above.
+#pragma GCC unroll 4
+              for (int i = 0; i < 4; ++i)
+                if (i >= skip && i < n) dest[i] = mem[fa[i] & (kMemoryWords - 1)];
+              destV = Words(dest);
             }
           }
           {

@@ -897,6 +897,25 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
   }
 }
 
+// A band of sixteen small triangles from row y down, height rows tall,
+// whose rows are zero to eleven pixels long: the left corners on pixels
+// 16 + 41 j, every offset within a block row twice, the last one past the
+// frame's right edge; zs their vertices' depths.
+void AddShortRowTriangles(Writes& w, double y, int height, const u64 (&zs)[3]) {
+  using namespace platform::gs;
+  for (int j = 0; j < 16; ++j) {
+    const double x = 16 + 41 * j + (j % 5) / 8.0;
+    const double width = 9 + j % 3, apex = j % 2 == 0 ? 0.0 : width / 2;
+    const double xs[3] = {x, x + width, x + apex}, ys[3] = {y, y + (j % 3) / 4.0, y + height};
+    for (int c = 0; c < 3; ++c) {
+      w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * c, 0xF0 - 0x30 * c, 0x40 + j * 8, 0x40 + 0x30 * c, 1.0f + c * 0.75f));
+      w.Add(ST, St(0.1f + c * 0.6f, 0.2f + j * 0.05f));
+      w.Add(UV, Uv(40 + 200 * c, 70 + 20 * j));
+      w.Add(XYZF2, Xyzf(Sx(xs[c]), Sy(ys[c]), zs[c], 0x10 + 0x70 * c));
+    }
+  }
+}
+
 // A triangle's rows go to its span drawer several at a time, so what a
 // row leaves behind (its addresses, its values, a pixel cut at the end of
 // memory) must not reach the next row, and no row may be lost or drawn
@@ -937,9 +956,7 @@ TEST(GsFastPath, RunsOfShortRowsOfEveryTriangleHeightMatchBitForBit) {
     w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
     w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
     AddSceneTextureAndBlend(w);
-    // A band of rows a kind, sixteen triangles in it: the left corners on
-    // pixels 16 + 41 j, every offset within a block row twice, the last
-    // one past the frame's right edge.
+    // A band of rows a kind (see AddShortRowTriangles).
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
       const Kind& kind = kKinds[k];
       const double y = 2 + static_cast<double>(k) * (height + 3);
@@ -952,20 +969,56 @@ TEST(GsFastPath, RunsOfShortRowsOfEveryTriangleHeightMatchBitForBit) {
       w.Add(TEST_1, kind.test);
       w.Add(SCANMSK, kind.scanmsk);
       w.Add(PRIM, kind.prim);
-      for (int j = 0; j < 16; ++j) {
-        const double x = 16 + 41 * j + (j % 5) / 8.0;
-        const double width = 9 + j % 3, apex = j % 2 == 0 ? 0.0 : width / 2;
-        const u64 zs[3] = {0x8000, 0x90000, 0x40000};
-        const double xs[3] = {x, x + width, x + apex}, ys[3] = {y, y + (j % 3) / 4.0, y + height};
-        for (int c = 0; c < 3; ++c) {
-          w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * c, 0xF0 - 0x30 * c, 0x40 + j * 8, 0x40 + 0x30 * c, 1.0f + c * 0.75f));
-          w.Add(ST, St(0.1f + c * 0.6f, 0.2f + j * 0.05f));
-          w.Add(UV, Uv(40 + 200 * c, 70 + 20 * j));
-          w.Add(XYZF2, Xyzf(Sx(xs[c]), Sy(ys[c]), zs[c], 0x10 + 0x70 * c));
-        }
-      }
+      AddShortRowTriangles(w, y, height, {0x8000, 0x90000, 0x40000});
     }
     if (!paths.Match(w, start, std::to_string(height) + " rows")) ++differing;
+  }
+}
+
+// Short rows (the four-pixel groups and the pixels after them) over a depth
+// buffer whose blocks in turn pass every pixel, fail every pixel, fail every
+// other pair of pixels, or hold noise: the groups and the single pixels test
+// the depth before they sample, so a group failing whole, in part, or at a
+// row's either end must still step every value past what it skips. Small
+// triangles whose rows are one to eleven pixels long and start on every
+// pixel of a block row, odd and even, over 32-, 24- and 16-bit depth,
+// GEQUAL and GREATER, blended and not.
+TEST(GsFastPath, ShortRowsBehindAndInFrontOfTheDepthMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5D07);
+  for (std::size_t w = 140 * 2048; w < 280 * 2048; ++w) {
+    const std::size_t kind = (w >> 6) % 4;
+    auto& word = reinterpret_cast<uint32_t*>(start.data())[w];
+    if (kind == 0) word = 0;
+    if (kind == 1 || (kind == 2 && ((w >> 1) & 1) != 0)) word = 0xFFFFFFFFu;
+    if (kind == 2 && ((w >> 1) & 1) == 0) word = 0;
+  }
+  struct Kind {
+    const char* what;
+    u64 zpsm, ztst, abe, fge;
+  };
+  constexpr Kind kKinds[] = {{"32-bit GEQUAL, blended", 0x30, 2, 1, 0},   {"32-bit GEQUAL", 0x30, 2, 0, 0},
+                             {"32-bit GREATER, blended, fogged", 0x30, 3, 1, 1}, {"24-bit GEQUAL", 0x31, 2, 0, 0},
+                             {"24-bit GREATER, blended", 0x31, 3, 1, 0},  {"16-bit GEQUAL, blended", 0x32, 2, 1, 0},
+                             {"16-bit GREATER, fogged", 0x32, 3, 0, 1},   {"16S-bit GEQUAL", 0x3A, 2, 0, 0}};
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const Kind& kind : kKinds) {
+    Writes w;
+    w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+    w.Add(ZBUF_1, Zbuf(140, kind.zpsm, 0));
+    w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+    w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, kind.ztst));
+    AddSceneTextureAndBlend(w);
+    w.Add(PRIM, Prim(3, 1, 1, kind.fge, kind.abe, 0));
+    // Bands of triangles 3, 8 and 17 rows tall, at depths under 2^16 so
+    // that the blocks of ones fail every format.
+    AddShortRowTriangles(w, 2, 3, {0x0800, 0x9000, 0x4000});
+    AddShortRowTriangles(w, 8, 8, {0x0800, 0x9000, 0x4000});
+    AddShortRowTriangles(w, 19, 17, {0x0800, 0x9000, 0x4000});
+    if (!paths.Match(w, start, kind.what) && ++differing >= 5) break;
   }
 }
 
