@@ -1557,42 +1557,28 @@ struct SumsOfPixel {
 // of pages in format f lies in one block row with its pixel c at the run's
 // first unit plus 2c for even c (each pair of pixels four units on from the
 // last): the paired 32-bit formats' column layout. Worked out once a format.
-// The formats (by PSM) of `unitBits`-bit units (0: any) whose runs of
-// eight have pixel c at the run's first unit plus `units` x c for even c.
-std::array<bool, 64> RunsOfEightTable(uint32_t unitBits, uint32_t units) {
-  std::array<bool, 64> runs{};
-  for (uint32_t psm = 0; psm < runs.size(); ++psm) {
-    const PsmInfo* p = FindPsm(psm);
-    if (p == nullptr || (p->pageWidth & 7) != 0 || (unitBits != 0 && p->unitBits != unitBits)) continue;
-    bool ok = true;
-    for (uint32_t y = 0; y < p->pageHeight; ++y)
-      for (uint32_t m = 0; m < p->pageWidth; m += 8)
-        for (uint32_t c = 2; c < 8; c += 2) {
-          const uint16_t* row = p->pageOffset + y * p->pageWidth;
-          ok = ok && row[m + c] == row[m] + units * c;
-        }
-    runs[psm] = ok;
-  }
-  return runs;
-}
-
 bool RunsOfEightInBlocks(const PsmInfo& f) {
-  static const auto kRuns = RunsOfEightTable(0, 2);
+  static const auto kRuns = [] {
+    std::array<bool, 64> runs{};
+    for (uint32_t psm = 0; psm < runs.size(); ++psm) {
+      const PsmInfo* p = FindPsm(psm);
+      if (p == nullptr || (p->pageWidth & 7) != 0) continue;
+      bool ok = true;
+      for (uint32_t y = 0; y < p->pageHeight; ++y)
+        for (uint32_t m = 0; m < p->pageWidth; m += 8)
+          for (uint32_t c = 2; c < 8; c += 2) {
+            const uint16_t* row = p->pageOffset + y * p->pageWidth;
+            ok = ok && row[m + c] == row[m] + 2 * c;
+          }
+      runs[psm] = ok;
+    }
+    return runs;
+  }();
   return f.psm < kRuns.size() && kRuns[f.psm];
 }
 
-// The same for the depth formats of 16-bit units paired in the halves of
-// neighbouring words (Setup::depthHalvesPaired): each run of eight lies in
-// one half of words of one block row, its pixel c at the run's first unit
-// plus 4c for even c (each pair of pixels two words on from the last).
-bool RunsOfEightInHalves(const PsmInfo& f) {
-  static const auto kRuns = RunsOfEightTable(16, 4);
-  return f.psm < kRuns.size() && kRuns[f.psm];
-}
-
-// The first units of the four pairs of pixels of each group of eight along
-// a row (kUnits 2: RunsOfEightInBlocks holds for its format, the units
-// words; kUnits 4: RunsOfEightInHalves, 16-bit units), the groups starting on
+// The first words of the four pairs of pixels of each group of eight along
+// a row (RunsOfEightInBlocks holds for its format), the groups starting on
 // even pixels x, x + 8, ...: a group lies in at most two runs of eight, so
 // its words are two runs' first words plus span constants. One Row lookup
 // a group, of the run sixteen pixels on, which is also where the lines
@@ -1600,7 +1586,6 @@ bool RunsOfEightInHalves(const PsmInfo& f) {
 // The row is kept by value and an unused one (`used` false: a depth
 // format without such runs) is a plain object too, not an optional: both
 // let the compiler keep every member in registers through the groups.
-template <uint32_t kUnits = 2>
 class GroupPairWords {
  public:
   GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
@@ -1616,7 +1601,7 @@ class GroupPairWords {
   [[gnu::always_inline]] void Pairs(int used, uint32_t (&w)[4]) const {
     for (uint32_t j = 0; j < 4; ++j) {
       const uint32_t c = phase_ + 2 * j;
-      w[j] = (c < 8 ? run0_ : run1_) + kUnits * (c & 7);
+      w[j] = (c < 8 ? run0_ : run1_) + 2 * (c & 7);
     }
     if (used < 4) {
       w[3] = w[0];
@@ -1624,7 +1609,7 @@ class GroupPairWords {
       if (used < 2) w[1] = w[0];
     }
   }
-  // The first unit of the run sixteen pixels on.
+  // The first word of the run sixteen pixels on.
   [[gnu::always_inline]] uint32_t Ahead() const { return run2_; }
   [[gnu::always_inline]] void Next() {
     run0_ = run1_;
@@ -1658,18 +1643,14 @@ class GroupPairWords {
 // its lanes.
 //
 // The settings most of the scenes' perspective bilinear Gouraud spans
-// share, which the groups of such a span may take as constants (kSet
-// kUsualSet): no alpha test; any depth in paired 32-bit units whose runs
-// of eight lie in blocks (RunsOfEightInBlocks), tested GEQUAL and written;
-// the texture MODULATE with its own alpha (TCC) under REPEAT both ways; any
-// blend (Cs - Cd) As + Cd, clamped, without PABE. Fog stays the span's
-// own. The same with depth in 16-bit units whose runs lie in halves of
-// words (RunsOfEightInHalves) is the second set (kUsualSetZ16): the
-// commonest of the depth-tested spans that missed the first, and its
-// groups find their depth pairs from runs, a lookup a group instead of
-// four. Untextured Gouraud spans blended without depth (the screen's
-// shading overlays, a third of the groups' pixels) take the first set's
-// alpha test and blend.
+// share, which the groups of such a span may take as constants (kUsual):
+// no alpha test; any depth in paired 32-bit units whose runs of eight lie
+// in blocks (RunsOfEightInBlocks), tested GEQUAL and written; the texture
+// MODULATE with its own alpha (TCC) under REPEAT both ways; any blend
+// (Cs - Cd) As + Cd, clamped, without PABE. Fog stays the span's own.
+// Untextured Gouraud spans blended without depth (the screen's shading
+// overlays, a third of the groups' pixels) take the same alpha test and
+// blend as constants.
 // Taken as template constants, the loop loses a flag's load from its stack
 // frame and a branch on it each group for each of them, and the registers
 // they held; only the hottest instances have such a twin (kUsualEights),
@@ -1685,38 +1666,34 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend>
 constexpr bool kUsualEights =
     kUsualTwins && kGouraud && ((kTex == 2 && (kZ || kBlend)) || (kTex == 0 && !kZ && kBlend));
 
-// The sets of constants a span's groups may take.
-constexpr int kGeneralSet = 0, kUsualSet = 1, kUsualSetZ16 = 2;
-
-// Which set a span of this kind (kUsualEights) takes.
+// Whether a span of a kind with a twin (kUsualEights) has its settings.
 template <int kTex, bool kZ, bool kBlend>
-int UsualEights(const Setup& st, const PixelOps& ops) {
-  if (st.ate) return kGeneralSet;
-  if (kTex != 0 && (ops.tfx != 0 || !ops.tcc || st.tex.wms != 0 || st.tex.wmt != 0)) return kGeneralSet;
-  if (kBlend && !(ops.colclamp && !ops.pabe && ops.selA == 0 && ops.selB == 1 && ops.selC == 0 && ops.selD == 1))
-    return kGeneralSet;
-  if (!kZ) return kUsualSet;
-  if (!st.ztest || !st.zwrite || st.ztst != 2) return kGeneralSet;
-  if (st.zpsm->unitBits == 16) return RunsOfEightInHalves(*st.zpsm) ? kUsualSetZ16 : kGeneralSet;
-  return RunsOfEightInBlocks(*st.zpsm) ? kUsualSet : kGeneralSet;
+bool UsualEights(const Setup& st, const PixelOps& ops) {
+  if (st.ate) return false;
+  if (kTex != 0 && (ops.tfx != 0 || !ops.tcc || st.tex.wms != 0 || st.tex.wmt != 0)) return false;
+  if (kZ && (st.zpsm->unitBits == 16 || !RunsOfEightInBlocks(*st.zpsm) || !st.ztest || !st.zwrite || st.ztst != 2))
+    return false;
+  return !kBlend || (ops.colclamp && !ops.pabe && ops.selA == 0 && ops.selB == 1 && ops.selC == 0 && ops.selD == 1);
 }
 
 // Whether the blend gives back the source colour itself: A = Cs, C = FIX
 // at 128 (a factor of exactly one) and B the same as D, so that ((Cs - B)
 // 128 >> 7) + B is Cs, inside 0 to 255 whatever the clamp or PABE (the
-// alpha is never blended). Such spans draw as unblended ones, without the
-// frame's colour widened and worked in.
+// alpha is never blended). The depth-tested bilinear Gouraud kind's spans
+// with such a blend (nine in ten of its pixels that missed its twin, in
+// the main job) draw as the unblended kind's, most of them through its
+// twin, and none works the frame's colour in.
 inline bool BlendLeavesSource(const PixelOps& ops) {
   return ops.selA == 0 && ops.selC == 2 && ops.fix == 128 && ops.selB == ops.selD;
 }
 
 // kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
 // from the primitive (each instantiation then carries only the lanes and
-// the sums its coordinates use) and which set of constants the span takes
-// (kSet, above). Never inlined: the
+// the sums its coordinates use) and, for S, T and Q, whether the span
+// takes the usual settings' twin (kUsual, above). Never inlined: the
 // choosing instance stays a few instructions before a jump, and each
 // instance that draws keeps a frame and a profile entry of its own.
-template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kSet = kGeneralSet>
+template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsual = false>
 [[gnu::noinline]] int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
                                          const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
   if constexpr (kUv < 0) {
@@ -1726,22 +1703,15 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kSet 
     }
     if (kTex != 0 && !sp.st->fst) {
       if constexpr (kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-        const int set = UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn);
-        if (set == kUsualSet)
-          return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, kUsualSet>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1,
-                                                                          atOut, dx);
-        if constexpr (kZ) {
-          if (set == kUsualSetZ16)
-            return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, kUsualSetZ16>(sp, frowIn, zrowIn, zLimit, opsIn, x,
-                                                                               x1, atOut, dx);
-        }
+        if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn))
+          return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
+                                                                     dx);
       }
       return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
     }
     if constexpr (kTex == 0 && kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-      if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn) == kUsualSet)
-        return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, kUsualSet>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
-                                                                        dx);
+      if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn))
+        return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
     }
     return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
   }
@@ -1766,7 +1736,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kSet 
   uint32_t* const mem = sp.gs->mem.get();
   const Row frow = frowIn, zrow = zrowIn;
   PixelOps ops = opsIn;
-  constexpr bool kUsual = kSet != kGeneralSet, kZ16 = kSet == kUsualSetZ16;
   if constexpr (kUsual) {
     ops.tfx = 0;
     ops.tcc = true;
@@ -1785,7 +1754,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kSet 
   const bool repeatU = kUsual || t.wms == 0, repeatV = kUsual || t.wmt == 0;  // else CLAMP
   const bool ztest = kUsual || st.ztest, zwrite = kUsual || st.zwrite, gequal = kUsual || st.ztst == 2;
   // 16-bit depths: each pair of pixels in one half of a pair of words.
-  const bool z16 = kZ16 || (!kUsual && kZ && st.zpsm->unitBits == 16);
+  const bool z16 = !kUsual && kZ && st.zpsm->unitBits == 16;
   const bool ate = !kUsual && st.ate;
   const int atst = st.atst, afail = st.afail;
   const __m256i arefV = _mm256_set1_epi32(static_cast<int>(st.aref));
@@ -1822,8 +1791,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kSet 
   GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
   const bool zRuns = kZ && (kUsual || RunsOfEightInBlocks(*st.zpsm));
-  // Its lookups only where it is used.
-  GroupPairWords<kZ16 ? 4 : 2> zWords(zrow, static_cast<uint32_t>(x - lead), zRuns);
+  GroupPairWords zWords(zrow, static_cast<uint32_t>(x - lead), zRuns);  // its lookups only where it is used
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,
     // only the last may end early; the pairs of words past n are not
@@ -1859,7 +1827,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kSet 
     __builtin_prefetch(mem + (fWords.Ahead() & (kMemoryWords - 1)));
     fWords.Next();
     if constexpr (kZ) {
-      const uint32_t ahead = (zRuns ? zWords.Ahead() : zrow.At(static_cast<uint32_t>(x + 16))) >> (z16 ? 1 : 0);
+      const uint32_t ahead = zRuns ? zWords.Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
       __builtin_prefetch(mem + (ahead & (kMemoryWords - 1)));
       if (zRuns) zWords.Next();
     }

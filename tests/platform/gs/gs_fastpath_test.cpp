@@ -792,11 +792,10 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
 // The eight-pixel groups of the settings most scene spans share (no alpha
 // test; 32- or 24-bit depth tested GEQUAL and written; MODULATE with the
 // texel's alpha under REPEAT; (Cs - Cd) As + Cd clamped, without PABE),
-// which take constants for those settings, the same with 16-bit depth (a
-// second set of constants), untextured spans blended without depth (the
-// first set's blend), blends that give back the source colour (drawn as
-// unblended), and the same spans with each setting changed in turn, which
-// do not: each against the scalar pipeline.
+// which take constants for those settings, untextured spans blended
+// without depth (the same blend's constants), blends that give back the
+// source colour (drawn as unblended), and the same spans with each setting
+// changed in turn, which do not: each against the scalar pipeline.
 // Perspective bilinear Gouraud triangles whose slanted left edges start
 // rows on each pixel of a group and of a pair, over a depth buffer whose blocks hold depths every
 // pixel passes, fails, or meets at random, so that whole groups are drawn,
@@ -845,17 +844,11 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
       with("colours wrapped", [](Settings& s) { s.colclamp = 0; }),
       with("flat shading", [](Settings& s) { s.iip = 0; }),
       with("nearest texels", [](Settings& s) { s.linear = 0; }),
-      // The second set: 16-bit depth (both layouts), then each setting changed.
+      // 16-bit depth in both layouts, with settings the spans of it carry.
       with("16-bit depth, fogged", [](Settings& s) { s.zpsm = 2, s.fge = 1; }),
       with("16-bit depth S, unblended", [](Settings& s) { s.zpsm = 0xA, s.abe = 0; }),
-      with("16-bit depth, GREATER", [](Settings& s) { s.zpsm = 2, s.ztst = 3; }),
-      with("16-bit depth, not written, unblended", [](Settings& s) { s.zpsm = 2, s.zmsk = 1, s.abe = 0; }),
-      with("16-bit depth, written untested", [](Settings& s) { s.zpsm = 2, s.ztst = 1; }),
       with("16-bit depth, alpha test", [](Settings& s) { s.zpsm = 2, s.ate = 1; }),
-      with("16-bit depth, DECAL, unblended", [](Settings& s) { s.zpsm = 2, s.tfx = 1, s.abe = 0; }),
       with("16-bit depth, CLAMP across", [](Settings& s) { s.zpsm = 2, s.wms = 1; }),
-      with("16-bit depth, blend C = FIX", [](Settings& s) { s.zpsm = 2, s.blend[2] = 2; }),
-      with("16-bit depth, PABE", [](Settings& s) { s.zpsm = 2, s.pabe = 1; }),
       // Blends that give back the source colour, and near ones that do not.
       with("blend C = FIX at 128", [](Settings& s) { s.blend[2] = 2, s.fix = 128; }),
       with("blend C = FIX at 128, 16-bit depth", [](Settings& s) { s.blend[2] = 2, s.fix = 128, s.zpsm = 2; }),
