@@ -1648,6 +1648,9 @@ class GroupPairWords {
 // in blocks (RunsOfEightInBlocks), tested GEQUAL and written; the texture
 // MODULATE with its own alpha (TCC) under REPEAT both ways; any blend
 // (Cs - Cd) As + Cd, clamped, without PABE. Fog stays the span's own.
+// Untextured Gouraud spans blended without depth (the screen's shading
+// overlays, a third of the groups' pixels) take the same alpha test and
+// blend as constants.
 // Taken as template constants, the loop loses a flag's load from its stack
 // frame and a branch on it each group for each of them, and the registers
 // they held; only the hottest instances have such a twin (kUsualEights),
@@ -1660,14 +1663,28 @@ constexpr bool kUsualTwins = true;
 constexpr bool kUsualTwins = false;
 #endif
 template <int kTex, bool kGouraud, bool kZ, bool kBlend>
-constexpr bool kUsualEights = kUsualTwins && kTex == 2 && kGouraud && (kZ || kBlend);
+constexpr bool kUsualEights =
+    kUsualTwins && kGouraud && ((kTex == 2 && (kZ || kBlend)) || (kTex == 0 && !kZ && kBlend));
 
-template <bool kZ, bool kBlend>
+// Whether a span of a kind with a twin (kUsualEights) has its settings.
+template <int kTex, bool kZ, bool kBlend>
 bool UsualEights(const Setup& st, const PixelOps& ops) {
-  if (st.ate || ops.tfx != 0 || !ops.tcc || st.tex.wms != 0 || st.tex.wmt != 0) return false;
+  if (st.ate) return false;
+  if (kTex != 0 && (ops.tfx != 0 || !ops.tcc || st.tex.wms != 0 || st.tex.wmt != 0)) return false;
   if (kZ && (st.zpsm->unitBits == 16 || !RunsOfEightInBlocks(*st.zpsm) || !st.ztest || !st.zwrite || st.ztst != 2))
     return false;
   return !kBlend || (ops.colclamp && !ops.pabe && ops.selA == 0 && ops.selB == 1 && ops.selC == 0 && ops.selD == 1);
+}
+
+// Whether the blend gives back the source colour itself: A = Cs, C = FIX
+// at 128 (a factor of exactly one) and B the same as D, so that ((Cs - B)
+// 128 >> 7) + B is Cs, inside 0 to 255 whatever the clamp or PABE (the
+// alpha is never blended). The depth-tested bilinear Gouraud kind's spans
+// with such a blend (nine in ten of its pixels that missed its twin, in
+// the main job) draw as the unblended kind's, most of them through its
+// twin, and none works the frame's colour in.
+inline bool BlendLeavesSource(const PixelOps& ops) {
+  return ops.selA == 0 && ops.selC == 2 && ops.fix == 128 && ops.selB == ops.selD;
 }
 
 // kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
@@ -1680,13 +1697,21 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
 [[gnu::noinline]] int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
                                          const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
   if constexpr (kUv < 0) {
+    if constexpr (kBlend && kTex == 2 && kGouraud && kZ) {
+      if (BlendLeavesSource(opsIn))
+        return DrawFastEights<kTex, kGouraud, kZ, false>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+    }
     if (kTex != 0 && !sp.st->fst) {
       if constexpr (kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-        if (UsualEights<kZ, kBlend>(*sp.st, opsIn))
+        if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn))
           return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
                                                                      dx);
       }
       return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+    }
+    if constexpr (kTex == 0 && kUsualEights<kTex, kGouraud, kZ, kBlend>) {
+      if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn))
+        return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
     }
     return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
   }

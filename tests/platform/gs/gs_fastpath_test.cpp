@@ -792,8 +792,10 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
 // The eight-pixel groups of the settings most scene spans share (no alpha
 // test; 32- or 24-bit depth tested GEQUAL and written; MODULATE with the
 // texel's alpha under REPEAT; (Cs - Cd) As + Cd clamped, without PABE),
-// which take constants for those settings, and the same spans with each
-// setting changed in turn, which do not: each against the scalar pipeline.
+// which take constants for those settings, untextured spans blended
+// without depth (the same blend's constants), blends that give back the
+// source colour (drawn as unblended), and the same spans with each setting
+// changed in turn, which do not: each against the scalar pipeline.
 // Perspective bilinear Gouraud triangles whose slanted left edges start
 // rows on each pixel of a group and of a pair, over a depth buffer whose blocks hold depths every
 // pixel passes, fails, or meets at random, so that whole groups are drawn,
@@ -803,8 +805,8 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
   struct Settings {
     const char* what;
     u64 zpsm = 0, zmsk = 0, ztst = 2, ate = 0, tfx = 0, tcc = 1, wms = 0, wmt = 0;
-    u64 blend[4] = {0, 1, 0, 1};
-    u64 abe = 1, pabe = 0, colclamp = 1, fge = 0, iip = 1, linear = 1;
+    u64 blend[4] = {0, 1, 0, 1}, fix = 0x50;
+    u64 abe = 1, pabe = 0, colclamp = 1, fge = 0, iip = 1, linear = 1, tme = 1;
   };
   auto with = [](const char* what, auto change) {
     Settings s;
@@ -842,6 +844,30 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
       with("colours wrapped", [](Settings& s) { s.colclamp = 0; }),
       with("flat shading", [](Settings& s) { s.iip = 0; }),
       with("nearest texels", [](Settings& s) { s.linear = 0; }),
+      // 16-bit depth in both layouts, with settings the spans of it carry.
+      with("16-bit depth, fogged", [](Settings& s) { s.zpsm = 2, s.fge = 1; }),
+      with("16-bit depth S, unblended", [](Settings& s) { s.zpsm = 0xA, s.abe = 0; }),
+      with("16-bit depth, alpha test", [](Settings& s) { s.zpsm = 2, s.ate = 1; }),
+      with("16-bit depth, CLAMP across", [](Settings& s) { s.zpsm = 2, s.wms = 1; }),
+      // Blends that give back the source colour, and near ones that do not.
+      with("blend C = FIX at 128", [](Settings& s) { s.blend[2] = 2, s.fix = 128; }),
+      with("blend C = FIX at 128, 16-bit depth", [](Settings& s) { s.blend[2] = 2, s.fix = 128, s.zpsm = 2; }),
+      with("blend B = D = 0, C = FIX at 128, alpha test",
+           [](Settings& s) { s.blend[1] = 2, s.blend[2] = 2, s.blend[3] = 2, s.fix = 128, s.ate = 1; }),
+      with("blend B = D = Cs, C = FIX at 128, wrapped, PABE",
+           [](Settings& s) { s.blend[1] = 0, s.blend[2] = 2, s.blend[3] = 0, s.fix = 128, s.colclamp = 0, s.pabe = 1; }),
+      with("blend C = FIX at 127", [](Settings& s) { s.blend[2] = 2, s.fix = 127; }),
+      with("blend C = FIX at 128, D = 0", [](Settings& s) { s.blend[2] = 2, s.blend[3] = 2, s.fix = 128; }),
+      // Untextured, blended without depth, then each setting changed.
+      with("untextured, without depth", [](Settings& s) { s.tme = 0, s.ztst = 1, s.zmsk = 1; }),
+      with("untextured, without depth, fogged", [](Settings& s) { s.tme = 0, s.ztst = 1, s.zmsk = 1, s.fge = 1; }),
+      with("untextured, without depth, alpha test",
+           [](Settings& s) { s.tme = 0, s.ztst = 1, s.zmsk = 1, s.ate = 1; }),
+      with("untextured, without depth, PABE", [](Settings& s) { s.tme = 0, s.ztst = 1, s.zmsk = 1, s.pabe = 1; }),
+      with("untextured, without depth, colours wrapped",
+           [](Settings& s) { s.tme = 0, s.ztst = 1, s.zmsk = 1, s.colclamp = 0; }),
+      with("untextured, without depth, blend C = Ad",
+           [](Settings& s) { s.tme = 0, s.ztst = 1, s.zmsk = 1, s.blend[2] = 1; }),
   };
   std::vector<uint8_t> noise(Gs::kLocalMemoryBytes);
   Noise(noise, 0x05E7);
@@ -852,7 +878,7 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
     // The depth buffer's blocks (page 140 on) in turn 0, all ones, noise
     // and the depth D the second triangle lies at (GEQUAL passes it,
     // GREATER fails it).
-    const uint32_t d = top / 2, dWord = set.zpsm == 2 ? d | d << 16 : d;
+    const uint32_t d = top / 2, dWord = set.zpsm >= 2 ? d | d << 16 : d;
     std::vector<uint8_t> start = noise;
     for (std::size_t w = 140 * 2048; w < 280 * 2048; ++w) {
       const std::size_t kind = (w >> 6) % 4;
@@ -865,14 +891,14 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
       w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
       w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
       w.Add(TEST_1, gstest::Test(set.ate, 5, 0x60, 0, 0, 0, 1, set.ztst));  // alpha GEQUAL 0x60, else KEEP
-      w.Add(ALPHA_1, Alpha(set.blend[0], set.blend[1], set.blend[2], set.blend[3], 0x50));
+      w.Add(ALPHA_1, Alpha(set.blend[0], set.blend[1], set.blend[2], set.blend[3], set.fix));
       w.Add(PABE, set.pabe);
       w.Add(COLCLAMP, set.colclamp);
       w.Add(FOGCOL, 0x3060C0);
       w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, set.tcc, set.tfx));
       w.Add(TEX1_1, Tex1(1, 0, set.linear, set.linear, 0, 0));
       w.Add(CLAMP_1, Clamp(set.wms, set.wmt));
-      w.Add(PRIM, Prim(3, set.iip, 1, set.fge, set.abe, 0));
+      w.Add(PRIM, Prim(3, set.iip, set.tme, set.fge, set.abe, 0));
       // Rows of up to 44 pixels, from x = left on, their texels from
       // outside the level on both sides: the first triangle's depths across
       // a third to seven tenths of the format's range, the second's all D.
