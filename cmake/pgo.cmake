@@ -77,8 +77,9 @@ endif()
 # vector growth into more callers, and g++ 12 then reports two of its known
 # false warnings on that code (a memmove bound past the largest object in
 # the disc image's path joining, an operator delete "with nonzero offset"
-# after a vector's reserve and push_back in the lure writer), neither in
-# our code's own logic. Under PGO the links print them without failing; the
+# after a vector's reserve and push_back in the lure writer; a memset past
+# it in vector resizes inlined into four test bodies), none in our code's
+# own logic. Under PGO the links print them without failing; the
 # compiles, where our own warnings are found, keep every warning an error.
 function(engine_pgo_target tgt)
   if(tgt IN_LIST ENGINE_PGO_USE_TARGETS)
