@@ -64,8 +64,13 @@ if(ENGINE_PGO AND NOT ENGINE_PGO_PHASE STREQUAL "generate")
   # as before. Functions the training never reached compile as without a
   # profile rather than for size (-fprofile-partial-training): the AVX2
   # and SSE2 span instances, which a machine with AVX-512 never runs, are
-  # what machines without it draw with.
-  set(ENGINE_PGO_USE_TARGETS platform engine formatwriters engine_app)
+  # what machines without it draw with. The format writers (the sample
+  # disc's generator) stay out: with the counts g++ unrolls their loops of
+  # sines and powers far enough to fold some calls at compile time, where
+  # its exact results differ in the last place from the C library's, and the
+  # generated fish meshes then moved by one unit in a few vertices, so the
+  # disc, and every picture drawn from it, depended on the training.
+  set(ENGINE_PGO_USE_TARGETS platform engine engine_app)
   set(ENGINE_PGO_USE_FLAGS -fprofile-use=${ENGINE_PGO_DATA}
     -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-partial-training
     -Wno-error=coverage-mismatch)
