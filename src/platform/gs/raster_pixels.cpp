@@ -1079,12 +1079,14 @@ inline Eight WidenEight(__m256i words) {
   return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
 }
 
-// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
+// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32). Worked out in the
+// lanes from v's and d's low 32 bits (the same values modulo 2^32): eight
+// scalar sums inserted lane by lane were a serial chain of some twenty
+// instructions, and a span's groups set up seven such registers.
 [[gnu::always_inline]] inline __m256i StepLanes(int64_t v, int64_t d) {
-  return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
-                           static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
-                           static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
-                           static_cast<int32_t>(v + 7 * d));
+  return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v)),
+                          _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(d)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 #endif
 
@@ -1557,7 +1559,10 @@ struct SumsOfPixel {
 // of pages in format f lies in one block row with its pixel c at the run's
 // first unit plus 2c for even c (each pair of pixels four units on from the
 // last): the paired 32-bit formats' column layout. Worked out once a format.
-bool RunsOfEightInBlocks(const PsmInfo& f) {
+// Forced inline: asked once or twice a span, the call was some 0.5 % of
+// the main job; inline it is the table's guard and one load. (A table
+// built before main would run this file's AVX-512 code on any processor.)
+[[gnu::always_inline]] inline bool RunsOfEightInBlocks(const PsmInfo& f) {
   static const auto kRuns = [] {
     std::array<bool, 64> runs{};
     for (uint32_t psm = 0; psm < runs.size(); ++psm) {
@@ -1588,7 +1593,9 @@ bool RunsOfEightInBlocks(const PsmInfo& f) {
 // let the compiler keep every member in registers through the groups.
 class GroupPairWords {
  public:
-  GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
+  // Forced inline: called, the two walkers' addresses escape and every
+  // member is read from and written to the stack at each group.
+  [[gnu::always_inline]] GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
     const uint32_t m = x - phase_;
     ahead_ = m + 24;
     if (!used) return;
