@@ -1806,12 +1806,48 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
     const int skip = x < next ? 1 : 0, n = std::min(8, x1 - x + 1);
     const bool whole = skip == 0 && n == 8;
     const int usedPairs = (n + 1) >> 1;
+    // The texel coordinates first, whether the group is drawn or not: the
+    // divide's wait (S, T and Q's sums, two divides, the floor) then runs
+    // beside the words' lookups and the depth test instead of holding up the
+    // taps behind them. A group refused below gives S, T and Q back.
+    [[maybe_unused]] __m256i u, v;
+    [[maybe_unused]] const double sBefore = at.s, tBefore = at.t, qBefore = at.q;
+    if constexpr (kTex != 0) {
+      if (fst) {
+        u = _mm256_srai_epi32(uL, 16);
+        v = _mm256_srai_epi32(vL, 16);
+        uL = _mm256_add_epi32(uL, uS);
+        vL = _mm256_add_epi32(vL, vS);
+      } else {
+        // S, T and Q as the scalar steps sum them, one pixel after another:
+        // a whole group in lanes where StepsInLanes proves them the same.
+        GroupDoubles sL, tL, qL;
+        double sAfter, tAfter, qAfter;
+        // All three proofs taken before one branch on them.
+        const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
+                   qOk = qLanes.Take(at.q, qL, qAfter);
+        if (whole && sOk && tOk && qOk) {
+          at.s = sAfter;
+          at.t = tAfter;
+          at.q = qAfter;
+        } else {
+          SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
+          // Guessed again from here: the group crossed into another binade.
+          if (whole) {
+            sLanes.Aim(at.s, dx.s);
+            tLanes.Aim(at.t, dx.t);
+            qLanes.Aim(at.q, dx.q);
+          }
+        }
+        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
+      }
+    }
     // Worked out value by value (an array filled in a loop and read back
     // whole waits for its stores). The bound is checked on the words'
     // union: at worst a group inside memory is taken for one that is not.
     uint32_t fa[4];
     fWords.Pairs(usedPairs, fa);
-    if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) break;
+    bool outside = (fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords;
     uint32_t za[4] = {};
     [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
@@ -1824,8 +1860,16 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
         za[2] = zrow.At(px + (usedPairs > 2 ? 4 : 0));
         za[3] = zrow.At(px + (usedPairs > 3 ? 6 : 0));
       }
-      if ((za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit) break;
+      outside = outside || (za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit;
       if (z16) zShift = DepthHalvesOfPairs(za);
+    }
+    if (outside) {
+      if (kTex != 0 && !fst) {
+        at.s = sBefore;
+        at.t = tBefore;
+        at.q = qBefore;
+      }
+      break;
     }
     const __m256i valid = whole ? _mm256_set1_epi32(-1)
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
@@ -1861,35 +1905,10 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
       }
       // A group failing in every lane leaves both buffers as they were:
       // nothing of it is sampled, shaded or read, its values only stepped
-      // past it (S, T and Q as the scalar steps sum them).
+      // past it (S, T and Q already, above).
       if (ztest && _mm256_testz_si256(pass, pass)) {
         colour.Step();
         fL = _mm256_add_epi32(fL, fS);
-        uL = _mm256_add_epi32(uL, uS);
-        vL = _mm256_add_epi32(vL, vS);
-        if (kTex != 0 && !fst) {
-          GroupDoubles unused;
-          double sAfter, tAfter, qAfter;
-          if (whole && sLanes.Take(at.s, unused, sAfter) && tLanes.Take(at.t, unused, tAfter) &&
-              qLanes.Take(at.q, unused, qAfter)) {
-            at.s = sAfter;
-            at.t = tAfter;
-            at.q = qAfter;
-          } else {
-            for (int i = skip; i < n; ++i) {
-              at.s += dx.s;
-              at.t += dx.t;
-              at.q += dx.q;
-            }
-            // Guessed again from here, as a drawn group does: otherwise
-            // every later group would be summed one by one.
-            if (whole) {
-              sLanes.Aim(at.s, dx.s);
-              tLanes.Aim(at.t, dx.t);
-              qLanes.Aim(at.q, dx.q);
-            }
-          }
-        }
         next = x + n;
         continue;
       }
@@ -1919,35 +1938,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
     }
     GroupShades shades;
     if constexpr (kTex != 0) {
-      __m256i u, v;
-      if (fst) {
-        u = _mm256_srai_epi32(uL, 16);
-        v = _mm256_srai_epi32(vL, 16);
-        uL = _mm256_add_epi32(uL, uS);
-        vL = _mm256_add_epi32(vL, vS);
-      } else {
-        // S, T and Q as the scalar steps sum them, one pixel after another:
-        // a whole group in lanes where StepsInLanes proves them the same.
-        GroupDoubles sL, tL, qL;
-        double sAfter, tAfter, qAfter;
-        // All three proofs taken before one branch on them.
-        const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
-                   qOk = qLanes.Take(at.q, qL, qAfter);
-        if (whole && sOk && tOk && qOk) {
-          at.s = sAfter;
-          at.t = tAfter;
-          at.q = qAfter;
-        } else {
-          SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
-          // Guessed again from here: the group crossed into another binade.
-          if (whole) {
-            sLanes.Aim(at.s, dx.s);
-            tLanes.Aim(at.t, dx.t);
-            qLanes.Aim(at.q, dx.q);
-          }
-        }
-        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
-      }
       const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
       shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
     } else if (ops.fge) {
