@@ -1079,12 +1079,14 @@ inline Eight WidenEight(__m256i words) {
   return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
 }
 
-// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32).
+// v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32). Worked out in the
+// lanes from v's and d's low 32 bits (the same values modulo 2^32): eight
+// scalar sums inserted lane by lane were a serial chain of some twenty
+// instructions, and a span's groups set up seven such registers.
 [[gnu::always_inline]] inline __m256i StepLanes(int64_t v, int64_t d) {
-  return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
-                           static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
-                           static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
-                           static_cast<int32_t>(v + 7 * d));
+  return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v)),
+                          _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(d)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 #endif
 
@@ -1557,7 +1559,10 @@ struct SumsOfPixel {
 // of pages in format f lies in one block row with its pixel c at the run's
 // first unit plus 2c for even c (each pair of pixels four units on from the
 // last): the paired 32-bit formats' column layout. Worked out once a format.
-bool RunsOfEightInBlocks(const PsmInfo& f) {
+// Forced inline: asked once or twice a span, the call was some 0.5 % of
+// the main job; inline it is the table's guard and one load. (A table
+// built before main would run this file's AVX-512 code on any processor.)
+[[gnu::always_inline]] inline bool RunsOfEightInBlocks(const PsmInfo& f) {
   static const auto kRuns = [] {
     std::array<bool, 64> runs{};
     for (uint32_t psm = 0; psm < runs.size(); ++psm) {
@@ -1588,7 +1593,9 @@ bool RunsOfEightInBlocks(const PsmInfo& f) {
 // let the compiler keep every member in registers through the groups.
 class GroupPairWords {
  public:
-  GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
+  // Forced inline: called, the two walkers' addresses escape and every
+  // member is read from and written to the stack at each group.
+  [[gnu::always_inline]] GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
     const uint32_t m = x - phase_;
     ahead_ = m + 24;
     if (!used) return;
@@ -1799,12 +1806,48 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
     const int skip = x < next ? 1 : 0, n = std::min(8, x1 - x + 1);
     const bool whole = skip == 0 && n == 8;
     const int usedPairs = (n + 1) >> 1;
+    // The texel coordinates first, whether the group is drawn or not: the
+    // divide's wait (S, T and Q's sums, two divides, the floor) then runs
+    // beside the words' lookups and the depth test instead of holding up the
+    // taps behind them. A group refused below gives S, T and Q back.
+    [[maybe_unused]] __m256i u, v;
+    [[maybe_unused]] const double sBefore = at.s, tBefore = at.t, qBefore = at.q;
+    if constexpr (kTex != 0) {
+      if (fst) {
+        u = _mm256_srai_epi32(uL, 16);
+        v = _mm256_srai_epi32(vL, 16);
+        uL = _mm256_add_epi32(uL, uS);
+        vL = _mm256_add_epi32(vL, vS);
+      } else {
+        // S, T and Q as the scalar steps sum them, one pixel after another:
+        // a whole group in lanes where StepsInLanes proves them the same.
+        GroupDoubles sL, tL, qL;
+        double sAfter, tAfter, qAfter;
+        // All three proofs taken before one branch on them.
+        const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
+                   qOk = qLanes.Take(at.q, qL, qAfter);
+        if (whole && sOk && tOk && qOk) {
+          at.s = sAfter;
+          at.t = tAfter;
+          at.q = qAfter;
+        } else {
+          SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
+          // Guessed again from here: the group crossed into another binade.
+          if (whole) {
+            sLanes.Aim(at.s, dx.s);
+            tLanes.Aim(at.t, dx.t);
+            qLanes.Aim(at.q, dx.q);
+          }
+        }
+        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
+      }
+    }
     // Worked out value by value (an array filled in a loop and read back
     // whole waits for its stores). The bound is checked on the words'
     // union: at worst a group inside memory is taken for one that is not.
     uint32_t fa[4];
     fWords.Pairs(usedPairs, fa);
-    if ((fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords) break;
+    bool outside = (fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords;
     uint32_t za[4] = {};
     [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
@@ -1817,8 +1860,16 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
         za[2] = zrow.At(px + (usedPairs > 2 ? 4 : 0));
         za[3] = zrow.At(px + (usedPairs > 3 ? 6 : 0));
       }
-      if ((za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit) break;
+      outside = outside || (za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit;
       if (z16) zShift = DepthHalvesOfPairs(za);
+    }
+    if (outside) {
+      if (kTex != 0 && !fst) {
+        at.s = sBefore;
+        at.t = tBefore;
+        at.q = qBefore;
+      }
+      break;
     }
     const __m256i valid = whole ? _mm256_set1_epi32(-1)
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
@@ -1854,35 +1905,10 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
       }
       // A group failing in every lane leaves both buffers as they were:
       // nothing of it is sampled, shaded or read, its values only stepped
-      // past it (S, T and Q as the scalar steps sum them).
+      // past it (S, T and Q already, above).
       if (ztest && _mm256_testz_si256(pass, pass)) {
         colour.Step();
         fL = _mm256_add_epi32(fL, fS);
-        uL = _mm256_add_epi32(uL, uS);
-        vL = _mm256_add_epi32(vL, vS);
-        if (kTex != 0 && !fst) {
-          GroupDoubles unused;
-          double sAfter, tAfter, qAfter;
-          if (whole && sLanes.Take(at.s, unused, sAfter) && tLanes.Take(at.t, unused, tAfter) &&
-              qLanes.Take(at.q, unused, qAfter)) {
-            at.s = sAfter;
-            at.t = tAfter;
-            at.q = qAfter;
-          } else {
-            for (int i = skip; i < n; ++i) {
-              at.s += dx.s;
-              at.t += dx.t;
-              at.q += dx.q;
-            }
-            // Guessed again from here, as a drawn group does: otherwise
-            // every later group would be summed one by one.
-            if (whole) {
-              sLanes.Aim(at.s, dx.s);
-              tLanes.Aim(at.t, dx.t);
-              qLanes.Aim(at.q, dx.q);
-            }
-          }
-        }
         next = x + n;
         continue;
       }
@@ -1912,35 +1938,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
     }
     GroupShades shades;
     if constexpr (kTex != 0) {
-      __m256i u, v;
-      if (fst) {
-        u = _mm256_srai_epi32(uL, 16);
-        v = _mm256_srai_epi32(vL, 16);
-        uL = _mm256_add_epi32(uL, uS);
-        vL = _mm256_add_epi32(vL, vS);
-      } else {
-        // S, T and Q as the scalar steps sum them, one pixel after another:
-        // a whole group in lanes where StepsInLanes proves them the same.
-        GroupDoubles sL, tL, qL;
-        double sAfter, tAfter, qAfter;
-        // All three proofs taken before one branch on them.
-        const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
-                   qOk = qLanes.Take(at.q, qL, qAfter);
-        if (whole && sOk && tOk && qOk) {
-          at.s = sAfter;
-          at.t = tAfter;
-          at.q = qAfter;
-        } else {
-          SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
-          // Guessed again from here: the group crossed into another binade.
-          if (whole) {
-            sLanes.Aim(at.s, dx.s);
-            tLanes.Aim(at.t, dx.t);
-            qLanes.Aim(at.q, dx.q);
-          }
-        }
-        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
-      }
       const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
       shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
     } else if (ops.fge) {
