@@ -90,6 +90,13 @@ struct Gs::Impl {
   // that set-up takes the picture without DecodeLevel's checks
   // (raster::KeptLevel0): nothing can have written its words. 0: none.
   uint64_t keptTexSerial = 0, keptTexClock = 0;
+  // The last primitive that stamped its pages (DrawPrimitive): its set-up,
+  // the write clock after its stamps and its drawn box. A primitive of that
+  // set-up whose box lies in the same pages, the clock still there, stamps
+  // nothing: its stamps would order no later than those against any clock
+  // value taken so far or to come. 0: none.
+  uint64_t stampSerial = 0, stampClock = 0;
+  uint32_t stampX0 = 0, stampY0 = 0, stampX1 = 0, stampY1 = 0;
 
   // Drawing over threads (raster_batch.cpp). With more than one thread,
   // primitives are queued and drawn band by band, the next queue filled

@@ -589,11 +589,32 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   }
   (void)count;
   // The pages it may write are stamped now, whenever it is drawn: a
-  // texture in them is decoded again after it.
+  // texture in them is decoded again after it. Not again when the last
+  // stamps were this set-up's, of the same pages or more, and the write
+  // clock has not moved since (nothing was decoded or compared with them in
+  // between): every stamp older than them is then older than the last ones
+  // as well, every one made later will be newer than both, and stamping
+  // again would change no comparison. A strip's next triangle mostly lies
+  // in the pages of the one before.
   uint32_t bx, by, bw, bh;
   if (!DrawnBox(st, v, vertices, &bx, &by, &bw, &bh)) return;
-  MarkPages(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
-  if (st.zwrite && st.zpsm != nullptr) MarkPages(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
+  const auto insideStamped = [&](const PsmInfo& f) {
+    const uint32_t ws = f.pageWidthShift, hs = f.pageHeightShift;
+    return (bx >> ws) >= (stampX0 >> ws) && ((bx + bw - 1) >> ws) <= (stampX1 >> ws) &&
+           (by >> hs) >= (stampY0 >> hs) && ((by + bh - 1) >> hs) <= (stampY1 >> hs);
+  };
+  const bool zStamped = st.zwrite && st.zpsm != nullptr;
+  if (stampSerial != st.serial || stampClock != writeClock || !insideStamped(*st.fpsm) ||
+      (zStamped && !insideStamped(*st.zpsm))) {
+    MarkPages(*st.fpsm, st.fbp, st.fbw, bx, by, bw, bh);
+    if (zStamped) MarkPages(*st.zpsm, st.zbp, st.fbw, bx, by, bw, bh);
+    stampSerial = st.serial;
+    stampClock = writeClock;
+    stampX0 = bx;
+    stampY0 = by;
+    stampX1 = bx + bw - 1;
+    stampY1 = by + bh - 1;
+  }
   if (oneLevelApart) {
     keptTexSerial = st.serial;
     keptTexClock = writeClock;

@@ -1659,6 +1659,69 @@ TEST(GsThreads, AStripsLaterTrianglesMarkTheBlocksTheyReach) {
   }
 }
 
+// Triangles of one set-up sampling a texture that lies in the frame they
+// draw on (a 16 x 16 texture at frame pixel (64, 0)), each over the
+// texels the one before drew: each must sample what the one before left.
+// A triangle inside the pages stamped last is not stamped again while the
+// write clock has not moved since; a decode of the texture between moves
+// it. The same triangles, each under a set-up of its own (FOGCOL, unused
+// without fog, written before each), leave the same memory, on 1, 2 and 8
+// threads.
+TEST(GsThreads, TrianglesOfOneSetUpSamplingTheirOwnFrameSeeWhatTheOneBeforeDrew) {
+  using namespace platform::gs;
+  using Points = std::vector<std::pair<double, double>>;
+  struct Case {
+    const char* what;
+    u64 type;
+    Points points;
+  };
+  // Each triangle inside frame page 1 (columns 64 to 127, rows 0 to 31)
+  // with its drawn box; the texture's rows shifted a row and two columns.
+  const Case kCases[] = {
+      {"a triangle list over the texture, twice",
+       3,
+       {{66, 2}, {78, 2}, {66, 13}, {78, 2}, {78, 13}, {66, 13}, {66, 2}, {78, 2}, {66, 13}, {78, 2}, {78, 13},
+        {66, 13}}},
+      {"a strip folding back over the texture",
+       4,
+       {{66, 2}, {78, 2}, {66, 13}, {78, 13}, {66, 2}, {78, 2}, {66, 13}, {78, 13}}},
+      {"a strip stepping down over the texture",
+       4,
+       {{66, 1}, {78, 1}, {66, 4}, {78, 6}, {66, 8}, {78, 10}, {66, 12}, {78, 14}}},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x0F0E);
+  constexpr int kCounts[] = {1, 2, 8};
+  for (const Case& c : kCases) {
+    std::vector<uint8_t> expected;
+    for (int threads : kCounts) {
+      for (const bool setUpEach : {true, false}) {
+        const std::unique_ptr<Gs> chip = ChipOverFrame(start, threads);
+        Gs& gs = *chip;
+        gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+        gs.WriteRegister(TEX0_1, Tex0(32, 1, 0x00, 4, 4, 1, 1));
+        gs.WriteRegister(PRIM, Prim(c.type, 0, 1, 0, 0, 1));
+        u64 fog = 0;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+          const auto [x, y] = c.points[i];
+          if (setUpEach && (c.type == 3 ? i % 3 == 2 : i >= 2)) gs.WriteRegister(FOGCOL, ++fog);
+          gs.WriteRegister(UV, Uv(static_cast<u64>((x - 62) * 16), static_cast<u64>((y + 1) * 16)));
+          gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+        }
+        const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+        std::vector<uint8_t> memory(m, m + Gs::kLocalMemoryBytes);
+        if (expected.empty()) {
+          expected = std::move(memory);
+          EXPECT_TRUE(std::memcmp(expected.data(), start.data(), expected.size()) != 0) << c.what;
+        } else {
+          EXPECT_TRUE(memory == expected) << c.what << ", " << threads << " threads, "
+                                          << (setUpEach ? "a set-up each" : "one set-up");
+        }
+      }
+    }
+  }
+}
+
 // Two sprites of the same registers queued one after the other, the
 // texture they sample uploaded again in between (a write the queue need
 // not wait for: it reads its texels from the picture decoded before): the
