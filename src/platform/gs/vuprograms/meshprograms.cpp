@@ -1427,28 +1427,39 @@ void RunBatch(const Variant& v, Vu1& vu) {
       if (p.blend) prim |= kPrimAbe;
       out.setPrim(prim);
       StoreGifTag(vu.Qword(t.addr), out);
-      for (uint32_t i = 0; i < t.nloop; ++i) {
-        const Vertex& vx = verts[t.first + i];
-        const uint32_t base = t.addr + 1 + i * t.nreg;
-        const bool adc = vx.kickOut || (p.cullBack && vx.kickBack) || (p.cullFront && vx.kickFront);
-        WriteXyz(vu.Qword(base + static_cast<uint32_t>(t.slotXyz)), t.xyzDesc, vx, adc);
-        if (t.slotRgba >= 0) {
-          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
+      // What the vertex loop reads, in locals: the project builds without
+      // strict aliasing, so every store into VU memory below would make
+      // the compiler load the tag's fields, the pass's flags and the
+      // thread's vertex buffer again for the next vertex.
+      const Vertex* const tagVerts = verts.data() + t.first;
+      const uint32_t nloop = t.nloop;
+      const uint32_t nreg = t.nreg;
+      const uint32_t xyzDesc = t.xyzDesc;
+      const int slotXyz = t.slotXyz, slotRgba = t.slotRgba, slotSt = t.slotSt, slotAd = t.slotAd;
+      const bool cullBack = p.cullBack, cullFront = p.cullFront;
+      const int uvLayer = p.uv;
+      uint32_t base = t.addr + 1;
+      for (uint32_t i = 0; i < nloop; ++i, base += nreg) {
+        const Vertex& vx = tagVerts[i];
+        const bool adc = vx.kickOut || (cullBack && vx.kickBack) || (cullFront && vx.kickFront);
+        WriteXyz(vu.Qword(base + static_cast<uint32_t>(slotXyz)), xyzDesc, vx, adc);
+        if (slotRgba >= 0) {
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(slotRgba));
           std::memcpy(q, constantColour ? materialRgba : vx.rgba, 16);
         }
-        if (t.slotSt >= 0 && p.uv == 0) {
-          std::memcpy(vu.Qword(base + static_cast<uint32_t>(t.slotSt)), vx.st0, 16);
-        } else if (t.slotSt >= 0) {
-          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
-          WriteFloat(q, 0, vx.uv[p.uv][0] * vx.s[3]);
-          WriteFloat(q, 1, vx.uv[p.uv][1] * vx.s[3]);
+        if (slotSt >= 0 && uvLayer == 0) {
+          std::memcpy(vu.Qword(base + static_cast<uint32_t>(slotSt)), vx.st0, 16);
+        } else if (slotSt >= 0) {
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(slotSt));
+          WriteFloat(q, 0, vx.uv[uvLayer][0] * vx.s[3]);
+          WriteFloat(q, 1, vx.uv[uvLayer][1] * vx.s[3]);
           WriteFloat(q, 2, vx.s[3]);
           q[3] = 0;
         }
-        if (t.slotAd >= 0) {
+        if (slotAd >= 0) {
           // The pass state went in its own packet; the slot flushes nothing
           // the GS holds.
-          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotAd));
+          uint32_t* q = vu.Qword(base + static_cast<uint32_t>(slotAd));
           q[0] = q[1] = q[3] = 0;
           q[2] = 0x3F;  // TEXFLUSH
         }
