@@ -23,10 +23,14 @@
 // division by 255 done as a multiply-free shift identity that holds over
 // the whole range used), four pixels at a time with SSE2. The reference
 // path (Gs::SetReferencePath) reads every pixel on its own, the definition
-// the lanes are held to. A row is read and merged in pieces; the run's hash
-// (a chain of multiplies bound by their latency, wordchain.h) is stepped
-// over each group's words in the merge's own loop where the merge runs in
-// AVX2, so the merge and the next piece's readout run in its shadow.
+// the lanes are held to. The run's hash (a chain of multiplies bound by
+// their latency, wordchain.h) is stepped over each group's words in the
+// merge's own loop where the merge runs in AVX2, a few groups behind the
+// merge, so the merge runs in its shadow; where circuit 2's line is the
+// lower layer in lanes of eight (the flicker filter the game sets), that
+// loop reads the line too, a group at a time, and the line's frame words
+// arrive while the chain steps over the groups before. Elsewhere a row is
+// read and merged in pieces.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -160,6 +164,7 @@ struct Reader {
   // consecutive buffer columns from a multiple of the group size.
   uint32_t group = 0;
   std::vector<uint8_t> groupLanes;
+  bool allLanes = false;  // every group is read in lanes
 
   void Columns(const Circuit& circuit, const Circuit& primary, bool lanes) {
     c = &circuit;
@@ -193,6 +198,7 @@ struct Reader {
         ok = colIn[x0 + k] != 0 && colPage[x0 + k] == colPage[x0] && colIndex[x0 + k] == colIndex[x0] + k;
       groupLanes[gi] = ok ? 1 : 0;
     }
+    allLanes = std::all_of(groupLanes.begin(), groupLanes.end(), [](uint8_t l) { return l != 0; });
   }
 
   // Reading a row: Line says which buffer line it shows, ReadLine reads
@@ -239,15 +245,23 @@ struct Reader {
     uint32_t rowBase = 0;
     const uint16_t* tab = nullptr;
     LineStart(py, &rowBase, &tab);
-    const uint32_t shift = c->psm->unitsPerWordShift;
     const std::size_t n = colIn.size();
-    const uint32_t* page = colPage.data();
-    const uint16_t* index = colIndex.data();
-    for (std::size_t x = 0; x < n; x += step) {
-      const uint32_t a = (rowBase + page[x] + tab[index[x]]) >> shift;
-      PrefetchWord(mem + (a & (kMemoryWords - 1)));
-    }
+    for (std::size_t x = 0; x < n; x += step) PrefetchWord(mem + WordOf(rowBase, tab, x));
   }
+
+  // The word holding column x's unit on the line whose row part LineStart
+  // gave, wrapped at the end of memory.
+  uint32_t WordOf(uint32_t rowBase, const uint16_t* tab, std::size_t x) const {
+    return ((rowBase + colPage[x] + tab[colIndex[x]]) >> c->psm->unitsPerWordShift) & (kMemoryWords - 1);
+  }
+
+  // Whether lines are read in lane groups of eight 32-bit pixels: the
+  // groups the merge's loop reads itself (FreshLine).
+  bool LanesOfEight() const { return !groupLanes.empty() && group == 8; }
+  // A 32-bit lane's value as read: its word under this mask, with this
+  // alpha (a 24-bit format has no alpha of its own and shows opaque).
+  uint32_t LaneMask() const { return c->psm->hostBits == 24 ? c->psm->mask & 0xFFFFFFu : c->psm->mask; }
+  uint32_t LaneOpaque() const { return c->psm->hostBits == 24 ? 0x80000000u : 0u; }
 
   // g++ 12 at -O2 and above deletes a loop whose only work is
   // __builtin_prefetch (the readout's prefetch was never in the release
@@ -295,18 +309,21 @@ struct Reader {
     uint32_t rowBase = 0;
     const uint16_t* tab = nullptr;
     LineStart(py, &rowBase, &tab);
+    ReadRow(mem, rowBase, tab, x0, x1, out);
+  }
+
+  // The same from the line's row part (LineStart); x0 starts a lane group.
+  void ReadRow(const uint32_t* mem, uint32_t rowBase, const uint16_t* tab, std::size_t x0, std::size_t x1,
+               uint32_t* out) const {
 #if defined(__SSE2__)
     if (!groupLanes.empty()) {
       const PsmInfo& f = *c->psm;
       // A group's first word: its column lies whole inside memory (columns
       // are 16 words from a multiple of 16), so the other words need no wrap.
-      const auto first = [&](std::size_t x0) {
-        const uint32_t a = rowBase + colPage[x0] + tab[colIndex[x0]];
-        return mem + ((f.unitBits == 16 ? a >> 1 : a) & (kMemoryWords - 1));
-      };
-      const __m128i mask = _mm_set1_epi32(static_cast<int>(f.hostBits == 24 ? f.mask & 0xFFFFFFu : f.mask));
+      const auto first = [&](std::size_t gx) { return mem + WordOf(rowBase, tab, gx); };
+      const __m128i mask = _mm_set1_epi32(static_cast<int>(LaneMask()));
       const __m128i low16 = _mm_set1_epi32(0xFFFF);
-      const __m128i opaque = _mm_set1_epi32(static_cast<int>(f.hostBits == 24 ? 0x80000000u : 0u));
+      const __m128i opaque = _mm_set1_epi32(static_cast<int>(LaneOpaque()));
       const std::size_t g1 = std::min(x1 / group, groupLanes.size());
       for (std::size_t gi = x0 / group; gi < g1; ++gi) {
         const std::size_t gx = gi * group;
@@ -411,28 +428,105 @@ void MergeRow(const uint32_t* p1, const uint8_t* in1, bool all1, const uint32_t*
 }
 
 #if defined(__x86_64__)
+// A line the merge's loop reads itself, a lane group of eight 32-bit
+// pixels before it merges them, when the line is the lower layer
+// (circuit 2's line, covering every column): the loads of the frame's
+// words then wait in the processor's queues beside the hash's chain
+// instead of in a pass of their own before it. The line two rows on is
+// asked for a group at a time in the same loop, rather than in a burst
+// that fills the processor's queue of misses.
+struct FreshLine {
+  const Reader* reader = nullptr;
+  const uint32_t* mem = nullptr;
+  uint32_t rowBase = 0;  // the line's row part (Reader::LineStart)
+  const uint16_t* tab = nullptr;
+  uint32_t* out = nullptr;  // the line as read, by picture column
+  // The row part of the line asked for ahead; the line itself when none is
+  // (asking for a line the loop reads anyway costs an instruction, not a
+  // branch a group).
+  uint32_t aheadBase = 0;
+  const uint16_t* aheadTab = nullptr;
+};
+
+// Groups of eight pixels the chains run behind the merge in MergeRowAvx2:
+// a group's readout and merge are issued that far ahead of the chain steps
+// that wait for them, so the frame's loads have the chain's latency to
+// arrive in rather than holding it up. Four measured best of 0, 2, 3, 4, 6
+// and 8.
+constexpr std::size_t kChainLag = 4;
+
+// Lanes of eight 32-bit pixels from the words of one group (LaneWords in
+// one register): each pair of words loaded alone, so no load reaches past
+// the group's last word (the end of memory may follow it).
+__attribute__((target("avx2"))) inline __m256i LaneWordsAvx2(const uint32_t* w) {
+  const __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w))), reinterpret_cast<const double*>(w + 4)));
+  const __m128i hi = _mm_castpd_si128(_mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 8))), reinterpret_cast<const double*>(w + 12)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
 // MergeRow eight pixels at a time in AVX2 (only where the processor has
 // it): the same arithmetic, lane for lane; the in-lane unpacks and packs
 // keep the pixels in order. The tail goes through MergeRow.
 //
+// With kFresh, `fresh` is the lower layer, read here (columns x0 on of its
+// line; `lower` is its out + x0).
+//
 // With kChains word chains (the run's hash, carried forms in t), each
-// group's four words step them as soon as they are stored: the chains are
-// bound by their latency (20 cycles a group), and the merge of the groups
-// after, and the readout of the next piece, run in their shadow. n is even
-// then (whole words).
-template <int kChains>
+// group's four words step them kChainLag groups after it is stored: the
+// chains are bound by their latency (20 cycles a group), and the readout
+// and merge of the groups ahead run in their shadow. The words the loop
+// leaves (the lag's and the tail's) step them at the end, in order. n is
+// even then (whole words).
+template <int kChains, bool kFresh>
 __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint8_t* in1, bool all1,
                                                   const uint32_t* lower, std::size_t n, bool mmod, uint32_t alp,
-                                                  uint8_t* dst, uint64_t* t) {
+                                                  uint8_t* dst, uint64_t* t, const FreshLine* fresh = nullptr,
+                                                  std::size_t x0 = 0) {
   uint64_t t0 = kChains > 0 ? t[0] : 0, t1 = kChains > 1 ? t[1] : 0;
   std::size_t x = 0;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255 = _mm256_set1_epi16(255), k127 = _mm256_set1_epi16(127), k1 = _mm256_set1_epi16(1);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i alpImm = _mm256_set1_epi16(static_cast<short>(alp));
+  __m256i freshMask = zero, freshOpaque = zero;
+  if constexpr (kFresh) {
+    const Reader& r = *fresh->reader;
+    freshMask = _mm256_set1_epi32(static_cast<int>(r.LaneMask()));
+    freshOpaque = _mm256_set1_epi32(static_cast<int>(r.LaneOpaque()));
+    // Groups read pixel by pixel are read before the loop: a call inside it
+    // would keep the chain's value in memory across the call.
+    if (!r.allLanes) {
+      for (std::size_t g = 0; g + 8 <= n; g += 8)
+        if (r.groupLanes[(x0 + g) / 8] == 0) r.ReadPixels(fresh->mem, fresh->rowBase, fresh->tab, x0 + g, x0 + g + 8, fresh->out);
+    }
+  }
+  constexpr std::size_t kLagPixels = 8 * kChainLag;
   for (; x + 8 <= n; x += 8) {
+    __m256i l;
+    if constexpr (kFresh) {
+      // The addresses are worked out here rather than in a pass before:
+      // that pass cost more than the loop's spare issue slots do.
+      const Reader& r = *fresh->reader;
+      const std::size_t gx = x0 + x;
+      const uint32_t page = r.colPage[gx];
+      const uint16_t index = r.colIndex[gx];
+      // Lane groups of eight are 32-bit units: a unit is a word.
+      Reader::PrefetchWord(fresh->mem + ((fresh->aheadBase + page + fresh->aheadTab[index]) & (kMemoryWords - 1)));
+      uint32_t* out = fresh->out + gx;
+      if (r.groupLanes[gx / 8] != 0) {
+        const uint32_t* w = fresh->mem + ((fresh->rowBase + page + fresh->tab[index]) & (kMemoryWords - 1));
+        l = _mm256_or_si256(_mm256_and_si256(LaneWordsAvx2(w), freshMask), freshOpaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), l);
+      } else {
+        l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+      }
+    } else {
+      l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+    }
+    // After the fresh group's store: circuit 1 may show the same line.
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + x));
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
     __m256i aLo, aHi;
     if (mmod) {
       aLo = aHi = alpImm;
@@ -458,17 +552,36 @@ __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint
       out = _mm256_blendv_epi8(l, out, _mm256_cmpgt_epi32(in, zero));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x * 4), _mm256_or_si256(out, opaque));
-    for (std::size_t k = 0; k < 4 && kChains > 0; ++k) {
-      const uint64_t w = wordchain::Word(dst + x * 4 + 8 * k);
-      t0 = wordchain::Step(t0, w);
-      if constexpr (kChains > 1) t1 = wordchain::Step(t1, w);
+    if (kChains > 0 && x >= kLagPixels) {
+      const uint8_t* h = dst + (x - kLagPixels) * 4;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const uint64_t w = wordchain::Word(h + 8 * k);
+        t0 = wordchain::Step(t0, w);
+        if constexpr (kChains > 1) t1 = wordchain::Step(t1, w);
+      }
     }
+  }
+  const std::size_t hashed = x >= kLagPixels ? x - kLagPixels : 0;
+  if (x < n) {
+    if constexpr (kFresh) fresh->reader->ReadRow(fresh->mem, fresh->rowBase, fresh->tab, x0 + x, x0 + n, fresh->out);
+    MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
   }
   if constexpr (kChains > 0) t[0] = t0;
   if constexpr (kChains > 1) t[1] = t1;
-  if (x < n) {
-    MergeRow(p1 + x, in1 + x, all1, lower + x, n - x, mmod, alp, dst + x * 4);
-    CarriedChains::Words<kChains>(t, dst + x * 4, (n - x) / 2);
+  CarriedChains::Words<kChains>(t, dst + hashed * 4, (n - hashed) / 2);
+}
+
+// MergeRowAvx2 with as many chains as `carried` holds.
+template <bool kFresh>
+void MergeRowAvx2Of(CarriedChains& carried, const uint32_t* p1, const uint8_t* in1, bool all1, const uint32_t* lower,
+                    std::size_t n, bool mmod, uint32_t alp, uint8_t* dst, const FreshLine* fresh = nullptr,
+                    std::size_t x0 = 0) {
+  if (carried.count == 2) {
+    MergeRowAvx2<2, kFresh>(p1, in1, all1, lower, n, mmod, alp, dst, carried.t, fresh, x0);
+  } else if (carried.count == 1) {
+    MergeRowAvx2<1, kFresh>(p1, in1, all1, lower, n, mmod, alp, dst, carried.t, fresh, x0);
+  } else {
+    MergeRowAvx2<0, kFresh>(p1, in1, all1, lower, n, mmod, alp, dst, carried.t, fresh, x0);
   }
 }
 #endif
@@ -552,12 +665,35 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
     uint32_t line2 = 0, line1 = 0;
     const bool have2 = !slbg && r2.Line(primary, y, &line2);
     const bool have1 = r1.Line(primary, y, &line1);
+    // The lower layer: circuit 2's line where it covers, else the
+    // background; the line itself when it covers every column.
+    const bool lowIsLine2 = have2 && fast && r2.allColumns;
+#if defined(__x86_64__)
+    // Circuit 2's line read group by group in the AVX2 merge's own loop.
+    FreshLine fresh;
+    bool ahead2 = false;
+    const bool fused = lowIsLine2 && have1 && !opaque1 && s.spansAvx2 && r2.LanesOfEight();
+    if (fused) {
+      fresh.reader = &r2;
+      fresh.mem = mem;
+      fresh.out = row2;
+      r2.LineStart(line2, &fresh.rowBase, &fresh.tab);
+    }
+#else
+    const bool fused = false;
+#endif
     // Two rows on: the next row's lines mostly share this row's cache lines
     // (a 32-bit block column holds two lines).
     if (y + 2 < primary.height) {
       uint32_t ahead = 0;
       if (!slbg && r2.Line(primary, y + 2, &ahead) && ahead >> 1 != asked2) {
-        r2.Prefetch(mem, ahead, step2);
+#if defined(__x86_64__)
+        if (fused) {
+          ahead2 = true;
+          r2.LineStart(ahead, &fresh.aheadBase, &fresh.aheadTab);
+        } else
+#endif
+          r2.Prefetch(mem, ahead, step2);
         asked2 = ahead >> 1;
       }
       if (!share && r1.Line(primary, y + 2, &ahead) && ahead >> 1 != asked1) {
@@ -565,6 +701,12 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
         asked1 = ahead >> 1;
       }
     }
+#if defined(__x86_64__)
+    if (fused && !ahead2) {
+      fresh.aheadBase = fresh.rowBase;
+      fresh.aheadTab = fresh.tab;
+    }
+#endif
     // Circuit 1's line: read, or circuit 2's (this row's or the row
     // before's) when both read the same pixels.
     const uint32_t* p1 = row1;
@@ -578,18 +720,18 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
         read1 = true;
       }
     }
-    // The lower layer: circuit 2's line where it covers, else the
-    // background; the line itself when it covers every column.
-    const bool lowIsLine2 = have2 && fast && r2.allColumns;
     const uint32_t* low = lowIsLine2 ? row2 : lower.data();
     if (!have2) std::fill(lower.begin(), lower.end(), bg);
     // The row is read, merged and handed on in pieces: a reader of pieces
     // (the run's hash, a chain of multiplies bound by their latency) works
     // on one while the processor reads out and merges the next.
+    // A fused row without a reader of pieces is merged whole: the chains'
+    // lag then drains once a row rather than once a piece.
+    const std::size_t pieceCols = fused && !piece ? n : kDisplayPiece;
     for (std::size_t x0 = 0; x0 < n;) {
-      const std::size_t x1 = std::min(n, x0 + kDisplayPiece);
+      const std::size_t x1 = std::min(n, x0 + pieceCols);
       const std::size_t m = x1 - x0;
-      if (have2) r2.ReadLine(mem, line2, x0, x1, row2);
+      if (have2 && !fused) r2.ReadLine(mem, line2, x0, x1, row2);
       if (read1) r1.ReadLine(mem, line1, x0, x1, row1);
       if (have2 && !lowIsLine2)
         for (std::size_t x = x0; x < x1; ++x) lower[x] = in2[x] ? row2[x] : bg;
@@ -609,12 +751,10 @@ void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
       } else {
 #if defined(__x86_64__)
         if (fast && s.spansAvx2) {
-          if (carried.count == 2) {
-            MergeRowAvx2<2>(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, carried.t);
-          } else if (carried.count == 1) {
-            MergeRowAvx2<1>(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, carried.t);
+          if (fused) {
+            MergeRowAvx2Of<true>(carried, p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, &fresh, x0);
           } else {
-            MergeRowAvx2<0>(p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d, carried.t);
+            MergeRowAvx2Of<false>(carried, p1 + x0, in1 + x0, r1.allColumns, low + x0, m, mmod, alp, d);
           }
           stepped = true;
         } else

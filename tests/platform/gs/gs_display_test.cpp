@@ -160,6 +160,14 @@ TEST(GsDisplay, FastReadoutMatchesPixelByPixel) {
       {"line wrapping past column 2047", 1, 0x02, 0, 0, DispFb(0, 32, PSMCT32, 1720, 0), full},
       {"16-bit line wrapping past column 2047", 1, 0x02, 0, 0, DispFb(0, 32, PSMCT16, 1712, 0), full},
       {"narrow: fewer columns than a group", 0, 0x02, 0, 0, DispFb(0, 1, PSMCT16, 0, 0), Display(636, 50, 3, 0, 19, 31)},
+      // Circuit 2's line read in the merge's own loop: 24-bit lanes, groups
+      // read pixel by pixel, and a tail of five.
+      {"24-bit circuit 2 under circuit 1 by ALP", 1, 0x7F23, DispFb(0, 10, PSMCT32), full,
+       DispFb(64, 10, PSMCT24, 8, 3), full},
+      {"32-bit circuit 2 off a block column under circuit 1", 1, 0x7F23, DispFb(0, 10, PSMCT32), full,
+       DispFb(100, 10, PSMCT32, 5, 1), full},
+      {"flicker filter, 637 columns: a tail of five", 1, 0x7F23, DispFb(0, 10, PSMCT32),
+       Display(636, 51, 3, 0, 2547, 447), DispFb(0, 10, PSMCT32), Display(636, 50, 3, 0, 2547, 447)},
   };
   std::mt19937 rng(48);
   for (const Case& c : cases) {
