@@ -19,11 +19,15 @@ if(ENGINE_PGO AND (ENGINE_SANITIZE OR ENGINE_FUZZ OR ENGINE_COVERAGE))
 endif()
 
 if(ENGINE_PGO AND ENGINE_PGO_PHASE STREQUAL "generate")
-  # Counters updated atomically: the training draws with two threads, and
-  # racing plain increments can leave counts the use phase rejects as
-  # corrupt.
+  # Plain counter increments: the training runs the main job with
+  # --threads 1, which starts no thread at all (no drawing thread, and the
+  # movie decoder runs on the caller's), so no two increments race and the
+  # counts are the ones atomic updates would give. Atomic updates cost the
+  # training about five times as long. A training that starts threads must
+  # put -fprofile-update=prefer-atomic back: racing plain increments can
+  # leave counts the use phase rejects as corrupt.
   set(ENGINE_PGO_FLAGS -fprofile-generate=${ENGINE_PGO_DATA}
-    -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-update=prefer-atomic)
+    -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-update=single)
   add_compile_options(${ENGINE_PGO_FLAGS})
   add_link_options(${ENGINE_PGO_FLAGS})
   # The counters change what the optimiser sees, and g++ 12 then reports
