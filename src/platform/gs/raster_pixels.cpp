@@ -1655,6 +1655,10 @@ class GroupPairWords {
 // in blocks (RunsOfEightInBlocks), tested GEQUAL and written; the texture
 // MODULATE with its own alpha (TCC) under REPEAT both ways; any blend
 // (Cs - Cd) As + Cd, clamped, without PABE. Fog stays the span's own.
+// The depth-tested blended kind has a second twin (kUsual 2) for the same
+// settings with the vertex's alpha (TCC off): nearly all of the fishing
+// scene's blended spans over depth, some 15 % of its samples in the general
+// instance before.
 // Untextured Gouraud spans blended without depth (the screen's shading
 // overlays, a third of the groups' pixels) take the same alpha test and
 // blend as constants.
@@ -1672,15 +1676,22 @@ constexpr bool kUsualTwins = false;
 template <int kTex, bool kGouraud, bool kZ, bool kBlend>
 constexpr bool kUsualEights =
     kUsualTwins && kGouraud && ((kTex == 2 && (kZ || kBlend)) || (kTex == 0 && !kZ && kBlend));
+// The kinds with the second twin, the vertex's alpha (kUsual 2).
+template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+constexpr bool kVertexAlphaEights = kUsualEights<kTex, kGouraud, kZ, kBlend> && kTex == 2 && kZ && kBlend;
 
-// Whether a span of a kind with a twin (kUsualEights) has its settings.
+// Which twin a span of a kind with one (kUsualEights) may take: 1 for the
+// usual settings, 2 for the same with the vertex's alpha (TCC off; textured
+// kinds), 0 for neither.
 template <int kTex, bool kZ, bool kBlend>
-bool UsualEights(const Setup& st, const PixelOps& ops) {
-  if (st.ate) return false;
-  if (kTex != 0 && (ops.tfx != 0 || !ops.tcc || st.tex.wms != 0 || st.tex.wmt != 0)) return false;
+int UsualEights(const Setup& st, const PixelOps& ops) {
+  if (st.ate) return 0;
+  if (kTex != 0 && (ops.tfx != 0 || st.tex.wms != 0 || st.tex.wmt != 0)) return 0;
   if (kZ && (st.zpsm->unitBits == 16 || !RunsOfEightInBlocks(*st.zpsm) || !st.ztest || !st.zwrite || st.ztst != 2))
-    return false;
-  return !kBlend || (ops.colclamp && !ops.pabe && ops.selA == 0 && ops.selB == 1 && ops.selC == 0 && ops.selD == 1);
+    return 0;
+  if (kBlend && !(ops.colclamp && !ops.pabe && ops.selA == 0 && ops.selB == 1 && ops.selC == 0 && ops.selD == 1))
+    return 0;
+  return kTex == 0 || ops.tcc ? 1 : 2;
 }
 
 // Whether the blend gives back the source colour itself: A = Cs, C = FIX
@@ -1696,11 +1707,11 @@ inline bool BlendLeavesSource(const PixelOps& ops) {
 
 // kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
 // from the primitive (each instantiation then carries only the lanes and
-// the sums its coordinates use) and, for S, T and Q, whether the span
-// takes the usual settings' twin (kUsual, above). Never inlined: the
+// the sums its coordinates use) and, for S, T and Q, which of the usual
+// settings' twins the span takes (kUsual, above; 0 none). Never inlined: the
 // choosing instance stays a few instructions before a jump, and each
 // instance that draws keeps a frame and a profile entry of its own.
-template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsual = false>
+template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kUsual = 0>
 [[gnu::noinline]] int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
                                          const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
   if constexpr (kUv < 0) {
@@ -1710,15 +1721,20 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
     }
     if (kTex != 0 && !sp.st->fst) {
       if constexpr (kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-        if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn))
-          return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
-                                                                     dx);
+        const int usual = UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn);
+        if (usual == 1)
+          return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+        if constexpr (kVertexAlphaEights<kTex, kGouraud, kZ, kBlend>) {
+          if (usual == 2)
+            return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, 2>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
+                                                                    dx);
+        }
       }
       return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
     }
     if constexpr (kTex == 0 && kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-      if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn))
-        return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, true>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+      if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn) == 1)
+        return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
     }
     return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
   }
@@ -1743,9 +1759,10 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
   uint32_t* const mem = sp.gs->mem.get();
   const Row frow = frowIn, zrow = zrowIn;
   PixelOps ops = opsIn;
-  if constexpr (kUsual) {
+  constexpr bool usual = kUsual != 0;
+  if constexpr (usual) {
     ops.tfx = 0;
-    ops.tcc = true;
+    ops.tcc = kUsual != 2;
     ops.colclamp = true;
     ops.pabe = false;
     ops.selA = 0;
@@ -1758,11 +1775,11 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
   const int32_t tw = t.lv[0].w, th = t.lv[0].h;
   const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
   const double texW = tw * 16.0, texH = th * 16.0;
-  const bool repeatU = kUsual || t.wms == 0, repeatV = kUsual || t.wmt == 0;  // else CLAMP
-  const bool ztest = kUsual || st.ztest, zwrite = kUsual || st.zwrite, gequal = kUsual || st.ztst == 2;
+  const bool repeatU = usual || t.wms == 0, repeatV = usual || t.wmt == 0;  // else CLAMP
+  const bool ztest = usual || st.ztest, zwrite = usual || st.zwrite, gequal = usual || st.ztst == 2;
   // 16-bit depths: each pair of pixels in one half of a pair of words.
-  const bool z16 = !kUsual && kZ && st.zpsm->unitBits == 16;
-  const bool ate = !kUsual && st.ate;
+  const bool z16 = !usual && kZ && st.zpsm->unitBits == 16;
+  const bool ate = !usual && st.ate;
   const int atst = st.atst, afail = st.afail;
   const __m256i arefV = _mm256_set1_epi32(static_cast<int>(st.aref));
   const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -1797,7 +1814,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, bool kUsu
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
-  const bool zRuns = kZ && (kUsual || RunsOfEightInBlocks(*st.zpsm));
+  const bool zRuns = kZ && (usual || RunsOfEightInBlocks(*st.zpsm));
   GroupPairWords zWords(zrow, static_cast<uint32_t>(x - lead), zRuns);  // its lookups only where it is used
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,

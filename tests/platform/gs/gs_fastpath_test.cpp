@@ -295,6 +295,34 @@ class PathsAgainstReference {
   std::unique_ptr<Gs> ref_ = std::make_unique<Gs>();
 };
 
+// A triangle case made a perspective-textured one over the top rows of the
+// screen, its rows running from the first block column well past the 64th
+// pixel, with the depth test ALWAYS and the depth unwritten: with the frame
+// in memory's last page those rows leave memory part of the way along, and
+// the groups refuse the first group there after having taken its S, T and
+// Q, so the pixels drawn after it show any S, T or Q it kept. (A depth
+// buffer past the end of memory that is tested or written keeps the
+// primitive off the groups altogether: it is not apart from the frame.)
+// False (the case left alone) for points, lines and sprites.
+bool MakeAcrossTheEndCase(Writes& w, uint64_t seed) {
+  using namespace platform::gs;
+  for (const auto& [reg, value] : w.list)
+    if (reg == PRIM && ((value & 7) < 3 || (value & 7) > 5)) return false;
+  Rng pick{seed * 104729};
+  for (auto& [reg, value] : w.list) {
+    if (reg == PRIM) value = (value & ~u64{0x110}) | u64{1} << 4;  // TME on, FST off
+    if (reg == TEST_1) value = (value & ~(u64{7} << 16)) | u64{3} << 16;  // ZTE on, ZTST ALWAYS
+    if (reg == ZBUF_1) value |= u64{1} << 32;  // ZMSK
+    if (reg != XYZ2 && reg != XYZF2) continue;
+    // Any first column up to 40 (every phase of a group at the edge), rows
+    // 0 to 40 (the last page's 32 and a few past them).
+    const u64 x = Sx(pick.Below(2) != 0 ? pick.Below(41) : 100 + pick.Below(300)) + pick.Below(16);
+    const u64 y = Sy(pick.Below(41)) + pick.Below(16);
+    value = (value & ~u64{0xFFFFFFFF}) | x | y << 16;
+  }
+  return true;
+}
+
 // zbp: when not 0, every case's depth buffer is moved to that page.
 // extremes: every vertex colour channel is 0 or 255, so that shading meets
 // the clamp at both ends where the planes' rounding overshoots.
@@ -303,8 +331,9 @@ class PathsAgainstReference {
 // processor has (SSE2 always, AVX2 where present), each against the
 // reference.
 // fbp: when not 0, every case's frame is moved to that page.
+// across: only the triangle cases, made by MakeAcrossTheEndCase.
 void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp = 0, bool extremes = false,
-                      bool edges = false, u64 fbp = 0) {
+                      bool edges = false, u64 fbp = 0, bool across = false) {
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5EED);
   PathsAgainstReference paths;
@@ -312,6 +341,7 @@ void ExpectCasesMatch(uint64_t firstSeed, uint64_t lastSeed, bool scene, u64 zbp
   for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
     Writes w = MakeCase(seed, scene ? kScene : static_cast<Lean>(seed % 3));
     if (edges && !MakeEdgeCase(w, seed)) continue;
+    if (across && !MakeAcrossTheEndCase(w, seed)) continue;
     for (auto& [reg, value] : w.list) {
       if (zbp != 0 && reg == platform::gs::ZBUF_1) value = (value & ~u64{0x1FF}) | zbp;
       if (fbp != 0 && reg == platform::gs::FRAME_1) value = (value & ~u64{0x1FF}) | fbp;
@@ -347,16 +377,21 @@ TEST(GsFastPath, SceneSpansShadedToTheColourLimitsMatchBitForBit) { ExpectCasesM
 // the end of memory part of the way along (the groups of four and eight
 // stop there and leave the rest to the scalar pipeline, which cuts the
 // writes) or start inside the last page: frame and depth pages in turn.
+// The last place's triangles are all perspective-textured rows whose frame
+// leaves memory at their 64th pixel (MakeAcrossTheEndCase), so the pixels
+// after a refused group show any S, T or Q it kept.
 TEST(GsFastPath, SceneSpansRunningPastTheEndOfMemoryMatchBitForBit) {
   struct Place {
     u64 fbp, zbp;
+    bool across = false;
   };
-  constexpr Place kPlaces[] = {{440, 140}, {500, 160}, {140, 460}, {20, 511}};
+  constexpr Place kPlaces[] = {{440, 140}, {500, 160}, {140, 460}, {20, 511}, {511, 140, true}};
   uint64_t seed = 5001;
   for (const Place& p : kPlaces) {
-    SCOPED_TRACE("frame page " + std::to_string(p.fbp) + ", depth page " + std::to_string(p.zbp));
-    ExpectCasesMatch(seed, seed + 79, true, p.zbp, false, false, p.fbp);
-    seed += 80;
+    SCOPED_TRACE("frame page " + std::to_string(p.fbp) + ", depth page " + std::to_string(p.zbp) +
+                 (p.across ? ", perspective rows across the end" : ""));
+    ExpectCasesMatch(seed, seed + (p.across ? 239 : 79), true, p.zbp, false, false, p.fbp, p.across);
+    seed += p.across ? 240 : 80;
   }
 }
 
@@ -792,7 +827,8 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
 // The eight-pixel groups of the settings most scene spans share (no alpha
 // test; 32- or 24-bit depth tested GEQUAL and written; MODULATE with the
 // texel's alpha under REPEAT; (Cs - Cd) As + Cd clamped, without PABE),
-// which take constants for those settings, untextured spans blended
+// which take constants for those settings, the blended ones with the
+// vertex's alpha instead (a twin of their own), untextured spans blended
 // without depth (the same blend's constants), blends that give back the
 // source colour (drawn as unblended), and the same spans with each setting
 // changed in turn, which do not: each against the scalar pipeline.
@@ -831,7 +867,16 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
       with("alpha test, without depth", [](Settings& s) { s.ate = 1, s.ztst = 1, s.zmsk = 1; }),
       with("DECAL", [](Settings& s) { s.tfx = 1; }),
       with("HIGHLIGHT, unblended", [](Settings& s) { s.tfx = 2, s.abe = 0; }),
+      // The usual settings with the vertex's alpha have a twin of their own
+      // when blended over depth; each change from them takes the general one.
       with("the vertex alpha", [](Settings& s) { s.tcc = 0; }),
+      with("the vertex alpha, 24-bit depth, fogged", [](Settings& s) { s.tcc = 0, s.zpsm = 1, s.fge = 1; }),
+      with("the vertex alpha, unblended", [](Settings& s) { s.tcc = 0, s.abe = 0; }),
+      with("the vertex alpha, 16-bit depth", [](Settings& s) { s.tcc = 0, s.zpsm = 2; }),
+      with("the vertex alpha, alpha test", [](Settings& s) { s.tcc = 0, s.ate = 1; }),
+      with("the vertex alpha, CLAMP across", [](Settings& s) { s.tcc = 0, s.wms = 1; }),
+      with("the vertex alpha, blend C = Ad", [](Settings& s) { s.tcc = 0, s.blend[2] = 1; }),
+      with("the vertex alpha, without depth", [](Settings& s) { s.tcc = 0, s.ztst = 1, s.zmsk = 1; }),
       with("CLAMP across", [](Settings& s) { s.wms = 1; }),
       with("CLAMP down, unblended", [](Settings& s) { s.wmt = 1, s.abe = 0; }),
       with("CLAMP down, without depth", [](Settings& s) { s.wmt = 1, s.ztst = 1, s.zmsk = 1; }),
@@ -847,8 +892,13 @@ TEST(GsFastPath, SpansOfTheUsualSettingsAndOfEachChangedMatchBitForBit) {
       // 16-bit depth in both layouts, with settings the spans of it carry.
       with("16-bit depth, fogged", [](Settings& s) { s.zpsm = 2, s.fge = 1; }),
       with("16-bit depth S, unblended", [](Settings& s) { s.zpsm = 0xA, s.abe = 0; }),
+      with("16-bit depth S, fogged", [](Settings& s) { s.zpsm = 0xA, s.fge = 1; }),
       with("16-bit depth, alpha test", [](Settings& s) { s.zpsm = 2, s.ate = 1; }),
       with("16-bit depth, CLAMP across", [](Settings& s) { s.zpsm = 2, s.wms = 1; }),
+      with("16-bit depth, GREATER, unblended", [](Settings& s) { s.zpsm = 2, s.ztst = 3, s.abe = 0; }),
+      with("16-bit depth S, not written", [](Settings& s) { s.zpsm = 0xA, s.zmsk = 1; }),
+      with("16-bit depth, blend C = Ad", [](Settings& s) { s.zpsm = 2, s.blend[2] = 1; }),
+      with("16-bit depth, DECAL, unblended", [](Settings& s) { s.zpsm = 2, s.tfx = 1, s.abe = 0; }),
       // Blends that give back the source colour, and near ones that do not.
       with("blend C = FIX at 128", [](Settings& s) { s.blend[2] = 2, s.fix = 128; }),
       with("blend C = FIX at 128, 16-bit depth", [](Settings& s) { s.blend[2] = 2, s.fix = 128, s.zpsm = 2; }),
