@@ -1713,31 +1713,41 @@ inline bool BlendLeavesSource(const PixelOps& ops) {
 // instance that draws keeps a frame and a profile entry of its own.
 template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kUsual = 0>
 [[gnu::noinline]] int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
-                                         const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
-  if constexpr (kUv < 0) {
-    if constexpr (kBlend && kTex == 2 && kGouraud && kZ) {
-      if (BlendLeavesSource(opsIn))
-        return DrawFastEights<kTex, kGouraud, kZ, false>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
-    }
-    if (kTex != 0 && !sp.st->fst) {
-      if constexpr (kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-        const int usual = UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn);
-        if (usual == 1)
-          return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
-        if constexpr (kVertexAlphaEights<kTex, kGouraud, kZ, kBlend>) {
-          if (usual == 2)
-            return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, 2>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut,
-                                                                    dx);
-        }
-      }
-      return DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
-    }
-    if constexpr (kTex == 0 && kUsualEights<kTex, kGouraud, kZ, kBlend>) {
-      if (UsualEights<kTex, kZ, kBlend>(*sp.st, opsIn) == 1)
-        return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
-    }
-    return DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
+                                         const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx);
+
+using EightsFn = int32_t (*)(const Span&, const Row&, const Row&, uint32_t, const PixelOps&, int32_t, int32_t, Attr&,
+                             const Attr&);
+
+// The instance the choosing one (kUv -1) hands a span to: it depends on
+// the primitive's settings alone, so DrawSpanFast takes it once a call for
+// all its rows (a choice a row was some ten loads and branches and a
+// second call before a short row's first pixel).
+template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+EightsFn EightsOf(const Setup& st, const PixelOps& ops) {
+  if constexpr (kBlend && kTex == 2 && kGouraud && kZ) {
+    if (BlendLeavesSource(ops)) return EightsOf<kTex, kGouraud, kZ, false>(st, ops);
   }
+  if (kTex != 0 && !st.fst) {
+    if constexpr (kUsualEights<kTex, kGouraud, kZ, kBlend>) {
+      const int usual = UsualEights<kTex, kZ, kBlend>(st, ops);
+      if (usual == 1) return &DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, 1>;
+      if constexpr (kVertexAlphaEights<kTex, kGouraud, kZ, kBlend>) {
+        if (usual == 2) return &DrawFastEights<kTex, kGouraud, kZ, kBlend, 0, 2>;
+      }
+    }
+    return &DrawFastEights<kTex, kGouraud, kZ, kBlend, 0>;
+  }
+  if constexpr (kTex == 0 && kUsualEights<kTex, kGouraud, kZ, kBlend>) {
+    if (UsualEights<kTex, kZ, kBlend>(st, ops) == 1) return &DrawFastEights<kTex, kGouraud, kZ, kBlend, 1, 1>;
+  }
+  return &DrawFastEights<kTex, kGouraud, kZ, kBlend, 1>;
+}
+
+template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
+[[gnu::noinline]] int32_t DrawFastEights(const Span& sp, const Row& frowIn, const Row& zrowIn, uint32_t zLimit,
+                                         const PixelOps& opsIn, int32_t x, int32_t x1, Attr& atOut, const Attr& dx) {
+  if constexpr (kUv < 0)
+    return EightsOf<kTex, kGouraud, kZ, kBlend>(*sp.st, opsIn)(sp, frowIn, zrowIn, zLimit, opsIn, x, x1, atOut, dx);
   // A copy the groups step (S, T and Q kept out of memory, which the
   // frame's and depth's stores might otherwise be taken to alias), given
   // back at the end.
@@ -2010,6 +2020,20 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv = -1, int kUsua
 }
 #endif
 
+#if defined(ENGINE_SPANS_WIDE)
+// The shortest row the eight-pixel groups take. In the AVX-512 build a row
+// of five to seven pixels is one masked group of eight there, where the
+// four-pixel groups drew a group and a masked group or a single pixel
+// (the main job's CPU about 1 % less, same binary, four pairs at once on
+// one core); shorter rows measured no better there, the eights' set-up
+// then costing what it saves. The AVX2 build keeps eight, unmeasured.
+#if defined(ENGINE_SPANS_ZMM)
+constexpr int32_t kEightsFrom = 5;
+#else
+constexpr int32_t kEightsFrom = 8;
+#endif
+#endif
+
 // kOne: a span of one pixel, through the same scalar pixel as a longer
 // span's last ones, without the groups' set-up and its stack frame (one in
 // ten of the game's textured depth-tested spans is one pixel wide, one in
@@ -2256,6 +2280,15 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
   // whose first is neither read, sampled nor written (in a span of one
   // or two pixels it is drawn alone).
   [[maybe_unused]] const bool paired = st.framePaired;
+#if defined(ENGINE_SPANS_WIDE)
+  // The eights' instance for this call's rows, chosen at the first row that
+  // takes them (the choice reads settings only such rows are sure to have).
+  EightsFn eights = nullptr;
+  auto eightsOf = [&]() __attribute__((always_inline)) {
+    if (eights == nullptr) eights = EightsOf<kTex, kGouraud, kZ, kBlend>(st, ops);
+    return eights;
+  };
+#endif
 #endif
   for (const SpanRow* row = rows; row != rows + count; ++row) {
     const int32_t y = row->y, x0 = row->x0, x1 = row->x1;
@@ -2281,8 +2314,9 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
       // Under an alpha test only the AVX2 build's eight-pixel groups run
       // (the test a lane mask there), the rest of the span pixel by pixel.
 #if defined(ENGINE_SPANS_WIDE)
-      if (ate && lanesMay && st.framePaired && (!kZ || st.depthPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8)
-        x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
+      if (ate && lanesMay && st.framePaired && (!kZ || st.depthPaired || st.depthHalvesPaired) &&
+          x1 - x + 1 >= kEightsFrom)
+        x = eightsOf()(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
 #endif
       if (!ate && lanesMay) {
 #if defined(ENGINE_SPANS_WIDE)
@@ -2292,8 +2326,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
         // groups reach fits their lanes. What is left (the rest after a
         // group near the end of memory, or a span the lanes do not fit)
         // takes the four-pixel groups below.
-        if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= 8) {
-          x = DrawFastEights<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
+        if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= kEightsFrom) {
+          x = eightsOf()(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
         }
 #endif
         int lead = 0;

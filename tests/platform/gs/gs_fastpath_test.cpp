@@ -1073,16 +1073,19 @@ TEST(GsFastPath, ShortRowsBehindAndInFrontOfTheDepthMatchBitForBit) {
   struct Kind {
     const char* what;
     u64 zpsm, ztst, abe, fge;
+    u64 fbp = 0;  // 507: the frame's first 32 rows leave memory at column 320, the rest wholly outside
   };
   constexpr Kind kKinds[] = {{"32-bit GEQUAL, blended", 0x30, 2, 1, 0},   {"32-bit GEQUAL", 0x30, 2, 0, 0},
                              {"32-bit GREATER, blended, fogged", 0x30, 3, 1, 1}, {"24-bit GEQUAL", 0x31, 2, 0, 0},
                              {"24-bit GREATER, blended", 0x31, 3, 1, 0},  {"16-bit GEQUAL, blended", 0x32, 2, 1, 0},
-                             {"16-bit GREATER, fogged", 0x32, 3, 0, 1},   {"16S-bit GEQUAL", 0x3A, 2, 0, 0}};
+                             {"16-bit GREATER, fogged", 0x32, 3, 0, 1},   {"16S-bit GEQUAL", 0x3A, 2, 0, 0},
+                             {"32-bit GEQUAL, blended, the frame past the end of memory", 0x30, 2, 1, 0, 507},
+                             {"16-bit GEQUAL, the frame past the end of memory", 0x32, 2, 0, 0, 507}};
   PathsAgainstReference paths;
   int differing = 0;
   for (const Kind& kind : kKinds) {
     Writes w;
-    w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+    w.Add(FRAME_1, Frame(kind.fbp, 10, 0x00, 0));
     w.Add(ZBUF_1, Zbuf(140, kind.zpsm, 0));
     w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
     w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
