@@ -125,76 +125,6 @@ __attribute__((always_inline)) inline void MakeFPlanes(const Pos* p, const doubl
   out[2]->ref = a[2][0] + e[2] / dd;
 }
 
-// The eight integer planes (r, g, b, a, z, f, u, v: Triangle's pr to pv)
-// in AVX-512 lanes, each as MakePlane makes it on its 64-bit path: the
-// planes whose bit is set in `active`, the others zero planes. Each of a
-// plane's three quotients by d is a 64-bit division on that path (some
-// tens of cycles each, up to 24 a triangle); here each set of eight is one
-// double division, truncated, and made the floored quotient by the exact
-// remainder: n and d convert to doubles within 2^-53 of themselves and the
-// divide rounds once more, so below 2^50 the double quotient is within a
-// quarter of n / d, its truncation is the floor or one either side of it,
-// and the remainder n - q d (exact modulo 2^64, its true value within
-// two d of zero) says which. False, nothing written, where a plane's
-// numerators are not narrow or a quotient reaches 2^50 (steps past their
-// clamp, far-off values): MakePlane then takes the triangle.
-__attribute__((target("avx512f,avx512dq,avx512vl"), noinline)) bool MakePlanesInLanes(
-    const Pos* p, const Vertex* const* v, int64_t d, int64_t rx, int64_t ry, uint32_t active, Plane* out) {
-  using V8 = int64_t __attribute__((vector_size(64)));
-  using U8 = uint64_t __attribute__((vector_size(64)));
-  using D8 = double __attribute__((vector_size(64)));
-  const V8 bits{1, 2, 4, 8, 16, 32, 64, 128};
-  const V8 on = (bits & static_cast<int64_t>(active)) != 0;  // all ones in an active lane
-  // The products in unsigned lanes (modulo 2^64): a numerator that is not
-  // narrow may wrap before it is found so and the triangle handed back. (No
-  // lambdas here: they would not take the function's target.)
-#define ENGINE_ATTRS(w) (V8{(w).r, (w).g, (w).b, (w).a, (w).z, (w).f, (w).u, (w).v} & on)
-  const V8 a0 = ENGINE_ATTRS(*v[0]), a10 = ENGINE_ATTRS(*v[1]) - a0, a20 = ENGINE_ATTRS(*v[2]) - a0;
-#undef ENGINE_ATTRS
-  const uint64_t x10 = static_cast<uint64_t>(p[1].x - p[0].x), y10 = static_cast<uint64_t>(p[1].y - p[0].y);
-  const uint64_t x20 = static_cast<uint64_t>(p[2].x - p[0].x), y20 = static_cast<uint64_t>(p[2].y - p[0].y);
-  const U8 u10 = __builtin_bit_cast(U8, a10), u20 = __builtin_bit_cast(U8, a20);
-  const U8 nx = u10 * y20 - u20 * y10, ny = u20 * x10 - u10 * x20;
-  // |n| < 2^41 as one unsigned compare: n + 2^41 - 1 below 2^42 - 1.
-  constexpr uint64_t kBelow = 2 * static_cast<uint64_t>(kNarrow) - 1;
-  const uint64_t kLift = static_cast<uint64_t>(kNarrow) - 1;
-  const V8 wide = (nx + kLift >= kBelow) | (ny + kLift >= kBelow);
-  const U8 e = nx * static_cast<uint64_t>(rx * 16 - p[0].x) + ny * static_cast<uint64_t>(ry * 16 - p[0].y);
-  const U8 num[3] = {nx << 20, ny << 20, e << 16};
-  const double dd = static_cast<double>(d);
-  D8 qd[3];
-  V8 far = wide;
-  for (int k = 0; k < 3; ++k) {
-    qd[k] = __builtin_convertvector(__builtin_bit_cast(V8, num[k]), D8) / dd;
-    far |= (qd[k] >= 0x1p50) | (qd[k] <= -0x1p50);
-  }
-  int64_t anyFar = 0;
-  for (int i = 0; i < 8; ++i) anyFar |= far[i];
-  if (anyFar != 0) return false;
-  V8 q[3];
-  for (int k = 0; k < 3; ++k) {
-    q[k] = __builtin_convertvector(qd[k], V8);
-    const V8 r = __builtin_bit_cast(V8, num[k] - __builtin_bit_cast(U8, q[k]) * static_cast<uint64_t>(d));
-    q[k] += r < 0;   // one less (the mask is -1)
-    q[k] -= r >= d;  // one more
-  }
-  V8 ref = a0 * 65536 + q[2], dx = q[0], dy = q[1];
-  const V8 lo[3] = {ref < -kMaxValue, dx < -kMaxStep, dy < -kMaxStep};
-  const V8 hi[3] = {ref > kMaxValue, dx > kMaxStep, dy > kMaxStep};
-  ref = (ref & ~(lo[0] | hi[0])) | (-kMaxValue & lo[0]) | (kMaxValue & hi[0]);
-  dx = (dx & ~(lo[1] | hi[1])) | (-kMaxStep & lo[1]) | (kMaxStep & hi[1]);
-  dy = (dy & ~(lo[2] | hi[2])) | (-kMaxStep & lo[2]) | (kMaxStep & hi[2]);
-  // Regrouped as the planes' {ref, dx, dy} words, plane after plane.
-  const V8 w[3] = {
-      __builtin_shufflevector(__builtin_shufflevector(ref, dx, 0, 8, -1, 1, 9, -1, 2, 10), dy, 0, 1, 8, 3, 4, 9, 6, 7),
-      __builtin_shufflevector(__builtin_shufflevector(ref, dx, -1, 3, 11, -1, 4, 12, -1, 5), dy, 10, 1, 2, 11, 4, 5, 12,
-                              7),
-      __builtin_shufflevector(__builtin_shufflevector(ref, dx, 13, -1, 6, 14, -1, 7, 15, -1), dy, 0, 13, 2, 3, 14, 5, 6,
-                              15)};
-  std::memcpy(static_cast<void*>(out), w, sizeof w);
-  return true;
-}
-
 // The box size up to which PrepareTriangle looks for a covered sample
 // point before setting up the planes: past it, a box is seldom empty and
 // the look would cost more than it saves.
@@ -220,10 +150,6 @@ Frag FlatOf(const Vertex& v) {
 }  // namespace
 
 bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
-  return PrepareTriangle(base, vin, out, base.gs != nullptr && base.gs->spansAvx512 && !base.gs->referencePath);
-}
-
-bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out, bool lanes) {
   const Setup& st = *base.st;
   Triangle& tr = *out;
   Pos p[3];
@@ -289,29 +215,25 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out, bool la
     const int64_t a[3] = {v[0]->*field, v[1]->*field, v[2]->*field};
     return MakePlane(p, a, d, rx, ry, small);
   };
+  tr.pr = tr.pg = tr.pb = tr.pa = tr.pz = tr.pf = tr.pu = tr.pv = Plane{};
   tr.ps = tr.pt = tr.pq = FPlane{};
-  static_assert(offsetof(Triangle, pv) == offsetof(Triangle, pr) + 7 * sizeof(Plane) && sizeof(Plane) == 24);
-  const uint32_t active = (st.iip ? 0x0Fu : 0u) | (tr.flatZ ? 0u : 0x10u) | (tr.flatF ? 0u : 0x20u) |
-                          (st.tme && st.fst ? 0xC0u : 0u);
-  if (!(lanes && small && active != 0 && MakePlanesInLanes(p, v, d, rx, ry, active, &tr.pr))) {
-    tr.pr = tr.pg = tr.pb = tr.pa = tr.pz = tr.pf = tr.pu = tr.pv = Plane{};
-    if (st.iip) {
-      tr.pr = plane(&Vertex::r);
-      tr.pg = plane(&Vertex::g);
-      tr.pb = plane(&Vertex::b);
-      tr.pa = plane(&Vertex::a);
-    }
-    if (!tr.flatZ) tr.pz = plane(&Vertex::z);
-    if (!tr.flatF) tr.pf = plane(&Vertex::f);
-    if (st.tme && st.fst) {
+  if (st.iip) {
+    tr.pr = plane(&Vertex::r);
+    tr.pg = plane(&Vertex::g);
+    tr.pb = plane(&Vertex::b);
+    tr.pa = plane(&Vertex::a);
+  }
+  if (!tr.flatZ) tr.pz = plane(&Vertex::z);
+  if (!tr.flatF) tr.pf = plane(&Vertex::f);
+  if (st.tme) {
+    if (st.fst) {
       tr.pu = plane(&Vertex::u);
       tr.pv = plane(&Vertex::v);
+    } else {
+      const double stq[3][3] = {
+          {v[0]->s, v[1]->s, v[2]->s}, {v[0]->t, v[1]->t, v[2]->t}, {v[0]->q, v[1]->q, v[2]->q}};
+      MakeFPlanes(p, stq, d, rx, ry, {&tr.ps, &tr.pt, &tr.pq});
     }
-  }
-  if (st.tme && !st.fst) {
-    const double stq[3][3] = {
-        {v[0]->s, v[1]->s, v[2]->s}, {v[0]->t, v[1]->t, v[2]->t}, {v[0]->q, v[1]->q, v[2]->q}};
-    MakeFPlanes(p, stq, d, rx, ry, {&tr.ps, &tr.pt, &tr.pq});
   }
   Attr& dxs = tr.dxs;
   dxs = Attr{};

@@ -314,11 +314,6 @@ struct Triangle {
 // up once (false: it covers no pixel) and its rows drawn by band.
 void DrawShape(const Span& sp, uint32_t type, const Vertex* v);
 bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out);
-// The same with the integer planes' quotients taken in AVX-512 lanes or not
-// (`lanes`; the plain form takes them where sp's chip has AVX-512 spans and
-// is off the reference path): the triangle is the same, bit for bit.
-// `lanes` only where the processor runs AVX-512 (CpuHasAvx512).
-bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out, bool lanes);
 void DrawTriangleRows(const Span& sp, const Triangle& tr);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when

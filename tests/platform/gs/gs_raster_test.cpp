@@ -694,42 +694,37 @@ TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
   };
   WideOpenSpan open;
   const raster::Span& sp = open.sp;
-  // The quotients in lanes, where the processor has them, must be the same.
-  for (const bool lanes : {false, raster::CpuHasAvx512()}) {
-    SCOPED_TRACE(lanes ? "quotients in lanes" : "quotients one by one");
-    for (const PlaneCase& c : kCases) {
-      Vertex v[3];
-      for (int i = 0; i < 3; ++i) {
-        v[i].x = static_cast<int32_t>(c.x[i]);
-        v[i].y = static_cast<int32_t>(c.y[i]);
-        v[i].z = static_cast<uint32_t>(c.z[i]);
-      }
-      raster::Triangle tr;
-      ASSERT_TRUE(raster::PrepareTriangle(sp, v, &tr, lanes)) << c.what;
-      int64_t x[3] = {c.x[0], c.x[1], c.x[2]}, y[3] = {c.y[0], c.y[1], c.y[2]}, z[3] = {c.z[0], c.z[1], c.z[2]};
-      const raster::Plane want = c.handWorked ? c.want : DepthPlaneOf(x, y, z);
-      if (c.handWorked) {  // the definition agrees with the hand
-        const raster::Plane def = DepthPlaneOf(x, y, z);
-        EXPECT_EQ(def.ref, want.ref) << c.what;
-        EXPECT_EQ(def.dx, want.dx) << c.what;
-        EXPECT_EQ(def.dy, want.dy) << c.what;
-      }
-      EXPECT_EQ(tr.pz.ref, want.ref) << c.what;
-      EXPECT_EQ(tr.pz.dx, want.dx) << c.what;
-      EXPECT_EQ(tr.pz.dy, want.dy) << c.what;
+  for (const PlaneCase& c : kCases) {
+    Vertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i].x = static_cast<int32_t>(c.x[i]);
+      v[i].y = static_cast<int32_t>(c.y[i]);
+      v[i].z = static_cast<uint32_t>(c.z[i]);
     }
+    raster::Triangle tr;
+    ASSERT_TRUE(raster::PrepareTriangle(sp, v, &tr)) << c.what;
+    int64_t x[3] = {c.x[0], c.x[1], c.x[2]}, y[3] = {c.y[0], c.y[1], c.y[2]}, z[3] = {c.z[0], c.z[1], c.z[2]};
+    const raster::Plane want = c.handWorked ? c.want : DepthPlaneOf(x, y, z);
+    if (c.handWorked) {  // the definition agrees with the hand
+      const raster::Plane def = DepthPlaneOf(x, y, z);
+      EXPECT_EQ(def.ref, want.ref) << c.what;
+      EXPECT_EQ(def.dx, want.dx) << c.what;
+      EXPECT_EQ(def.dy, want.dy) << c.what;
+    }
+    EXPECT_EQ(tr.pz.ref, want.ref) << c.what;
+    EXPECT_EQ(tr.pz.dx, want.dx) << c.what;
+    EXPECT_EQ(tr.pz.dy, want.dy) << c.what;
   }
 }
 
 // Every integer plane (colour, alpha, depth, fog, U and V) the set-up makes
 // is the definition's (DepthPlaneOf's arithmetic, whatever the attribute),
-// with its quotients in lanes or one by one, and a plane the primitive does
-// not interpolate is a zero plane (the walker sums them all). Rows at the
-// lanes' limits (a step's quotient just under 2^50, clamped in the lanes;
-// one past it, left to the 64-bit path; a numerator at 2^41 in one plane
-// alone; a one-pixel triangle), then triangles from a fixed sequence, whose
-// double quotients fall either side of the floor, under each shading.
-TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientInLanesOrNot) {
+// and a plane the primitive does not interpolate is a zero plane (the
+// walker's lanes sum them all). Rows at the limits of a quotient's size (a
+// step between 2^49 and 2^50, clamped; one past 2^50; a numerator at 2^41
+// in one plane alone; a one-pixel triangle), then triangles from a fixed
+// sequence, under each shading.
+TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
   struct Tri {
     int64_t x[3], y[3];
     uint32_t a[3][8];  // r, g, b, a, z, f, u, v of each vertex
@@ -763,44 +758,42 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientInLanesOrNot) {
   WideOpenSpan open;
   open.st.tme = true;
   const raster::Span& sp = open.sp;
-  const bool lanesOf[] = {false, raster::CpuHasAvx512()};
-  for (const bool lanes : lanesOf)
-    for (const bool iip : {false, true})
-      for (const bool uv : {false, true}) {
-        open.st.iip = iip;
-        open.st.fst = uv;
-        for (std::size_t n = 0; n < tris.size(); ++n) {
-          const Tri& t = tris[n];
-          Vertex v[3];
-          for (int k = 0; k < 3; ++k) {
-            v[k].x = static_cast<int32_t>(t.x[k]);
-            v[k].y = static_cast<int32_t>(t.y[k]);
-            v[k].r = static_cast<uint8_t>(t.a[k][0]);
-            v[k].g = static_cast<uint8_t>(t.a[k][1]);
-            v[k].b = static_cast<uint8_t>(t.a[k][2]);
-            v[k].a = static_cast<uint8_t>(t.a[k][3]);
-            v[k].z = t.a[k][4];
-            v[k].f = static_cast<uint8_t>(t.a[k][5]);
-            v[k].u = t.a[k][6];
-            v[k].v = t.a[k][7];
-          }
-          raster::Triangle tr;
-          const bool drawn = raster::PrepareTriangle(sp, v, &tr, lanes);
-          ASSERT_TRUE(drawn || n >= 4) << "row " << n;
-          if (!drawn) continue;  // the sequence's slivers between sample points
-          const raster::Plane* got[8] = {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv};
-          for (int j = 0; j < 8; ++j) {
-            const bool same = t.a[0][j] == t.a[1][j] && t.a[1][j] == t.a[2][j];
-            const bool interpolated = j < 4 ? iip : j == 4 || j == 5 ? !same : uv;
-            int64_t x[3] = {t.x[0], t.x[1], t.x[2]}, y[3] = {t.y[0], t.y[1], t.y[2]};
-            int64_t a[3] = {t.a[0][j], t.a[1][j], t.a[2][j]};
-            const raster::Plane want = interpolated ? DepthPlaneOf(x, y, a) : raster::Plane{};
-            EXPECT_EQ(got[j]->ref, want.ref) << "row " << n << " plane " << j << " lanes " << lanes;
-            EXPECT_EQ(got[j]->dx, want.dx) << "row " << n << " plane " << j << " lanes " << lanes;
-            EXPECT_EQ(got[j]->dy, want.dy) << "row " << n << " plane " << j << " lanes " << lanes;
-          }
+  for (const bool iip : {false, true})
+    for (const bool uv : {false, true}) {
+      open.st.iip = iip;
+      open.st.fst = uv;
+      for (std::size_t n = 0; n < tris.size(); ++n) {
+        const Tri& t = tris[n];
+        Vertex v[3];
+        for (int k = 0; k < 3; ++k) {
+          v[k].x = static_cast<int32_t>(t.x[k]);
+          v[k].y = static_cast<int32_t>(t.y[k]);
+          v[k].r = static_cast<uint8_t>(t.a[k][0]);
+          v[k].g = static_cast<uint8_t>(t.a[k][1]);
+          v[k].b = static_cast<uint8_t>(t.a[k][2]);
+          v[k].a = static_cast<uint8_t>(t.a[k][3]);
+          v[k].z = t.a[k][4];
+          v[k].f = static_cast<uint8_t>(t.a[k][5]);
+          v[k].u = t.a[k][6];
+          v[k].v = t.a[k][7];
+        }
+        raster::Triangle tr;
+        const bool drawn = raster::PrepareTriangle(sp, v, &tr);
+        ASSERT_TRUE(drawn || n >= 4) << "row " << n;
+        if (!drawn) continue;  // the sequence's slivers between sample points
+        const raster::Plane* got[8] = {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv};
+        for (int j = 0; j < 8; ++j) {
+          const bool same = t.a[0][j] == t.a[1][j] && t.a[1][j] == t.a[2][j];
+          const bool interpolated = j < 4 ? iip : j == 4 || j == 5 ? !same : uv;
+          int64_t x[3] = {t.x[0], t.x[1], t.x[2]}, y[3] = {t.y[0], t.y[1], t.y[2]};
+          int64_t a[3] = {t.a[0][j], t.a[1][j], t.a[2][j]};
+          const raster::Plane want = interpolated ? DepthPlaneOf(x, y, a) : raster::Plane{};
+          EXPECT_EQ(got[j]->ref, want.ref) << "row " << n << " plane " << j;
+          EXPECT_EQ(got[j]->dx, want.dx) << "row " << n << " plane " << j;
+          EXPECT_EQ(got[j]->dy, want.dy) << "row " << n << " plane " << j;
         }
       }
+    }
 }
 
 // The S, T and Q planes in double, as the set-up defines them: with the
