@@ -717,6 +717,85 @@ TEST(GsRaster, TrianglePlanesAreTheFlooredQuotientsOfTheirNumerators) {
   }
 }
 
+// Every integer plane (colour, alpha, depth, fog, U and V) the set-up makes
+// is the definition's (DepthPlaneOf's arithmetic, whatever the attribute),
+// and a plane the primitive does not interpolate is a zero plane (the
+// walker's lanes sum them all). Rows at the limits of a quotient's size (a
+// step between 2^49 and 2^50, clamped; one past 2^50; a numerator at 2^41
+// in one plane alone; a one-pixel triangle), then triangles from a fixed
+// sequence, under each shading.
+TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
+  struct Tri {
+    int64_t x[3], y[3];
+    uint32_t a[3][8];  // r, g, b, a, z, f, u, v of each vertex
+  };
+  constexpr uint32_t kTop = 0xFFFFFFFF;
+  std::vector<Tri> tris = {
+      {{16, 22, 16}, {16, 16, 32}, {{1, 2, 3, 4, 0, 5, 0, 0}, {9, 8, 7, 6, kTop, 5, kTop, 1}, {1, 2, 3, 4, 0, 5, 0, 2}}},
+      {{16, 19, 16}, {16, 16, 32}, {{1, 2, 3, 4, 0, 5, 0, 0}, {9, 8, 7, 6, kTop, 5, kTop, 1}, {1, 2, 3, 4, 0, 5, 0, 2}}},
+      {{0, 1 << 16, 0},
+       {0, 0, 1 << 16},
+       {{0, 255, 0, 0, 0, 0, 0, 0}, {255, 0, 9, 0, 0, 0, 1 << 25, 0}, {0, 255, 0, 9, 0, 0, 0, 0}}},
+      {{32, 48, 32},
+       {32, 32, 48},
+       {{10, 20, 30, 40, 50, 60, 70, 80}, {90, 0, 3, 7, 123456, 61, 1, 2}, {0, 1, 2, 3, 4, 5, 6, 7}}},
+  };
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  const auto next = [&seed](uint64_t range) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 16) % range;
+  };
+  for (int i = 0; i < 400; ++i) {
+    Tri t{};
+    for (int k = 0; k < 3; ++k) {
+      t.x[k] = static_cast<int64_t>(next(8192)) - 4096;
+      t.y[k] = static_cast<int64_t>(next(8192)) - 4096;
+      for (int j = 0; j < 8; ++j)
+        t.a[k][j] = static_cast<uint32_t>(j == 4 || j >= 6 ? next(uint64_t{1} << 32) : next(256));
+    }
+    tris.push_back(t);
+  }
+  WideOpenSpan open;
+  open.st.tme = true;
+  const raster::Span& sp = open.sp;
+  for (const bool iip : {false, true})
+    for (const bool uv : {false, true}) {
+      open.st.iip = iip;
+      open.st.fst = uv;
+      for (std::size_t n = 0; n < tris.size(); ++n) {
+        const Tri& t = tris[n];
+        Vertex v[3];
+        for (int k = 0; k < 3; ++k) {
+          v[k].x = static_cast<int32_t>(t.x[k]);
+          v[k].y = static_cast<int32_t>(t.y[k]);
+          v[k].r = static_cast<uint8_t>(t.a[k][0]);
+          v[k].g = static_cast<uint8_t>(t.a[k][1]);
+          v[k].b = static_cast<uint8_t>(t.a[k][2]);
+          v[k].a = static_cast<uint8_t>(t.a[k][3]);
+          v[k].z = t.a[k][4];
+          v[k].f = static_cast<uint8_t>(t.a[k][5]);
+          v[k].u = t.a[k][6];
+          v[k].v = t.a[k][7];
+        }
+        raster::Triangle tr;
+        const bool drawn = raster::PrepareTriangle(sp, v, &tr);
+        ASSERT_TRUE(drawn || n >= 4) << "row " << n;
+        if (!drawn) continue;  // the sequence's slivers between sample points
+        const raster::Plane* got[8] = {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv};
+        for (int j = 0; j < 8; ++j) {
+          const bool same = t.a[0][j] == t.a[1][j] && t.a[1][j] == t.a[2][j];
+          const bool interpolated = j < 4 ? iip : j == 4 || j == 5 ? !same : uv;
+          int64_t x[3] = {t.x[0], t.x[1], t.x[2]}, y[3] = {t.y[0], t.y[1], t.y[2]};
+          int64_t a[3] = {t.a[0][j], t.a[1][j], t.a[2][j]};
+          const raster::Plane want = interpolated ? DepthPlaneOf(x, y, a) : raster::Plane{};
+          EXPECT_EQ(got[j]->ref, want.ref) << "row " << n << " plane " << j;
+          EXPECT_EQ(got[j]->dx, want.dx) << "row " << n << " plane " << j;
+          EXPECT_EQ(got[j]->dy, want.dy) << "row " << n << " plane " << j;
+        }
+      }
+    }
+}
+
 // The S, T and Q planes in double, as the set-up defines them: with the
 // winding turned so that d > 0, the steps nx 16 / d and ny 16 / d and the
 // value at vertex 0's pixel a0 + (nx ox + ny oy) / d, each quotient the
