@@ -2219,7 +2219,14 @@ TEST(GsThreads, WhatLandsWhileTwoQueuesAreDrawnSeesBothDrawn) {
       fill(gs, 0);
       Upload(gs, 0, 10, 0x00, 200, 100, 8, 8, pixels.data(), pixels.size());
       fill(gs, 40);
-      Upload(gs, 0, 10, 0x00, 208, 300, 8, 8, pixels.data(), pixels.size());
+      if (c.op == kTextureRewritten) {
+        // Handed over by its length, with no wait: the first queue is then
+        // still being drawn when the texture is decoded again.
+        gs.WriteRegister(PRIM, Prim(0));
+        for (uint32_t i = 0; i < 4096; ++i) gs.WriteRegister(XYZ2, Xyz(Sx(600 + i % 32), Sy(i / 32 % 64)));
+      } else {
+        Upload(gs, 0, 10, 0x00, 208, 300, 8, 8, pixels.data(), pixels.size());
+      }
       switch (c.op) {
         case kReadBack:
           readBack[k] = ReadBack8x8(gs, 0, 10, 0x00, c.x, c.y);
