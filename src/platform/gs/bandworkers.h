@@ -19,14 +19,28 @@
 
 namespace platform::gs::raster {
 
-// A fixed set of threads that run one job at a time: job(i) for each
+// A fixed set of threads that run the caller's jobs: job(i) for each
 // thread i given work, each on its own thread. Start hands a job over and
 // returns at once, so the game's thread goes on (filling the next queue)
-// while it runs; Wait returns when all are done. A job may say how far it
-// has come (Reached: a point, here a band drawn), and WaitFor returns once
-// each thread it names has reached the point it names: a transfer or a
-// decode that needs a few bands waits for those alone. With fewer than two
-// threads started a job runs on the caller, inside Start.
+// while it runs, and may hand over the next job while one still runs: each
+// thread runs its parts of the jobs in the order they were started, so a
+// thread that ends its part of one job goes straight on to its part of the
+// next without waiting for the slowest thread or the caller. At most two
+// jobs run at once (Start waits for the one two before). A job may say how
+// far it has come (Reached: a point, here a band drawn), and WaitFor
+// returns once each thread it names has reached the point it names in the
+// job it names: a transfer or a decode that needs a few bands waits for
+// those alone. With fewer than two threads started a job runs on the
+// caller, inside Start.
+//
+// A thread's progress is one rising number, the job's generation above the
+// point: a point of a later job is past every point of the jobs before, so
+// one comparison says whether a thread has reached a point, whichever job
+// it is in now. A thread given no part of a job still has to end the job
+// before: the caller counts it done with the new job at once only when it
+// has ended the one before (a swap that fails when the thread still runs),
+// else tells it as it tells the busy ones, and the thread counts it done
+// itself once it gets there.
 //
 // Each thread sleeps on a word of its own, so a job wakes only the threads
 // it has work for (a queue of one small primitive wakes one), and a wait's
@@ -34,8 +48,10 @@ namespace platform::gs::raster {
 // when the caller has gone to sleep. The caller wakes two of the threads
 // given work and each woken thread two more (a tree): a wake is a system
 // call, and eight of them a hand-over were a good part of the game's
-// thread's time, where the drawing threads have time to spare. No thread
-// wakes another just to take a lock.
+// thread's time, where the drawing threads have time to spare. The threads
+// that have ended the job before come first in the wake order: the others
+// are awake and see the new job themselves. No thread wakes another just
+// to take a lock.
 //
 // Nobody spins before sleeping, though a wake costs the waker some 10 us on
 // a paravirtualised machine: the sleeps are long. In the fishing scene and
@@ -47,17 +63,26 @@ namespace platform::gs::raster {
 // (which rose) and a core taken from the threads it waits for. Nor did the
 // caller waking one thread and that one the rest pay: the wake saved came
 // back as later starts and more of the caller's sleeps.
+//
+// Generations are 32 bits: four thousand million jobs, some months of
+// pictures at a few hand-overs each.
 class BandWorkers {
  public:
   // The point a whole job reaches.
   static constexpr uint32_t kDone = UINT32_MAX;
 
+  // Thread progress as compared: a job's generation and a point in it.
+  static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }
+
   // A thread the system refuses to start (its limits reached) is not an
   // error: the bands go round the threads that did start, which draws the
   // same pictures, and a warning says so.
-  explicit BandWorkers(int count)
-      : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))),
-        m_wakeOrder(std::make_unique<uint32_t[]>(static_cast<std::size_t>(count))) {
+  explicit BandWorkers(int count) : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))) {
+    for (Round& r : m_rounds) {
+      r.busy = std::make_unique<bool[]>(static_cast<std::size_t>(count));
+      r.place = std::make_unique<uint32_t[]>(static_cast<std::size_t>(count));
+      r.wakeOrder = std::make_unique<uint32_t[]>(static_cast<std::size_t>(count));
+    }
     for (int i = 0; i < count; ++i) {
       try {
         m_threads.emplace_back([this, i] { Loop(i); });
@@ -84,26 +109,54 @@ class BandWorkers {
 
   int Count() const { return m_threads.size() < 2 ? 1 : static_cast<int>(m_threads.size()); }
 
-  // Runs job(i) on each thread i for which busy(i); the others count as
-  // done at once. `job` must live until Wait returns (or Done is true); the
-  // job before must be done (Wait).
+  // Runs job(i) on each thread i for which busy(i), after that thread's
+  // part of the job before (if it still runs); the others count as done
+  // once they have ended the job before. `job` must live until the job is
+  // done (WaitFor its generation's kDone, or Wait). Waits first for the job
+  // two before, if it still runs. Returns the job's generation.
   template <typename Busy>
-  void Start(const std::function<void(int)>& job, Busy&& busy) {
+  uint32_t Start(const std::function<void(int)>& job, Busy&& busy) {
+    const uint32_t generation = m_generation + 1;
     if (m_threads.size() < 2) {
+      m_generation = generation;
       job(0);
-      return;
+      return generation;
     }
-    m_job = &job;
-    const uint32_t generation = ++m_generation;
-    m_woken = 0;
+    // Its round's words were the job two before's.
+    if (generation > 2) WaitFor([generation](int) { return Progress(generation - 2, kDone); });
+    m_generation = generation;
+    Round& r = m_rounds[generation & 1];
+    r.job = &job;
+    r.woken = 0;
+    const uint64_t endedBefore = Progress(generation - 1, kDone);
+    // The busy threads that have ended the job before first, then those
+    // that still run it (as first seen: one that ends it between the two
+    // passes must still get a place).
+    constexpr uint32_t kNoPlace = UINT32_MAX;
     for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      r.busy[i] = busy(static_cast<int>(i));
+      r.place[i] = kNoPlace;
+      if (!r.busy[i] || m_slots[i].progress.load() < endedBefore) continue;
+      r.place[i] = r.woken;
+      r.wakeOrder[r.woken++] = static_cast<uint32_t>(i);
+    }
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      if (!r.busy[i] || r.place[i] != kNoPlace) continue;
+      r.place[i] = r.woken;
+      r.wakeOrder[r.woken++] = static_cast<uint32_t>(i);
+    }
+    // A thread given no part: done with this job at once when it has ended
+    // the one before; else it is told (below) and counts it done itself.
+    // Told here, before the busy ones' words: none of them wakes it.
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+      if (r.busy[i]) continue;
       Slot& slot = m_slots[i];
-      if (!busy(static_cast<int>(i))) {
-        slot.progress.store(Progress(generation, kDone));
-        continue;
-      }
-      slot.place = m_woken;
-      m_wakeOrder[m_woken++] = static_cast<uint32_t>(i);
+      uint64_t ended = endedBefore;
+      if (slot.progress.compare_exchange_strong(ended, Progress(generation, kDone))) continue;
+      slot.go.store(generation);
+      // It may have ended the job before and marked itself asleep after
+      // the swap failed and before its word was stored.
+      if (slot.asleep.load()) Wake(slot.go, 1);
     }
     // Published by the slots' words: a thread reads the job and the wake
     // order only after it has seen its word change. A thread between its
@@ -116,63 +169,68 @@ class BandWorkers {
     // such a word was stored was lost (the woken thread found its word
     // unchanged and slept again: 2 of 3,158 runs of 2,000 jobs under load
     // hung so).
-    for (uint32_t k = m_woken; k-- > 0;) m_slots[m_wakeOrder[k]].go.store(generation);
-    WakePlaces(0, 2);
+    for (uint32_t k = r.woken; k-- > 0;) m_slots[r.wakeOrder[k]].go.store(generation);
+    WakePlaces(r, 0, 2);
+    return generation;
   }
-  bool Done() const {
+  // Whether every thread has ended the latest job (and so every one).
+  bool Done() const { return DoneWith(m_generation); }
+  bool DoneWith(uint32_t generation) const {
     for (std::size_t i = 0; i < m_threads.size(); ++i)
-      if (!Has(i, kDone)) return false;
+      if (!Has(i, Progress(generation, kDone))) return false;
     return true;
   }
   void Wait() {
-    WaitFor([](int) { return kDone; });
+    const uint32_t generation = m_generation;
+    WaitFor([generation](int) { return Progress(generation, kDone); });
   }
-  // Returns once every thread i has reached the point need(i) (0: none);
-  // false when all had already.
+  // Returns once every thread i has reached the progress need(i) (0: none;
+  // a point alone, below 2^32: that point in the latest job); false when
+  // all had already.
   template <typename Need>
   bool WaitFor(Need&& need) {
     const std::size_t n = m_threads.size() < 2 ? 0 : m_threads.size();
-    // Each awaited thread is marked with the point awaited; whoever takes
-    // the mark back (the thread as it reaches the point, or this one seeing
+    // Each awaited thread is marked with the progress awaited; whoever
+    // takes the mark back (the thread as it reaches it, or this one seeing
     // it reached) counts it off, once. The count starts high enough that no
     // thread can take it to zero before the marks are counted.
     const auto bias = static_cast<uint32_t>(n + 1);
     m_left.store(bias);
     uint32_t marked = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const uint32_t point = need(static_cast<int>(i));
-      if (point != 0 && !Has(i, point)) {
-        m_slots[i].wanted.store(Progress(m_generation, point));
+      uint64_t wanted = need(static_cast<int>(i));
+      if (wanted != 0 && wanted <= kDone) wanted = Progress(m_generation, static_cast<uint32_t>(wanted));
+      if (wanted != 0 && !Has(i, wanted)) {
+        m_slots[i].wanted.store(wanted);
         ++marked;
       }
     }
     if (m_left.fetch_sub(bias - marked) == bias - marked) return marked != 0;
     for (std::size_t i = 0; i < n; ++i) {
       uint64_t mark = m_slots[i].wanted.load();
-      if (mark != 0 && Has(i, static_cast<uint32_t>(mark)) && m_slots[i].wanted.compare_exchange_strong(mark, 0))
-        m_left.fetch_sub(1);
+      if (mark != 0 && Has(i, mark) && m_slots[i].wanted.compare_exchange_strong(mark, 0)) m_left.fetch_sub(1);
     }
     m_callerAsleep.store(true);
     for (uint32_t l = m_left.load(); l != 0; l = m_left.load()) Sleep(m_left, l);
     m_callerAsleep.store(false);
     return true;
   }
-  // Called by job(i) on its thread: it has come as far as `point` (points
-  // rise through a job; its end is kDone).
+  // Called by job(i) on its thread: it has come as far as `point` in the
+  // job it runs (points rise through a job; its end is kDone).
   void Reached(int index, uint32_t point) {
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
-    const uint32_t generation = slot.go.load(std::memory_order_relaxed);
-    slot.progress.store(Progress(generation, point));
+    const uint64_t now = Progress(slot.current, point);
+    slot.progress.store(now);
     if (const ReachedHook hook = s_reachedHook.load(std::memory_order_acquire); hook != nullptr) hook(index, point);
     // Counted off when awaited; the last awaited wakes the caller if it
     // went to sleep (the same pairing as above, on m_callerAsleep). Once
     // the progress is stored the caller may see the job done, start the
     // next and wait on this thread for it, all before the lines below run:
-    // a mark of a later job is left to this thread's next pass (or the
-    // caller), else the caller would go on before that job reached it.
+    // a mark past this point is left to this thread's next pass (or the
+    // caller), else the caller would go on before the thread reached it.
     uint64_t mark = slot.wanted.load();
-    if (mark != 0 && static_cast<uint32_t>(mark >> 32) == generation && static_cast<uint32_t>(mark) <= point &&
-        slot.wanted.compare_exchange_strong(mark, 0) && m_left.fetch_sub(1) == 1 && m_callerAsleep.load())
+    if (mark != 0 && mark <= now && slot.wanted.compare_exchange_strong(mark, 0) && m_left.fetch_sub(1) == 1 &&
+        m_callerAsleep.load())
       Wake(m_left, 1);
   }
 
@@ -188,12 +246,17 @@ class BandWorkers {
   bool Asleep(int i) const { return m_slots[static_cast<std::size_t>(i)].asleep.load(); }
 
  private:
-  static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }
-  // Whether thread i's latest job has reached `point`.
-  bool Has(std::size_t i, uint32_t point) const {
-    const uint64_t p = m_slots[i].progress.load();
-    return static_cast<uint32_t>(p >> 32) == m_generation && static_cast<uint32_t>(p) >= point;
-  }
+  // A job's words: kept for two jobs, the one running and the next.
+  struct Round {
+    const std::function<void(int)>* job = nullptr;
+    std::unique_ptr<bool[]> busy;         // per thread: given a part
+    std::unique_ptr<uint32_t[]> place;    // per busy thread: its place in the wake order
+    std::unique_ptr<uint32_t[]> wakeOrder;  // the busy threads in the order they are woken
+    uint32_t woken = 0;
+  };
+
+  // Whether thread i has come as far as `progress`.
+  bool Has(std::size_t i, uint64_t progress) const { return m_slots[i].progress.load() >= progress; }
 
   // Sleeps while the word holds `seen` (returns at once when it does not,
   // and may return early: callers look again).
@@ -205,10 +268,10 @@ class BandWorkers {
   }
 
   // Wakes those asleep among the threads at places [from, from + count)
-  // of the wake order.
-  void WakePlaces(uint32_t from, uint32_t count) {
-    for (uint32_t k = from; k < from + count && k < m_woken; ++k) {
-      Slot& slot = m_slots[m_wakeOrder[k]];
+  // of a job's wake order.
+  void WakePlaces(const Round& r, uint32_t from, uint32_t count) {
+    for (uint32_t k = from; k < from + count && k < r.woken; ++k) {
+      Slot& slot = m_slots[r.wakeOrder[k]];
       if (slot.asleep.load()) Wake(slot.go, 1);
     }
   }
@@ -227,12 +290,22 @@ class BandWorkers {
         }
         slot.asleep.store(false);
       }
-      seen = now;
       if (m_stop.load()) return;
-      // The place after the caller's two: 2k + 2 and 2k + 3.
-      WakePlaces(2 * slot.place + 2, 2);
-      (*m_job)(index);
-      Reached(index, kDone);
+      // Every job since the last one seen, in order. One the caller
+      // counted done (given no part, the job before ended) is passed over
+      // unread: its round may already be a later job's.
+      for (uint32_t generation = seen + 1; generation - 1 != now; ++generation) {
+        if (slot.progress.load() >= Progress(generation, kDone)) continue;
+        const Round& r = m_rounds[generation & 1];
+        slot.current = generation;
+        if (r.busy[static_cast<std::size_t>(index)]) {
+          // The places after its own: 2k + 2 and 2k + 3.
+          WakePlaces(r, 2 * r.place[static_cast<std::size_t>(index)] + 2, 2);
+          (*r.job)(index);
+        }
+        Reached(index, kDone);
+      }
+      seen = now;
     }
   }
 
@@ -240,23 +313,22 @@ class BandWorkers {
                 "a futex waits on the atomic's own word");
   // A thread's words, a cache line of their own.
   struct alignas(64) Slot {
-    std::atomic<uint32_t> go{0};        // the generation of its latest job
-    std::atomic<uint64_t> progress{0};  // that generation and the point it has reached
-    // The job (its generation) and the point the caller waits for, or 0:
-    // a thread still ending the job before sees the mark is not its own.
+    std::atomic<uint32_t> go{0};  // the latest job it was told of
+    // The job it has reached and the point in it (Progress). Starts as the
+    // end of job 0, which is none.
+    std::atomic<uint64_t> progress{kDone};
+    // The progress the caller waits for, or 0: a thread still ending the
+    // job before sees the mark is past it.
     std::atomic<uint64_t> wanted{0};
     std::atomic<bool> asleep{false};
-    uint32_t place = 0;  // in the wake order of its latest job
+    uint32_t current = 0;  // the job it runs (its own thread's alone)
   };
   std::unique_ptr<Slot[]> m_slots;
-  // The threads given work in the latest job, in the order they are woken.
-  std::unique_ptr<uint32_t[]> m_wakeOrder;
-  uint32_t m_woken = 0;
+  Round m_rounds[2];
   uint32_t m_generation = 0;        // the latest job (the caller's alone)
   std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
   std::atomic<bool> m_callerAsleep{false};
   std::atomic<bool> m_stop{false};
-  const std::function<void(int)>* m_job = nullptr;
   std::vector<std::thread> m_threads;
   static inline std::atomic<ReachedHook> s_reachedHook{nullptr};
 };

@@ -513,8 +513,9 @@ struct RasterCache {
   // Per page, the blocks of a footprint being gathered (zero between).
   uint32_t pageBlocks[kMemoryWords / kPageWords] = {};
   // Counts queues of primitives handed to the drawing threads
-  // (raster_batch.cpp): the serial of the one being filled, and of the one
-  // being drawn (0 when none is).
+  // (raster_batch.cpp): the serial of the one being filled, and of the
+  // earliest being drawn (0 when none is; those drawn after it, up to the
+  // one filled, have the serials between).
   uint64_t batchSerial = 1;
   uint64_t drawingSerial = 0;
 };

@@ -20,20 +20,23 @@
 // its texels may come from memory a queued primitive writes, or when its
 // buffers overlap memory a queued primitive reads texels from.
 //
-// The game's thread fills one queue while the threads draw the one before
-// (DrawBatch), so it waits only for what it must: a transfer, a CLUT load
-// or a texture decode waits for a queue only when a primitive in it writes
-// a 64-word block it reads (or, for a write, writes or reads a block it
-// writes). Decoded textures are copies: the pages a primitive may write are
-// stamped as it is queued, so a texture in them is decoded again (a small
-// one whose words turn out unchanged is kept), and a decode waits for the
-// queues as a read would (raster_texture.cpp): a small one for the bands
-// writing its blocks, a large one for the whole queue. The display,
-// LocalMemory, Reset and the settings wait for everything queued.
+// The game's thread fills one queue while the threads draw the two before
+// (DrawBatch), each thread going on to its bands of the later as soon as it
+// has drawn its bands of the earlier, so it waits only for what it must: a
+// transfer, a CLUT load or a texture decode waits for a queue only when a
+// primitive in it writes a 64-word block it reads (or, for a write, writes
+// or reads a block it writes). Decoded textures are copies: the pages a
+// primitive may write are stamped as it is queued, so a texture in them is
+// decoded again (a small one whose words turn out unchanged is kept), and
+// a decode waits for the queues as a read would (raster_texture.cpp): a
+// small one for the bands writing its blocks, a large one for the whole
+// queues. The display, LocalMemory, Reset and the settings wait for
+// everything queued.
 //
 // Why a wait for some bands is enough: every block a queued primitive
 // writes is marked in the set of the band its pixel's row lies in, and a
-// thread draws its bands in rising order and says so after each, so once
+// thread draws its bands in rising order, the earlier queue's before the
+// later's, and says so after each, so once
 // the waiting thread has seen each band that marks a block it needs
 // reached, every write of every queued primitive to those blocks is done,
 // in primitive order; the bands still being drawn write none of them. What
@@ -231,6 +234,13 @@ struct DrawQueue {
   // changes no pixel, only how evenly they finish.
   uint64_t cost[raster::kMaxBands] = {};
   uint8_t owner[raster::kMaxBands] = {};  // the thread that draws each band
+  // Once handed over: the job that draws it, its generation (BandWorkers),
+  // its serial (RasterCache::batchSerial) and, per thread, whether pixels
+  // fell past memory's end.
+  std::function<void(int)> job;
+  uint32_t generation = 0;
+  uint64_t serial = 0;
+  std::vector<char> cuts;
   // The drawn box of the last primitive whose blocks were marked, widened
   // to whole 8 x 8 cells (each lies in one block of every format drawn to,
   // and in one band): a box of the same set-up inside it reaches no block
@@ -279,17 +289,21 @@ struct DrawQueue {
   }
 };
 
-// Two queues: the game's thread fills one while the threads draw the
-// other. A queue is handed over only once the one before it is drawn, so
-// each band still sees every primitive in the order it came; whatever reads
-// or writes memory a queue touches waits for that queue (FlushDrawsOver),
-// and a decoded texture stays kept while either queue samples it.
+// Three queues: the game's thread fills one while the threads draw the
+// other two, the later one after the earlier. A thread draws its bands of
+// a queue once it has drawn its bands of the one before, so each band
+// still sees every primitive in the order it came, provided a band keeps
+// its thread from one queue to the next and the two queues could have been
+// one (nothing of one meets the other under another layout: HandOver waits
+// for the earlier queue whole otherwise). Whatever reads or writes memory a
+// queue touches waits for that queue's bands (FlushDrawsOver), and a
+// decoded texture stays kept while any of the three samples it.
 struct DrawBatch {
-  DrawQueue queues[2];
+  DrawQueue queues[3];
   DrawQueue* filling = &queues[0];
-  DrawQueue* drawing = nullptr;  // handed to the threads, not yet seen done
-  std::vector<char> cuts;        // per thread: pixels past memory's end
-  std::function<void(int)> job;  // draws *drawing
+  // Handed to the threads, not yet seen done, the earlier first.
+  DrawQueue* drawing[2] = {};
+  int inFlight = 0;
   std::unique_ptr<raster::BandWorkers> workers;
   // The bands' sharing over the threads (ShareBands), made again every
   // kShareEvery queues from the costs of those queues.
@@ -395,17 +409,50 @@ bool DrawnBox(const raster::Setup& st, const Vertex* v, int count, uint32_t* x, 
   return true;
 }
 
-// Waits for the queue being drawn, if there is one, and empties it.
-void Retire(Gs::Impl& s, DrawBatch& b) {
-  if (b.drawing == nullptr) return;
-  b.workers->Wait();
-  b.drawing->Clear();
-  b.drawing = nullptr;
-  s.raster->drawingSerial = 0;
+// Waits for the earlier queue being drawn to be drawn whole, and empties
+// it; the later one (if any) becomes the earlier.
+void RetireEarlier(Gs::Impl& s, DrawBatch& b) {
+  DrawQueue& q = *b.drawing[0];
+  const uint32_t generation = q.generation;
+  using raster::BandWorkers;
+  b.workers->WaitFor([generation](int) { return BandWorkers::Progress(generation, BandWorkers::kDone); });
   // Queued primitives stay inside memory (BatchRegionsOf), so this is a
   // safeguard, reported once for the queue.
-  if (std::find(b.cuts.begin(), b.cuts.end(), 1) != b.cuts.end())
+  if (std::find(q.cuts.begin(), q.cuts.end(), 1) != q.cuts.end())
     s.Fault("drawing leaves local memory: pixels past its end dropped");
+  q.Clear();
+  b.drawing[0] = b.drawing[1];
+  b.drawing[1] = nullptr;
+  --b.inFlight;
+  // The serials of the queues being drawn run from it to the one being
+  // filled (RasterCache::drawingSerial).
+  s.raster->drawingSerial = b.inFlight != 0 ? b.drawing[0]->serial : 0;
+}
+
+// Waits for the queues being drawn, if any, and empties them.
+void Retire(Gs::Impl& s, DrawBatch& b) {
+  while (b.inFlight != 0) RetireEarlier(s, b);
+}
+
+// Empties the queues being drawn that are drawn already, without waiting:
+// the decoded textures they sampled are free again.
+void RetireDrawn(Gs::Impl& s, DrawBatch& b) {
+  while (b.inFlight != 0 && b.workers->DoneWith(b.drawing[0]->generation)) RetireEarlier(s, b);
+}
+
+// Whether queue `later` may be drawn while `earlier` still is: each band
+// both reach drawn by the same thread, and nothing of one meeting the other
+// under another layout (the same test as a primitive against its own
+// queue, QueueRegionsOf), so that the two are drawn as one queue would be.
+bool MayFollow(const DrawQueue& earlier, const DrawQueue& later) {
+  const uint64_t both = earlier.bands & later.bands;
+  for (uint32_t band = 0; band < raster::kMaxBands; ++band)
+    if ((both >> band & 1) != 0 && earlier.owner[band] != later.owner[band]) return false;
+  for (const BatchRegion& r : later.pixels)
+    if (AnyOverlap(earlier.pixels, r, true) || AnyOverlap(earlier.reads, r, false)) return false;
+  for (const BatchRegion& r : later.reads)
+    if (AnyOverlap(earlier.pixels, r, false)) return false;
+  return true;
 }
 
 // Gives each band to a thread: the costliest band first, each to the
@@ -434,34 +481,45 @@ void ShareBands(DrawBatch& b, const DrawQueue& q, uint32_t threads) {
   }
 }
 
-// Hands the queue being filled to the threads, once the one before it is
-// drawn, and fills the other from now on.
+// Hands the queue being filled to the threads, and fills another from now
+// on. The threads start it as each ends its bands of the queue before,
+// when that may be (MayFollow); else it waits for that queue first. Two
+// are drawn at most: the earlier of two is waited for first.
 void HandOver(Gs::Impl& s, DrawBatch& b) {
-  Retire(s, b);
-  if (b.filling->commands.empty()) return;
+  RetireDrawn(s, b);
+  if (b.filling->commands.empty()) {
+    Retire(s, b);
+    return;
+  }
   if (!b.workers || b.workers->Count() != s.threads) {
+    Retire(s, b);
     b.workers.reset();
     b.workers = std::make_unique<raster::BandWorkers>(s.threads);
     // Fewer may have started: draw on those, and ask for no more.
     s.threads = b.workers->Count();
   }
   const auto count = static_cast<uint32_t>(b.workers->Count());
-  b.cuts.assign(count, 0);
-  b.drawing = b.filling;
-  b.filling = b.drawing == &b.queues[0] ? &b.queues[1] : &b.queues[0];
-  // Decoded textures the drawn queue samples stay kept until it is retired.
-  s.raster->drawingSerial = s.raster->batchSerial++;
-  const DrawQueue* q = b.drawing;
+  if (b.inFlight == 2) RetireEarlier(s, b);
+  DrawQueue* q = b.filling;
+  ShareBands(b, *q, count);
+  std::copy(std::begin(b.owner), std::end(b.owner), std::begin(q->owner));
+  if (b.inFlight == 1 && !MayFollow(*b.drawing[0], *q)) RetireEarlier(s, b);
+  q->cuts.assign(count, 0);
+  b.drawing[b.inFlight++] = q;
+  for (DrawQueue& other : b.queues)
+    if (&other != b.drawing[0] && &other != b.drawing[1]) b.filling = &other;
+  // Decoded textures a queue being drawn samples stay kept until it is
+  // retired: the serials from the earliest's on (RasterCache::drawingSerial).
+  q->serial = s.raster->batchSerial++;
+  if (b.inFlight == 1) s.raster->drawingSerial = q->serial;
   Gs::Impl* gs = &s;
-  char* cuts = b.cuts.data();
+  char* cuts = q->cuts.data();
   raster::BandWorkers* workers = b.workers.get();
-  ShareBands(b, *b.drawing, count);
-  std::copy(std::begin(b.owner), std::end(b.owner), std::begin(b.drawing->owner));
   // A thread draws its bands one after the other, top first, each through
   // the whole queue, and says so after each: a transfer or decode that
   // needs some rows waits for their bands alone. (A triangle over several
   // of a thread's bands is set up once a band.)
-  b.job = [q, gs, cuts, workers](int index) {
+  q->job = [q, gs, cuts, workers](int index) {
     bool cut = false;
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
@@ -485,29 +543,39 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
     cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
   };
   // Only the threads given a band are woken.
-  b.workers->Start(b.job, [q](int thread) {
+  q->generation = b.workers->Start(q->job, [q](int thread) {
     for (uint32_t band = 0; band < raster::kMaxBands; ++band)
       if ((q->bands >> band & 1) != 0 && q->owner[band] == thread) return true;
     return false;
   });
 }
 
-// Waits for the bands of the queue being drawn that write (or, for a
+// Waits for the bands of the queues being drawn that write (or, for a
 // writer, touch) a block of `touched`: the threads go on with their other
 // bands, which stay off those blocks. False when they were drawn already.
+// A thread draws the later queue only after its bands of the earlier, so
+// the furthest point it must reach, in the later queue where that has a
+// band to wait for, covers both.
 bool WaitForBandsOver(DrawBatch& b, const raster::BlocksAsked& touched, bool writes) {
-  const DrawQueue& q = *b.drawing;
-  // Texels any band may read: every thread to its end.
-  const bool all = writes && q.anyTexels && touched.Meets(q.texelBlocks);
-  // Past the last band each thread must have drawn.
-  uint32_t points[raster::kMaxBands] = {};
-  if (!all)
+  using raster::BandWorkers;
+  // Per thread, the progress it must reach (0: none). A thread past the
+  // band count was given none, unless a queue is waited for whole.
+  uint64_t need[raster::kMaxBands] = {};
+  uint64_t whole = 0;
+  for (int k = 0; k < b.inFlight; ++k) {
+    const DrawQueue& q = *b.drawing[k];
+    // Texels any band may read: every thread to its end.
+    if (writes && q.anyTexels && touched.Meets(q.texelBlocks)) {
+      whole = BandWorkers::Progress(q.generation, BandWorkers::kDone);
+      continue;
+    }
     for (uint32_t band = 0; band < q.writtenIn.size(); ++band)
-      if ((q.bands >> band & 1) != 0 && q.BandMeets(band, touched, writes)) points[q.owner[band]] = band + 1;
+      if ((q.bands >> band & 1) != 0 && q.BandMeets(band, touched, writes))
+        need[q.owner[band]] = std::max(need[q.owner[band]], BandWorkers::Progress(q.generation, band + 1));
+  }
   return b.workers->WaitFor([&](int thread) {
-    // A thread past the band count was given none.
-    if (all) return raster::BandWorkers::kDone;
-    return static_cast<uint32_t>(thread) < raster::kMaxBands ? points[thread] : 0;
+    const uint64_t own = static_cast<uint32_t>(thread) < raster::kMaxBands ? need[thread] : 0;
+    return std::max(own, whole);
   });
 }
 
@@ -716,7 +784,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       }
       ++q.primitives;
       if (q.primitives >= raster::kMaxQueued ||
-          (q.primitives >= raster::kHandOverAt && (b.drawing == nullptr || b.workers->Done()))) {
+          (q.primitives >= raster::kHandOverAt && (b.inFlight == 0 || b.workers->Done()))) {
         ++queueDraws[static_cast<int>(Gs::QueueDraw::kFull)];
         HandOver(*this, b);
       }
@@ -732,7 +800,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
 }
 
 void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
-  if (!batch || (batch->filling->commands.empty() && batch->drawing == nullptr)) return;
+  if (!batch || (batch->filling->commands.empty() && batch->inFlight == 0)) return;
   ++queueDraws[static_cast<int>(cause)];
   HandOver(*this, *batch);
   Retire(*this, *batch);
@@ -740,11 +808,11 @@ void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
 
 void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw,
                               uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  if (!batch || (batch->filling->commands.empty() && batch->drawing == nullptr) || w == 0 || h == 0) return;
+  if (!batch || (batch->filling->commands.empty() && batch->inFlight == 0) || w == 0 || h == 0) return;
   DrawBatch& b = *batch;
-  // A queue drawn to its end is retired, so that the decoded textures it
-  // sampled are free again (a decode may then reuse one in place).
-  if (b.drawing != nullptr && b.workers->Done()) Retire(*this, b);
+  // Queues drawn to their end are retired, so that the decoded textures
+  // they sampled are free again (a decode may then reuse one in place).
+  RetireDrawn(*this, b);
   // A reader waits only for what a queue writes; a writer also for what it
   // reads. Blocks are the grain: a buffer's pixel lies in the block its
   // address names, whatever the buffer's layout.
@@ -755,10 +823,11 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
     return;
   }
   const bool inFilling = b.filling->Meets(touched, writes);
-  const bool inDrawing = b.drawing != nullptr && b.drawing->Meets(touched, writes);
+  bool inDrawing = false;
+  for (int k = 0; k < b.inFlight; ++k) inDrawing = inDrawing || b.drawing[k]->Meets(touched, writes);
   if (!inFilling && !inDrawing) return;
-  // The queue filled is handed over (the one being drawn finished first);
-  // or only the queue being drawn meets it, and the one filled waits.
+  // The queue filled is handed over (drawn after the ones being drawn);
+  // or only the queues being drawn meet it, and the one filled waits.
   if (inFilling) HandOver(*this, b);
   // A large decode waits for the whole queue: the decoded textures it
   // samples are then free again, so the decode reuses its own picture in
@@ -777,14 +846,14 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   }
   // Counted when it was handed over or some band had to be waited for.
   if (WaitForBandsOver(b, touched, writes) || inFilling) ++queueDraws[static_cast<int>(cause)];
-  if (b.workers->Done()) Retire(*this, b);
+  RetireDrawn(*this, b);
 }
 
 void Gs::Impl::SplitOverThreads(const std::function<void(int, int)>& part) {
   if (threads < 2 || !batch || !batch->workers || batch->workers->Count() < 2) return part(0, 1);
   DrawBatch& b = *batch;
-  if (b.drawing != nullptr && b.workers->Done()) Retire(*this, b);
-  if (b.drawing != nullptr) return part(0, 1);
+  RetireDrawn(*this, b);
+  if (b.inFlight != 0) return part(0, 1);
   // The caller takes part 0 and the threads the others, so it is not idle
   // while they run.
   const int n = b.workers->Count() + 1;

@@ -567,7 +567,7 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   // columns a fresh picture lacks are added to it even then: the queued
   // primitives read only texels it already had, which stay as they are.
   auto busy = [&](const Decoded& d) {
-    return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn == rc.drawingSerial);
+    return d.queuedIn == rc.batchSerial || (rc.drawingSerial != 0 && d.queuedIn >= rc.drawingSerial);
   };
   auto same = [&](const Decoded& d) {
     return d.when != 0 && std::memcmp(d.key, key, sizeof key) == 0 &&

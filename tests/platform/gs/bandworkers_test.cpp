@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -119,3 +121,102 @@ TEST(BandWorkers, EachThreadGivenWorkIsWokenFromSleepWhicheverSetIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds thread 0 in the job it runs until released (at every point it
+// reports, and at its end).
+std::atomic<bool> g_release{false};
+
+void HoldThreadZeroUntilReleased(int index, uint32_t) {
+  if (index != 0) return;
+  while (!g_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+// A job handed over while one runs: thread 0 is held in the first; the
+// second is given to threads 0 and 1, and thread 2 is given none. Thread 1
+// draws its part of the second at once; thread 0 only after its part of the
+// first; thread 2 counts as busy until it ends the first; and waits on
+// either job's points hold until those points are reached, whichever job
+// the thread is in.
+TEST(BandWorkers, AJobHandedOverWhileOneRunsFollowsEachThreadsPartOfIt) {
+  BandWorkers workers(3);
+  ASSERT_EQ(workers.Count(), 3);
+  std::atomic<int> order{0};
+  std::atomic<int> firstEnd[3] = {}, secondStart[3] = {};
+  const std::function<void(int)> first = [&](int index) {
+    workers.Reached(index, 1);
+    firstEnd[index].store(++order);
+  };
+  const std::function<void(int)> second = [&](int index) {
+    secondStart[index].store(++order);
+    workers.Reached(index, 1);
+  };
+  g_release.store(false);
+  BandWorkers::SetReachedHook(HoldThreadZeroUntilReleased);
+  const uint32_t one = workers.Start(first, [](int) { return true; });
+  const uint32_t two = workers.Start(second, [](int thread) { return thread != 2; });
+  EXPECT_EQ(two, one + 1);
+  // Thread 1 goes on to the second job without waiting for thread 0.
+  workers.WaitFor([&](int thread) { return thread == 1 ? BandWorkers::Progress(two, 1) : 0; });
+  EXPECT_NE(secondStart[1].load(), 0);
+  EXPECT_EQ(secondStart[0].load(), 0);
+  EXPECT_FALSE(workers.DoneWith(one));
+  EXPECT_FALSE(workers.Done());
+  std::thread release([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_release.store(true);
+  });
+  // Thread 0's point in the second job: reached only after its first.
+  workers.WaitFor([&](int thread) { return thread == 0 ? BandWorkers::Progress(two, 1) : 0; });
+  EXPECT_NE(firstEnd[0].load(), 0);
+  EXPECT_GT(secondStart[0].load(), firstEnd[0].load());
+  release.join();
+  workers.Wait();
+  EXPECT_TRUE(workers.DoneWith(one));
+  EXPECT_EQ(secondStart[2].load(), 0);
+  BandWorkers::SetReachedHook(nullptr);
+}
+
+// Jobs handed over back to back without waits, each given to a changing
+// set of threads, each thread logging the jobs it ran: every thread runs
+// its jobs in order, each once, and a wait on any thread's point in the
+// latest job sees every earlier job of that thread done.
+TEST(BandWorkers, JobsHandedOverBackToBackRunInOrderOnEachThread) {
+  constexpr int kThreads = 8;
+  constexpr uint32_t kJobs = 3000;
+  BandWorkers workers(kThreads);
+  std::vector<uint32_t> ran[kThreads];
+  std::atomic<uint32_t> last[kThreads] = {};
+  std::function<void(int)> jobs[2];
+  uint32_t jobIndex[2] = {};
+  for (int j = 0; j < 2; ++j)
+    jobs[j] = [&, j](int index) {
+      ran[index].push_back(jobIndex[j]);
+      last[index].store(jobIndex[j]);
+      workers.Reached(index, 1);
+    };
+  const auto given = [](uint32_t job, int thread) { return (job * 2654435761u >> (thread * 3)) % 3 != 0; };
+  std::vector<uint32_t> expected[kThreads];
+  for (uint32_t job = 1; job <= kJobs; ++job) {
+    // Its job function's words belonged to the job two before: done by now
+    // (Start waits for it).
+    if (job > 2) workers.WaitFor([&](int) { return BandWorkers::Progress(job - 2, BandWorkers::kDone); });
+    jobIndex[job & 1] = job;
+    const uint32_t generation = workers.Start(jobs[job & 1], [&](int thread) { return given(job, thread); });
+    ASSERT_EQ(generation, job);
+    for (int t = 0; t < kThreads; ++t)
+      if (given(job, t)) expected[t].push_back(job);
+    if (job % 7 == 0) {
+      const int awaited = static_cast<int>(job % kThreads);
+      workers.WaitFor([&](int thread) { return thread == awaited ? BandWorkers::Progress(job, 1) : 0; });
+      if (given(job, awaited)) {
+        ASSERT_EQ(last[awaited].load(), job);
+      }
+    }
+  }
+  workers.Wait();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ran[t], expected[t]) << "thread " << t;
+}

@@ -13,16 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "gs_test_util.h"
+#include "platform/gs/bandworkers.h"
 #include "platform/gs/raster.h"
 
 namespace {
@@ -2183,4 +2186,127 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
       EXPECT_EQ(first, memory[0].size()) << c.what << ", " << kCounts[k] << " threads: first different byte";
     }
   }
+}
+
+namespace {
+
+// Holds the first drawing thread a while at every band it ends, so that
+// the other threads run ahead into the next queue while its bands of the
+// queue before are still being drawn.
+void SlowThreadZero(int index, uint32_t point) {
+  if (index == 0 && point != platform::gs::raster::BandWorkers::kDone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+// Two queues drawn at once: a queue handed over by an upload that meets it,
+// a second filled and handed over the same way while the first thread
+// still draws its bands of the first, each queue blending sprites over
+// every band and sampling a 16 x 16 texture. Then one thing lands while
+// both may still be drawn: a read-back or an upload of rows either queue
+// writes, a texture decoded from the frame, or the sampled texture
+// rewritten and sampled again (its picture must stay as the queues sample
+// it). Each case leaves the memory and reads back what one thread does, on
+// 2, 4 and 8 threads.
+TEST(GsThreads, WhatLandsWhileTwoQueuesAreDrawnSeesBothDrawn) {
+  using namespace platform::gs;
+  enum Op { kReadBack, kUpload, kSmallTexture, kLargeTexture, kTextureRewritten };
+  struct Case {
+    const char* what;
+    Op op;
+    u64 x, y;  // the rectangle's (or texture's) corner in the frame
+  };
+  const Case kCases[] = {
+      {"read-back of the top rows", kReadBack, 8, 8},
+      {"read-back of the middle rows", kReadBack, 320, 200},
+      {"read-back of the bottom rows", kReadBack, 600, 432},
+      {"upload into the top rows", kUpload, 64, 16},
+      {"upload into the bottom rows", kUpload, 64, 424},
+      {"small texture from the middle rows", kSmallTexture, 128, 224},
+      {"large texture from the top rows", kLargeTexture, 0, 0},
+      {"texture the queues sample rewritten and sampled again", kTextureRewritten, 0, 0},
+  };
+  constexpr u64 kTexture = 320 * 32;  // past the frame and the depth buffer
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x2A2A);
+  std::vector<uint8_t> texelsA(16 * 16 * 4), texelsB(16 * 16 * 4), pixels(8 * 8 * 4);
+  Noise(texelsA, 21);
+  Noise(texelsB, 22);
+  Noise(pixels, 23);
+  const auto blendedSprite = [](Gs& gs, uint32_t colour, double x0, double y0, double x1, double y1) {
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    gs.WriteRegister(RGBAQ, Rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, 0x50));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1)));
+  };
+  const auto textured = [](Gs& gs, u64 tex0, double x, double y, double size) {
+    gs.WriteRegister(TEX0_1, tex0);
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 1, 1));
+    gs.WriteRegister(UV, Uv(0, 0));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+    gs.WriteRegister(UV, Uv(static_cast<u64>(size) * 16, static_cast<u64>(size) * 16));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x + size), Sy(y + size)));
+  };
+  // A queue: sprites over every band, and the texture sampled in each
+  // band of the frame (whichever thread draws it).
+  const auto fill = [&](Gs& gs, uint32_t seed) {
+    for (uint32_t i = 0; i < 28; ++i)
+      blendedSprite(gs, 0x0A1B2C + 0x030507 * (i + seed), 23 * i, 16 * i, 200 + 15 * i, 40 + 16 * i);
+    for (uint32_t row = 0; row < 448; row += 32) textured(gs, Tex0(kTexture, 1, 0x00, 4, 4, 1, 0), 480, row, 24);
+  };
+  using platform::gs::raster::BandWorkers;
+  BandWorkers::SetReachedHook(SlowThreadZero);
+  for (const Case& c : kCases) {
+    constexpr int kCounts[] = {1, 2, 4, 8};
+    std::vector<uint64_t> readBack[4];
+    std::vector<uint8_t> memory[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
+      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+      gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+      Upload(gs, kTexture, 1, 0x00, 0, 0, 16, 16, texelsA.data(), texelsA.size());
+      // Each queue handed over by an upload into a block it writes (the
+      // second while the first may still be drawn).
+      fill(gs, 0);
+      Upload(gs, 0, 10, 0x00, 200, 100, 8, 8, pixels.data(), pixels.size());
+      fill(gs, 40);
+      if (c.op == kTextureRewritten) {
+        // Handed over by its length, with no wait: the first queue is then
+        // still being drawn when the texture is decoded again.
+        gs.WriteRegister(PRIM, Prim(0));
+        for (uint32_t i = 0; i < 4096; ++i) gs.WriteRegister(XYZ2, Xyz(Sx(600 + i % 32), Sy(i / 32 % 64)));
+      } else {
+        Upload(gs, 0, 10, 0x00, 208, 300, 8, 8, pixels.data(), pixels.size());
+      }
+      switch (c.op) {
+        case kReadBack:
+          readBack[k] = ReadBack8x8(gs, 0, 10, 0x00, c.x, c.y);
+          ASSERT_EQ(readBack[k].size(), 32u) << c.what;
+          break;
+        case kUpload:
+          Upload(gs, 0, 10, 0x00, c.x, c.y, 8, 8, pixels.data(), pixels.size());
+          break;
+        case kSmallTexture:
+          textured(gs, Tex0((c.y / 32 * 10 + c.x / 64) * 32, 10, 0x00, 3, 3, 1, 1), 560, 100, 8);
+          break;
+        case kLargeTexture:
+          textured(gs, Tex0(0, 10, 0x00, 8, 8, 1, 1), 560, 100, 64);
+          break;
+        case kTextureRewritten:
+          Upload(gs, kTexture, 1, 0x00, 0, 0, 16, 16, texelsB.data(), texelsB.size());
+          fill(gs, 80);
+          break;
+      }
+      blendedSprite(gs, 0x5A6B7C, 0, 0, 640, 448);
+      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    for (int k = 1; k < 4; ++k) {
+      EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
+      EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
+    }
+  }
+  BandWorkers::SetReachedHook(nullptr);
 }
