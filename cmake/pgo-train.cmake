@@ -3,7 +3,11 @@
 # RUN_DIR, CXX, CC and GENERATOR set. It builds the counting tree, then runs
 # what the profile should describe, every run deterministic (the virtual
 # clock, a pad script, the generated sample disc), so that one source gives
-# one profile and so one executable:
+# the same branch and call counts. Two trainings still differ in the few
+# addresses the value profiles sample (moved by address-space
+# randomisation) and in the movie loader's page counts: no picture depends
+# on them, but two trained executables of one source may be laid out a
+# little differently. What it runs:
 #  - the sample disc's generation (the disc the runs boot from);
 #  - the main job on one thread, with an empty card (the save is written),
 #    which is what scripts/run does: the spans, the triangle walker, the
