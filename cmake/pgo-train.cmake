@@ -3,11 +3,15 @@
 # RUN_DIR, CXX, CC and GENERATOR set. It builds the counting tree, then runs
 # what the profile should describe, every run deterministic (the virtual
 # clock, a pad script, the generated sample disc), so that one source gives
-# the same branch and call counts. Two trainings still differ in the few
-# addresses the value profiles sample (moved by address-space
-# randomisation) and in the movie loader's page counts: no picture depends
-# on them, but two trained executables of one source may be laid out a
-# little differently. What it runs:
+# the same branch and call counts. The runs are made with address-space
+# randomisation off (`setarch -R`) where the machine allows it: the value
+# profiles sample a few heap and stack addresses, and the movie loader
+# counts the pages the libraries' mappings span, so with randomisation on
+# two trainings of one source write different counts and two trained
+# executables may be laid out a little differently. With it off the counts
+# are the same bytes run after run. A container that forbids the switch
+# (personality(2) filtered) trains with randomisation on, and says so.
+# What it runs:
 #  - the sample disc's generation (the disc the runs boot from);
 #  - the main job on one thread, with an empty card (the save is written),
 #    which is what scripts/run does: the spans, the triangle walker, the
@@ -43,12 +47,26 @@ endif()
 pgo_run("building the counting tree" ${CMAKE_COMMAND} --build ${GEN_DIR} -j ${jobs}
   --target engine_app mkdisc)
 
+# The same counts from every training of one source, where allowed.
+set(fixed_layout)
+find_program(SETARCH setarch)
+if(SETARCH)
+  execute_process(COMMAND ${SETARCH} -R true RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(fixed_layout ${SETARCH} -R)
+  endif()
+endif()
+if(NOT fixed_layout)
+  message(STATUS "PGO training: address-space randomisation cannot be turned off here; "
+    "two trainings may write slightly different counts")
+endif()
+
 # Counts add up run after run: start from none.
 file(REMOVE_RECURSE ${DATA_DIR} ${RUN_DIR})
 file(MAKE_DIRECTORY ${RUN_DIR}/card0)
 message(STATUS "PGO training: the sample disc and the main job on one thread")
-pgo_run("mkdisc" ${GEN_DIR}/mkdisc --out ${RUN_DIR}/sample.iso --quiet)
-pgo_run("the main job" ${GEN_DIR}/engine --disc ${RUN_DIR}/sample.iso --out ${RUN_DIR}/frames
+pgo_run("mkdisc" ${fixed_layout} ${GEN_DIR}/mkdisc --out ${RUN_DIR}/sample.iso --quiet)
+pgo_run("the main job" ${fixed_layout} ${GEN_DIR}/engine --disc ${RUN_DIR}/sample.iso --out ${RUN_DIR}/frames
   --png-every 30 --pads ${SOURCE_DIR}/tests/data/replays/default_tour.pads
   --card ${RUN_DIR}/card0 --threads 1 --quiet)
 file(REMOVE_RECURSE ${RUN_DIR})
