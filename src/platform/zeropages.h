@@ -4,11 +4,12 @@
 // on first touch. Emulated memories of a few megabytes that a run uses a
 // corner of (the input/output processor's 2 MB, the sound memory) would
 // otherwise be resident whole from the moment they are zero-filled.
-// Clear() gives every page back and reads as zeros again; a block that
-// cannot be mapped is a fatal stop, like the arena.
+// Clear() makes every byte zero again without making a page resident; a
+// block that cannot be mapped is a fatal stop, like the arena.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,10 +32,37 @@ class ZeroPages {
   uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
 
-  // Every byte zero again and no page resident.
-  // (A private anonymous page dropped reads as zeros when touched again.)
+  // Every byte zero again; no page becomes resident. A resident page that
+  // holds data is written back to zeros and stays: the chip is reset at
+  // every stage's start and the stage draws into the same memory at once,
+  // so a page given back here would cost a TLB flush now (expensive under
+  // a hypervisor) and a fault at its next touch, where writing it costs a
+  // pass over its bytes. Pages not resident (never touched, or swapped
+  // out) are given back, which drops any swapped copy. GiveBackZeroPages()
+  // is what gives resident memory back, before a movie.
   void Clear() {
-    if (madvise(data_, size_, MADV_DONTNEED) != 0) Fatal("cannot clear %zu bytes of emulated memory", size_);
+    const auto page = PageSize();
+    std::vector<unsigned char> resident;
+    if (!Residency(&resident)) {
+      GiveBack(0, size_, "clear");
+      return;
+    }
+    std::size_t runStart = 0, runBytes = 0;  // pages not resident side by side, one call
+    for (std::size_t i = 0; i < resident.size(); ++i) {
+      const std::size_t bytes = std::min(page, size_ - i * page);
+      uint8_t* p = data_ + i * page;
+      if ((resident[i] & 1) == 0) {
+        if (runBytes == 0) runStart = i * page;
+        runBytes += bytes;
+        continue;
+      }
+      GiveBack(runStart, runBytes, "clear");
+      runBytes = 0;
+      // A page only ever read is the system's shared zero page: writing it
+      // would make it the process's own.
+      if (!IsZero(p, bytes)) std::memset(p, 0, bytes);
+    }
+    GiveBack(runStart, runBytes, "clear");
   }
 
   // Gives back the resident pages that hold only zeros: they read as zeros
@@ -44,21 +72,18 @@ class ZeroPages {
   // caller makes sure nothing writes the block meanwhile. Returns the pages
   // given back (none when residency cannot be asked).
   std::size_t GiveBackZeroPages() {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t pages = (size_ + page - 1) / page;
-    std::vector<unsigned char> resident(pages);
-    if (mincore(data_, size_, resident.data()) != 0) return 0;
+    const auto page = PageSize();
+    std::vector<unsigned char> resident;
+    if (!Residency(&resident)) return 0;
     std::size_t given = 0;
     std::size_t runStart = 0, runPages = 0;  // zero pages side by side, one call
     auto flush = [&] {
-      if (runPages == 0) return;
-      if (madvise(data_ + runStart * page, runPages * page, MADV_DONTNEED) != 0)
-        Fatal("cannot give back %zu bytes of emulated memory", runPages * page);
+      GiveBack(runStart * page, runPages * page, "give back");
       given += runPages;
       runPages = 0;
     };
-    for (std::size_t i = 0; i < pages; ++i) {
-      const std::size_t bytes = i + 1 < pages ? page : size_ - i * page;
+    for (std::size_t i = 0; i < resident.size(); ++i) {
+      const std::size_t bytes = i + 1 < resident.size() ? page : size_ - i * page;
       // Only a whole page can go: a last partial page stays.
       if ((resident[i] & 1) != 0 && bytes == page && IsZero(data_ + i * page, page)) {
         if (runPages == 0) runStart = i;
@@ -72,6 +97,20 @@ class ZeroPages {
   }
 
  private:
+  static std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+  // One flag a page (bit 0: resident); false when the system cannot say.
+  bool Residency(std::vector<unsigned char>* resident) const {
+    resident->resize((size_ + PageSize() - 1) / PageSize());
+    return mincore(data_, size_, resident->data()) == 0;
+  }
+
+  // Bytes [at, at + n) back to the system: they read as zeros again.
+  void GiveBack(std::size_t at, std::size_t n, const char* why) {
+    if (n == 0) return;
+    if (madvise(data_ + at, n, MADV_DONTNEED) != 0) Fatal("cannot %s %zu bytes of emulated memory", why, n);
+  }
+
   void Map() {
     void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) Fatal("cannot map %zu bytes of emulated memory", size_);

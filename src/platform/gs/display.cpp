@@ -491,7 +491,26 @@ __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i alpImm = _mm256_set1_epi16(static_cast<short>(alp));
   __m256i freshMask = zero, freshOpaque = zero;
+  // The fresh line's tables and addresses in locals: the stores of the
+  // picture's bytes may alias anything, so read through `fresh` they were
+  // loaded again every group.
+  const uint32_t* colPage = nullptr;
+  const uint16_t* colIndex = nullptr;
+  const uint8_t* groupLanes = nullptr;
+  const uint32_t* mem = nullptr;
+  const uint16_t *tab = nullptr, *aheadTab = nullptr;
+  uint32_t rowBase = 0, aheadBase = 0;
+  uint32_t* freshOut = nullptr;
   if constexpr (kFresh) {
+    colPage = fresh->reader->colPage.data();
+    colIndex = fresh->reader->colIndex.data();
+    groupLanes = fresh->reader->groupLanes.data();
+    mem = fresh->mem;
+    tab = fresh->tab;
+    aheadTab = fresh->aheadTab;
+    rowBase = fresh->rowBase;
+    aheadBase = fresh->aheadBase;
+    freshOut = fresh->out;
     const Reader& r = *fresh->reader;
     freshMask = _mm256_set1_epi32(static_cast<int>(r.LaneMask()));
     freshOpaque = _mm256_set1_epi32(static_cast<int>(r.LaneOpaque()));
@@ -508,15 +527,14 @@ __attribute__((target("avx2"))) void MergeRowAvx2(const uint32_t* p1, const uint
     if constexpr (kFresh) {
       // The addresses are worked out here rather than in a pass before:
       // that pass cost more than the loop's spare issue slots do.
-      const Reader& r = *fresh->reader;
       const std::size_t gx = x0 + x;
-      const uint32_t page = r.colPage[gx];
-      const uint16_t index = r.colIndex[gx];
+      const uint32_t page = colPage[gx];
+      const uint16_t index = colIndex[gx];
       // Lane groups of eight are 32-bit units: a unit is a word.
-      Reader::PrefetchWord(fresh->mem + ((fresh->aheadBase + page + fresh->aheadTab[index]) & (kMemoryWords - 1)));
-      uint32_t* out = fresh->out + gx;
-      if (r.groupLanes[gx / 8] != 0) {
-        const uint32_t* w = fresh->mem + ((fresh->rowBase + page + fresh->tab[index]) & (kMemoryWords - 1));
+      Reader::PrefetchWord(mem + ((aheadBase + page + aheadTab[index]) & (kMemoryWords - 1)));
+      uint32_t* out = freshOut + gx;
+      if (groupLanes[gx / 8] != 0) {
+        const uint32_t* w = mem + ((rowBase + page + tab[index]) & (kMemoryWords - 1));
         l = _mm256_or_si256(_mm256_and_si256(LaneWordsAvx2(w), freshMask), freshOpaque);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), l);
       } else {

@@ -36,7 +36,8 @@ struct Gs::Impl {
   Impl();
   ~Impl();
 
-  // kMemoryWords words, zero pages until written (a reset gives them back).
+  // kMemoryWords words, zero pages until written (a reset writes them back
+  // to zeros; a movie's room gives the zero ones back).
   struct LocalMemory {
     ZeroPages pages{kMemoryWords * sizeof(uint32_t)};
     uint32_t* get() const { return reinterpret_cast<uint32_t*>(pages.data()); }
