@@ -1819,6 +1819,15 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   DepthLanes depth(from(at.z, dx.z), dx.z);
 
   StepsInLanes sLanes(at.s, dx.s), tLanes(at.t, dx.t), qLanes(at.q, dx.q);
+  // The next group's texel coordinates and its S, T and Q after it, worked
+  // out a group ahead (`haveNext`) where that group is whole and its proofs
+  // hold: its divide then runs beside this group's taps, shading and
+  // writes instead of opening the next group's chain. Else (a span's first
+  // group, its last part group, a group crossing a binade) the group takes
+  // its own in place, as before.
+  [[maybe_unused]] __m256i nextU = _mm256_setzero_si256(), nextV = nextU;
+  [[maybe_unused]] double nextS = 0, nextT = 0, nextQ = 0;
+  [[maybe_unused]] bool haveNext = false;
   const int32_t xFrom = x;
   int32_t next = x;  // the first pixel not drawn yet
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1846,27 +1855,49 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         uL = _mm256_add_epi32(uL, uS);
         vL = _mm256_add_epi32(vL, vS);
       } else {
-        // S, T and Q as the scalar steps sum them, one pixel after another:
-        // a whole group in lanes where StepsInLanes proves them the same.
-        GroupDoubles sL, tL, qL;
-        double sAfter, tAfter, qAfter;
-        // All three proofs taken before one branch on them.
-        const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
-                   qOk = qLanes.Take(at.q, qL, qAfter);
-        if (whole && sOk && tOk && qOk) {
-          at.s = sAfter;
-          at.t = tAfter;
-          at.q = qAfter;
+        if (haveNext) {
+          u = nextU;
+          v = nextV;
+          at.s = nextS;
+          at.t = nextT;
+          at.q = nextQ;
         } else {
-          SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
-          // Guessed again from here: the group crossed into another binade.
-          if (whole) {
-            sLanes.Aim(at.s, dx.s);
-            tLanes.Aim(at.t, dx.t);
-            qLanes.Aim(at.q, dx.q);
+          // S, T and Q as the scalar steps sum them, one pixel after another:
+          // a whole group in lanes where StepsInLanes proves them the same.
+          GroupDoubles sL, tL, qL;
+          double sAfter, tAfter, qAfter;
+          // All three proofs taken before one branch on them.
+          const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
+                     qOk = qLanes.Take(at.q, qL, qAfter);
+          if (whole && sOk && tOk && qOk) {
+            at.s = sAfter;
+            at.t = tAfter;
+            at.q = qAfter;
+          } else {
+            SumsOfGroup(at, dx, whole ? 0 : skip, whole ? 8 : n, sL, tL, qL);
+            // Guessed again from here: the group crossed into another binade.
+            if (whole) {
+              sLanes.Aim(at.s, dx.s);
+              tLanes.Aim(at.t, dx.t);
+              qLanes.Aim(at.q, dx.q);
+            }
+          }
+          PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
+        }
+        // The next group (never its span's first, so it skips no lane) from
+        // the S, T and Q this one leaves: the same proofs on the same values,
+        // so the same lanes and sums as it would take in place. A failed
+        // proof leaves it to take them in place (and aim again there).
+        haveNext = false;
+        if (x1 - x >= 15) {
+          GroupDoubles sL, tL, qL;
+          const bool sOk = sLanes.Take(at.s, sL, nextS), tOk = tLanes.Take(at.t, tL, nextT),
+                     qOk = qLanes.Take(at.q, qL, nextQ);
+          if (sOk && tOk && qOk) {
+            PerspectiveFloorEight(sL, tL, qL, texW, texH, nextU, nextV);
+            haveNext = true;
           }
         }
-        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
       }
     }
     // Worked out value by value (an array filled in a loop and read back
