@@ -1104,6 +1104,96 @@ TEST(GsFastPath, ShortRowsBehindAndInFrontOfTheDepthMatchBitForBit) {
   }
 }
 
+// Rows of one to eleven pixels from every pixel of a block row (the rows
+// of two to seven are one group of eight lanes where the chip has AVX-512,
+// the shorter and longer ones the paths beside it) under each setting such
+// a row takes: perspective and texel coordinates, bilinear and nearest,
+// every texture function with and without the texel's alpha, REPEAT and
+// CLAMP, untextured, flat colour and fog, depth of 32, 24 and 16 bits in
+// both layouts tested, written, or both, each kind of blend, a frame mask
+// and FBA, and the frame or the depth leaving memory part of the way
+// along the rows; over a depth buffer whose blocks pass every pixel, fail
+// every pixel, fail every other pair, or hold noise, so that a group is
+// drawn whole, in part, or not at all.
+TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> noise(Gs::kLocalMemoryBytes);
+  Noise(noise, 0x1647);
+  struct Kind {
+    const char* what;
+    u64 zpsm = 0x30, zmsk = 0, ztst = 2, iip = 1, tme = 1, fge = 0, abe = 1, fst = 0, linear = 1;
+    u64 tfx = 0, tcc = 1, wms = 0, wmt = 0, blend[4] = {0, 1, 0, 1}, fix = 0x50, pabe = 0, colclamp = 1;
+    u64 fbmsk = 0, fba = 0;
+    u64 fbp = 0, zbp = 140;  // 507: the buffer's first 32 rows leave memory at column 320
+  };
+  auto with = [](const char* what, auto change) {
+    Kind k;
+    k.what = what;
+    change(k);
+    return k;
+  };
+  const Kind kKinds[] = {
+      with("perspective, bilinear, 32-bit GEQUAL, blended", [](Kind&) {}),
+      with("unblended, fogged", [](Kind& k) { k.abe = 0, k.fge = 1; }),
+      with("texel coordinates, 16-bit GREATER", [](Kind& k) { k.fst = 1, k.zpsm = 0x32, k.ztst = 3; }),
+      with("texel coordinates, nearest, 24-bit, unblended",
+           [](Kind& k) { k.fst = 1, k.linear = 0, k.zpsm = 0x31, k.abe = 0; }),
+      with("nearest, 16S-bit, fogged", [](Kind& k) { k.linear = 0, k.zpsm = 0x3A, k.fge = 1; }),
+      with("untextured, without depth, fogged", [](Kind& k) { k.tme = 0, k.ztst = 1, k.zmsk = 1, k.fge = 1; }),
+      with("untextured, unblended, 32-bit", [](Kind& k) { k.tme = 0, k.abe = 0; }),
+      with("flat colour, 24-bit", [](Kind& k) { k.iip = 0, k.zpsm = 0x31; }),
+      with("flat colour, untextured, fogged", [](Kind& k) { k.iip = 0, k.tme = 0, k.fge = 1; }),
+      with("depth written untested", [](Kind& k) { k.ztst = 1; }),
+      with("depth tested unwritten, 16-bit", [](Kind& k) { k.zmsk = 1, k.zpsm = 0x32; }),
+      with("DECAL, the vertex alpha", [](Kind& k) { k.tfx = 1, k.tcc = 0; }),
+      with("HIGHLIGHT, unblended", [](Kind& k) { k.tfx = 2, k.abe = 0; }),
+      with("HIGHLIGHT2, the vertex alpha", [](Kind& k) { k.tfx = 3, k.tcc = 0; }),
+      with("CLAMP across and down", [](Kind& k) { k.wms = 1, k.wmt = 1; }),
+      with("blend A = Cd, C = FIX", [](Kind& k) { k.blend[0] = 1, k.blend[2] = 2; }),
+      with("blend C = FIX at 128 (the source back)", [](Kind& k) { k.blend[2] = 2, k.fix = 128; }),
+      with("blend C = Ad, colours wrapped, PABE", [](Kind& k) { k.blend[2] = 1, k.colclamp = 0, k.pabe = 1; }),
+      with("frame mask, FBA", [](Kind& k) { k.fbmsk = 0xFF00F00F, k.fba = 1; }),
+      with("frame past the end of memory, blended", [](Kind& k) { k.fbp = 507; }),
+      with("frame past the end of memory, 16-bit, unblended",
+           [](Kind& k) { k.fbp = 507, k.zpsm = 0x32, k.abe = 0; }),
+      with("depth past the end of memory", [](Kind& k) { k.zbp = 507; }),
+      with("depth past the end of memory, untested", [](Kind& k) { k.zbp = 507, k.ztst = 1; }),
+  };
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const Kind& kind : kKinds) {
+    // The depth buffer's blocks in turn 0, all ones, ones and zeros a pair
+    // at a time, and noise (the triangles' depths, under 2^16, pass the
+    // zeros and fail the ones in every format).
+    std::vector<uint8_t> start = noise;
+    for (std::size_t w = kind.zbp * 2048; w < std::min<std::size_t>(kind.zbp + 140, 512) * 2048; ++w) {
+      const std::size_t block = (w >> 6) % 4;
+      auto& word = reinterpret_cast<uint32_t*>(start.data())[w];
+      if (block == 0 || (block == 2 && ((w >> 1) & 1) == 0)) word = 0;
+      if (block == 1 || (block == 2 && ((w >> 1) & 1) != 0)) word = 0xFFFFFFFFu;
+    }
+    Writes w;
+    w.Add(FRAME_1, Frame(kind.fbp, 10, 0x00, kind.fbmsk));
+    w.Add(ZBUF_1, Zbuf(kind.zbp, kind.zpsm, kind.zmsk));
+    w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+    w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, kind.ztst));
+    w.Add(ALPHA_1, Alpha(kind.blend[0], kind.blend[1], kind.blend[2], kind.blend[3], kind.fix));
+    w.Add(PABE, kind.pabe);
+    w.Add(COLCLAMP, kind.colclamp);
+    w.Add(FBA_1, kind.fba);
+    w.Add(FOGCOL, 0x3060C0);
+    w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, kind.tcc, kind.tfx));
+    w.Add(TEX1_1, Tex1(1, 0, kind.linear, kind.linear, 0, 0));
+    w.Add(CLAMP_1, Clamp(kind.wms, kind.wmt));
+    w.Add(PRIM, Prim(3, kind.iip, kind.tme, kind.fge, kind.abe, kind.fst));
+    AddShortRowTriangles(w, 2, 3, {0x0800, 0x9000, 0x4000});
+    AddShortRowTriangles(w, 8, 8, {0x0800, 0x9000, 0x4000});
+    AddShortRowTriangles(w, 19, 5, {0x0800, 0x9000, 0x4000});
+    if (!paths.Match(w, start, kind.what) && ++differing >= 5) break;
+  }
+}
+
 // The triangle walker's runs of rows where they start, stop and step:
 // triangles of one row (a run that is never stepped) to thirty-three, each
 // shape drawn whole and with the scissor cutting off its left, its right,
