@@ -2094,22 +2094,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend>
     if (fst) {
       u = _mm256_srai_epi32(StepLanes(at.u - skip * dx.u, dx.u), 16);
       v = _mm256_srai_epi32(StepLanes(at.v - skip * dx.v, dx.v), 16);
-    } else if (n <= 4) {
-      // Lanes 0 to 3 alone: S and T in one register over Q twice, one
-      // divide instead of two, each lane PerspectiveFloorEight's
-      // operations; lanes 4 to 7 repeat them (sampled, never written).
-      const SumsOfPixel p0 = StepSums(at, dx, 0, skip, n), p1 = StepSums(at, dx, 1, skip, n);
-      const SumsOfPixel p2 = StepSums(at, dx, 2, skip, n), p3 = StepSums(at, dx, 3, skip, n);
-      const __m512d stL = _mm512_setr_pd(p0.s, p1.s, p2.s, p3.s, p0.t, p1.t, p2.t, p3.t);
-      const __m512d qL = _mm512_setr_pd(p0.q, p1.q, p2.q, p3.q, p0.q, p1.q, p2.q, p3.q);
-      const __m512d size = _mm512_maskz_insertf64x4(kAllLanes, _mm512_set1_pd(st.tex.lv[0].w * 16.0),
-                                                    _mm256_set1_pd(st.tex.lv[0].h * 16.0), 1);
-      __m512d c = _mm512_mul_pd(_mm512_div_pd(stL, qL), size);
-      c = _mm512_maskz_min_pd(kAllLanes, _mm512_maskz_max_pd(kAllLanes, c, _mm512_set1_pd(-(1 << 24))),
-                              _mm512_set1_pd(1 << 24));
-      const __m256i uv = _mm512_maskz_cvt_roundpd_epi32(kAllLanes, c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      u = _mm256_permute2x128_si256(uv, uv, 0x00);
-      v = _mm256_permute2x128_si256(uv, uv, 0x11);
     } else {
       GroupDoubles sL, tL, qL;
       SumsOfGroup(at, dx, skip, n, sL, tL, qL);

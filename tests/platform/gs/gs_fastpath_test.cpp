@@ -1126,38 +1126,31 @@ TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
     u64 fbmsk = 0, fba = 0;
     u64 fbp = 0, zbp = 140;  // 507: the buffer's first 32 rows leave memory at column 320
   };
-  auto with = [](const char* what, auto change) {
-    Kind k;
-    k.what = what;
-    change(k);
-    return k;
-  };
+  // Each kind changes the first one's settings (fields in declaration order).
   const Kind kKinds[] = {
-      with("perspective, bilinear, 32-bit GEQUAL, blended", [](Kind&) {}),
-      with("unblended, fogged", [](Kind& k) { k.abe = 0, k.fge = 1; }),
-      with("texel coordinates, 16-bit GREATER", [](Kind& k) { k.fst = 1, k.zpsm = 0x32, k.ztst = 3; }),
-      with("texel coordinates, nearest, 24-bit, unblended",
-           [](Kind& k) { k.fst = 1, k.linear = 0, k.zpsm = 0x31, k.abe = 0; }),
-      with("nearest, 16S-bit, fogged", [](Kind& k) { k.linear = 0, k.zpsm = 0x3A, k.fge = 1; }),
-      with("untextured, without depth, fogged", [](Kind& k) { k.tme = 0, k.ztst = 1, k.zmsk = 1, k.fge = 1; }),
-      with("untextured, unblended, 32-bit", [](Kind& k) { k.tme = 0, k.abe = 0; }),
-      with("flat colour, 24-bit", [](Kind& k) { k.iip = 0, k.zpsm = 0x31; }),
-      with("flat colour, untextured, fogged", [](Kind& k) { k.iip = 0, k.tme = 0, k.fge = 1; }),
-      with("depth written untested", [](Kind& k) { k.ztst = 1; }),
-      with("depth tested unwritten, 16-bit", [](Kind& k) { k.zmsk = 1, k.zpsm = 0x32; }),
-      with("DECAL, the vertex alpha", [](Kind& k) { k.tfx = 1, k.tcc = 0; }),
-      with("HIGHLIGHT, unblended", [](Kind& k) { k.tfx = 2, k.abe = 0; }),
-      with("HIGHLIGHT2, the vertex alpha", [](Kind& k) { k.tfx = 3, k.tcc = 0; }),
-      with("CLAMP across and down", [](Kind& k) { k.wms = 1, k.wmt = 1; }),
-      with("blend A = Cd, C = FIX", [](Kind& k) { k.blend[0] = 1, k.blend[2] = 2; }),
-      with("blend C = FIX at 128 (the source back)", [](Kind& k) { k.blend[2] = 2, k.fix = 128; }),
-      with("blend C = Ad, colours wrapped, PABE", [](Kind& k) { k.blend[2] = 1, k.colclamp = 0, k.pabe = 1; }),
-      with("frame mask, FBA", [](Kind& k) { k.fbmsk = 0xFF00F00F, k.fba = 1; }),
-      with("frame past the end of memory, blended", [](Kind& k) { k.fbp = 507; }),
-      with("frame past the end of memory, 16-bit, unblended",
-           [](Kind& k) { k.fbp = 507, k.zpsm = 0x32, k.abe = 0; }),
-      with("depth past the end of memory", [](Kind& k) { k.zbp = 507; }),
-      with("depth past the end of memory, untested", [](Kind& k) { k.zbp = 507, k.ztst = 1; }),
+      {.what = "perspective, bilinear, 32-bit GEQUAL, blended"},
+      {.what = "unblended, fogged", .fge = 1, .abe = 0},
+      {.what = "texel coordinates, 16-bit GREATER", .zpsm = 0x32, .ztst = 3, .fst = 1},
+      {.what = "texel coordinates, nearest, 24-bit, unblended", .zpsm = 0x31, .abe = 0, .fst = 1, .linear = 0},
+      {.what = "nearest, 16S-bit, fogged", .zpsm = 0x3A, .fge = 1, .linear = 0},
+      {.what = "untextured, without depth, fogged", .zmsk = 1, .ztst = 1, .tme = 0, .fge = 1},
+      {.what = "untextured, unblended, 32-bit", .tme = 0, .abe = 0},
+      {.what = "flat colour, 24-bit", .zpsm = 0x31, .iip = 0},
+      {.what = "flat colour, untextured, fogged", .iip = 0, .tme = 0, .fge = 1},
+      {.what = "depth written untested", .ztst = 1},
+      {.what = "depth tested unwritten, 16-bit", .zpsm = 0x32, .zmsk = 1},
+      {.what = "DECAL, the vertex alpha", .tfx = 1, .tcc = 0},
+      {.what = "HIGHLIGHT, unblended", .abe = 0, .tfx = 2},
+      {.what = "HIGHLIGHT2, the vertex alpha", .tfx = 3, .tcc = 0},
+      {.what = "CLAMP across and down", .wms = 1, .wmt = 1},
+      {.what = "blend A = Cd, C = FIX", .blend = {1, 1, 2, 1}},
+      {.what = "blend C = FIX at 128 (the source back)", .blend = {0, 1, 2, 1}, .fix = 128},
+      {.what = "blend C = Ad, colours wrapped, PABE", .blend = {0, 1, 1, 1}, .pabe = 1, .colclamp = 0},
+      {.what = "frame mask, FBA", .fbmsk = 0xFF00F00F, .fba = 1},
+      {.what = "frame past the end of memory, blended", .fbp = 507},
+      {.what = "frame past the end of memory, 16-bit, unblended", .zpsm = 0x32, .abe = 0, .fbp = 507},
+      {.what = "depth past the end of memory", .zbp = 507},
+      {.what = "depth past the end of memory, untested", .ztst = 1, .zbp = 507},
   };
   PathsAgainstReference paths;
   int differing = 0;
