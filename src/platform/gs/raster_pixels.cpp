@@ -2065,6 +2065,149 @@ constexpr int32_t kEightsFrom = 8;
 #endif
 #endif
 
+#if defined(ENGINE_SPANS_ZMM)
+// The longest row drawn as one group of eight lanes without the eights'
+// walkers (DrawRowAsOneGroup).
+constexpr int32_t kOneGroupTo = 7;
+
+// A row of two to seven pixels [x, x1] as one masked group of eight lanes
+// from the even pixel at or before x, under the settings the eights take
+// without an alpha test (the caller checks the frame's and depth's pairs
+// and the primitive's lanesMay): the same arithmetic as one group of
+// DrawFastEights, lane by lane, with only what a single group needs: the
+// lanes' start values, each pair's words looked up once (no run walkers,
+// no lines asked for ahead), S, T and Q summed pixel by pixel (no lane
+// proofs). A short row's cost is its set-up, which here is a fraction of
+// the eights' and of the four-pixel groups' (their lane choices, the odd
+// first pixel, the tail's group and the single last pixel).
+// False, with nothing drawn, where a value does not fit its lanes or a
+// word lies past the end of memory: the caller draws the row as before.
+template <int kTex, bool kGouraud, bool kZ, bool kBlend>
+[[gnu::noinline]] bool DrawRowAsOneGroup(const Span& sp, const Row& frow, const Row& zrow, uint32_t zLimit,
+                                         const PixelOps& ops, int32_t x, int32_t x1, const Attr& atIn,
+                                         const Attr& dx) {
+  const Setup& st = *sp.st;
+  const int64_t last = x1 - x;
+  const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF;
+  [[maybe_unused]] const bool fst = st.fst;
+  if constexpr (kGouraud) {
+    if (!sp.colourFit && (!SpanFits32(atIn.r, dx.r, last) || !SpanFits32(atIn.g, dx.g, last) ||
+                          !SpanFits32(atIn.b, dx.b, last) || !SpanFits32(atIn.a, dx.a, last)))
+      return false;
+  }
+  if (!flatZ && !ZPlain(atIn.z, dx.z, last)) return false;
+  if (fogLanes && !sp.fogFit && !SpanFits32(atIn.f, dx.f, last)) return false;
+  if constexpr (kTex != 0) {
+    if (fst && (!SpanFits32(atIn.u, dx.u, last) || !SpanFits32(atIn.v, dx.v, last))) return false;
+  }
+  // Lanes [skip, n) of the group from xs; the pairs from usedPairs on stand
+  // in with the first pair's words (neither read nor written).
+  const int skip = x & 1, n = skip + static_cast<int>(last) + 1;
+  const auto xs = static_cast<uint32_t>(x - skip);
+  const int usedPairs = (n + 1) >> 1;
+  uint32_t fa[4];
+  for (uint32_t j = 0; j < 4; ++j) fa[j] = frow.At(xs + (static_cast<int>(j) < usedPairs ? 2 * j : 0));
+  bool outside = (fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords;
+  [[maybe_unused]] const bool z16 = kZ && st.zpsm->unitBits == 16;
+  uint32_t za[4] = {};
+  [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
+  if constexpr (kZ) {
+    for (uint32_t j = 0; j < 4; ++j) za[j] = zrow.At(xs + (static_cast<int>(j) < usedPairs ? 2 * j : 0));
+    outside = outside || (za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit;
+    if (z16) zShift = DepthHalvesOfPairs(za);
+  }
+  if (outside) return false;
+
+  uint32_t* const mem = sp.gs->mem.get();
+  Attr at = atIn;
+  [[maybe_unused]] __m256i u, v;
+  if constexpr (kTex != 0) {
+    if (fst) {
+      u = _mm256_srai_epi32(StepLanes(at.u - skip * dx.u, dx.u), 16);
+      v = _mm256_srai_epi32(StepLanes(at.v - skip * dx.v, dx.v), 16);
+    } else {
+      GroupDoubles sL, tL, qL;
+      SumsOfGroup(at, dx, skip, n, sL, tL, qL);
+      PerspectiveFloorEight(sL, tL, qL, st.tex.lv[0].w * 16.0, st.tex.lv[0].h * 16.0, u, v);
+    }
+  }
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i valid = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
+                                         _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
+  const __m256i ones = _mm256_set1_epi32(-1);
+  __m256i pass = valid;
+  if constexpr (kZ) {
+    const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
+    __m256i z = flatZ ? _mm256_set1_epi32(static_cast<int>(sp.flat.z)) : DepthLanes(at.z - skip * dx.z, dx.z).Words();
+    z = _mm256_min_epu32(z, zmaxV);
+    const __m256i old = LoadPairs(mem, za);
+    const __m256i zBits = z16 ? _mm256_sllv_epi32(zmaxV, zShift) : zmaxV;
+    if (st.ztest) {
+      // Unsigned order through the sign bit: GEQUAL passes unless the
+      // stored depth is greater, GREATER when z is.
+      const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+      const __m256i stored =
+          z16 ? _mm256_srlv_epi32(_mm256_and_si256(old, zBits), zShift) : _mm256_and_si256(old, zmaxV);
+      const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(stored, bias);
+      pass = _mm256_and_si256(valid, st.ztst == 2 ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
+                                                  : _mm256_cmpgt_epi32(zb, db));
+      // Every pixel behind: nothing sampled, shaded, read or written.
+      if (_mm256_testz_si256(pass, pass)) return true;
+    }
+    if (st.zwrite) {
+      const __m256i zNew = _mm256_or_si256(_mm256_andnot_si256(zBits, old), z16 ? _mm256_sllv_epi32(z, zShift) : z);
+      StoreLanes(mem, za, _mm256_blendv_epi8(old, zNew, pass), skip, n);
+    }
+  }
+
+  using QL = QuadLanes;
+  const Frag flat = sp.flat;
+  GroupShades vtx;
+  if constexpr (kGouraud) {
+    vtx = WidenShades(ColourLanes(at, dx, skip).Words());
+  } else {
+    const uint32_t flatWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                              static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+    const Quad flatVtx = Widen(_mm_set1_epi32(static_cast<int>(flatWord)));
+    vtx = ShadesOf(Eight{flatVtx, flatVtx});
+  }
+  GroupShades fogF, fogG;
+  if (fogLanes) {
+    const __m256i byte0 = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
+                                           4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i fL = StepLanes(at.f - skip * dx.f, dx.f);
+    const __m256i f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fL, 16), _mm256_setzero_si256()),
+                                       _mm256_set1_epi32(255));
+    fogF = WidenShades(_mm256_shuffle_epi8(f, byte0));
+    fogG = FogComplement(fogF);
+  } else {
+    const Quad flatFogF = QL::Set16(static_cast<int>(flat.f)), flatFogG = QL::Set16(static_cast<int>(255 - flat.f));
+    fogF = ShadesOf(Eight{flatFogF, flatFogF});
+    fogG = ShadesOf(Eight{flatFogG, flatFogG});
+  }
+  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16)));
+  GroupShades shades;
+  if constexpr (kTex != 0) {
+    const TexState& t = st.tex;
+    const int32_t tw = t.lv[0].w, th = t.lv[0].h;
+    const Eight tex = SampleEight(t.data[0], tw, th, __builtin_ctz(static_cast<uint32_t>(tw)), kTex == 2,
+                                  t.wms == 0, t.wmt == 0, u, v);
+    shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
+  } else if (ops.fge) {
+    shades = FogGroup(vtx, fogF, fogG, fogCol);
+  } else {
+    shades = vtx;
+  }
+  const __m256i dest = LoadPairs(mem, fa);
+  if constexpr (kBlend) shades = BlendGroup(ops, shades, dest);
+  // The frame keeps its masked bits, and failing pixels their word.
+  const __m256i o = _mm256_or_si256(PackShades(shades), _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0));
+  const __m256i keep = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(st.fbmsk)), _mm256_xor_si256(pass, ones));
+  StoreLanes(mem, fa, _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o)), skip, n);
+  return true;
+}
+#endif
+
 // kOne: a span of one pixel, through the same scalar pixel as a longer
 // span's last ones, without the groups' set-up and its stack frame (one in
 // ten of the game's textured depth-tested spans is one pixel wide, one in
@@ -2357,6 +2500,12 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
         // groups reach fits their lanes. What is left (the rest after a
         // group near the end of memory, or a span the lanes do not fit)
         // takes the four-pixel groups below.
+#if defined(ENGINE_SPANS_ZMM)
+        // A row of one group: its lanes' start values alone.
+        if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 <= kOneGroupTo &&
+            DrawRowAsOneGroup<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx))
+          continue;
+#endif
         if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= kEightsFrom) {
           x = eightsOf()(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
         }

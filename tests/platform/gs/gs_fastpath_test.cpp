@@ -1104,6 +1104,89 @@ TEST(GsFastPath, ShortRowsBehindAndInFrontOfTheDepthMatchBitForBit) {
   }
 }
 
+// Rows of one to eleven pixels from every pixel of a block row (the rows
+// of two to seven are one group of eight lanes where the chip has AVX-512,
+// the shorter and longer ones the paths beside it) under each setting such
+// a row takes: perspective and texel coordinates, bilinear and nearest,
+// every texture function with and without the texel's alpha, REPEAT and
+// CLAMP, untextured, flat colour and fog, depth of 32, 24 and 16 bits in
+// both layouts tested, written, or both, each kind of blend, a frame mask
+// and FBA, and the frame or the depth leaving memory part of the way
+// along the rows; over a depth buffer whose blocks pass every pixel, fail
+// every pixel, fail every other pair, or hold noise, so that a group is
+// drawn whole, in part, or not at all.
+TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> noise(Gs::kLocalMemoryBytes);
+  Noise(noise, 0x1647);
+  struct Kind {
+    const char* what;
+    u64 zpsm = 0x30, zmsk = 0, ztst = 2, iip = 1, tme = 1, fge = 0, abe = 1, fst = 0, linear = 1;
+    u64 tfx = 0, tcc = 1, wms = 0, wmt = 0, blend[4] = {0, 1, 0, 1}, fix = 0x50, pabe = 0, colclamp = 1;
+    u64 fbmsk = 0, fba = 0;
+    u64 fbp = 0, zbp = 140;  // 507: the buffer's first 32 rows leave memory at column 320
+  };
+  // Each kind changes the first one's settings (fields in declaration order).
+  const Kind kKinds[] = {
+      {.what = "perspective, bilinear, 32-bit GEQUAL, blended"},
+      {.what = "unblended, fogged", .fge = 1, .abe = 0},
+      {.what = "texel coordinates, 16-bit GREATER", .zpsm = 0x32, .ztst = 3, .fst = 1},
+      {.what = "texel coordinates, nearest, 24-bit, unblended", .zpsm = 0x31, .abe = 0, .fst = 1, .linear = 0},
+      {.what = "nearest, 16S-bit, fogged", .zpsm = 0x3A, .fge = 1, .linear = 0},
+      {.what = "untextured, without depth, fogged", .zmsk = 1, .ztst = 1, .tme = 0, .fge = 1},
+      {.what = "untextured, unblended, 32-bit", .tme = 0, .abe = 0},
+      {.what = "flat colour, 24-bit", .zpsm = 0x31, .iip = 0},
+      {.what = "flat colour, untextured, fogged", .iip = 0, .tme = 0, .fge = 1},
+      {.what = "depth written untested", .ztst = 1},
+      {.what = "depth tested unwritten, 16-bit", .zpsm = 0x32, .zmsk = 1},
+      {.what = "DECAL, the vertex alpha", .tfx = 1, .tcc = 0},
+      {.what = "HIGHLIGHT, unblended", .abe = 0, .tfx = 2},
+      {.what = "HIGHLIGHT2, the vertex alpha", .tfx = 3, .tcc = 0},
+      {.what = "CLAMP across and down", .wms = 1, .wmt = 1},
+      {.what = "blend A = Cd, C = FIX", .blend = {1, 1, 2, 1}},
+      {.what = "blend C = FIX at 128 (the source back)", .blend = {0, 1, 2, 1}, .fix = 128},
+      {.what = "blend C = Ad, colours wrapped, PABE", .blend = {0, 1, 1, 1}, .pabe = 1, .colclamp = 0},
+      {.what = "frame mask, FBA", .fbmsk = 0xFF00F00F, .fba = 1},
+      {.what = "frame past the end of memory, blended", .fbp = 507},
+      {.what = "frame past the end of memory, 16-bit, unblended", .zpsm = 0x32, .abe = 0, .fbp = 507},
+      {.what = "depth past the end of memory", .zbp = 507},
+      {.what = "depth past the end of memory, untested", .ztst = 1, .zbp = 507},
+  };
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const Kind& kind : kKinds) {
+    // The depth buffer's blocks in turn 0, all ones, ones and zeros a pair
+    // at a time, and noise (the triangles' depths, under 2^16, pass the
+    // zeros and fail the ones in every format).
+    std::vector<uint8_t> start = noise;
+    for (std::size_t w = kind.zbp * 2048; w < std::min<std::size_t>(kind.zbp + 140, 512) * 2048; ++w) {
+      const std::size_t block = (w >> 6) % 4;
+      auto& word = reinterpret_cast<uint32_t*>(start.data())[w];
+      if (block == 0 || (block == 2 && ((w >> 1) & 1) == 0)) word = 0;
+      if (block == 1 || (block == 2 && ((w >> 1) & 1) != 0)) word = 0xFFFFFFFFu;
+    }
+    Writes w;
+    w.Add(FRAME_1, Frame(kind.fbp, 10, 0x00, kind.fbmsk));
+    w.Add(ZBUF_1, Zbuf(kind.zbp, kind.zpsm, kind.zmsk));
+    w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+    w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, kind.ztst));
+    w.Add(ALPHA_1, Alpha(kind.blend[0], kind.blend[1], kind.blend[2], kind.blend[3], kind.fix));
+    w.Add(PABE, kind.pabe);
+    w.Add(COLCLAMP, kind.colclamp);
+    w.Add(FBA_1, kind.fba);
+    w.Add(FOGCOL, 0x3060C0);
+    w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, kind.tcc, kind.tfx));
+    w.Add(TEX1_1, Tex1(1, 0, kind.linear, kind.linear, 0, 0));
+    w.Add(CLAMP_1, Clamp(kind.wms, kind.wmt));
+    w.Add(PRIM, Prim(3, kind.iip, kind.tme, kind.fge, kind.abe, kind.fst));
+    AddShortRowTriangles(w, 2, 3, {0x0800, 0x9000, 0x4000});
+    AddShortRowTriangles(w, 8, 8, {0x0800, 0x9000, 0x4000});
+    AddShortRowTriangles(w, 19, 5, {0x0800, 0x9000, 0x4000});
+    if (!paths.Match(w, start, kind.what) && ++differing >= 5) break;
+  }
+}
+
 // The triangle walker's runs of rows where they start, stop and step:
 // triangles of one row (a run that is never stepped) to thirty-three, each
 // shape drawn whole and with the scissor cutting off its left, its right,
