@@ -25,10 +25,10 @@ namespace platform::gs::raster {
 // while it runs, and may hand over the next job while one still runs: each
 // thread runs its parts of the jobs in the order they were started, so a
 // thread that ends its part of one job goes straight on to its part of the
-// next without waiting for the slowest thread or the caller. At most two
-// jobs run at once (Start waits for the one two before). A job may say how
-// far it has come (Reached: a point, here a band drawn), and WaitFor
-// returns once each thread it names has reached the point it names in the
+// next without waiting for the slowest thread or the caller. At most
+// kRounds jobs run at once (Start waits for the one kRounds before). A job
+// may say how far it has come (Reached: a point, here a band drawn), and
+// WaitFor returns once each thread it names has reached the point it names in the
 // job it names: a transfer or a decode that needs a few bands waits for
 // those alone. With fewer than two threads started a job runs on the
 // caller, inside Start.
@@ -70,6 +70,9 @@ class BandWorkers {
  public:
   // The point a whole job reaches.
   static constexpr uint32_t kDone = UINT32_MAX;
+  // Jobs that may run at once: Start waits for the job this many before
+  // (the drawing threads' queues, raster_batch.cpp).
+  static constexpr uint32_t kRounds = 3;
 
   // Thread progress as compared: a job's generation and a point in it.
   static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }
@@ -113,7 +116,7 @@ class BandWorkers {
   // part of the job before (if it still runs); the others count as done
   // once they have ended the job before. `job` must live until the job is
   // done (WaitFor its generation's kDone, or Wait). Waits first for the job
-  // two before, if it still runs. Returns the job's generation.
+  // kRounds before, if it still runs. Returns the job's generation.
   template <typename Busy>
   uint32_t Start(const std::function<void(int)>& job, Busy&& busy) {
     const uint32_t generation = m_generation + 1;
@@ -122,10 +125,10 @@ class BandWorkers {
       job(0);
       return generation;
     }
-    // Its round's words were the job two before's.
-    if (generation > 2) WaitFor([generation](int) { return Progress(generation - 2, kDone); });
+    // Its round's words were the job kRounds before's.
+    if (generation > kRounds) WaitFor([generation](int) { return Progress(generation - kRounds, kDone); });
     m_generation = generation;
-    Round& r = m_rounds[generation & 1];
+    Round& r = m_rounds[generation % kRounds];
     r.job = &job;
     r.woken = 0;
     const uint64_t endedBefore = Progress(generation - 1, kDone);
@@ -246,7 +249,7 @@ class BandWorkers {
   bool Asleep(int i) const { return m_slots[static_cast<std::size_t>(i)].asleep.load(); }
 
  private:
-  // A job's words: kept for two jobs, the one running and the next.
+  // A job's words: kept for kRounds jobs, those running and the next.
   struct Round {
     const std::function<void(int)>* job = nullptr;
     std::unique_ptr<bool[]> busy;         // per thread: given a part
@@ -296,7 +299,7 @@ class BandWorkers {
       // unread: its round may already be a later job's.
       for (uint32_t generation = seen + 1; generation - 1 != now; ++generation) {
         if (slot.progress.load() >= Progress(generation, kDone)) continue;
-        const Round& r = m_rounds[generation & 1];
+        const Round& r = m_rounds[generation % kRounds];
         slot.current = generation;
         if (r.busy[static_cast<std::size_t>(index)]) {
           // The places after its own: 2k + 2 and 2k + 3.
@@ -324,7 +327,7 @@ class BandWorkers {
     uint32_t current = 0;  // the job it runs (its own thread's alone)
   };
   std::unique_ptr<Slot[]> m_slots;
-  Round m_rounds[2];
+  Round m_rounds[kRounds];
   uint32_t m_generation = 0;        // the latest job (the caller's alone)
   std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
   std::atomic<bool> m_callerAsleep{false};

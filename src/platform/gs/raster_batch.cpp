@@ -20,9 +20,10 @@
 // its texels may come from memory a queued primitive writes, or when its
 // buffers overlap memory a queued primitive reads texels from.
 //
-// The game's thread fills one queue while the threads draw the two before
-// (DrawBatch), each thread going on to its bands of the later as soon as it
-// has drawn its bands of the earlier, so it waits only for what it must: a
+// The game's thread fills one queue while the threads draw up to three
+// before (DrawBatch), each thread going on to its bands of a later one as
+// soon as it has drawn its bands of the earlier, so it waits only for what
+// it must: a
 // transfer, a CLUT load or a texture decode waits for a queue only when a
 // primitive in it writes a 64-word block it reads (or, for a write, writes
 // or reads a block it writes). Decoded textures are copies: the pages a
@@ -70,7 +71,6 @@
 #include "platform/gs/raster_texture.h"
 
 namespace platform::gs {
-
 namespace raster {
 
 // Words of local memory, half open, and for a buffer the layout that maps
@@ -122,6 +122,16 @@ struct BlocksAsked {
     }
     words[w] |= uint64_t{1} << (i & 63);
   }
+  // Every block of a set (a queue's band's marks, asked about as a whole).
+  void Add(const BlockSet& s) {
+    if (from != 0 || to != BlockSet::kWords) {
+      for (uint32_t w = 0; w < BlockSet::kWords; ++w)
+        if (w < from || w >= to) words[w] = 0;
+      from = 0;
+      to = BlockSet::kWords;
+    }
+    for (uint32_t w = 0; w < BlockSet::kWords; ++w) words[w] |= s.words[w];
+  }
   bool Meets(const BlockSet& s) const {
     for (uint32_t w = from; w < to; ++w)
       if ((words[w] & s.words[w]) != 0) return true;
@@ -137,8 +147,9 @@ static_assert(kMaxBands <= 64, "a queue's bands are the bits of a word");
 
 // Queued primitives drawn in one go: this many at most.
 constexpr std::size_t kMaxQueued = 4096;
-// A queue this long is handed to the threads as soon as they are idle, so
-// they draw while the game's thread goes on.
+// A queue this long is handed to the threads as soon as fewer than
+// DrawBatch::kFullBehind of the queues being drawn are unfinished, so they
+// draw while the game's thread goes on.
 constexpr std::size_t kHandOverAt = 256;
 
 // Texture decodes of at most this many texels wait only for the bands that
@@ -289,20 +300,33 @@ struct DrawQueue {
   }
 };
 
-// Three queues: the game's thread fills one while the threads draw the
-// other two, the later one after the earlier. A thread draws its bands of
-// a queue once it has drawn its bands of the one before, so each band
-// still sees every primitive in the order it came, provided a band keeps
-// its thread from one queue to the next and the two queues could have been
-// one (nothing of one meets the other under another layout: HandOver waits
-// for the earlier queue whole otherwise). Whatever reads or writes memory a
-// queue touches waits for that queue's bands (FlushDrawsOver), and a
-// decoded texture stays kept while any of the three samples it.
+// Four queues: the game's thread fills one while the threads draw up to
+// three, each after the one before. A thread draws its bands of a queue
+// once it has drawn its bands of the ones before, so each band still sees
+// every primitive in the order it came, provided a band that changes
+// threads between queues is drawn to its end in the earlier before the
+// later starts, and so is a band of the earlier that meets the later under
+// another layout (HandOver: NeedBeforeFollowing). Whatever reads or writes
+// memory a queue touches waits for that queue's bands (FlushDrawsOver), and
+// a decoded texture stays kept while any of the queues samples it.
+//
+// A full queue is handed over only while fewer than kFullBehind queues are
+// being drawn (unfinished): the last place is left for the hand-overs that
+// must be made (a transfer, CLUT load or decode meeting the queue filled),
+// which would otherwise wait for the earliest queue whole. With three
+// drawn and full queues handed over while fewer than two are, the
+// threaded fishing scene's wall time fell by about a tenth against full
+// queues handed over only to idle threads, two drawn; handed over while
+// fewer than two were with only two places, the waits for the earlier of
+// two (ten a picture instead of one) took back what the shorter queues
+// saved.
 struct DrawBatch {
-  DrawQueue queues[3];
+  static constexpr int kMaxDrawing = static_cast<int>(raster::BandWorkers::kRounds);
+  static constexpr int kFullBehind = 2;
+  DrawQueue queues[kMaxDrawing + 1];
   DrawQueue* filling = &queues[0];
   // Handed to the threads, not yet seen done, the earlier first.
-  DrawQueue* drawing[2] = {};
+  DrawQueue* drawing[kMaxDrawing] = {};
   int inFlight = 0;
   std::unique_ptr<raster::BandWorkers> workers;
   // The bands' sharing over the threads (ShareBands), made again every
@@ -421,9 +445,9 @@ void RetireEarlier(Gs::Impl& s, DrawBatch& b) {
   if (std::find(q.cuts.begin(), q.cuts.end(), 1) != q.cuts.end())
     s.Fault("drawing leaves local memory: pixels past its end dropped");
   q.Clear();
-  b.drawing[0] = b.drawing[1];
-  b.drawing[1] = nullptr;
   --b.inFlight;
+  std::copy(b.drawing + 1, b.drawing + 1 + b.inFlight, b.drawing);
+  b.drawing[b.inFlight] = nullptr;
   // The serials of the queues being drawn run from it to the one being
   // filled (RasterCache::drawingSerial).
   s.raster->drawingSerial = b.inFlight != 0 ? b.drawing[0]->serial : 0;
@@ -440,19 +464,50 @@ void RetireDrawn(Gs::Impl& s, DrawBatch& b) {
   while (b.inFlight != 0 && b.workers->DoneWith(b.drawing[0]->generation)) RetireEarlier(s, b);
 }
 
-// Whether queue `later` may be drawn while `earlier` still is: each band
-// both reach drawn by the same thread, and nothing of one meeting the other
-// under another layout (the same test as a primitive against its own
-// queue, QueueRegionsOf), so that the two are drawn as one queue would be.
-bool MayFollow(const DrawQueue& earlier, const DrawQueue& later) {
+// What thread must reach in queue `earlier` (still being drawn) before
+// queue `later` may be started behind it (0: nothing), so that each band
+// sees the two queues' primitives in order, as one queue would show them.
+// A band both reach that changes hands (the sharing made again) is waited
+// for on its old thread: its new one would otherwise draw the later
+// queue's primitives there while the old one may still draw the earlier's.
+// When something of one queue meets the other under another layout (the
+// test a primitive meets against its own queue, QueueRegionsOf), a pixel
+// of one band may be another band's memory: the earlier queue's bands that
+// write or read a block the later touches are waited for (every thread to
+// its end when the earlier reads texels from memory the later touches).
+// The rest of the earlier queue goes on being drawn meanwhile. Returns
+// whether anything is to be waited for.
+bool NeedBeforeFollowing(const DrawQueue& earlier, const DrawQueue& later, uint64_t* need) {
+  using raster::BandWorkers;
+  bool any = false;
+  const auto wait = [&](uint32_t thread, uint32_t point) {
+    need[thread] = std::max(need[thread], BandWorkers::Progress(earlier.generation, point));
+    any = true;
+  };
   const uint64_t both = earlier.bands & later.bands;
   for (uint32_t band = 0; band < raster::kMaxBands; ++band)
-    if ((both >> band & 1) != 0 && earlier.owner[band] != later.owner[band]) return false;
+    if ((both >> band & 1) != 0 && earlier.owner[band] != later.owner[band]) wait(earlier.owner[band], band + 1);
+  bool meets = false;
   for (const BatchRegion& r : later.pixels)
-    if (AnyOverlap(earlier.pixels, r, true) || AnyOverlap(earlier.reads, r, false)) return false;
-  for (const BatchRegion& r : later.reads)
-    if (AnyOverlap(earlier.pixels, r, false)) return false;
-  return true;
+    meets = meets || AnyOverlap(earlier.pixels, r, true) || AnyOverlap(earlier.reads, r, false);
+  for (const BatchRegion& r : later.reads) meets = meets || AnyOverlap(earlier.pixels, r, false);
+  if (!meets) return any;
+  // Every block the later queue touches, as if it wrote them all.
+  raster::BlocksAsked touched;
+  for (uint32_t band = 0; band < later.writtenIn.size(); ++band)
+    if ((later.bands >> band & 1) != 0) {
+      touched.Add(later.writtenIn[band]);
+      touched.Add(later.testedIn[band]);
+    }
+  if (later.anyTexels) touched.Add(later.texelBlocks);
+  if (earlier.anyTexels && touched.Meets(earlier.texelBlocks)) {
+    for (uint32_t thread = 0; thread < raster::kMaxBands; ++thread) wait(thread, BandWorkers::kDone);
+    return true;
+  }
+  for (uint32_t band = 0; band < earlier.writtenIn.size(); ++band)
+    if ((earlier.bands >> band & 1) != 0 && earlier.BandMeets(band, touched, true))
+      wait(earlier.owner[band], band + 1);
+  return any;
 }
 
 // Gives each band to a thread: the costliest band first, each to the
@@ -482,9 +537,11 @@ void ShareBands(DrawBatch& b, const DrawQueue& q, uint32_t threads) {
 }
 
 // Hands the queue being filled to the threads, and fills another from now
-// on. The threads start it as each ends its bands of the queue before,
-// when that may be (MayFollow); else it waits for that queue first. Two
-// are drawn at most: the earlier of two is waited for first.
+// on. The threads start it as each ends its bands of the queues before,
+// once the bands it must not meet unfinished are drawn
+// (NeedBeforeFollowing: waited for here, the rest of those queues going
+// on). kMaxDrawing are drawn at most: with as many, the earliest is waited
+// for first.
 void HandOver(Gs::Impl& s, DrawBatch& b) {
   RetireDrawn(s, b);
   if (b.filling->commands.empty()) {
@@ -499,15 +556,25 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
     s.threads = b.workers->Count();
   }
   const auto count = static_cast<uint32_t>(b.workers->Count());
-  if (b.inFlight == 2) RetireEarlier(s, b);
+  if (b.inFlight == DrawBatch::kMaxDrawing) RetireEarlier(s, b);
   DrawQueue* q = b.filling;
   ShareBands(b, *q, count);
   std::copy(std::begin(b.owner), std::end(b.owner), std::begin(q->owner));
-  if (b.inFlight == 1 && !MayFollow(*b.drawing[0], *q)) RetireEarlier(s, b);
+  if (b.inFlight != 0) {
+    uint64_t need[raster::kMaxBands] = {};
+    bool needs = false;
+    for (int k = 0; k < b.inFlight; ++k) needs = NeedBeforeFollowing(*b.drawing[k], *q, need) || needs;
+    if (needs) {
+      b.workers->WaitFor([&need](int thread) {
+        return static_cast<uint32_t>(thread) < raster::kMaxBands ? need[thread] : 0;
+      });
+      RetireDrawn(s, b);
+    }
+  }
   q->cuts.assign(count, 0);
   b.drawing[b.inFlight++] = q;
   for (DrawQueue& other : b.queues)
-    if (&other != b.drawing[0] && &other != b.drawing[1]) b.filling = &other;
+    if (std::find(b.drawing, b.drawing + b.inFlight, &other) == b.drawing + b.inFlight) b.filling = &other;
   // Decoded textures a queue being drawn samples stay kept until it is
   // retired: the serials from the earliest's on (RasterCache::drawingSerial).
   q->serial = s.raster->batchSerial++;
@@ -784,7 +851,8 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       }
       ++q.primitives;
       if (q.primitives >= raster::kMaxQueued ||
-          (q.primitives >= raster::kHandOverAt && (b.inFlight == 0 || b.workers->Done()))) {
+          (q.primitives >= raster::kHandOverAt && (b.inFlight < DrawBatch::kFullBehind ||
+            b.workers->DoneWith(b.drawing[b.inFlight - DrawBatch::kFullBehind]->generation)))) {
         ++queueDraws[static_cast<int>(Gs::QueueDraw::kFull)];
         HandOver(*this, b);
       }

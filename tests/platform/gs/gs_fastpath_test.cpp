@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1616,6 +1617,16 @@ std::unique_ptr<platform::gs::Gs> ChipOverFrame(const std::vector<uint8_t>& star
   return gs;
 }
 
+// The same, with no alpha or depth test and each pixel blended over the
+// one below by the source's alpha: a band drawn out of order shows.
+std::unique_ptr<platform::gs::Gs> BlendingChipOverFrame(const std::vector<uint8_t>& start, int threads) {
+  using namespace platform::gs;
+  std::unique_ptr<Gs> gs = ChipOverFrame(start, threads);
+  gs->WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+  gs->WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  return gs;
+}
+
 // Reads back the 8 x 8 pixels at (x, y) of a 32-bit buffer: 32 words, or
 // fewer when the transfer ends early.
 std::vector<uint64_t> ReadBack8x8(platform::gs::Gs& gs, u64 bp, u64 bw, u64 psm, u64 x, u64 y) {
@@ -1933,10 +1944,8 @@ TEST(GsThreads, AReadWaitsForItsBandsWhileTheOthersDraw) {
     std::vector<uint64_t> readBack[3];
     std::vector<uint8_t> memory[3];
     for (int k = 0; k < 3; ++k) {
-      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
       Gs& gs = *chip;
-      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
-      gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
       // Three light sprites at the top, thirty over the bottom half.
       for (uint32_t i = 0; i < 3; ++i) blendedSprite(gs, 0x102030 * (i + 1), 4 * i, 2 * i, 300 + 8 * i, 40 + 4 * i);
       for (uint32_t i = 0; i < 30; ++i) blendedSprite(gs, 0x0A1B2C + 0x030507 * i, 7 * i, 224 + i % 5, 160 + 7 * i, 448);
@@ -2275,10 +2284,12 @@ namespace {
 
 // Holds the first drawing thread a while at every band it ends, so that
 // the other threads run ahead into the next queue while its bands of the
-// queue before are still being drawn.
+// queue before are still being drawn: 2 ms, or less where a test hands
+// over dozens of queues.
+template <int kMicroseconds = 2000>
 void SlowThreadZero(int index, uint32_t point) {
   if (index == 0 && point != platform::gs::raster::BandWorkers::kDone)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::microseconds(kMicroseconds));
 }
 
 }  // namespace
@@ -2339,16 +2350,14 @@ TEST(GsThreads, WhatLandsWhileTwoQueuesAreDrawnSeesBothDrawn) {
     for (uint32_t row = 0; row < 448; row += 32) textured(gs, Tex0(kTexture, 1, 0x00, 4, 4, 1, 0), 480, row, 24);
   };
   using platform::gs::raster::BandWorkers;
-  BandWorkers::SetReachedHook(SlowThreadZero);
+  BandWorkers::SetReachedHook(SlowThreadZero<>);
   for (const Case& c : kCases) {
     constexpr int kCounts[] = {1, 2, 4, 8};
     std::vector<uint64_t> readBack[4];
     std::vector<uint8_t> memory[4];
     for (int k = 0; k < 4; ++k) {
-      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
       Gs& gs = *chip;
-      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
-      gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
       Upload(gs, kTexture, 1, 0x00, 0, 0, 16, 16, texelsA.data(), texelsA.size());
       // Each queue handed over by an upload into a block it writes (the
       // second while the first may still be drawn).
@@ -2390,6 +2399,98 @@ TEST(GsThreads, WhatLandsWhileTwoQueuesAreDrawnSeesBothDrawn) {
       EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
       EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
     }
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
+
+namespace {
+
+// Holds the first drawing thread at its first band until released: the
+// queue it draws stays unfinished for as long as a test needs.
+std::atomic<bool> g_holdFirstDrawingThread{false};
+void HoldFirstDrawingThread(int index, uint32_t point) {
+  if (index == 0 && point != platform::gs::raster::BandWorkers::kDone)
+    while (g_holdFirstDrawingThread.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+}  // namespace
+
+// A full queue is handed over as soon as fewer than two are being drawn:
+// with the first thread held in the first queue, the second goes at once
+// behind it, and the third keeps filling (up to its limit) until the first
+// is drawn. The count of full hand-overs after so many points queued, each
+// in the top band, on 2 and 8 threads.
+TEST(GsThreads, AFullQueueIsHandedOverWhileFewerThanTwoAreDrawn) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  struct Case {
+    uint32_t points;
+    uint64_t fullHandOvers;
+  };
+  const Case kCases[] = {{255, 0}, {256, 1}, {511, 1}, {512, 2}, {768, 2}, {1500, 2}};
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x4A11);
+  BandWorkers::SetReachedHook(HoldFirstDrawingThread);
+  for (const int threads : {2, 8}) {
+    for (const Case& c : kCases) {
+      g_holdFirstDrawingThread.store(true);
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, threads);
+      Gs& gs = *chip;
+      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 0, 0));
+      gs.WriteRegister(PRIM, Prim(0));
+      for (uint32_t i = 0; i < c.points; ++i) gs.WriteRegister(XYZ2, Xyz(Sx(i % 512), Sy(i / 512 % 16)));
+      EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kFull), c.fullHandOvers)
+          << c.points << " points, " << threads << " threads";
+      g_holdFirstDrawingThread.store(false);
+      (void)static_cast<const Gs&>(gs).LocalMemory();
+    }
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
+
+// Queues handed over back to back while the first thread lags: the bands'
+// costs move every 1,024 sprites, so the sharing made again every 16
+// queues gives bands to other threads while their old one may still draw
+// them in the queue before; and, in the second case, the frame's format
+// changes every 700 sprites over the same memory, so a queue meets the one
+// before under another layout. Each band is blended over again and again,
+// so a band drawn out of order shows. 2, 4 and 8 threads against one, byte
+// for byte.
+TEST(GsThreads, QueuesFollowingOneStillDrawnWaitForTheBandsTheyShare) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  struct Case {
+    const char* what;
+    bool layouts;  // the frame's format changed every 700 sprites
+  };
+  const Case kCases[] = {{"bands changing hands", false}, {"the frame under two layouts", true}};
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
+  Noise(start, 0x5AB5);
+  Noise(pixels, 0x5AB6);
+  BandWorkers::SetReachedHook(SlowThreadZero<300>);
+  for (const Case& c : kCases) {
+    constexpr int kCounts[] = {1, 2, 4, 8};
+    std::vector<uint8_t> memory[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
+      gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+      for (uint32_t i = 0; i < 18000; ++i) {
+        // Hand-overs besides the full queues' (which wait while the first
+        // thread lags): an upload into the first rows' corner, a block
+        // only the sprites of that band write.
+        if (!c.layouts && i % 300 == 299) Upload(gs, 0, 10, 0x00, 0, 0, 8, 8, pixels.data(), pixels.size());
+        if (c.layouts && i % 700 == 0) gs.WriteRegister(FRAME_1, Frame(0, 10, i / 700 % 2 == 0 ? 0x00 : 0x02));
+        const uint32_t band = i % 14, phase = i / 1024;
+        const uint32_t x = i * 37 % 560, y = band * 32 + i / 14 % 24, w = 4 + 6 * ((band + 5 * phase) % 14);
+        gs.WriteRegister(RGBAQ, Rgbaq(i * 13 & 0xFF, i * 7 & 0xFF, i * 3 & 0xFF, 0x20 + i % 0x40));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+        gs.WriteRegister(XYZ2, Xyz(Sx(x + w), Sy(y + 6)));
+      }
+      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    for (int k = 1; k < 4; ++k) EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
   }
   BandWorkers::SetReachedHook(nullptr);
 }
