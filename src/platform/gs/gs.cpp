@@ -22,19 +22,24 @@ constexpr uint64_t kCsrField = 1u << 13;
 
 // Stores one block row of a host-to-local transfer: BlockRow's pixels,
 // packed as the host sends them in `data`, into the block whose first word
-// is `block`, for modes whose pixels fill their storage unit. Each word the
-// row touches is read and written once, its other rows' lanes kept.
+// is `block`, at the row `layout` places, for modes whose pixels fill their
+// storage unit. Each word the row touches is read and written once, its
+// other rows' lanes kept. The row's data is loaded before the first store:
+// the project builds without strict aliasing, so every store into local
+// memory would otherwise load the host's words again for the next word.
 template <uint32_t kUnitBits>
-void StoreBlockRow(uint32_t* block, uint32_t y, const uint64_t* data) {
+[[gnu::always_inline]] inline void StoreBlockRow(uint32_t* block, const BlockRow<kUnitBits>& layout,
+                                                 const uint64_t* data) {
   using Block = BlockRow<kUnitBits>;
   constexpr uint32_t kUnitMask = kUnitBits == 32 ? 0xFFFFFFFFu : (1u << kUnitBits) - 1;
   constexpr uint32_t kPerData = 64 / kUnitBits;
-  const Block layout(y);
+  uint64_t in[Block::kPixels / kPerData];
+  std::memcpy(in, data, sizeof in);
   for (uint32_t j = 0; j < 8; ++j) {
     uint32_t keep = 0xFFFFFFFFu, value = 0;
     for (uint32_t g = 0; g < Block::kGroups; ++g) {
       const uint32_t p = g * 8 + j;
-      const uint32_t pixel = static_cast<uint32_t>(data[p / kPerData] >> (p % kPerData * kUnitBits)) & kUnitMask;
+      const uint32_t pixel = static_cast<uint32_t>(in[p / kPerData] >> (p % kPerData * kUnitBits)) & kUnitMask;
       const uint32_t lane = layout.Shift(g);
       keep &= ~(kUnitMask << lane);
       value |= pixel << lane;
@@ -42,6 +47,110 @@ void StoreBlockRow(uint32_t* block, uint32_t y, const uint64_t* data) {
     uint32_t& w = block[layout.Word(j)];
     w = (w & keep) | value;
   }
+}
+
+// Stores the block rows of two rows of a column of an 8- or 4-bit block
+// that share their words (BlockRow's pair 0 and 1: a column's rows 0 and 2,
+// or 1 and 3): together they fill each word, so every word is written whole
+// and none is read. `first` is the row whose pixel j lands in word j
+// (swap 0), `second` the other, with their data.
+template <uint32_t kUnitBits>
+[[gnu::always_inline]] inline void StoreBlockRowPair(uint32_t* block, const BlockRow<kUnitBits>& first,
+                                                     const uint64_t* firstData, const BlockRow<kUnitBits>& second,
+                                                     const uint64_t* secondData) {
+  using Block = BlockRow<kUnitBits>;
+  static_assert(kUnitBits <= 8, "only the 8- and 4-bit layouts pair rows in a word");
+  constexpr uint32_t kUnitMask = (1u << kUnitBits) - 1;
+  constexpr uint32_t kPerData = 64 / kUnitBits;
+  constexpr std::size_t kData = Block::kPixels / kPerData;
+  uint64_t a[kData], b[kData];
+  std::memcpy(a, firstData, sizeof a);
+  std::memcpy(b, secondData, sizeof b);
+  for (uint32_t j = 0; j < 8; ++j) {
+    uint32_t value = 0;
+    for (uint32_t g = 0; g < Block::kGroups; ++g) {
+      // The second row's pixel in this word is its j ^ 4: its words are
+      // the first row's with the column's halves swapped (offset ^ 8).
+      const uint32_t p = g * 8 + j, q = g * 8 + (j ^ 4);
+      value |= (static_cast<uint32_t>(a[p / kPerData] >> (p % kPerData * kUnitBits)) & kUnitMask) << first.Shift(g);
+      value |= (static_cast<uint32_t>(b[q / kPerData] >> (q % kPerData * kUnitBits)) & kUnitMask) << second.Shift(g);
+    }
+    block[first.firstWord + kColumnRowWords[j]] = value;
+  }
+}
+
+// The whole block rows of a host-to-local transfer that `data` holds from
+// the rectangle's pixel (t.x, t.y) on, for a mode whose pixels fill their
+// storage unit: one address a block row instead of one a pixel, the row's
+// place in its block worked out once a row. Stops where a block row would
+// start off a block's edge, run past the rectangle's row or past the end of
+// memory, or fewer words are left than a block row takes: the caller goes
+// on pixel by pixel there. Returns the words used; t's position and `row`
+// (the addresses of the rectangle's current row) follow.
+template <uint32_t kUnitBits>
+std::size_t StoreBlockRows(Gs::Impl::Transfer& t, const PsmInfo& f, uint32_t* mem, raster::Row& row,
+                           const uint64_t* data, std::size_t count64) {
+  using Block = BlockRow<kUnitBits>;
+  constexpr uint32_t kBlockPixels = Block::kPixels;
+  constexpr std::size_t kBlockData = kBlockPixels * kUnitBits / 64;
+  // In locals: no store into local memory can then change them.
+  const uint32_t limit = UnitsInMemory(f), unitsShift = f.unitsPerWordShift, bw = t.bw & 63;
+  const uint32_t sx = t.sx, sy = t.sy, w = t.w, h = t.h, bp = t.bp;
+  raster::Row r = row;
+  uint32_t x = t.x, y = t.y;
+  std::size_t i = 0;
+  while (y < h && count64 - i >= kBlockData) {
+    if constexpr (kUnitBits <= 8) {
+      // A column's four rows whole in the data, from its first row: its
+      // rows 0 and 2, then 1 and 3, fill each word they share together.
+      const std::size_t rowData = std::size_t{w} * kUnitBits / 64;
+      if (x == 0 && ((sy + y) & 3) == 0 && w % kBlockPixels == 0 && sx % kBlockPixels == 0 && h - y >= 4 &&
+          count64 - i >= 4 * rowData) {
+        bool inside = true;  // else row by row, cut where memory ends
+        for (uint32_t bx = 0; bx < w && inside; bx += kBlockPixels) inside = r.At((sx + bx) & 2047) < limit;
+        if (inside) {
+          const Block row0((sy + y) & 2047), row1((sy + y + 1) & 2047), row2((sy + y + 2) & 2047),
+              row3((sy + y + 3) & 2047);
+          const bool evenFirst = row0.swap == 0;  // rows 0 and 1 take the column's first half
+          const uint64_t* d = data + i;
+          for (uint32_t bx = 0; bx < w; bx += kBlockPixels, d += kBlockData) {
+            // The column's four rows lie in one block.
+            uint32_t* const block = mem + Block::BlockWord(r.At((sx + bx) & 2047), unitsShift);
+            if (evenFirst) {
+              StoreBlockRowPair<kUnitBits>(block, row0, d, row2, d + 2 * rowData);
+              StoreBlockRowPair<kUnitBits>(block, row1, d + rowData, row3, d + 3 * rowData);
+            } else {
+              StoreBlockRowPair<kUnitBits>(block, row2, d + 2 * rowData, row0, d);
+              StoreBlockRowPair<kUnitBits>(block, row3, d + 3 * rowData, row1, d + rowData);
+            }
+          }
+          i += 4 * rowData;
+          y += 4;
+          r = raster::MakeRow(f, bp, bw, sy + y);
+          continue;
+        }
+      }
+    }
+    const Block layout((sy + y) & 2047);
+    uint32_t px = (sx + x) & 2047;
+    while (count64 - i >= kBlockData && px % kBlockPixels == 0 && w - x >= kBlockPixels) {
+      const uint32_t a = r.At(px);
+      if (a >= limit) break;  // past the end: cut pixel by pixel
+      // A block never straddles the end of memory.
+      StoreBlockRow<kUnitBits>(mem + Block::BlockWord(a, unitsShift), layout, data + i);
+      i += kBlockData;
+      x += kBlockPixels;
+      px = (px + kBlockPixels) & 2047;
+    }
+    if (x != w) break;
+    x = 0;
+    ++y;
+    r = raster::MakeRow(f, bp, bw, sy + y);
+  }
+  t.x = x;
+  t.y = y;
+  row = r;
+  return i;
 }
 
 }  // namespace
@@ -320,6 +429,12 @@ void Gs::Impl::SetAttributeWord(int word, uint64_t value) {
   std::memcpy(reinterpret_cast<std::byte*>(&cur) + kAttrWords + 8 * word, &value, 8);
 }
 
+// A strip's or fan's vertex moved down the queue after its primitive is
+// filled again from the kick's own values rather than copied from the slot
+// just filled: the copy's 16-byte loads over that slot's narrower stores
+// still in flight waited for them to reach the cache (the same wait as
+// above), most of all when the vertex did not draw (ADC) and nothing came
+// between the stores and the copy.
 void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
   ++kicks;
   const auto fill = [&](Vertex& d) {
@@ -358,7 +473,7 @@ void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
       } else {
         fill(queue[1]);
         if (draw) DrawPrimitive(queue, 2);
-        queue[0] = queue[1];
+        fill(queue[0]);  // the vertex just kicked, as queue[1] holds it
       }
       break;
     case 3:  // triangle
@@ -375,7 +490,7 @@ void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
         fill(queue[2]);
         if (draw) DrawPrimitive(queue, 3);
         queue[0] = queue[1];
-        queue[1] = queue[2];
+        fill(queue[1]);  // the vertex just kicked, as queue[2] holds it
       }
       break;
     case 5:  // triangle fan
@@ -384,7 +499,7 @@ void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
       } else {
         fill(queue[2]);
         if (draw) DrawPrimitive(queue, 3);
-        queue[1] = queue[2];
+        fill(queue[1]);  // the vertex just kicked, as queue[2] holds it
       }
       break;
     default:
@@ -406,49 +521,68 @@ void Gs::Reset() {
   m_impl->ResetState();
 }
 
+namespace {
+void WriteStateRegister(Gs& gs, Gs::Impl& s, uint8_t reg, uint64_t value);
+}  // namespace
+
+// The vertex's registers come a few a vertex, the rest a few a primitive or
+// less. Their cases stay here with nothing that needs a stack frame, the
+// kicks as tail calls: the rest's cases (transfers, the CLUT's loads, the
+// signals) made every write save six registers and build a frame, most of
+// this function's time when a PACKED tag writes ST, RGBAQ and XYZF2.
 void Gs::WriteRegister(uint8_t reg, uint64_t value) {
   Impl& s = *m_impl;
   s.regs[reg] = value;
-  // Every register but PRIM, a vertex's and the transfer's data may feed
-  // the drawing set-up.
-  const bool vertexOrData = reg <= XYZ2 || reg == XYZF3 || reg == XYZ3 || reg == FOG || reg == HWREG;
-  if (!vertexOrData) ++s.setupSerial;
+  // A vertex's registers do not feed the drawing set-up.
+  switch (reg) {
+    case RGBAQ:
+      s.rgbaq = value;
+      // R, G, B, A bytes then Q's bits: the register as it is.
+      s.SetAttributeWord(0, value);
+      return;
+    case ST:
+      s.st = value;
+      s.SetAttributeWord(1, value);  // S's bits, then T's
+      return;
+    case UV:
+      s.uv = value;
+      s.SetAttributeWord(2, uint64_t{field::uv::U.Get(value)} | uint64_t{field::uv::V.Get(value)} << 32);
+      return;
+    case XYZF2:
+    case XYZF3: {
+      const auto f = static_cast<uint8_t>(field::xyzf::F.Get(value));
+      s.cur.f = f;  // the fog stays for the vertices after (Kick takes it from f, not cur)
+      return s.Kick(reg == XYZF2, static_cast<int32_t>(field::xyzf::X.Get(value)),
+                    static_cast<int32_t>(field::xyzf::Y.Get(value)), static_cast<uint32_t>(field::xyzf::Z.Get(value)),
+                    f);
+    }
+    case XYZ2:
+    case XYZ3:
+      return s.Kick(reg == XYZ2, static_cast<int32_t>(field::xyz::X.Get(value)),
+                    static_cast<int32_t>(field::xyz::Y.Get(value)), static_cast<uint32_t>(field::xyz::Z.Get(value)),
+                    s.cur.f);
+    case FOG:
+      s.fog = value;
+      s.cur.f = static_cast<uint8_t>(field::fog::F.Get(value));
+      return;
+    default:
+      return WriteStateRegister(*this, s, reg, value);
+  }
+}
+
+namespace {
+
+// The registers but a vertex's (Gs::WriteRegister), out of line.
+[[gnu::noinline]] void WriteStateRegister(Gs& gs, Gs::Impl& s, uint8_t reg, uint64_t value) {
+  // Every register but PRIM and the transfer's data may feed the drawing
+  // set-up.
+  if (reg != PRIM && reg != HWREG) ++s.setupSerial;
   switch (reg) {
     case PRIM:
       // The type and the rest do not make the set-up (raster::GetSetup).
       if (((s.prim ^ value) & 0x7F8) != 0) ++s.setupSerial;
       s.prim = value;
       s.queued = 0;
-      break;
-    case RGBAQ:
-      s.rgbaq = value;
-      // R, G, B, A bytes then Q's bits: the register as it is.
-      s.SetAttributeWord(0, value);
-      break;
-    case ST:
-      s.st = value;
-      s.SetAttributeWord(1, value);  // S's bits, then T's
-      break;
-    case UV:
-      s.uv = value;
-      s.SetAttributeWord(2, uint64_t{field::uv::U.Get(value)} | uint64_t{field::uv::V.Get(value)} << 32);
-      break;
-    case XYZF2:
-    case XYZF3: {
-      const auto f = static_cast<uint8_t>(field::xyzf::F.Get(value));
-      s.Kick(reg == XYZF2, static_cast<int32_t>(field::xyzf::X.Get(value)),
-             static_cast<int32_t>(field::xyzf::Y.Get(value)), static_cast<uint32_t>(field::xyzf::Z.Get(value)), f);
-      s.cur.f = f;  // the fog stays for the vertices after
-      break;
-    }
-    case XYZ2:
-    case XYZ3:
-      s.Kick(reg == XYZ2, static_cast<int32_t>(field::xyz::X.Get(value)), static_cast<int32_t>(field::xyz::Y.Get(value)),
-             static_cast<uint32_t>(field::xyz::Z.Get(value)), s.cur.f);
-      break;
-    case FOG:
-      s.fog = value;
-      s.cur.f = static_cast<uint8_t>(field::fog::F.Get(value));
       break;
     case TEX0_1: s.WriteTex0(0, value, false); break;
     case TEX0_2: s.WriteTex0(1, value, false); break;
@@ -494,7 +628,7 @@ void Gs::WriteRegister(uint8_t reg, uint64_t value) {
       s.trxdir = value;
       s.StartTransfer();
       break;
-    case HWREG: WriteImageData(&value, 1); break;
+    case HWREG: gs.WriteImageData(&value, 1); break;
     case SIGNAL: {
       uint32_t id = field::siglbl::ID.Get(value), mask = field::siglbl::IDMSK.Get(value);
       uint32_t old = field::siglblid::SIGID.Get(s.siglblid);
@@ -514,6 +648,8 @@ void Gs::WriteRegister(uint8_t reg, uint64_t value) {
       break;
   }
 }
+
+}  // namespace
 
 uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }
 
@@ -547,33 +683,15 @@ void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {
     uint32_t* const mem = s.mem.get();
     raster::Row row = raster::MakeRow(f, t.bp, bw, t.sy + t.y);
     // Modes whose pixels fill their storage unit take whole block rows at
-    // once where the rectangle's row holds one from a block's edge: one
-    // address a block row instead of one a pixel.
+    // once where the rectangle's row holds one from a block's edge.
     const bool byBlocks = f.hostBits == f.unitBits;
-    const uint32_t blockPixels = f.unitBits == 32 ? 8 : f.unitBits == 4 ? 32 : 16;
-    const std::size_t blockData = blockPixels * hostBits / 64;
     for (; i < count64 && !t.Done(); ++i) {
-      while (byBlocks && count64 - i >= blockData) {
-        const uint32_t px = (t.sx + t.x) & 2047;
-        if (px % blockPixels != 0 || t.w - t.x < blockPixels) break;
-        const uint32_t a = row.At(px);
-        if (a >= limit) break;  // past the end: cut pixel by pixel below
-        // A block never straddles the end of memory.
-        uint32_t* block = mem + ((a >> f.unitsPerWordShift) & ~(kBlockWords - 1));
-        const uint32_t py = (t.sy + t.y) & 2047;
+      if (byBlocks) {
         switch (f.unitBits) {
-          case 32: StoreBlockRow<32>(block, py, data + i); break;
-          case 16: StoreBlockRow<16>(block, py, data + i); break;
-          case 8: StoreBlockRow<8>(block, py, data + i); break;
-          default: StoreBlockRow<4>(block, py, data + i); break;
-        }
-        i += blockData;
-        t.x += blockPixels;
-        if (t.x == t.w) {
-          t.x = 0;
-          ++t.y;
-          row = raster::MakeRow(f, t.bp, bw, t.sy + t.y);
-          if (t.Done()) break;
+          case 32: i += StoreBlockRows<32>(t, f, mem, row, data + i, count64 - i); break;
+          case 16: i += StoreBlockRows<16>(t, f, mem, row, data + i, count64 - i); break;
+          case 8: i += StoreBlockRows<8>(t, f, mem, row, data + i, count64 - i); break;
+          default: i += StoreBlockRows<4>(t, f, mem, row, data + i, count64 - i); break;
         }
       }
       if (i == count64 || t.Done()) break;

@@ -207,27 +207,33 @@ TEST(GsMemory, TransfersPackPixelsAcrossWords) {
 }
 
 // Host-to-local transfers in every format, over memory full of noise, in
-// rectangles that start inside a block or on its edge, wrap at x 2048 or
-// run off the end of memory, the data handed over in pieces of one to three
-// words or all at once (whole block rows are stored together when the data
-// holds them): memory ends exactly as writing each pixel of the stream at
-// its own address makes it, neighbouring bits and other formats' bits kept.
+// rectangles that start inside a block or on its edge, or inside a column of
+// rows, wrap at x 2048 or run off the end of memory, the data handed over in
+// pieces of one to three words, in pieces that end inside a row, or all at
+// once (whole block rows are stored together when the data holds them, and
+// the 8- and 4-bit modes' rows that share words together when it holds a
+// column's four rows): memory ends exactly as writing each pixel of the
+// stream at its own address makes it, neighbouring bits and other formats'
+// bits kept.
 TEST(GsMemory, TransfersWriteEveryPixelWhereItsAddressSays) {
   const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8,  PSMT4,  PSMT8H,
                               PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,  PSMZ16,  PSMZ16S};
   struct Shape {
     const char* name;
     uint32_t bp, bw, x, y, w, h;
-    bool whole;  // all the data in one call, else pieces of one to three words
+    std::size_t piece;  // words a call: 0 all at once, 1 pieces of one to three words
   };
   const Shape shapes[] = {
-      {"odd rectangle in pieces", 0x1234, 3, 61, 29, 77, 9, false},
-      {"odd rectangle at once", 0x1234, 3, 61, 29, 77, 9, true},
-      {"on block edges", 0x1203, 4, 64, 32, 128, 20, true},
-      {"from inside a block to its edges", 0x0805, 5, 40, 3, 200, 7, true},
-      {"on block edges in pieces", 0x0805, 5, 32, 16, 96, 5, false},
-      {"wrapping at x 2048", 0x0100, 2, 2016, 5, 64, 4, true},
-      {"running off the end of memory", 0x3FC1, 1, 0, 0, 64, 40, true},
+      {"odd rectangle in pieces", 0x1234, 3, 61, 29, 77, 9, 1},
+      {"odd rectangle at once", 0x1234, 3, 61, 29, 77, 9, 0},
+      {"on block edges", 0x1203, 4, 64, 32, 128, 20, 0},
+      {"from inside a block to its edges", 0x0805, 5, 40, 3, 200, 7, 0},
+      {"on block edges in pieces", 0x0805, 5, 32, 16, 96, 5, 1},
+      {"on block edges from inside a column, rows left over", 0x0407, 2, 96, 6, 64, 27, 0},
+      {"on block edges in pieces ending inside rows", 0x0407, 2, 32, 16, 96, 40, 53},
+      {"wrapping at x 2048", 0x0100, 2, 2016, 5, 64, 4, 0},
+      {"wrapping at x 2048 by columns", 0x0100, 2, 2016, 4, 64, 12, 0},
+      {"running off the end of memory", 0x3FC1, 1, 0, 0, 64, 40, 0},
   };
   std::vector<uint32_t> noise(Gs::kLocalMemoryBytes / 4);
   uint64_t seed = 0x9E3779B97F4A7C15ull;
@@ -261,11 +267,14 @@ TEST(GsMemory, TransfersWriteEveryPixelWhereItsAddressSays) {
       gs->WriteRegister(TRXPOS, TrxPos(0, 0, sh.x, sh.y));
       gs->WriteRegister(TRXREG, TrxReg(sh.w, sh.h));
       gs->WriteRegister(TRXDIR, 0);
-      if (sh.whole) {
+      if (sh.piece == 0) {
         gs->WriteImageData(data.data(), data.size());
-      } else {
+      } else if (sh.piece == 1) {
         for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece % 3 + 1)
           gs->WriteImageData(data.data() + at, std::min(piece, data.size() - at));
+      } else {
+        for (std::size_t at = 0; at < data.size(); at += sh.piece)
+          gs->WriteImageData(data.data() + at, std::min(sh.piece, data.size() - at));
       }
       EXPECT_EQ(gs->FaultCount(), cut ? 1u : 0u) << gs->LastFault();
       EXPECT_EQ(std::memcmp(gs->LocalMemory(), expect.data(), Gs::kLocalMemoryBytes), 0);

@@ -350,7 +350,9 @@ std::vector<Case> Cases() {
                },
                {{0, 120, C(0x22, 0, 0, 128)}, {1, 120, C(0x11, 0, 0, 128)}, {2, 120, C(0x11, 0, 0, 128)},
                 {3, 120, C(0x19, 0, 0, 128)}, {5, 120, C(0x22, 0, 0, 128)}}});
-  c.push_back({"fog towards FOGCOL",
+  // An XYZF's fog stays for the XYZ vertices after it (through an XYZ3
+  // that draws nothing) until FOG or the next XYZF changes it.
+  c.push_back({"fog towards FOGCOL, carried to the XYZ vertices after",
                [](Gs& gs) {
                  gs.WriteRegister(FOGCOL, 0x0000FF);
                  gs.WriteRegister(PRIM, Prim(6, 0, 0, 1));
@@ -359,8 +361,18 @@ std::vector<Case> Cases() {
                  gs.WriteRegister(XYZF2, Xyzf(Sx(1), Sy(131), 0, 0x40));
                  gs.WriteRegister(XYZF2, Xyzf(Sx(1), Sy(130), 0, 0xFF));
                  gs.WriteRegister(XYZF2, Xyzf(Sx(2), Sy(131), 0, 0xFF));
+                 gs.WriteRegister(XYZF2, Xyzf(Sx(0), Sy(132), 0, 0x40));
+                 gs.WriteRegister(XYZ2, Xyz(Sx(1), Sy(133)));
+                 gs.WriteRegister(FOG, uint64_t{0xFF} << 56);
+                 gs.WriteRegister(XYZ2, Xyz(Sx(1), Sy(132)));
+                 gs.WriteRegister(XYZ2, Xyz(Sx(2), Sy(133)));
+                 gs.WriteRegister(XYZF2, Xyzf(Sx(2), Sy(132), 0, 0x40));
+                 gs.WriteRegister(XYZ3, Xyz(Sx(3), Sy(133)));
+                 gs.WriteRegister(XYZ2, Xyz(Sx(3), Sy(132)));
+                 gs.WriteRegister(XYZ2, Xyz(Sx(4), Sy(133)));
                },
-               {{0, 130, 0x801919D7}, {1, 130, 0x80636363}}});
+               {{0, 130, 0x801919D7}, {1, 130, 0x80636363}, {0, 132, 0x801919D7}, {1, 132, 0x80636363},
+                {3, 132, 0x801919D7}}});
 
   // Blending: source (200, 100, 0, 64) over (100, 100, 100, 0x80).
   c.push_back({"alpha blending equations, FIX, clamp and wrap, PABE, FBA",
