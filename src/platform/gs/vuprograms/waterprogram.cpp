@@ -3,7 +3,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/vu1.h"
@@ -68,13 +73,14 @@ void LogOnce(bool& done, const char* what) {
   FrontEndLog("water program: %s", what);
 }
 
+// The fields the vertex work writes lie in groups of four, so the lanes
+// store each group of a vertex as one quadword.
 struct WaterVertex {
-  float st[3][2];   // the S, T sent in slot 1 and the two stage slots
-  float alpha[3];   // their w
-  float uvWater[2]; // sphere-map or refracted coordinates
-  float q;
-  uint32_t rgb[3];
-  uint32_t x, y, z, fog;
+  float uvq[4];      // sphere-map or refracted S, T; Q; a spare lane
+  uint32_t rgbf[4];  // R, G, B capped at 255; fog
+  uint32_t xyz[4];   // the packed X, Y (1/16 pixel) and Z; a spare lane
+  float st[3][2];    // the S, T sent in slot 1 and the two stage slots
+  float alpha[3];    // their w
   bool out;
   bool kickOut;
 };
@@ -87,6 +93,20 @@ struct WaterTag {
 };
 
 constexpr uint32_t kMaxWaterTags = 8;
+
+// Vertex i's S, T and alpha of slot 1 and the stage slots into its record
+// (without stage slots, slot 1 stands for them).
+void CopyStageInputs(const Vu1& vu, const WaterTag& t, uint32_t i, WaterVertex& vx) {
+  const uint32_t base = t.addr + 1 + i * t.nreg;
+  const uint32_t stSlots = t.nreg - 2;  // slot 1 and the stage slots
+  float st[4];
+  for (uint32_t s = 0; s < 3; ++s) {
+    WaterLanes(vu, base + 1 + (s < stSlots ? s : 0), st);
+    vx.st[s][0] = st[0];
+    vx.st[s][1] = st[1];
+    vx.alpha[s] = st[3];
+  }
+}
 
 // Which texture coordinate the vertex work ends in.
 enum class Kind { kPlain, kCascade, kFake };
@@ -115,13 +135,15 @@ void ShadeWaterVertex(const WaterShading& sh, const M4& joint, Kind kind, const 
   Direction(sh.mv, nm, nv);
   const float inv = 1.0f / h[3];
   const float sx = h[0] * inv, sy = h[1] * inv, sz = h[2] * inv;
-  vx.q = std::fabs(inv);
+  vx.uvq[2] = std::fabs(inv);
+  vx.uvq[3] = 0.0f;
   // In front of the camera (w < 0) and inside the GS's coordinate space.
   vx.out = !(h[3] < 0.0f && sx >= 0.0f && sx < kWaterGuardBand && sy >= 0.0f && sy < kWaterGuardBand &&
              std::isfinite(sz));
-  vx.x = Sat(sx * 16.0f, 65535.0);
-  vx.y = Sat(sy * 16.0f, 65535.0);
-  vx.z = Sat(sz, 16777215.0);
+  vx.xyz[0] = Sat(sx * 16.0f, 65535.0);
+  vx.xyz[1] = Sat(sy * 16.0f, 65535.0);
+  vx.xyz[2] = Sat(sz, 16777215.0);
+  vx.xyz[3] = 0;
   // Lights point toward their source: a surface turned to a light has
   // its normal along the light's direction.
   for (int c = 0; c < 3; ++c) {
@@ -130,12 +152,12 @@ void ShadeWaterVertex(const WaterShading& sh, const M4& joint, Kind kind, const 
       const float d = nv[0] * sh.lightDir[0][l] + nv[1] * sh.lightDir[1][l] + nv[2] * sh.lightDir[2][l];
       if (d > 0.0f) v += d * sh.lightColour[l][c];
     }
-    vx.rgb[c] = Sat(v, 255.0);
+    vx.rgbf[c] = Sat(v, 255.0);
   }
   if (sh.fog) {
-    vx.fog = Sat(Clamp(sh.fogA * view[2] + sh.fogB, sh.fogLow, sh.fogHigh), 255.0);
+    vx.rgbf[3] = Sat(Clamp(sh.fogA * view[2] + sh.fogB, sh.fogLow, sh.fogHigh), 255.0);
   } else {
-    vx.fog = 255;
+    vx.rgbf[3] = 255;
   }
   const auto& rf = sh.rf;
   if (kind == Kind::kFake) {
@@ -144,19 +166,219 @@ void ShadeWaterVertex(const WaterShading& sh, const M4& joint, Kind kind, const 
     // the ripples bend it along the screen's own axes whatever way
     // the camera looks at the surface (flat water facing the camera
     // has n'x = n'y = 0 and is not bent).
-    vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + nv[0] * rf[2][0], rf[0][2], rf[1][2]);
-    vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + nv[1] * rf[2][1], rf[0][3], rf[1][3]);
+    vx.uvq[0] = Clamp((sx + rf[0][0]) * rf[1][0] + nv[0] * rf[2][0], rf[0][2], rf[1][2]);
+    vx.uvq[1] = Clamp((sy + rf[0][1]) * rf[1][1] + nv[1] * rf[2][1], rf[0][3], rf[1][3]);
   } else if (kind == Kind::kCascade) {
     // The screen position as a coordinate of the refracted image,
     // pushed aside by the surface's slope (0 on flat water).
-    vx.uvWater[0] = Clamp((sx + rf[0][0]) * rf[1][0] + n[0] * rf[2][0], rf[0][2], rf[1][2]);
-    vx.uvWater[1] = Clamp((sy + rf[0][1]) * rf[1][1] + n[2] * rf[2][1], rf[0][3], rf[1][3]);
+    vx.uvq[0] = Clamp((sx + rf[0][0]) * rf[1][0] + n[0] * rf[2][0], rf[0][2], rf[1][2]);
+    vx.uvq[1] = Clamp((sy + rf[0][1]) * rf[1][1] + n[2] * rf[2][1], rf[0][3], rf[1][3]);
   } else {
     // The view normal as a sphere map.
-    vx.uvWater[0] = (1.0f + nv[0]) * 0.5f;
-    vx.uvWater[1] = (1.0f - nv[1]) * 0.5f;
+    vx.uvq[0] = (1.0f + nv[0]) * 0.5f;
+    vx.uvq[1] = (1.0f - nv[1]) * 0.5f;
   }
 }
+
+// ---- the vertex work in lanes ----------------------------------------------------
+// Four vertices at a time, each lane doing ShadeWaterVertex's float
+// operations in the same order (the project builds with -ffp-contract=off:
+// adds and multiplies one by one), comparisons as masks with the same NaN
+// outcome, so every word is the same. ShadeWaterVertex stays as the
+// reference the tests compare with.
+thread_local bool g_waterLanes = true;
+
+#if defined(__SSE2__)
+constexpr uint32_t kWaterLaneInputs = (kBatchBufferQwords + 3) & ~3u;
+
+// A batch's positions, normals and joint slots, a row per value, for
+// loading four vertices at a time.
+struct WaterLaneInputs {
+  enum Row { kX, kY, kZ, kSlot, kN0, kN1, kN2, kRows };
+  alignas(16) float rows[kRows][kWaterLaneInputs];
+};
+
+// A tag's inputs: position and normal slots of four vertices loaded as
+// quadwords and turned into rows (the tag's last vertices one at a time);
+// the S, T and alpha slots copied into the vertex records as the one-vertex
+// walk copies them. The joint slot is bounded here, as there.
+void GatherWaterInputs(const Vu1& vu, const WaterTag& t, uint32_t first, WaterLaneInputs& in, WaterVertex* verts) {
+  using R = WaterLaneInputs;
+  const __m128i slotMask = _mm_set1_epi32(0xFFFF);
+  const __m128i maxJoints = _mm_set1_epi32(static_cast<int>(kMaxJoints));
+  uint32_t i = 0;
+  for (; i + 4 <= t.nloop; i += 4) {
+    const uint32_t base = t.addr + 1 + i * t.nreg;
+    __m128 q[4];
+    for (uint32_t l = 0; l < 4; ++l) q[l] = _mm_loadu_ps(reinterpret_cast<const float*>(vu.Qword(base + l * t.nreg)));
+    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    const uint32_t k = first + i;  // a tag's vertices start anywhere in the rows
+    _mm_storeu_ps(&in.rows[R::kX][k], q[0]);
+    _mm_storeu_ps(&in.rows[R::kY][k], q[1]);
+    _mm_storeu_ps(&in.rows[R::kZ][k], q[2]);
+    // slot < kMaxJoints ? slot : 0, on the low 16 bits (signed compare is
+    // safe: both sides are below 2^16).
+    const __m128i slot = _mm_and_si128(_mm_castps_si128(q[3]), slotMask);
+    _mm_storeu_ps(&in.rows[R::kSlot][k], _mm_castsi128_ps(_mm_and_si128(slot, _mm_cmplt_epi32(slot, maxJoints))));
+    for (uint32_t l = 0; l < 4; ++l) {
+      q[l] = _mm_loadu_ps(reinterpret_cast<const float*>(vu.Qword(base + l * t.nreg + t.nreg - 1)));
+    }
+    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    _mm_storeu_ps(&in.rows[R::kN0][k], q[0]);
+    _mm_storeu_ps(&in.rows[R::kN1][k], q[1]);
+    _mm_storeu_ps(&in.rows[R::kN2][k], q[2]);
+  }
+  for (; i < t.nloop; ++i) {
+    const uint32_t base = t.addr + 1 + i * t.nreg;
+    float p[4], n[4];
+    WaterLanes(vu, base, p);
+    WaterLanes(vu, base + t.nreg - 1, n);
+    uint32_t slot = vu.ReadU32(base, 3) & 0xFFFF;
+    slot = slot < kMaxJoints ? slot : 0;
+    const uint32_t k = first + i;
+    in.rows[R::kX][k] = p[0];
+    in.rows[R::kY][k] = p[1];
+    in.rows[R::kZ][k] = p[2];
+    std::memcpy(&in.rows[R::kSlot][k], &slot, 4);
+    for (int c = 0; c < 3; ++c) in.rows[R::kN0 + c][k] = n[c];
+  }
+  for (i = 0; i < t.nloop; ++i) CopyStageInputs(vu, t, i, verts[first + i]);
+}
+
+inline __m128 Splat(float f) { return _mm_set1_ps(f); }
+// mask ? a : b, lane by lane.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+// Point's and Direction's column j, added left to right as they add.
+inline __m128 Dir(const __m128 col[4][4], int j, __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, col[0][j]), _mm_mul_ps(y, col[1][j])), _mm_mul_ps(z, col[2][j]));
+}
+inline __m128 Pt(const __m128 col[4][4], int j, __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(Dir(col, j, x, y, z), col[3][j]);
+}
+inline void Splats(const M4& m, __m128 col[4][4]) {
+  for (int r = 0; r < 4; ++r)
+    for (int j = 0; j < 4; ++j) col[r][j] = Splat(m.m[r][j]);
+}
+// Clamp's lanes: v < lo ? lo : (v > hi ? hi : v), a NaN kept, lo winning
+// over a lower hi.
+inline __m128 LaneClamp(__m128 v, __m128 lo, __m128 hi) {
+  return Select(_mm_cmplt_ps(v, lo), lo, Select(_mm_cmpgt_ps(v, hi), hi, v));
+}
+// Sat's lanes for a max that is a float exactly and below 2^31: NaN and
+// v <= 0 give 0, v >= max gives max, else the truncation (min and then
+// truncation give the same integer as the double path's compare).
+inline __m128i LaneSat(__m128 v, float max) {
+  const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());
+  return _mm_and_si128(_mm_cvttps_epi32(_mm_min_ps(v, Splat(max))), _mm_castps_si128(positive));
+}
+
+// ShadeWaterVertex for `count` vertices whose inputs are in the rows (the
+// last group's spare lanes hold copies of a real vertex); each vertex's
+// joint is loaded in `joints`.
+void ShadeWaterVerticesInLanes(const WaterShading& sh, const M4* joints, Kind kind, const WaterLaneInputs& in,
+                               uint32_t count, WaterVertex* verts) {
+  using R = WaterLaneInputs;
+  const __m128 zero = _mm_setzero_ps();
+  __m128 mv[4][4], toScreen[4][4];
+  Splats(sh.mv, mv);
+  Splats(sh.toScreen, toScreen);
+  uint32_t splatSlot = ~0u;  // the joint whose splats `col` holds, if one
+  __m128 col[4][4] = {};
+  for (uint32_t k = 0; k < count; k += 4) {
+    uint32_t slots[4];
+    std::memcpy(slots, &in.rows[R::kSlot][k], sizeof slots);
+    if (slots[0] == slots[1] && slots[0] == slots[2] && slots[0] == slots[3]) {
+      if (splatSlot != slots[0]) {
+        Splats(joints[slots[0]], col);
+        splatSlot = slots[0];
+      }
+    } else {
+      // Each lane's own matrix: its rows turned into columns.
+      for (int r = 0; r < 4; ++r) {
+        __m128 a = _mm_loadu_ps(joints[slots[0]].m[r]), b = _mm_loadu_ps(joints[slots[1]].m[r]),
+               c = _mm_loadu_ps(joints[slots[2]].m[r]), d = _mm_loadu_ps(joints[slots[3]].m[r]);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        col[r][0] = a;
+        col[r][1] = b;
+        col[r][2] = c;
+        col[r][3] = d;
+      }
+      splatSlot = ~0u;
+    }
+    const __m128 x = _mm_load_ps(&in.rows[R::kX][k]), y = _mm_load_ps(&in.rows[R::kY][k]),
+                 z = _mm_load_ps(&in.rows[R::kZ][k]);
+    const __m128 n[3] = {_mm_load_ps(&in.rows[R::kN0][k]), _mm_load_ps(&in.rows[R::kN1][k]),
+                         _mm_load_ps(&in.rows[R::kN2][k])};
+    __m128 pm[3], nm[3], h[4], nv[3];
+    for (int j = 0; j < 3; ++j) pm[j] = Pt(col, j, x, y, z);
+    for (int j = 0; j < 3; ++j) nm[j] = Dir(col, j, n[0], n[1], n[2]);
+    const __m128 view2 = Pt(mv, 2, pm[0], pm[1], pm[2]);
+    for (int j = 0; j < 4; ++j) h[j] = Pt(toScreen, j, pm[0], pm[1], pm[2]);
+    for (int j = 0; j < 3; ++j) nv[j] = Dir(mv, j, nm[0], nm[1], nm[2]);
+    const __m128 inv = _mm_div_ps(Splat(1.0f), h[3]);
+    const __m128 sx = _mm_mul_ps(h[0], inv), sy = _mm_mul_ps(h[1], inv), sz = _mm_mul_ps(h[2], inv);
+    const __m128 q = _mm_andnot_ps(Splat(-0.0f), inv);
+    const __m128 g = Splat(kWaterGuardBand);
+    __m128 inside = _mm_and_ps(_mm_cmplt_ps(h[3], zero), _mm_cmpge_ps(sx, zero));
+    inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmplt_ps(sx, g), _mm_cmpge_ps(sy, zero)));
+    inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmplt_ps(sy, g), _mm_cmpeq_ps(_mm_sub_ps(sz, sz), zero)));
+    const __m128i px = LaneSat(_mm_mul_ps(sx, Splat(16.0f)), 65535.0f);
+    const __m128i py = LaneSat(_mm_mul_ps(sy, Splat(16.0f)), 65535.0f);
+    const __m128i pz = LaneSat(sz, 16777215.0f);
+    __m128 d[4];
+    for (int l = 0; l < 4; ++l) {
+      d[l] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nv[0], Splat(sh.lightDir[0][l])), _mm_mul_ps(nv[1], Splat(sh.lightDir[1][l]))),
+                        _mm_mul_ps(nv[2], Splat(sh.lightDir[2][l])));
+    }
+    __m128i rgbf[4];
+    for (int c = 0; c < 3; ++c) {
+      __m128 v = Splat(sh.ambient[c]);
+      for (int l = 0; l < 4; ++l) {
+        v = Select(_mm_cmpgt_ps(d[l], zero), _mm_add_ps(v, _mm_mul_ps(d[l], Splat(sh.lightColour[l][c]))), v);
+      }
+      rgbf[c] = LaneSat(v, 255.0f);
+    }
+    rgbf[3] = _mm_set1_epi32(255);
+    if (sh.fog) {
+      const __m128 f = _mm_add_ps(_mm_mul_ps(Splat(sh.fogA), view2), Splat(sh.fogB));
+      rgbf[3] = LaneSat(LaneClamp(f, Splat(sh.fogLow), Splat(sh.fogHigh)), 255.0f);
+    }
+    const auto& rf = sh.rf;
+    __m128 u, v;
+    if (kind == Kind::kPlain) {
+      u = _mm_mul_ps(_mm_add_ps(Splat(1.0f), nv[0]), Splat(0.5f));
+      v = _mm_mul_ps(_mm_sub_ps(Splat(1.0f), nv[1]), Splat(0.5f));
+    } else {
+      // The fake refraction bends by the view normal, the cascade by the
+      // model normal's x and z.
+      const __m128 bu = kind == Kind::kFake ? nv[0] : n[0];
+      const __m128 bv = kind == Kind::kFake ? nv[1] : n[2];
+      u = _mm_add_ps(_mm_mul_ps(_mm_add_ps(sx, Splat(rf[0][0])), Splat(rf[1][0])), _mm_mul_ps(bu, Splat(rf[2][0])));
+      v = _mm_add_ps(_mm_mul_ps(_mm_add_ps(sy, Splat(rf[0][1])), Splat(rf[1][1])), _mm_mul_ps(bv, Splat(rf[2][1])));
+      u = LaneClamp(u, Splat(rf[0][2]), Splat(rf[1][2]));
+      v = LaneClamp(v, Splat(rf[0][3]), Splat(rf[1][3]));
+    }
+    // Rows of four turned into each vertex's groups.
+    const uint32_t lanes = count - k < 4 ? count - k : 4;
+    __m128 a0 = u, a1 = v, a2 = q, a3 = zero;
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    __m128 b0 = _mm_castsi128_ps(rgbf[0]), b1 = _mm_castsi128_ps(rgbf[1]), b2 = _mm_castsi128_ps(rgbf[2]),
+           b3 = _mm_castsi128_ps(rgbf[3]);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    __m128 c0 = _mm_castsi128_ps(px), c1 = _mm_castsi128_ps(py), c2 = _mm_castsi128_ps(pz), c3 = zero;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 uvq[4] = {a0, a1, a2, a3}, rgb[4] = {b0, b1, b2, b3}, xyz[4] = {c0, c1, c2, c3};
+    const int outs = ~_mm_movemask_ps(inside);
+    for (uint32_t l = 0; l < lanes; ++l) {
+      WaterVertex& vx = verts[k + l];
+      _mm_storeu_ps(vx.uvq, uvq[l]);
+      _mm_storeu_ps(reinterpret_cast<float*>(vx.rgbf), rgb[l]);
+      _mm_storeu_ps(reinterpret_cast<float*>(vx.xyz), xyz[l]);
+      vx.out = ((outs >> l) & 1) != 0;
+    }
+  }
+}
+#endif  // __SSE2__
 
 bool s_badBatch = false;
 bool s_badStage = false;
@@ -167,6 +389,8 @@ void ResetWaterProgramLog() {
   s_badBatch = false;
   s_badStage = false;
 }
+
+void SetWaterVertexLanes(bool on) { g_waterLanes = on; }
 
 namespace {
 
@@ -179,31 +403,31 @@ void PutWaterVertex(Vu1& vu, const WaterTag& t, uint32_t base, const WaterVertex
   if (t.slotSt >= 0) {
     uint32_t* q = vu.Qword(base + static_cast<uint32_t>(t.slotSt));
     if (pass == 0 && kind != Kind::kPlain) {
-      PutF(q, 0, vx.uvWater[0]);
-      PutF(q, 1, vx.uvWater[1]);
+      PutF(q, 0, vx.uvq[0]);
+      PutF(q, 1, vx.uvq[1]);
       PutF(q, 2, 1.0f);
     } else if (pass == 0) {
-      PutF(q, 0, vx.uvWater[0] * vx.q);
-      PutF(q, 1, vx.uvWater[1] * vx.q);
-      PutF(q, 2, vx.q);
+      PutF(q, 0, vx.uvq[0] * vx.uvq[2]);
+      PutF(q, 1, vx.uvq[1] * vx.uvq[2]);
+      PutF(q, 2, vx.uvq[2]);
     } else {
       const int s = pass;  // stage slot 1 or 2
-      PutF(q, 0, vx.st[s][0] * vx.q);
-      PutF(q, 1, vx.st[s][1] * vx.q);
-      PutF(q, 2, vx.q);
+      PutF(q, 0, vx.st[s][0] * vx.uvq[2]);
+      PutF(q, 1, vx.st[s][1] * vx.uvq[2]);
+      PutF(q, 2, vx.uvq[2]);
     }
     q[3] = 0;
   }
   uint32_t* c = vu.Qword(base + static_cast<uint32_t>(t.slotRgba));
-  c[0] = vx.rgb[0];
-  c[1] = vx.rgb[1];
-  c[2] = vx.rgb[2];
+  c[0] = vx.rgbf[0];
+  c[1] = vx.rgbf[1];
+  c[2] = vx.rgbf[2];
   c[3] = Sat(vx.alpha[pass == 0 ? 0 : pass], 255.0);
   uint32_t* xyz = vu.Qword(base + static_cast<uint32_t>(t.slotXyz));
-  xyz[0] = vx.x;
-  xyz[1] = vx.y;
-  xyz[2] = vx.z << 4;
-  xyz[3] = vx.fog << 4 | uint32_t{vx.kickOut} << 15;
+  xyz[0] = vx.xyz[0];
+  xyz[1] = vx.xyz[1];
+  xyz[2] = vx.xyz[2] << 4;
+  xyz[3] = vx.rgbf[3] << 4 | uint32_t{vx.kickOut} << 15;
 }
 
 void RunBatch(Vu1& vu, Kind kind) {
@@ -272,32 +496,54 @@ void RunBatch(Vu1& vu, Kind kind) {
   if (verts.size() < kBatchBufferQwords) verts.resize(kBatchBufferQwords);
   std::array<M4, kMaxJoints> joints;
   std::array<bool, kMaxJoints> jointLoaded{};
-  uint32_t firstOfTag = 0;
-  for (uint32_t ti = 0; ti < numTags; ++ti) {
-    const WaterTag& t = tags[ti];
-    for (uint32_t i = 0; i < t.nloop; ++i) {
-      WaterVertex& vx = verts[firstOfTag + i];
-      const uint32_t base = t.addr + 1 + i * t.nreg;
-      // Inputs by position.
-      float p[4], n[4], st[4];
-      WaterLanes(vu, base, p);
-      uint32_t slot = vu.ReadU32(base, 3) & 0xFFFF;
-      slot = slot < kMaxJoints ? slot : 0;
-      WaterLanes(vu, base + t.nreg - 1, n);
-      const uint32_t stSlots = t.nreg - 2;  // slot 1 and the stage slots
-      for (uint32_t s = 0; s < 3; ++s) {
-        WaterLanes(vu, base + 1 + (s < stSlots ? s : 0), st);
-        vx.st[s][0] = st[0];
-        vx.st[s][1] = st[1];
-        vx.alpha[s] = st[3];
-      }
-      if (!jointLoaded[slot]) {
-        joints[slot] = Load(vu, kJoints + 4 * slot);
-        jointLoaded[slot] = true;
-      }
-      ShadeWaterVertex(sh, joints[slot], kind, p, n, vx);
+  auto useJoint = [&](uint32_t slot) {
+    if (!jointLoaded[slot]) {
+      joints[slot] = Load(vu, kJoints + 4 * slot);
+      jointLoaded[slot] = true;
     }
-    firstOfTag += t.nloop;
+  };
+  uint32_t numVertices = 0;
+  for (uint32_t ti = 0; ti < numTags; ++ti) numVertices += tags[ti].nloop;
+#if defined(__SSE2__)
+  if (g_waterLanes) {
+    static thread_local std::unique_ptr<WaterLaneInputs> lanes;
+    if (!lanes) lanes = std::make_unique<WaterLaneInputs>();
+    uint32_t first = 0;
+    for (uint32_t ti = 0; ti < numTags; ++ti) {
+      GatherWaterInputs(vu, tags[ti], first, *lanes, verts.data());
+      first += tags[ti].nloop;
+    }
+    // The last group's spare lanes work on copies of the last vertex.
+    for (uint32_t k = numVertices; k % 4 != 0; ++k) {
+      for (auto& row : lanes->rows) row[k] = row[k - 1];
+    }
+    for (uint32_t k = 0; k < numVertices; ++k) {
+      uint32_t slot;
+      std::memcpy(&slot, &lanes->rows[WaterLaneInputs::kSlot][k], 4);
+      useJoint(slot);
+    }
+    ShadeWaterVerticesInLanes(sh, joints.data(), kind, *lanes, numVertices, verts.data());
+  } else
+#endif
+  {
+    uint32_t firstOfTag = 0;
+    for (uint32_t ti = 0; ti < numTags; ++ti) {
+      const WaterTag& t = tags[ti];
+      for (uint32_t i = 0; i < t.nloop; ++i) {
+        WaterVertex& vx = verts[firstOfTag + i];
+        const uint32_t base = t.addr + 1 + i * t.nreg;
+        // Inputs by position.
+        float p[4], n[4];
+        WaterLanes(vu, base, p);
+        uint32_t slot = vu.ReadU32(base, 3) & 0xFFFF;
+        slot = slot < kMaxJoints ? slot : 0;
+        WaterLanes(vu, base + t.nreg - 1, n);
+        CopyStageInputs(vu, t, i, vx);
+        useJoint(slot);
+        ShadeWaterVertex(sh, joints[slot], kind, p, n, vx);
+      }
+      firstOfTag += t.nloop;
+    }
   }
   // A strip's triangle is dropped when any of its three vertices is out.
   {

@@ -32,6 +32,11 @@ void RunFakeRefractionBatch(Vu1& vu);
 // Forgets which log lines were printed (for tests that look for them).
 void ResetWaterProgramLog();
 
+// The water programs' vertex work runs four vertices at a time in lanes;
+// off (per thread), one vertex at a time. Both give the same words: tests
+// switch the lanes off to compare the two paths.
+void SetWaterVertexLanes(bool on);
+
 // The guard band of the water programs: a primitive with a vertex outside
 // [0, kWaterGuardBand) on either screen axis, behind the camera or not
 // finite is sent with the no-drawing bit on its kick.

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ class WaterProgramTest : public ::testing::Test {
   std::vector<Out> Draw(WaterMesh* m) {
     std::vector<unsigned int> page(m->m_wDLSize);
     const unsigned int words = m->MakeDisplayList(page.data(), nullptr);
+    return DrawPage(m->GetFormat(), page, words);
+  }
+  // A page made by MakeDisplayList (and perhaps changed after) as the
+  // model data of a mesh block, drawn with `format`'s program.
+  std::vector<Out> DrawPage(unsigned int format, const std::vector<unsigned int>& page, unsigned int words) {
     tools::MeshModel model;
     model.fileName = "water";
     model.format = 0x2;
@@ -104,7 +110,7 @@ class WaterProgramTest : public ::testing::Test {
     block.resize(tools::kMeshHeaderSize + words * 4);
     std::memcpy(block.data() + tools::kMeshHeaderSize, page.data(), words * 4);
     m_port.regs.clear();
-    EXPECT_TRUE(m_run.Draw(m->GetFormat(), block).ok());
+    EXPECT_TRUE(m_run.Draw(format, block).ok());
     return Vertices(m_port.regs);
   }
 
@@ -283,6 +289,126 @@ TEST_F(WaterProgramTest, FakeRefractionBendsThePictureByTheViewNormal) {
   const std::vector<Out> out = Draw(m);
   EXPECT_EQ((std::vector<uint32_t>{out[0].r, out[0].g, out[0].b, out[0].a}), (std::vector<uint32_t>{20, 30, 40, 128}));
   WaterMesh::Destroy(m);
+  EXPECT_TRUE(g_waterLog.empty()) << g_waterLog.front();
+}
+
+// The lanes against the one-vertex path (SetWaterVertexLanes) on every
+// water program: every register write and every word of VU1 memory the
+// same. Heights and normals take NaN, infinities, denormals, -0 and huge
+// values; a flat screen matrix (GS x = -view x, y = -view y, w = -1) puts
+// vertices on both sides of each guard-band edge and on it; the joint
+// slots differ lane by lane (the last joint, slots past it and with high
+// bits) or are all 0; one case has an infinite light colour, which a lane
+// not lit must not multiply.
+TEST_F(WaterProgramTest, VertexLanesGiveEveryWordOfTheOneVertexPath) {
+  gs::Vu1& vu = m_run.vu();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float den = std::numeric_limits<float>::denorm_min();
+  const float heights[] = {0.0f,  -4096.0f, std::nextafter(-4096.0f, 0.0f), 4096.0f, nan,  inf,   -inf,
+                           den,   -den,     -0.0f,                          1e30f,   -3.0f, 2.5f, -4095.0f};
+  const float normals[][3] = {{0.0f, 1.0f, 0.0f}, {nan, 0.5f, 0.0f},   {inf, 0.0f, -inf}, {den, -den, 0.0f},
+                              {-0.6f, 0.8f, 0.0f}, {0.3f, -0.9f, 0.2f}, {-0.0f, 0.0f, 1e30f}};
+  // The joints: slot j scaled by 1 + j / 8 and moved by (j, -j, j / 2).
+  for (uint32_t j = 0; j < md::kMaxJoints; ++j) {
+    const float k = 1.0f + static_cast<float>(j) / 8.0f;
+    StoreWaterQ(vu, md::kJoints + 4 * j + 0, k, 0, 0, 0);
+    StoreWaterQ(vu, md::kJoints + 4 * j + 1, 0, k, 0, 0);
+    StoreWaterQ(vu, md::kJoints + 4 * j + 2, 0, 0, k, 0);
+    StoreWaterQ(vu, md::kJoints + 4 * j + 3, static_cast<float>(j), -static_cast<float>(j), static_cast<float>(j) / 2, 1);
+  }
+  const uint32_t slots[] = {0, 1, md::kMaxJoints - 1, md::kMaxJoints, 0x10001, 0xFFFF, 2, 0};
+  // Stage 0 of the cascade: one TEX0_1 setting, so its pass is drawn too.
+  const md::GifTag one = md::MakeGifTag(1, true, 0, 1, md::kRegAdDesc);
+  md::StoreGifTag(vu.Qword(md::kStageCommands[0]), md::GifTag{one.lo & ~(uint64_t{1} << 46), one.hi});
+  StoreWaterQ(vu, md::kStageCommands[0] + 1, 0, 0, 0, 0);
+  vu.WriteU32(md::kStageCommands[0] + 1, 2, 6);
+  for (uint32_t s = 1; s < 3; ++s) md::StoreGifTag(vu.Qword(md::kStageCommands[s]), md::GifTag{uint64_t{1} << 15 | uint64_t{1} << 60, 0xE});
+
+  struct Case {
+    const char* what;
+    unsigned int format;
+    int width, height;  // cells: 2 (width + 1) vertices a strip
+    bool flatScreen;    // the flat matrix with the guard-band edges, else the fixture's perspective
+    bool slotsDiffer;
+    bool fog;
+    bool infiniteLight;
+  };
+  const Case cases[] = {
+      {"plain, perspective, last group of two", 0x400000, 2, 2, false, false, false, false},
+      {"plain, guard-band edges, fog, joints by lane", 0x400000, 4, 3, true, true, true, false},
+      {"plain, an infinite light colour", 0x400000, 6, 2, false, true, true, true},
+      {"plain, batches split", 0x400000, 40, 2, true, false, true, false},
+      {"cascade, perspective, joints by lane", 0x88000, 3, 2, false, true, true, false},
+      {"cascade, guard-band edges", 0x88000, 5, 3, true, false, false, true},
+      {"fake refraction, perspective", 0x80002, 2, 3, false, true, true, false},
+      {"fake refraction, guard-band edges, joints by lane", 0x80002, 7, 2, true, true, false, true},
+  };
+  int drawn = 0;
+  for (const Case& c : cases) {
+    if (c.flatScreen) {
+      StoreWaterQ(vu, md::kModelView + 3, -4096.0f, 0.0f, -10.0f, 1.0f);
+      StoreWaterQ(vu, md::kScreenMatrix + 0, 1, 0, 0, 0);
+      StoreWaterQ(vu, md::kScreenMatrix + 1, 0, 1, 0, 0);
+      StoreWaterQ(vu, md::kScreenMatrix + 2, 0, 0, 1, 0);
+      StoreWaterQ(vu, md::kScreenMatrix + 3, 0, 0, 0, -1);
+    } else {
+      SetModelView(-10.0f);
+      StoreWaterQ(vu, md::kScreenMatrix + 0, 100, 0, 0, 0);
+      StoreWaterQ(vu, md::kScreenMatrix + 1, 0, -100, 0, 0);
+      StoreWaterQ(vu, md::kScreenMatrix + 2, 2048, 2048, 0, 1);
+      StoreWaterQ(vu, md::kScreenMatrix + 3, 0, 0, -10000, 0);
+    }
+    StoreWaterQ(vu, md::kLights + 4, c.infiniteLight ? inf : 0.0f, 0, 0, 0);
+    WaterMesh* m = WaterMesh::Create(m_material, nullptr, c.width, c.height, 0, 0.0f, c.format);
+    // Columns 4096 apart on the flat screen: view x -4096, 0, 4096, ...
+    ASSERT_TRUE(m->SetModelSize(c.flatScreen ? 4096.0f * static_cast<float>(c.width) : 2.0f, 2.0f)) << c.what;
+    m->SetTransparentAlpha(100, 128);
+    if (c.fog) m->SetFog(true, 10.0f, 200.0f, 5.0f, 30.0f);
+    m->Update();
+    const int n = m->m_nWidth * m->m_nHeight;
+    for (int i = 0; i < n; ++i) {
+      m->m_lpfDisplaceY[i] = heights[i % std::size(heights)];
+      for (int k = 0; k < 3; ++k) m->m_lpNormal[i][k] = normals[(i / 2) % std::size(normals)][k];
+    }
+    std::vector<unsigned int> page(m->m_wDLSize);
+    const unsigned int words = m->MakeDisplayList(page.data(), nullptr);
+    if (c.slotsDiffer) {
+      // Each batch (a CNT tag whose body starts with its UNPACK) names a
+      // joint slot in every vertex's position w.
+      int v = 0;
+      for (unsigned int w = 0; w + 12 <= words;) {
+        const unsigned int qwc = page[w] & 0xFFFF;
+        if (((page[w] >> 28) & 7) == 1 && qwc >= 2 && page[w + 7] == md::BatchUnpack(qwc - 2)) {
+          const md::GifTag tag = md::LoadGifTag(&page[w + 8]);
+          for (unsigned int i = 0; i < tag.nloop(); ++i) {
+            page[w + 12 + i * tag.nreg() * 4 + 3] = slots[v++ % std::size(slots)];
+          }
+        }
+        if (((page[w] >> 28) & 7) == 6) break;
+        w += 4 + qwc * 4;
+      }
+      ASSERT_GT(v, 0) << c.what;
+    }
+    std::vector<RegWrite> want, got;
+    std::vector<std::byte> wantMemory, gotMemory;
+    for (bool lanes : {false, true}) {
+      gs::vuprograms::SetWaterVertexLanes(lanes);
+      const std::vector<Out> out = DrawPage(c.format, page, words);
+      drawn += out.empty() ? 0 : 1;
+      (lanes ? got : want) = m_port.regs;
+      (lanes ? gotMemory : wantMemory).assign(vu.DataBytes(), vu.DataBytes() + gs::Vu1::kDataQwords * 16);
+    }
+    gs::vuprograms::SetWaterVertexLanes(true);
+    std::size_t same = 0;
+    while (same < want.size() && same < got.size() && want[same] == got[same]) ++same;
+    EXPECT_TRUE(same == want.size() && same == got.size())
+        << c.what << ": writes differ from write " << same << " of " << want.size();
+    EXPECT_TRUE(wantMemory == gotMemory) << c.what;
+    WaterMesh::Destroy(m);
+  }
+  EXPECT_EQ(drawn, 2 * static_cast<int>(std::size(cases)));
+  StoreWaterQ(vu, md::kLights + 4, 0, 0, 0, 0);
   EXPECT_TRUE(g_waterLog.empty()) << g_waterLog.front();
 }
 
