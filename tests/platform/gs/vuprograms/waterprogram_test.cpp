@@ -3,8 +3,9 @@
 // texture coordinates from the view normal, lights toward their source
 // capped at 255, alpha, fog), the distance transparency as drawn, the guard
 // band, the refraction program's screen-space coordinates and its stage
-// pass, the loading screen's fake refraction bent by the view normal, and
-// broken batches.
+// pass, the loading screen's fake refraction bent by the view normal, the
+// vertex lanes against the one-vertex path on edge values, and broken
+// batches.
 #include "platform/gs/vuprograms/waterprogram.h"
 
 #include <gtest/gtest.h>
