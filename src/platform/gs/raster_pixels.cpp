@@ -3265,14 +3265,19 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       else ok = false;
     }
   };
+  // A row inside the whole pages with no pixel either side of them (a
+  // clear of a screen whole pages wide) needs no row addresses.
+  const bool sides = x0 < fx0 || x1 > fx1;
   for (int32_t y = y0; y <= y1; ++y) {
-    const Row row = MakeRow(f, bp, bw, static_cast<uint32_t>(y));
     if (!pages || y < fy0 || y > fy1) {
-      pixels(row, x0, x1);
+      pixels(MakeRow(f, bp, bw, static_cast<uint32_t>(y)), x0, x1);
       continue;
     }
-    pixels(row, x0, fx0 - 1);
-    pixels(row, fx1 + 1, x1);
+    if (sides) {
+      const Row row = MakeRow(f, bp, bw, static_cast<uint32_t>(y));
+      pixels(row, x0, fx0 - 1);
+      pixels(row, fx1 + 1, x1);
+    }
     if (((y - fy0) & (ph - 1)) == 0) {
       const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
       for (int32_t px = fx0; px <= fx1; px += pw) {

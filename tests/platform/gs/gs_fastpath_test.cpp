@@ -1479,6 +1479,55 @@ TEST(GsFastPath, ClearFillsWholePagesWithTheColour) {
   }
 }
 
+// Clears and depth-only passes over memory of noise, in every frame and
+// depth format, leave what the reference leaves on every vector unit: the
+// whole-page runs under a partial mask (a 24-bit depth buffer or frame,
+// whose words keep their top byte) keep the bits the mask leaves, and the
+// pixels either side of the whole pages are written pixel by pixel (a
+// screen's box has none there: its rows inside the pages are skipped
+// whole; the other box has some on every row). A frame mask leaves the
+// fills to the spans.
+TEST(GsFastPath, ClearsKeepTheBitsTheirMaskLeavesOnEveryVectorUnit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0xC1EA);
+  struct Box {
+    u64 x0, x1, y0, y1;
+  };
+  const Box kBoxes[] = {{0, 639, 0, 447}, {13, 600, 5, 441}};
+  struct Pass {
+    const char* what;
+    u64 test, fbmsk;
+  };
+  const Pass kPasses[] = {
+      {"clear", gstest::Test(1, 1, 0, 0, 0, 0, 1, 1), 0},                    // depth ALWAYS
+      {"depth-only pass", gstest::Test(1, 0, 0, 2, 0, 0, 1, 1), 0},          // alpha NEVER into ZB_ONLY
+      {"clear under a frame mask", gstest::Test(1, 1, 0, 0, 0, 0, 1, 1), 0xFF00FF00},
+  };
+  PathsAgainstReference paths;
+  for (const Pass& pass : kPasses) {
+    for (u64 fpsm : {u64{0x00}, u64{0x01}, u64{0x02}, u64{0x0A}}) {
+      for (u64 zpsm : kZPsm) {
+        for (const Box& b : kBoxes) {
+          Writes w;
+          w.Add(FRAME_1, Frame(0, 10, fpsm, pass.fbmsk));
+          w.Add(ZBUF_1, Zbuf(160, 0x30 | zpsm, 0));
+          w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+          w.Add(SCISSOR_1, Scissor(b.x0, b.x1, b.y0, b.y1));
+          w.Add(TEST_1, pass.test);
+          w.Add(PRIM, Prim(6, 0, 0, 0, 0));
+          w.Add(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
+          w.Add(XYZ2, Xyz(Sx(0), Sy(0), 0x9ABCDE));
+          w.Add(XYZ2, Xyz(Sx(640), Sy(448), 0x9ABCDE));
+          const std::string what = std::string(pass.what) + ", frame " + std::to_string(fpsm) + ", depth " +
+                                   std::to_string(zpsm) + ", box from " + std::to_string(b.x0);
+          if (!paths.Match(w, start, what)) return;
+        }
+      }
+    }
+  }
+}
+
 // The pixels counted for a primitive are its rows after the scissor, the
 // same through a whole-page fill, a depth-only fill, a span or the
 // reference pipeline: a flat sprite (a clear), a depth-only pass (alpha
