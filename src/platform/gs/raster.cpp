@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "platform/gs/raster.h"
 
 namespace platform::gs {
@@ -125,6 +127,128 @@ __attribute__((always_inline)) inline void MakeFPlanes(const Pos* p, const doubl
   out[2]->ref = a[2][0] + e[2] / dd;
 }
 
+#define ENGINE_LANES __attribute__((target("avx512f,avx512dq,avx512vl"), always_inline)) inline
+using Lanes = int64_t __attribute__((vector_size(64)));
+using ULanes = uint64_t __attribute__((vector_size(64)));
+using DLanes = double __attribute__((vector_size(64)));
+
+// A vertex's eight attributes, lanes masked by `mask`: z, the colour's
+// four bytes, U, V and F are the 32 bytes from z on, read as one load.
+ENGINE_LANES Lanes AttributesOf(const Vertex& x, ULanes mask) {
+  static_assert(offsetof(Vertex, z) == 8 && offsetof(Vertex, r) == 12 && offsetof(Vertex, a) == 15 &&
+                offsetof(Vertex, u) == 28 && offsetof(Vertex, v) == 32 && offsetof(Vertex, f) == 36 &&
+                sizeof(Vertex) == 40);
+  using Words = uint32_t __attribute__((vector_size(32)));
+  Words w;
+  std::memcpy(&w, reinterpret_cast<const char*>(&x) + offsetof(Vertex, z), sizeof w);
+  // Words 0 z, 1 r g b a, 5 u, 6 v, 7 f (and padding) into r g b a z f u v.
+  const ULanes wide = __builtin_convertvector(__builtin_shufflevector(w, w, 1, 1, 1, 1, 0, 7, 5, 6), ULanes);
+  return reinterpret_cast<Lanes>((wide >> ULanes{0, 8, 16, 24, 0, 0, 0, 0}) & mask);
+}
+
+// Which lanes are not zero, one bit each.
+ENGINE_LANES uint32_t LaneBits(Lanes c) {
+  return static_cast<uint32_t>(_mm512_test_epi64_mask(reinterpret_cast<__m512i>(c), reinterpret_cast<__m512i>(c)));
+}
+
+// Rounded down (9: toward minus infinity, no inexact exception), with every
+// lane masked in: the unmasked form starts from an undefined register,
+// which the compiler takes for an uninitialised read.
+ENGINE_LANES DLanes FloorLanes(DLanes x) {
+  const __m512d v = reinterpret_cast<__m512d>(x);
+  return reinterpret_cast<DLanes>(_mm512_mask_roundscale_pd(v, 0xFF, v, 0x09));
+}
+
+// Integer-valued doubles as integers.
+ENGINE_LANES Lanes WholeLanes(DLanes q) {
+  return reinterpret_cast<Lanes>(_mm512_cvttpd_epi64(reinterpret_cast<__m512d>(q)));
+}
+
+// c - a b with one rounding.
+ENGINE_LANES DLanes LessProduct(DLanes a, DLanes b, DLanes c) {
+  return reinterpret_cast<DLanes>(
+      _mm512_fnmadd_pd(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b), reinterpret_cast<__m512d>(c)));
+}
+
+// floor(n / d) exactly, without a divide, for integers n (an exact double,
+// |n| < 2^62) and 0 < d < 2^36 (dd: d; rcp: 1 / d rounded). n rcp is within
+// 2^-51 of n / d relatively, so its floor q0 is within 2^11 + 1 of the true
+// quotient; the remainder n - q0 d is then an integer under 2^47, which the
+// fused multiply-add gives exactly. Its quotient r rcp (under 2^12) is within
+// 2^-40 of r / d, which lies at least 1 / d > 2^-36 below the next integer:
+// its floor is floor(r / d), or one less where r / d is an integer, which
+// the exact remainder after it tells.
+ENGINE_LANES Lanes FloorDivLanes(DLanes n, DLanes dd, DLanes rcp) {
+  const DLanes q0 = FloorLanes(n * rcp);
+  const DLanes r = LessProduct(q0, dd, n);
+  const DLanes q1 = FloorLanes(r * rcp);
+  return WholeLanes(q0) + WholeLanes(q1) - (LessProduct(q1, dd, r) >= dd);
+}
+
+ENGINE_LANES Lanes ClampLanes(Lanes x, int64_t hi) {
+  return x < -hi ? Lanes{} - hi : x > hi ? Lanes{} + hi : x;
+}
+
+ENGINE_LANES ULanes AbsLanes(Lanes x) {
+  return reinterpret_cast<ULanes>(x < 0 ? -x : x);
+}
+
+// The eight integer planes (r, g, b, a, z, f, u, v: Triangle's pr to pv)
+// in AVX-512 lanes, each the plane MakePlane's narrow path makes, their
+// steps in dxs and the bounds PrepareTriangle works out from them. A plane
+// the primitive does not interpolate (keep's bit clear) has its three
+// values taken as 0: its numerators are then 0 and it comes out the zero
+// plane; a plane of three equal values comes out as MakePlane's plane of
+// one value. False, nothing written, when a kept plane's numerators are
+// not narrow: the scalar planes then take the triangle. Only for vertices
+// within 2^17 of each other (MakePlane's `small`), so d < 2^36.
+__attribute__((target("avx512f,avx512dq,avx512vl"))) bool PlanesInLanes(const Pos* p, const Vertex* const* v,
+                                                                       int64_t d, int64_t rx, int64_t ry,
+                                                                       uint32_t keep, int64_t mx, int64_t my,
+                                                                       Triangle& tr) {
+  const ULanes bit{1, 2, 4, 8, 16, 32, 64, 128};
+  const ULanes width{0xFF, 0xFF, 0xFF, 0xFF, 0xFFFFFFFF, 0xFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  const ULanes mask = width & reinterpret_cast<ULanes>((bit & keep) != 0);
+  const Lanes a0 = AttributesOf(*v[0], mask);
+  const Lanes a10 = AttributesOf(*v[1], mask) - a0, a20 = AttributesOf(*v[2], mask) - a0;
+  const int64_t x10 = p[1].x - p[0].x, y10 = p[1].y - p[0].y, x20 = p[2].x - p[0].x, y20 = p[2].y - p[0].y;
+  const Lanes nx = a10 * y20 - a20 * y10, ny = a20 * x10 - a10 * x20;
+  if (LaneBits((nx <= -kNarrow) | (nx >= kNarrow) | (ny <= -kNarrow) | (ny >= kNarrow)) != 0) return false;
+  // The numerators nx 2^20, ny 2^20 and e 65536 as doubles: nx, ny (under
+  // 2^41) and e (under 2^46) are exact, and so their products by powers of
+  // two.
+  const DLanes dd = DLanes{} + static_cast<double>(d), rcp = DLanes{} + 1.0 / static_cast<double>(d);
+  const Lanes dx = ClampLanes(FloorDivLanes(__builtin_convertvector(nx, DLanes) * 1048576.0, dd, rcp), kMaxStep);
+  const Lanes dy = ClampLanes(FloorDivLanes(__builtin_convertvector(ny, DLanes) * 1048576.0, dd, rcp), kMaxStep);
+  const Lanes e = nx * (rx * 16 - p[0].x) + ny * (ry * 16 - p[0].y);
+  const Lanes ref =
+      ClampLanes(a0 * 65536 + FloorDivLanes(__builtin_convertvector(e, DLanes) * 65536.0, dd, rcp), kMaxValue);
+  // Plane i's {ref, dx, dy} are words 3 i to 3 i + 2 of the 24.
+  static_assert(offsetof(Triangle, pv) == offsetof(Triangle, pr) + 7 * sizeof(Plane) && sizeof(Plane) == 24);
+  const Lanes w[3] = {
+      __builtin_shufflevector(__builtin_shufflevector(ref, dx, 0, 8, 0, 1, 9, 1, 2, 10), dy, 0, 1, 8, 3, 4, 9, 6, 7),
+      __builtin_shufflevector(__builtin_shufflevector(ref, dx, 0, 3, 11, 0, 4, 12, 0, 5), dy, 10, 1, 2, 11, 4, 5, 12,
+                              7),
+      __builtin_shufflevector(__builtin_shufflevector(ref, dx, 13, 0, 6, 14, 0, 7, 15, 0), dy, 0, 13, 2, 3, 14, 5, 6,
+                              15)};
+  std::memcpy(static_cast<void*>(&tr.pr), w, sizeof w);
+  static_assert(offsetof(Attr, v) == offsetof(Attr, r) + 56);
+  std::memcpy(static_cast<void*>(&tr.dxs.r), &dx, sizeof dx);
+  // The bounds as the scalar planes' (PrepareTriangle).
+  const ULanes bound =
+      AbsLanes(ref) + AbsLanes(dx) * static_cast<uint64_t>(mx) + AbsLanes(dy) * static_cast<uint64_t>(my);
+  tr.planesInside = mx < (int64_t{1} << 13) && my < (int64_t{1} << 13) &&
+                    LaneBits(bound > static_cast<uint64_t>(kMaxValue)) == 0;
+  const uint32_t fit = LaneBits((AbsLanes(dx) <= (uint64_t{1} << 28)) & (bound <= static_cast<uint64_t>(INT32_MAX)));
+  tr.colourFit = tr.planesInside && tr.gouraud && (fit & 0x0F) == 0x0F;
+  tr.fogFit = tr.planesInside && !tr.flatF && (fit & 0x20) != 0;
+  return true;
+}
+#undef ENGINE_LANES
+
+// Whether PrepareTriangle makes its integer planes in lanes (PlanesInLanes).
+const bool gPlanesInLanes = CpuHasAvx512();
+
 // The box size up to which PrepareTriangle looks for a covered sample
 // point before setting up the planes: past it, a box is seldom empty and
 // the look would cost more than it saves.
@@ -149,7 +273,7 @@ Frag FlatOf(const Vertex& v) {
 
 }  // namespace
 
-bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
+bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out, PlaneWay way) {
   const Setup& st = *base.st;
   Triangle& tr = *out;
   Pos p[3];
@@ -211,12 +335,34 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   const bool small = near(p[1].x - p[0].x) && near(p[1].y - p[0].y) && near(p[2].x - p[0].x) && near(p[2].y - p[0].y);
   tr.rx = rx;
   tr.ry = ry;
+  tr.ps = tr.pt = tr.pq = FPlane{};
+  if (st.tme && !st.fst) {
+    const double stq[3][3] = {
+        {v[0]->s, v[1]->s, v[2]->s}, {v[0]->t, v[1]->t, v[2]->t}, {v[0]->q, v[1]->q, v[2]->q}};
+    MakeFPlanes(p, stq, d, rx, ry, {&tr.ps, &tr.pt, &tr.pq});
+  }
+  Attr& dxs = tr.dxs;
+  dxs.s = tr.ps.dx;
+  dxs.t = tr.pt.dx;
+  dxs.q = tr.pq.dx;
+  // The integer planes in lanes where the processor has AVX-512 (the
+  // reference pipeline keeps the scalar ones, which the fast path's tables
+  // hold the lanes to). The bound below covers both.
+  const bool uv = st.tme && st.fst;
+  const uint32_t keep = (st.iip ? 0x0Fu : 0u) | (tr.flatZ ? 0u : 0x10u) | (tr.flatF ? 0u : 0x20u) | (uv ? 0xC0u : 0u);
+  // |value| <= |ref| + |dx| mx + |dy| my over the box, each term below 2^62
+  // (steps are clamped to 2^49, offsets kept below 2^13), so the bound is
+  // exact in 64 bits.
+  const int64_t mx = std::max(std::llabs(tr.bx0 - rx), std::llabs(tr.bx1 - rx));
+  const int64_t my = std::max(std::llabs(tr.y0 - ry), std::llabs(tr.y1 - ry));
+  if (small && way == PlaneWay::kBest && gPlanesInLanes && !(base.gs != nullptr && base.gs->referencePath) &&
+      PlanesInLanes(p, v, d, rx, ry, keep, mx, my, tr))
+    return true;
   auto plane = [&](auto Vertex::*field) __attribute__((always_inline)) {
     const int64_t a[3] = {v[0]->*field, v[1]->*field, v[2]->*field};
     return MakePlane(p, a, d, rx, ry, small);
   };
   tr.pr = tr.pg = tr.pb = tr.pa = tr.pz = tr.pf = tr.pu = tr.pv = Plane{};
-  tr.ps = tr.pt = tr.pq = FPlane{};
   if (st.iip) {
     tr.pr = plane(&Vertex::r);
     tr.pg = plane(&Vertex::g);
@@ -225,18 +371,10 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   }
   if (!tr.flatZ) tr.pz = plane(&Vertex::z);
   if (!tr.flatF) tr.pf = plane(&Vertex::f);
-  if (st.tme) {
-    if (st.fst) {
-      tr.pu = plane(&Vertex::u);
-      tr.pv = plane(&Vertex::v);
-    } else {
-      const double stq[3][3] = {
-          {v[0]->s, v[1]->s, v[2]->s}, {v[0]->t, v[1]->t, v[2]->t}, {v[0]->q, v[1]->q, v[2]->q}};
-      MakeFPlanes(p, stq, d, rx, ry, {&tr.ps, &tr.pt, &tr.pq});
-    }
+  if (uv) {
+    tr.pu = plane(&Vertex::u);
+    tr.pv = plane(&Vertex::v);
   }
-  Attr& dxs = tr.dxs;
-  dxs = Attr{};
   dxs.r = tr.pr.dx;
   dxs.g = tr.pg.dx;
   dxs.b = tr.pb.dx;
@@ -245,14 +383,6 @@ bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out) {
   dxs.f = tr.pf.dx;
   dxs.u = tr.pu.dx;
   dxs.v = tr.pv.dx;
-  dxs.s = tr.ps.dx;
-  dxs.t = tr.pt.dx;
-  dxs.q = tr.pq.dx;
-  // |value| <= |ref| + |dx| mx + |dy| my over the box, each term below 2^62
-  // (steps are clamped to 2^49, offsets kept below 2^13), so the bound is
-  // exact in 64 bits.
-  const int64_t mx = std::max(std::llabs(tr.bx0 - rx), std::llabs(tr.bx1 - rx));
-  const int64_t my = std::max(std::llabs(tr.y0 - ry), std::llabs(tr.y1 - ry));
   tr.planesInside = mx < (int64_t{1} << 13) && my < (int64_t{1} << 13);
   const auto boundOf = [&](const Plane& pl) {
     return static_cast<uint64_t>(std::llabs(pl.ref)) + static_cast<uint64_t>(std::llabs(pl.dx)) * static_cast<uint64_t>(mx) +

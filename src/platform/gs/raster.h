@@ -313,7 +313,11 @@ struct Triangle {
 // through the walkers, only the rows of sp's bands. A triangle may be set
 // up once (false: it covers no pixel) and its rows drawn by band.
 void DrawShape(const Span& sp, uint32_t type, const Vertex* v);
-bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out);
+// The integer planes are made in AVX-512 lanes where the processor has
+// them (the reference pipeline excepted), else one by one; both give the
+// same triangle, which tests hold them to by asking for kOneByOne.
+enum class PlaneWay { kBest, kOneByOne };
+bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out, PlaneWay way = PlaneWay::kBest);
 void DrawTriangleRows(const Span& sp, const Triangle& tr);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when

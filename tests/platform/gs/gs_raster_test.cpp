@@ -751,6 +751,24 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
       {{32, 48, 32},
        {32, 32, 48},
        {{10, 20, 30, 40, 50, 60, 70, 80}, {90, 0, 3, 7, 123456, 61, 1, 2}, {0, 1, 2, 3, 4, 5, 6, 7}}},
+      // Vertices 2^17 apart (the lanes' limit): a box of 8192 pixels, past
+      // the bound's 2^13, so no plane counts as inside its clamp.
+      {{0, 1 << 17, 0},
+       {0, 0, 1 << 17},
+       {{0, 255, 7, 0, 0, 9, 0, 0}, {255, 0, 9, 3, 100000, 200, 5, 0}, {0, 255, 0, 9, kTop, 0, 0, 1 << 20}}},
+      // Slivers a few pixels across whose quotients (red's value, the
+      // depth's) are exact integers that the lanes' first rounded quotient
+      // misses by one: the remainder's last check must put them right.
+      {{-9, 31, -31},
+       {17, -27, 2},
+       {{135, 117, 93, 6, 1749720, 27, 52280, 12},
+        {228, 27, 37, 154, 10666921, 127, 6935, 25871569},
+        {52, 151, 42, 244, 51, 14, 52135, 23}}},
+      {{9, 5, 25},
+       {-3, 13, 31},
+       {{164, 193, 116, 75, kTop - 1, 104, 33337, 86},
+        {129, 103, 22, 238, 0, 155, 15041, 1042208},
+        {193, 220, 204, 184, 26133993, 0, 50068, 7015882}}},
   };
   uint64_t seed = 0x9E3779B97F4A7C15ull;
   const auto next = [&seed](uint64_t range) {
@@ -791,7 +809,7 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
         }
         raster::Triangle tr;
         const bool drawn = raster::PrepareTriangle(sp, v, &tr);
-        ASSERT_TRUE(drawn || n >= 4) << "row " << n;
+        ASSERT_TRUE(drawn || n >= 7) << "row " << n;
         if (!drawn) continue;  // the sequence's slivers between sample points
         const raster::Plane* got[8] = {&tr.pr, &tr.pg, &tr.pb, &tr.pa, &tr.pz, &tr.pf, &tr.pu, &tr.pv};
         for (int j = 0; j < 8; ++j) {
@@ -804,6 +822,19 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
           EXPECT_EQ(got[j]->dx, want.dx) << "row " << n << " plane " << j;
           EXPECT_EQ(got[j]->dy, want.dy) << "row " << n << " plane " << j;
         }
+        // The planes made one by one (the reference pipeline's way) give
+        // the same triangle as the lanes where the processor has them: the
+        // planes, their steps and the bounds the spans go by.
+        raster::Triangle one;
+        ASSERT_TRUE(raster::PrepareTriangle(sp, v, &one, raster::PlaneWay::kOneByOne)) << "row " << n;
+        EXPECT_EQ(std::memcmp(&one.pr, &tr.pr, 8 * sizeof(raster::Plane)), 0) << "row " << n;
+        const int64_t steps[8] = {one.dxs.r, one.dxs.g, one.dxs.b, one.dxs.a,
+                                  one.dxs.z, one.dxs.f, one.dxs.u, one.dxs.v};
+        const int64_t lanes[8] = {tr.dxs.r, tr.dxs.g, tr.dxs.b, tr.dxs.a, tr.dxs.z, tr.dxs.f, tr.dxs.u, tr.dxs.v};
+        for (int j = 0; j < 8; ++j) EXPECT_EQ(lanes[j], steps[j]) << "row " << n << " step " << j;
+        EXPECT_EQ(tr.planesInside, one.planesInside) << "row " << n;
+        EXPECT_EQ(tr.colourFit, one.colourFit) << "row " << n;
+        EXPECT_EQ(tr.fogFit, one.fogFit) << "row " << n;
       }
     }
 }
