@@ -1740,9 +1740,11 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
         case kReadBack:
           readBack[k] = ReadBack8x8(gs, c.bp, c.bw, c.psm, c.x, c.y);
           ASSERT_EQ(readBack[k].size(), 32u) << c.what;  // 8 x 8 32-bit pixels
-          // The sprite's own pixels are read as drawn.
+          // The sprite's own pixels are read as drawn; the second's depth
+          // as written.
           if (c.waits) {
-            EXPECT_EQ(readBack[k][0], 0x7856341278563412u) << c.what << ", " << kCounts[k] << " threads";
+            EXPECT_EQ(readBack[k][0], c.second == kDepthWritten ? ~uint64_t{0} : 0x7856341278563412u)
+                << c.what << ", " << kCounts[k] << " threads";
           }
           break;
         case kTexture:
