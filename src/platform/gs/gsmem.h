@@ -62,6 +62,13 @@ inline uint32_t UnitAddress(const PsmInfo& f, uint32_t bp, uint32_t bw,
 
 inline uint32_t UnitsInMemory(const PsmInfo& f) { return kMemoryWords << f.unitsPerWordShift; }
 
+// The block (below kMemoryBlocks) that holds pixel (x, y) of a buffer. Every
+// mode's blocks are aligned to 8 pixels each way and at least 8 wide and
+// tall, so this is the block of the whole 8 x 8 cell the pixel lies in.
+inline uint32_t BlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) {
+  return (UnitAddress(f, bp, bw, x, y) >> f.unitsPerWordShift) / kBlockWords % kMemoryBlocks;
+}
+
 // Calls block(b) for each block (b < kMemoryBlocks, a block may come more than
 // once) that holds a pixel of a rectangle of a buffer, or returns false,
 // calling nothing, when the rectangle wraps round at 2048 (any block may be
@@ -93,8 +100,7 @@ bool ForEachBlockOf(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint
         continue;
       }
       for (uint32_t r = r0; r <= r1; r = (r | 7) + 1)
-        for (uint32_t c = c0; c <= c1; c = (c | 7) + 1)
-          block((UnitAddress(f, bp, bw, c, r) >> f.unitsPerWordShift) / kBlockWords % kMemoryBlocks);
+        for (uint32_t c = c0; c <= c1; c = (c | 7) + 1) block(BlockOf(f, bp, bw, c, r));
     }
   }
   return true;

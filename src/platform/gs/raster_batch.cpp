@@ -47,6 +47,7 @@
 // already held.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -252,11 +253,35 @@ struct DrawQueue {
   uint32_t generation = 0;
   uint64_t serial = 0;
   std::vector<char> cuts;
-  // The drawn box of the last primitive whose blocks were marked, widened
-  // to whole 8 x 8 cells (each lies in one block of every format drawn to,
-  // and in one band): a box of the same set-up inside it reaches no block
-  // that is not marked already, in any band. Empty when x0 > x1.
-  uint32_t markedX0 = 1, markedY0 = 0, markedX1 = 0, markedY1 = 0;
+  // The 8 x 8 cells whose blocks are marked in the band sets (each cell
+  // lies in one block of every format drawn to, and in one band), for the
+  // buffers of `cellsFor`: a primitive marks the blocks of its box's cells
+  // not marked yet and only tests the others' bits. Its box's blocks walked
+  // per band (ForEachBlockOf: a call for each buffer and each part of the
+  // box outside the last primitive's cells) were about a sixth of the
+  // game's thread's own time with the drawing threads on. Rows outside
+  // [cellRowFrom, cellRowTo) are left unset, each cleared as the range
+  // first reaches it: most queues reach a few rows.
+  static constexpr uint32_t kCellRows = 2048 / 8, kCellWords = 2048 / 8 / 64;
+  uint64_t cells[kCellRows][kCellWords];
+  uint32_t cellRowFrom = kCellRows, cellRowTo = 0;
+  // The buffers the cells' blocks were marked for: the frame's and the
+  // depth buffer's layouts and whether that is written or only tested.
+  struct CellsFor {
+    const PsmInfo* frame = nullptr;
+    const PsmInfo* depth = nullptr;
+    uint32_t fbp = 0, fbw = 0, zbp = 0;
+    bool zwrite = false, ztest = false;
+    bool operator==(const CellsFor&) const = default;
+  } cellsFor;
+  uint64_t cellsSerial = 0;  // the set-up whose buffers cellsFor was checked against
+  // For the frame's format and the depth buffer's, the block of its page
+  // (0..31) each cell of a page lies in, by the cell's row and column in
+  // the page (pages are at most 16 cells each way): a row's new cells in
+  // one page become one mask of the page's blocks, set with one store.
+  // Found block by block (BlockOf, a store into the band's set a cell),
+  // a new cell cost about as much as the walk it replaced.
+  uint8_t frameCells[16][16], depthCells[16][16];
   void AddBand(uint32_t band, uint64_t pixels) {
     cost[band] += pixels + kCostOfAPrimitive;
     bands |= uint64_t{1} << band;
@@ -295,9 +320,13 @@ struct DrawQueue {
     if (anyTexels) texelBlocks.Reset();
     anyTexels = false;
     bands = 0;
-    markedX0 = 1;
-    markedX1 = 0;
+    cellRowFrom = kCellRows;
+    cellRowTo = 0;
+    cellsSerial = 0;
   }
+  // Marks the blocks of the cells a drawn box reaches that are not marked
+  // yet, in the sets of their bands (AddBand'ed before).
+  void MarkBox(const raster::Setup& st, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
 };
 
 // Four queues: the game's thread fills one while the threads draw up to
@@ -650,7 +679,12 @@ bool WaitForBandsOver(DrawBatch& b, const raster::BlocksAsked& touched, bool wri
 // (the same serial: one made again from registers set back to earlier
 // values counts as another) and the same decoded pictures.
 bool SameSetup(const raster::Setup& queued, const raster::Setup& st) {
-  return queued.serial == st.serial && std::memcmp(queued.tex.data, st.tex.data, sizeof st.tex.data) == 0;
+  if (queued.serial != st.serial) return false;
+  // Compared as pointers, in the loop: memcmp over them was a library call
+  // for every primitive.
+  bool same = true;
+  for (std::size_t i = 0; i < std::size(st.tex.data); ++i) same &= queued.tex.data[i] == st.tex.data[i];
+  return same;
 }
 
 // Puts a primitive's regions (BatchRegionsOf) into the queue being filled,
@@ -688,13 +722,107 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
 
 }  // namespace
 
+namespace {
+
+// The cells' blocks in a page of a format (DrawQueue::frameCells).
+void CellBlocksOf(const PsmInfo& f, uint8_t (&cells)[16][16]) {
+  for (uint32_t r = 0; r < (f.pageHeight >> 3); ++r)
+    for (uint32_t c = 0; c < (f.pageWidth >> 3); ++c)
+      cells[r][c] = static_cast<uint8_t>(BlockOf(f, 0, f.pageWidth == 128 ? 2 : 1, c * 8, r * 8));
+}
+
+// Sets the blocks of `mask` (bit i: block i of a page) of the page whose
+// first block is `first` (below kMemoryBlocks; a buffer may start on any
+// block, and the page's blocks run on round the end of memory).
+inline void SetPageBlocks(uint64_t* words, uint32_t first, uint64_t mask) {
+  const uint32_t at = first & 63, w = first >> 6;
+  words[w] |= mask << at;
+  if (at > 32) words[(w + 1) % raster::BlockSet::kWords] |= mask >> (64 - at);
+}
+
+}  // namespace
+
+void DrawQueue::MarkBox(const raster::Setup& st, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  if (cellsSerial != st.serial) {
+    cellsSerial = st.serial;
+    const CellsFor now{st.fpsm, st.zpsm, st.fbp, st.fbw, st.zbp, st.zwrite, st.ztest};
+    if (!(now == cellsFor)) {
+      cellsFor = now;
+      cellRowFrom = kCellRows;
+      cellRowTo = 0;
+      CellBlocksOf(*st.fpsm, frameCells);
+      if (st.zpsm != nullptr) CellBlocksOf(*st.zpsm, depthCells);
+    }
+  }
+  const uint32_t r0 = y0 >> 3, r1 = y1 >> 3, c0 = x0 >> 3, c1 = x1 >> 3;
+  const auto clear = [this](uint32_t from, uint32_t to) {
+    std::memset(cells[from], 0, (to - from) * sizeof cells[0]);
+  };
+  if (cellRowFrom >= cellRowTo) {
+    clear(r0, r1 + 1);
+    cellRowFrom = r0;
+    cellRowTo = r1 + 1;
+  } else {
+    if (r0 < cellRowFrom) {
+      clear(r0, cellRowFrom);
+      cellRowFrom = r0;
+    }
+    if (r1 >= cellRowTo) {
+      clear(cellRowTo, r1 + 1);
+      cellRowTo = r1 + 1;
+    }
+  }
+  // A depth buffer written is a writer's and a reader's concern; one only
+  // tested, a writer's alone.
+  const PsmInfo* z = st.zpsm != nullptr && (st.zwrite || st.ztest) ? st.zpsm : nullptr;
+  // Marks a row's new cells (bits of `fresh`, cell columns from `col`) of
+  // one buffer, page by page.
+  const auto mark = [](uint64_t* words, const PsmInfo& f, uint32_t bp, uint32_t bw, const uint8_t (&blocks)[16][16],
+                       uint32_t row, uint32_t col, uint64_t fresh) {
+    const uint32_t pageCols = f.pageWidth >> 3, colShift = f.pageWidthShift - 3;
+    const uint32_t perRow = f.pageWidth == 128 ? (bw & 63) >> 1 : bw & 63;
+    const uint32_t pageRow = ((row * 8) >> f.pageHeightShift) * perRow;
+    const uint8_t* inPage = blocks[row & ((f.pageHeight >> 3) - 1)];
+    while (fresh != 0) {
+      const uint32_t cell = col + static_cast<uint32_t>(std::countr_zero(fresh));
+      const uint32_t page = cell >> colShift;
+      uint64_t mask = 0;
+      // The page's cells among the new ones.
+      for (; fresh != 0; fresh &= fresh - 1) {
+        const uint32_t c = col + static_cast<uint32_t>(std::countr_zero(fresh));
+        if ((c >> colShift) != page) break;
+        mask |= uint64_t{1} << inPage[c & (pageCols - 1)];
+      }
+      SetPageBlocks(words, ((bp & 0x3FFF) + (pageRow + page) * kBlocksPerPage) % kMemoryBlocks, mask);
+    }
+  };
+  const uint32_t w0 = c0 >> 6, w1 = c1 >> 6;
+  for (uint32_t r = r0; r <= r1; ++r) {
+    // Cells of a row are in one band: 8 rows each, bands of 32.
+    uint64_t* written = writtenIn[r >> (raster::kBandShift - 3)].words;
+    uint64_t* depthSet = st.zwrite ? written : testedIn[r >> (raster::kBandShift - 3)].words;
+    for (uint32_t w = w0; w <= w1; ++w) {
+      const uint64_t from = w == w0 ? ~uint64_t{0} << (c0 & 63) : ~uint64_t{0};
+      const uint64_t to = w == w1 ? ~uint64_t{0} >> (63 - (c1 & 63)) : ~uint64_t{0};
+      const uint64_t fresh = from & to & ~cells[r][w];
+      if (fresh == 0) continue;
+      cells[r][w] |= fresh;
+      mark(written, *st.fpsm, st.fbp, st.fbw, frameCells, r, w * 64, fresh);
+      if (z != nullptr) mark(depthSet, *z, st.zbp, st.fbw, depthCells, r, w * 64, fresh);
+    }
+  }
+}
+
 Gs::Impl::Impl() { ResetState(); }
 Gs::Impl::~Impl() = default;
 
 void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (!raster) raster = std::make_unique<RasterCache>();
   raster->clutVersion = clutVersion;
-  raster::Setup& st = raster::GetSetup(*this, *raster);
+  // No register it is made from written since it was made or checked (a
+  // strip's next triangle): GetSetup's first test, without the call.
+  raster::Setup& st =
+      raster->setup.valid && setupChecked == setupSerial ? raster->setup : raster::GetSetup(*this, *raster);
   if (!st.drawable) return;
   const uint32_t type = static_cast<uint32_t>(field::prim::PRIM.Get(prim));
   const int vertices = type == 0 ? 1 : (type == 1 || type == 2 || type == 6) ? 2 : 3;
@@ -768,58 +896,16 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     if (sameAsLast || BatchRegionsOf(st, &pixels, &reads)) {
       if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
       DrawQueue& q = *b.filling;
-      // The drawn box never wraps (it lies inside the scissor). Its blocks
-      // are counted band by band too. A strip's triangles mostly lie inside
-      // the cells of the one before, whose blocks are marked already (in
-      // their own band's set: a cell lies in one band): only the part of
-      // the box outside those cells is walked.
+      // The drawn box never wraps (it lies inside the scissor). Its cost and
+      // its blocks are counted band by band.
       const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
-      const bool before = sameAsLast && q.markedX0 <= q.markedX1;
-      const uint32_t ox0 = q.markedX0, oy0 = q.markedY0, ox1 = q.markedX1, oy1 = q.markedY1;
       const uint32_t x1 = bx + bw - 1, y1 = by + bh - 1;
-      const bool marked = before && bx >= ox0 && by >= oy0 && x1 <= ox1 && y1 <= oy1;
-      if (!marked) {
-        q.markedX0 = bx & ~7u;
-        q.markedY0 = by & ~7u;
-        q.markedX1 = x1 | 7u;
-        q.markedY1 = y1 | 7u;
-      }
       for (uint32_t band = bandFrom; band <= bandTo; ++band) {
         const uint32_t top = std::max(by, band << raster::kBandShift);
         const uint32_t bottom = std::min(y1, ((band + 1) << raster::kBandShift) - 1);
         q.AddBand(band, uint64_t{bw} * (bottom - top + 1));
-        if (marked) continue;
-        // Block numbers are below kBlocks.
-        const auto written = [words = q.writtenIn[band].words](uint32_t i) {
-          words[i >> 6] |= uint64_t{1} << (i & 63);
-        };
-        const auto tested = [words = q.testedIn[band].words](uint32_t i) {
-          words[i >> 6] |= uint64_t{1} << (i & 63);
-        };
-        // Marks the blocks of columns c0..c1 and rows r0..r1 (none when
-        // empty).
-        const auto mark = [&](uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1) {
-          if (c0 > c1 || r0 > r1) return;
-          const uint32_t w = c1 - c0 + 1, h = r1 - r0 + 1;
-          raster::ForEachBlockOf(*st.fpsm, st.fbp, st.fbw, c0, r0, w, h, written);
-          if (st.zpsm != nullptr && st.zwrite) raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, c0, r0, w, h, written);
-          // A depth buffer written is a writer's and a reader's concern; one
-          // only tested, a writer's alone.
-          if (st.zpsm != nullptr && st.ztest && !st.zwrite)
-            raster::ForEachBlockOf(*st.zpsm, st.zbp, st.fbw, c0, r0, w, h, tested);
-        };
-        if (!before || top > oy1 || bottom < oy0 || bx > ox1 || x1 < ox0) {
-          mark(bx, x1, top, bottom);
-          continue;
-        }
-        // The rows above the marked cells and below them, whole; between,
-        // the columns left and right of them.
-        if (top < oy0) mark(bx, x1, top, oy0 - 1);
-        if (bottom > oy1) mark(bx, x1, oy1 + 1, bottom);
-        const uint32_t midTop = std::max(top, oy0), midBottom = std::min(bottom, oy1);
-        if (bx < ox0) mark(bx, ox0 - 1, midTop, midBottom);
-        if (x1 > ox1) mark(ox1 + 1, x1, midTop, midBottom);
       }
+      q.MarkBox(st, bx, by, x1, y1);
       if (type == 4 || type == 3) {
         // Joins the last command when that is a run of this type under this
         // set-up; a strip's triangle only when it comes from the strip's

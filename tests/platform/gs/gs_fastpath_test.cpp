@@ -1689,6 +1689,18 @@ std::vector<uint64_t> ReadBack8x8(platform::gs::Gs& gs, u64 bp, u64 bw, u64 psm,
   return words;
 }
 
+// A sprite over pixels (64..79, 64..71) of the chip's frame (ChipOverFrame),
+// its depth tested (GEQUAL, passed over any depth the noise left by the
+// nearest) and, as ChipOverFrame's ZBUF masks it, not written.
+void DrawSpriteTestingDepth(platform::gs::Gs& gs) {
+  using namespace platform::gs;
+  gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 2));
+  gs.WriteRegister(PRIM, Prim(6));
+  gs.WriteRegister(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
+  gs.WriteRegister(XYZ2, Xyz(Sx(64), Sy(64), 0xFFFFFFFFu));
+  gs.WriteRegister(XYZ2, Xyz(Sx(80), Sy(72), 0xFFFFFFFFu));
+}
+
 }  // namespace
 
 // What waits for the queue: a transfer, a read-back or a texture decode
@@ -1698,15 +1710,26 @@ std::vector<uint64_t> ReadBack8x8(platform::gs::Gs& gs, u64 bp, u64 bw, u64 psm,
 // queues a flat sprite (frame written, depth tested but not written) and
 // then does one thing; the memory and what is read back match one thread's
 // whichever way it went, and the queue was drawn only when it had to be.
+//
+// A queue remembers the 8 x 8 cells whose blocks its primitives marked,
+// for the buffers they were marked for. A second sprite (rows 64..72, the
+// columns given) over cells the first reached must still mark its own
+// blocks when its buffers differ (another frame, the depth now written
+// where it was only tested), and its new cells when only its other
+// registers differ (FOGCOL written between).
 TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
   using namespace platform::gs;
   enum Op { kUpload, kReadBack, kTexture };
+  enum Second { kNone, kOtherFrame, kOtherRegisters, kDepthWritten };
   struct Case {
     const char* what;
     Op op;
     u64 bp, bw, psm, x, y;
     bool waits;
+    Second second = kNone;
+    double x0 = 0, x1 = 0;
   };
+  constexpr u64 kFrame2 = 320;  // pages: past the depth buffer's at 160
   // The frame: 640 wide at block 0; depth at block 160 * 32. The sprite
   // covers (64..79, 64..71); its drawn box, a pixel wider each way, reaches
   // the 8 x 8 blocks of columns 56..87 and rows 56..79. Pixel (64, 64) is
@@ -1723,6 +1746,18 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
       {"read-back away from the sprite", kReadBack, 0, 10, 0x00, 400, 8, false},
       {"texture decoded from the sprite's pixels", kTexture, 0, 10, 0x00, 64, 64, true},
       {"texture decoded from the depth the sprite only tests", kTexture, 160 * 32, 10, 0x00, 64, 64, false},
+      {"another frame over the same cells: upload under it", kUpload, kFrame2 * 32, 10, 0x00, 64, 64, true,
+       kOtherFrame, 64, 80},
+      {"another frame over the same cells: upload beside it", kUpload, kFrame2 * 32, 10, 0x00, 96, 64, false,
+       kOtherFrame, 64, 80},
+      {"another set-up, the same buffers: upload into its new cells", kUpload, 0, 10, 0x00, 96, 64, true,
+       kOtherRegisters, 72, 104},
+      {"another set-up, the same buffers: upload past them", kUpload, 0, 10, 0x00, 112, 64, false,
+       kOtherRegisters, 72, 104},
+      {"the depth written over cells where it was tested: read-back", kReadBack, 160 * 32, 10, 0x30, 64, 64, true,
+       kDepthWritten, 64, 80},
+      {"the depth only tested again over the same cells: read-back", kReadBack, 160 * 32, 10, 0x30, 64, 64, false,
+       kOtherRegisters, 64, 80},
   };
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0xB10C);
@@ -1735,12 +1770,17 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
     for (int k = 0; k < 3; ++k) {
       const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
       Gs& gs = *chip;
-      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 2));  // depth GEQUAL
-      gs.WriteRegister(PRIM, Prim(6));
-      gs.WriteRegister(RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
-      // The nearest depth passes GEQUAL over any depth the noise left.
-      gs.WriteRegister(XYZ2, Xyz(Sx(64), Sy(64), 0xFFFFFFFFu));
-      gs.WriteRegister(XYZ2, Xyz(Sx(80), Sy(72), 0xFFFFFFFFu));
+      DrawSpriteTestingDepth(gs);
+      if (c.second != kNone) {
+        switch (c.second) {
+          case kOtherFrame: gs.WriteRegister(FRAME_1, Frame(kFrame2, 10, 0x00)); break;
+          case kOtherRegisters: gs.WriteRegister(FOGCOL, 0x123456); break;
+          default: gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 0)); break;
+        }
+        gs.WriteRegister(RGBAQ, Rgbaq(0x9A, 0xBC, 0xDE, 0xF0));
+        gs.WriteRegister(XYZ2, Xyz(Sx(c.x0), Sy(64), 0xFFFFFFFFu));
+        gs.WriteRegister(XYZ2, Xyz(Sx(c.x1), Sy(72), 0xFFFFFFFFu));
+      }
       const uint64_t before = gs.QueueDraws(Gs::QueueDraw::kTransfer) + gs.QueueDraws(Gs::QueueDraw::kTexture);
       switch (c.op) {
         case kUpload:
@@ -1749,9 +1789,11 @@ TEST(GsThreads, TransfersWaitOnlyForTheQueuedBlocksTheyTouch) {
         case kReadBack:
           readBack[k] = ReadBack8x8(gs, c.bp, c.bw, c.psm, c.x, c.y);
           ASSERT_EQ(readBack[k].size(), 32u) << c.what;  // 8 x 8 32-bit pixels
-          // The sprite's own pixels are read as drawn.
+          // The sprite's own pixels are read as drawn; the second's depth
+          // as written.
           if (c.waits) {
-            EXPECT_EQ(readBack[k][0], 0x7856341278563412u) << c.what << ", " << kCounts[k] << " threads";
+            EXPECT_EQ(readBack[k][0], c.second == kDepthWritten ? ~uint64_t{0} : 0x7856341278563412u)
+                << c.what << ", " << kCounts[k] << " threads";
           }
           break;
         case kTexture:
