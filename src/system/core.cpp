@@ -238,6 +238,9 @@ void InitGraphics() {
 void ExitGraphics() {}
 
 void InitSound() {
+  // The engine's statics start clean at every power-on, not only the
+  // process's first (see SoundEx::Reset).
+  SoundEx::Reset();
   Sound::SdInterfaceInit();
   Sound::SdSetCDMode();
   Sound::SdSetCDHostIo("\\PIKRA\\SOUND");
