@@ -47,6 +47,8 @@
 #include "surface.h"
 #include "surfaceframe.h"
 #include "system_davi/controllerex.h"
+#include "system_davi/gamework.h"
+#include "system_davi/lakebottomfogmesh.h"
 #include "system_davi/savedata.h"
 #include "system_davi/soundex.h"
 #include "system_davi/startupwindow.h"
@@ -217,6 +219,16 @@ void InitApplication() {
   FileBinderManager::Instance()->Initialize();
   HostFile::InitResource();
   InitRand();
+  // What lives across stages starts as at a fresh start of the program, also
+  // at a second power-on in one process (tests, benchmarks), which otherwise
+  // went on from where the last run left it: the game state (its loading
+  // counter picked the loading screen's picture, so the opening demo faded
+  // in from another one), the system state (the movie to play first), and
+  // the lake bed's scroll (the bed drawn shifted). At the process's first
+  // power-on each already is.
+  GameWork::Instance()->Reset();
+  SystemWork::Instance()->Init();
+  LakeBottomFogMesh::ResetScroll();
 }
 
 void ExitApplication() {
