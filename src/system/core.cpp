@@ -47,8 +47,6 @@
 #include "surface.h"
 #include "surfaceframe.h"
 #include "system_davi/controllerex.h"
-#include "system_davi/gamework.h"
-#include "system_davi/lakebottomfogmesh.h"
 #include "system_davi/savedata.h"
 #include "system_davi/soundex.h"
 #include "system_davi/startupwindow.h"
@@ -219,16 +217,9 @@ void InitApplication() {
   FileBinderManager::Instance()->Initialize();
   HostFile::InitResource();
   InitRand();
-  // What lives across stages starts as at a fresh start of the program, also
-  // at a second power-on in one process (tests, benchmarks), which otherwise
-  // went on from where the last run left it: the game state (its loading
-  // counter picked the loading screen's picture, so the opening demo faded
-  // in from another one), the system state (the movie to play first), and
-  // the lake bed's scroll (the bed drawn shifted). At the process's first
-  // power-on each already is.
-  GameWork::Instance()->Reset();
-  SystemWork::Instance()->Init();
-  LakeBottomFogMesh::ResetScroll();
+  // The game's state across stages as a fresh start of the program has it,
+  // also at a second power-on in one process.
+  SystemWork::PowerOn();
 }
 
 void ExitApplication() {
