@@ -217,6 +217,9 @@ void InitApplication() {
   FileBinderManager::Instance()->Initialize();
   HostFile::InitResource();
   InitRand();
+  // The game's state across stages as a fresh start of the program has it,
+  // also at a second power-on in one process.
+  SystemWork::PowerOn();
 }
 
 void ExitApplication() {
@@ -238,6 +241,9 @@ void InitGraphics() {
 void ExitGraphics() {}
 
 void InitSound() {
+  // The engine's statics start clean at every power-on, not only the
+  // process's first (see SoundEx::Reset).
+  SoundEx::Reset();
   Sound::SdInterfaceInit();
   Sound::SdSetCDMode();
   Sound::SdSetCDHostIo("\\PIKRA\\SOUND");

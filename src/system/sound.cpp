@@ -41,6 +41,11 @@ int Sound::SdVoiceReadCheck() { return ::SdVoiceReadCheck(); }
 int Sound::SdGetPlayBgm() { return ::SdGetPlayBgm(); }
 int Sound::SdPlayBackCheck(uint16_t id) { return ::SdPlayBackCheck(id); }
 
+void Sound::Reset() {
+  s_nVoiceReadWaitTime = 0;
+  s_nBGMReadWaitTime = 0;
+}
+
 bool Sound::CheckVoiceRead() {
   if (SdVoiceReadCheck() == 0) {
     s_nVoiceReadWaitTime = 0;

@@ -55,6 +55,12 @@ class Sound {
   // program with a message. Returns the blanks waited.
   static uint32_t WaitFirstLoad();
 
+  // Back to power-on: both watchdog counts at 0. Start-up (InitSound)
+  // calls it through SoundEx::Reset before it binds the driver, so a second
+  // power-on in one process (a test, a benchmark) counts from 0 as the
+  // first did, not from where the last run stopped.
+  static void Reset();
+
   // Polls of CheckVoiceRead while a read is pending, and of
   // SoundEx::CheckBGMUttering while music plays.
   static int s_nVoiceReadWaitTime;

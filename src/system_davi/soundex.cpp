@@ -23,6 +23,15 @@ int SoundEx::SdSetPauseVolDown() { return ::SdSetPauseVolDown(); }
 int SoundEx::SdSetPauseVolDownClr() { return ::SdSetPauseVolDownClr(); }
 int SoundEx::SdSetSurround(int id, uint8_t a, uint8_t b, uint8_t c) { return ::SdSetSurround(id, a, b, c); }
 
+void SoundEx::Reset() {
+  Sound::Reset();
+  s_bBGMReCheck = 0;
+  m_nSdLoadState = 0;
+  s_nSdLoadID = 0;
+  s_nSdLoadPendingA = 0;
+  s_nSdLoadPendingB = 0;
+}
+
 bool SoundEx::CheckBGMUttering() {
   if (SdGetPlayBgm() == 0) {
     s_nBGMReadWaitTime = 0;

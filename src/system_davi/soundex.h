@@ -38,6 +38,14 @@ class SoundEx : public Sound {
   // sound data is broken.
   static bool SdLoad(int a, int b);
 
+  // Back to power-on (and Sound::Reset): no staged load pending, no
+  // finished one recorded, the music check not sent. A power-on binds a
+  // driver with nothing loading, so a load left pending by an earlier run
+  // in the same process would otherwise be taken as finished on its first
+  // poll (SdGetLoadInfo answers 0) and its bank reported in when it never
+  // was.
+  static void Reset();
+
   // The music request was sent in the current 300-call cycle.
   static uint8_t s_bBGMReCheck;
   // The step of SdLoad: 0 idle, 1 and 2 load to request, 3 waiting.

@@ -1,5 +1,7 @@
 #include "systemwork.h"
 
+#include "gamework.h"
+#include "lakebottomfogmesh.h"
 #include "savedata.h"
 
 namespace {
@@ -14,6 +16,12 @@ SystemWork* SystemWork::Instance() {
 }
 
 SystemWork::SystemWork() : m_saveData(*SaveData::Instance()) { Init(); }
+
+void SystemWork::PowerOn() {
+  Instance()->Init();
+  GameWork::Instance()->Reset();
+  LakeBottomFogMesh::ResetScroll();
+}
 
 void SystemWork::Init() {
   m_wSystemTimer = 0;

@@ -26,15 +26,6 @@ const char* const kGolden = ENGINE_SOURCE_DIR "/tests/data/sound/golden_record.t
 
 class GoldenRecordTest : public SoundFixture {
  protected:
-  void SetUp() override {
-    SoundFixture::SetUp();
-    Sound::s_nVoiceReadWaitTime = 0;
-    Sound::s_nBGMReadWaitTime = 0;
-    SoundEx::s_bBGMReCheck = 0;
-    SoundEx::m_nSdLoadState = 0;
-    SoundEx::s_nSdLoadID = 0;
-  }
-
   // Start-up, then 60 frames of a stage: the scene's requests, the idle
   // step, and the two blanks of the frame hand-over.
   static std::string Run() {

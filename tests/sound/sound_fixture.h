@@ -1,7 +1,7 @@
 #pragma once
-// A fresh kernel, clock and sound driver stand-in with the sample disc's
-// sound data in memory, and helpers to bring the interface up the way
-// start-up does.
+// A fresh kernel, clock and sound driver stand-in, and the engine's sound
+// statics at power-on, with the sample disc's sound data in memory, and
+// helpers to bring the interface up the way start-up does.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "platform/sound/soundstorage.h"
 #include "sound/src/sdinterface.h"
 #include "system/cdvd.h"
+#include "system_davi/soundex.h"
 
 namespace sound_testing {
 
@@ -29,6 +30,9 @@ class SoundFixture : public ::testing::Test {
     platform::Clock::Reset();
     Cdvd::ResetCDVDSemaphore();  // the drive lock the hand-over hooks take
     SdInterfaceExit();
+    // The engine's sound statics too: a staged load an earlier test left
+    // pending would pass for finished on its first poll.
+    SoundEx::Reset();
     Driver().Reset();
     m_storage = std::make_unique<platform::MemorySoundStorage>();
     m_storage->Add(tools::kSampleSoundDataPath, SampleData());
@@ -37,6 +41,7 @@ class SoundFixture : public ::testing::Test {
   }
   void TearDown() override {
     SdInterfaceExit();
+    SoundEx::Reset();
     Driver().Reset();
     platform::Clock::Reset();
     platform::Kernel::Reset();

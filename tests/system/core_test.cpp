@@ -3,11 +3,13 @@
 // handed over to the vblank side, the per-stage engine state rebuilt and
 // released, and everything emptied after each stage; and the start-up steps
 // that stop the program, naming what is missing, instead of retrying for
-// ever.
+// ever; and a second power-on in the same process showing what the first
+// showed.
 #include "system/core.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,7 +17,9 @@
 
 #include "lib/placeholders.h"
 #include "platform/gs/engine_gs.h"
+#include "platform/gs/gs.h"
 #include "platform/sound/sounddriver.h"
+#include "stage/openingdemo/process/openingdemoproc.h"
 #include "system/accumlationbuffer.h"
 #include "system/camera.h"
 #include "system/cdvdfile.h"
@@ -327,5 +331,116 @@ TEST(CoreStage, LeaveEndsTheFrameLoopOnlyAfterTheWholeFrame) {
   EXPECT_FALSE(bActive);
   EXPECT_FALSE(IsSystemPaused());
 }
+
+// ---------------------------------------------------------------- a second power-on
+
+// Two power-ons in one process show the same pictures: the whole engine run
+// from the sample disc, every presented picture hashed, then powered on
+// again in the same process and run the same way. Anything a run leaves
+// behind that a power-on does not put back (a static, a cached record, a
+// seed, the chip's memory) shows up as a picture that differs.
+namespace twice {
+
+// The hashes of the pictures presented so far, and how many to take (0:
+// the whole run).
+std::vector<uint64_t> g_hashes;
+std::size_t g_pictures = 0;
+
+// One presented picture, as the executable presents it: nothing until the
+// display circuits are on, then the displayed picture's bytes hashed.
+void Present() {
+  if (g_pictures != 0 && g_hashes.size() >= g_pictures) return;
+  if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
+  uint64_t h = 0xcbf29ce484222325ull;
+  platform::gs::TheGs().DisplayRows(
+      [&](int width, int height) {
+        h = (h ^ static_cast<uint64_t>(width)) * 0x100000001b3ull;
+        h = (h ^ static_cast<uint64_t>(height)) * 0x100000001b3ull;
+      },
+      [&](int, const uint8_t*) {},
+      [&](const uint8_t* rgba, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ rgba[i]) * 0x100000001b3ull;
+      });
+  g_hashes.push_back(h);
+  if (g_hashes.size() == g_pictures) StageManager::Instance()->RequestExit();
+}
+
+void OnVSync() { Present(); }
+void OnFrame(uint32_t, void*) { Present(); }
+
+struct Case {
+  const char* name;
+  const STAGE_NO* tour;
+  int stages;
+  std::size_t pictures;  // taken at most (0: the whole tour)
+  std::size_t atLeast;   // a run that showed fewer did not get far enough
+};
+
+// One run from power-on: the hashes of the pictures it presented.
+std::vector<uint64_t> RunFromPowerOn(const Case& c) {
+  testing_support::PowerOn(tools::SampleDiscFiles(), 30);
+  Tour::SelectList(c.tour, c.stages);
+  Stage::SetStageNo(c.tour[0]);
+  OpeningDemoProc::SetPicturesPerPath(2);
+  g_hashes.clear();
+  g_pictures = c.pictures;
+  SetFrameHook(OnFrame, nullptr);
+  platform::gs::SetVSyncHook(OnVSync);
+  RunEngine();
+  SetFrameHook(nullptr, nullptr);
+  platform::gs::SetVSyncHook(nullptr);
+  return g_hashes;
+}
+
+// Runs the case twice in this process and says on stderr how the second
+// run's pictures compare with the first's; exits.
+[[noreturn]] void RunTwice(const Case& c) {
+  const std::vector<uint64_t> first = RunFromPowerOn(c);
+  const std::vector<uint64_t> second = RunFromPowerOn(c);
+  if (first.size() < c.atLeast) {
+    std::fprintf(stderr, "the first run showed only %zu pictures\n", first.size());
+  } else if (first == second) {
+    std::fprintf(stderr, "the second run showed the same pictures\n");
+  } else {
+    std::size_t differ = 0, at = 0;
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {
+      if (first[i] != second[i] && differ++ == 0) at = i;
+    }
+    std::fprintf(stderr, "pictures %zu and %zu, %zu differ from picture %zu on\n", first.size(), second.size(),
+                 differ, at);
+  }
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+// The opening demo, its loading screen fading out over the lake at dawn
+// (pictures 52 to 59, after the shared data), and the tour's start (the
+// logo, the movies, the title). The sanitizer build takes the first 64
+// pictures of each; the release build the whole runs.
+//
+// Before the game state, the system state and the lake bed's scroll were
+// put back at power-on, the second run's loading screen showed the next of
+// the five pictures (the game state's loading counter ran on) and the bed
+// under it was drawn shifted.
+TEST(PowerOnDeathTest, ASecondPowerOnInOneProcessShowsTheSamePictures) {
+  static const STAGE_NO demo[] = {UNIONCHUNKLOAD_STAGE, OPENINGDEMO_STAGE, EXITAPP_STAGE};
+  static const STAGE_NO start[] = {UNIONCHUNKLOAD_STAGE, LOGO_STAGE, MOVIE_STAGE, MOVIE_STAGE, TITLE_STAGE,
+                                   EXITAPP_STAGE};
+#if defined(ENGINE_ASAN)
+  constexpr std::size_t kPictures = 64;
+#else
+  constexpr std::size_t kPictures = 0;
+#endif
+  const Case cases[] = {
+      {"the opening demo's fade-in", demo, 3, kPictures, 64},
+      {"the tour's start", start, 6, kPictures, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(RunTwice(c), ::testing::ExitedWithCode(0), "the second run showed the same pictures\n");
+  }
+}
+
+}  // namespace twice
 
 }  // namespace

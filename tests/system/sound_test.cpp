@@ -15,10 +15,6 @@ using sound_testing::SoundFixture;
 
 class SoundTest : public SoundFixture {
  protected:
-  void SetUp() override {
-    SoundFixture::SetUp();
-    Sound::s_nVoiceReadWaitTime = 0;
-  }
   static int WatchdogRequests() {
     int n = 0;
     for (const std::string& line : Lines()) n += line.find("0003 set 0x410 ") != std::string::npos ? 1 : 0;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "sound/sound_fixture.h"
+#include "system/core.h"
+#include "system_davi/systemwork.h"
 
 namespace {
 
@@ -18,13 +20,6 @@ using sound_testing::SoundFixture;
 
 class SoundExTest : public SoundFixture {
  protected:
-  void SetUp() override {
-    SoundFixture::SetUp();
-    Sound::s_nBGMReadWaitTime = 0;
-    SoundEx::s_bBGMReCheck = 0;
-    SoundEx::m_nSdLoadState = 0;
-    SoundEx::s_nSdLoadID = 0;
-  }
   static int Count(const std::string& what) {
     int n = 0;
     for (const std::string& line : Lines()) n += line.find(what) != std::string::npos ? 1 : 0;
@@ -112,6 +107,34 @@ TEST_F(SoundExTest, ALoadAskedForDuringAnotherFinishesThatOneFirstThenStarts) {
   EXPECT_LT(bank1, load2);
   EXPECT_LT(load2, bank2);
   EXPECT_EQ(Count("0102 load 2 1"), 1);
+}
+
+// A run that ends while a staged load is pending (a frame budget spent in a
+// scene's first pictures) and a second power-on in the same process: the
+// engine's start-up forgets the pending load, so the next scene's load of
+// the same bank is sent and waited for. Kept, it would pass for finished on
+// its first poll (the new driver has nothing loading) with the slot empty.
+TEST_F(SoundExTest, ALoadLeftPendingIsForgottenAtTheNextPowerOn) {
+  ASSERT_LT(StartUp(), 100u);
+  ASSERT_FALSE(SoundEx::SdLoad(3, 2));
+  ASSERT_EQ(SoundEx::m_nSdLoadState, 3);
+
+  // Power-on: a new driver, then the engine's own start-up.
+  SdInterfaceExit();
+  Driver().Reset();
+  Driver().SetStorage(&Storage());
+  Driver().Start();
+  InitSound();
+  SystemWork::SetSoundOptionPort(nullptr);  // what InitSound set, for later tests
+
+  int frames = 0;
+  while (!SoundEx::SdLoad(3, 2)) {
+    Clock::SyncV();
+    ASSERT_LT(++frames, 100);
+  }
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(Count("0102 load 3 2"), 1);
+  EXPECT_EQ(Driver().Snapshot().loadedBank[2], 3);
 }
 
 TEST_F(SoundExTest, ALoadTheDriverCannotDoStopsTheProgramWithAMessage) {

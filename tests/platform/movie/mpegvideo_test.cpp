@@ -156,7 +156,10 @@ TEST(MpegVideo, RefusedStreams) {
   };
   tools::PssInput a = Encode(64, 48, 2);
   tools::PssInput b = Encode(32, 32, 2);
-  a.video.resize(a.video.size() - 4);  // no end code between the two
+  // No end code between the two. Cut by erase, not a shrinking resize:
+  // GCC 12 under link-time optimisation takes resize's growing path for
+  // reachable and warns of an overflow (-Wstringop-overflow) it cannot have.
+  a.video.erase(a.video.end() - 4, a.video.end());
   std::vector<uint8_t> change = a.video;
   change.insert(change.end(), b.video.begin(), b.video.end());
   const Case cases[] = {

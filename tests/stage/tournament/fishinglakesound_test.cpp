@@ -20,13 +20,15 @@ class FishingLakeSoundTest : public SoundFixture {
   void SetUp() override {
     SoundFixture::SetUp();
     ASSERT_LT(StartUp(), 1000u);
-    SoundEx::SdLoad(3, 2);
+    // Polled through the staged load itself, as the scene does, so that
+    // it ends with nothing pending.
     int blanks = 0;
-    while (SdGetLoadInfo() != 0 && blanks < 1000) {
+    while (!SoundEx::SdLoad(3, 2) && blanks < 1000) {
       Blanks(1);
       ++blanks;
     }
-    ASSERT_EQ(SdGetLoadInfo(), 0);
+    ASSERT_EQ(SoundEx::m_nSdLoadState, 0);
+    ASSERT_EQ(Driver().Snapshot().loadedBank[2], 3);
   }
   static std::string Surround() {
     const std::string line = LastCall();

@@ -172,7 +172,10 @@ TEST_F(ChunkLoadTest, TheInterleavedLoaderUsesItsOwnOrTheCallersBuffer) {
 
 TEST_F(ChunkLoadTest, AFileThatCannotBeLoadedStopsWithItsName) {
   Bytes broken = m_lure;
-  broken.resize(broken.size() - 16);  // no end tag
+  // No end tag. Cut by erase, not a shrinking resize: GCC 12 under
+  // link-time optimisation warns of an overflow there (-Wstringop-overflow)
+  // on resize's growing path, which a cut never takes.
+  broken.erase(broken.end() - 16, broken.end());
   InsertDiscWithArchive({{"BROKEN.CHK", broken}});
   static const CHUNKLABEL labels[] = {{"TEX1", CT_TEX}};
   EXPECT_DEATH(
