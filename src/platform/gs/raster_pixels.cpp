@@ -1705,6 +1705,61 @@ inline bool BlendLeavesSource(const PixelOps& ops) {
   return ops.selA == 0 && ops.selC == 2 && ops.fix == 128 && ops.selB == ops.selD;
 }
 
+// A group's fog factors from its lanes' 16.16 fog values, clamped to 0 to
+// 255 as the scalar pixel clamps them, and their complements.
+[[gnu::always_inline]] inline void FogOfLanes(__m256i fL, GroupShades& fogF, GroupShades& fogG) {
+  const __m256i byte0 = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                         8, 8, 8, 8, 12, 12, 12, 12);
+  const __m256i f =
+      _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fL, 16), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+  fogF = WidenShades(_mm256_shuffle_epi8(f, byte0));
+  fogG = FogComplement(fogF);
+}
+
+// The level-0 texture a group samples, as SampleEight takes it.
+struct GroupTexture {
+  const uint32_t* data;
+  int32_t w, h;
+  int wShift;
+  bool repeatU, repeatV;
+};
+
+// A group's words as the frame takes them before its mask: the taps at
+// (u, v) shaded with the vertex colour and fog (textured kinds), or the
+// vertex colour fogged or as it is, blended with the frame's words `dest`
+// (pixels 0 to 7, read from the pairs at `fa` once the group is shaded, and
+// handed back; blended kinds), saturated to a byte a channel. The one
+// body of a group of the eights and of a one-group row, forced inline so
+// that each keeps its registers and constants (the eights' usual twins'
+// settings fold into it as before): the two paths cannot drift apart.
+template <int kTex, bool kBlend>
+[[gnu::always_inline]] inline __m256i ShadedGroup(const PixelOps& ops, const GroupTexture& tex, __m256i u, __m256i v,
+                                                  GroupShades vtx, GroupShades fogF, GroupShades fogG, Quad fogCol,
+                                                  const uint32_t* mem, const uint32_t (&fa)[4], __m256i& dest) {
+  GroupShades shades;
+  if constexpr (kTex != 0) {
+    const Eight taps = SampleEight(tex.data, tex.w, tex.h, tex.wShift, kTex == 2, tex.repeatU, tex.repeatV, u, v);
+    shades = ShadeGroup(ops, taps, vtx, fogF, fogG, fogCol);
+  } else if (ops.fge) {
+    shades = FogGroup(vtx, fogF, fogG, fogCol);
+  } else {
+    shades = vtx;
+  }
+  dest = LoadPairs(mem, fa);
+  if constexpr (kBlend) shades = BlendGroup(ops, shades, dest);
+  return PackShades(shades);
+}
+
+// The frame's words after a group: each lane of `framed` takes its shaded
+// word with FBA's bit `fba` outside the kept bits `kept`; every other bit
+// stays the frame's word `dest`.
+[[gnu::always_inline]] inline __m256i FrameWords(__m256i shaded, __m256i fba, __m256i kept, __m256i framed,
+                                                 __m256i dest) {
+  const __m256i o = _mm256_or_si256(shaded, fba);
+  const __m256i keep = _mm256_or_si256(kept, _mm256_xor_si256(framed, _mm256_set1_epi32(-1)));
+  return _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o));
+}
+
 // kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
 // from the primitive (each instantiation then carries only the lanes and
 // the sums its coordinates use) and, for S, T and Q, which of the usual
@@ -1805,8 +1860,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
   const __m256i flatZV = _mm256_set1_epi32(static_cast<int>(flat.z));
   const __m256i bias = _mm256_set1_epi32(INT32_MIN), ones = _mm256_set1_epi32(-1);
-  const __m256i byte0 = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
-                                         8, 8, 8, 8, 12, 12, 12, 12);
   // The groups start on the even pixel at or before x: an odd first pixel
   // is the second lane of a group whose first is neither read, sampled nor
   // written (its lanes' values, a step before the span, may wrap).
@@ -1846,7 +1899,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
     // divide's wait (S, T and Q's sums, two divides, the floor) then runs
     // beside the words' lookups and the depth test instead of holding up the
     // taps behind them. A group refused below gives S, T and Q back.
-    [[maybe_unused]] __m256i u, v;
+    // Untextured kinds pass them to ShadedGroup unused.
+    __m256i u = _mm256_setzero_si256(), v = u;
     [[maybe_unused]] const double sBefore = at.s, tBefore = at.t, qBefore = at.q;
     if constexpr (kTex != 0) {
       if (fst) {
@@ -1988,25 +2042,12 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
     }
     GroupShades fogF = ShadesOf(Eight{flatFogF, flatFogF}), fogG = ShadesOf(Eight{flatFogG, flatFogG});
     if (fogLanes) {
-      const __m256i f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fL, 16), _mm256_setzero_si256()),
-                                         _mm256_set1_epi32(255));
-      fogF = WidenShades(_mm256_shuffle_epi8(f, byte0));
-      fogG = FogComplement(fogF);
+      FogOfLanes(fL, fogF, fogG);
       fL = _mm256_add_epi32(fL, fS);
     }
-    GroupShades shades;
-    if constexpr (kTex != 0) {
-      const Eight tex = SampleEight(tdata, tw, th, wShift, kTex == 2, repeatU, repeatV, u, v);
-      shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
-    } else if (ops.fge) {
-      shades = FogGroup(vtx, fogF, fogG, fogCol);
-    } else {
-      shades = vtx;
-    }
-
-    const __m256i dest = LoadPairs(mem, fa);
-    if constexpr (kBlend) shades = BlendGroup(ops, shades, dest);
-    const __m256i shaded = PackShades(shades);
+    __m256i dest;
+    const __m256i shaded = ShadedGroup<kTex, kBlend>(ops, {tdata, tw, th, wShift, repeatU, repeatV}, u, v, vtx, fogF,
+                                                     fogG, fogCol, mem, fa, dest);
     // The lanes whose frame word is written, and the bits a written lane
     // keeps beyond the mask.
     __m256i framed = pass, kept = keepV;
@@ -2029,9 +2070,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
       }
     }
     // The frame keeps its masked bits, and failing pixels their word.
-    const __m256i o = _mm256_or_si256(shaded, fbaV);
-    const __m256i keep = _mm256_or_si256(kept, _mm256_xor_si256(framed, ones));
-    const __m256i words = _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o));
+    const __m256i words = FrameWords(shaded, fbaV, kept, framed, dest);
     if (whole)
       StorePairs(mem, fa, words);
     else
@@ -2120,7 +2159,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend>
 
   uint32_t* const mem = sp.gs->mem.get();
   Attr at = atIn;
-  [[maybe_unused]] __m256i u, v;
+  __m256i u = _mm256_setzero_si256(), v = u;  // untextured kinds pass them unused
   if constexpr (kTex != 0) {
     if (fst) {
       u = _mm256_srai_epi32(StepLanes(at.u - skip * dx.u, dx.u), 16);
@@ -2173,37 +2212,24 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend>
   }
   GroupShades fogF, fogG;
   if (fogLanes) {
-    const __m256i byte0 = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
-                                           4, 8, 8, 8, 8, 12, 12, 12, 12);
-    const __m256i fL = StepLanes(at.f - skip * dx.f, dx.f);
-    const __m256i f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fL, 16), _mm256_setzero_si256()),
-                                       _mm256_set1_epi32(255));
-    fogF = WidenShades(_mm256_shuffle_epi8(f, byte0));
-    fogG = FogComplement(fogF);
+    FogOfLanes(StepLanes(at.f - skip * dx.f, dx.f), fogF, fogG);
   } else {
     const Quad flatFogF = QL::Set16(static_cast<int>(flat.f)), flatFogG = QL::Set16(static_cast<int>(255 - flat.f));
     fogF = ShadesOf(Eight{flatFogF, flatFogF});
     fogG = ShadesOf(Eight{flatFogG, flatFogG});
   }
   const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16)));
-  GroupShades shades;
-  if constexpr (kTex != 0) {
-    const TexState& t = st.tex;
-    const int32_t tw = t.lv[0].w, th = t.lv[0].h;
-    const Eight tex = SampleEight(t.data[0], tw, th, __builtin_ctz(static_cast<uint32_t>(tw)), kTex == 2,
-                                  t.wms == 0, t.wmt == 0, u, v);
-    shades = ShadeGroup(ops, tex, vtx, fogF, fogG, fogCol);
-  } else if (ops.fge) {
-    shades = FogGroup(vtx, fogF, fogG, fogCol);
-  } else {
-    shades = vtx;
-  }
-  const __m256i dest = LoadPairs(mem, fa);
-  if constexpr (kBlend) shades = BlendGroup(ops, shades, dest);
+  const TexState& t = st.tex;
+  const int32_t tw = t.lv[0].w;
+  __m256i dest;
+  const __m256i shaded = ShadedGroup<kTex, kBlend>(
+      ops, {t.data[0], tw, t.lv[0].h, __builtin_ctz(static_cast<uint32_t>(tw)), t.wms == 0, t.wmt == 0}, u, v, vtx,
+      fogF, fogG, fogCol, mem, fa, dest);
   // The frame keeps its masked bits, and failing pixels their word.
-  const __m256i o = _mm256_or_si256(PackShades(shades), _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0));
-  const __m256i keep = _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(st.fbmsk)), _mm256_xor_si256(pass, ones));
-  StoreLanes(mem, fa, _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o)), skip, n);
+  StoreLanes(mem, fa,
+             FrameWords(shaded, _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0),
+                        _mm256_set1_epi32(static_cast<int>(st.fbmsk)), pass, dest),
+             skip, n);
   return true;
 }
 #endif

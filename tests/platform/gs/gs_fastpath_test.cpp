@@ -635,6 +635,13 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
       {6, 448, 0.0f, 0.75f, 0.3f, 2.0f, 2.0f},
       {3, 630, 0.1f, 2.9f, 0.7f, 1.0f, 3.0f},  // Q varying along the row
       {7, 500, 0.0f, 0.1f, 0.05f, 0.25f, 0.75f},
+      // S three quarters of Q (each row starting on one boundary) and T
+      // nought: Q alone crosses a power of two inside a whole group, mid-row,
+      // upward and downward, so Q's lane guesses fail there while S's and
+      // T's hold, and the group falls back to its own sums.
+      {3, 600, 0.75f, 0.75f, 0.0f, 1.5f, 3.0f},
+      {3, 600, 0.75f, 0.75f, 0.0f, 3.0f, 1.5f},
+      {4, 520, 0.75f, 0.75f, 0.0f, 1.25f, 2.5f},
   };
   PathsAgainstReference paths;
   for (const Case& c : kCases) {
