@@ -25,6 +25,7 @@
 #include "system/interrupt.h"
 #include "system/stagemanager.h"
 #include "system/unionresource.h"
+#include "system_davi/systemwork.h"
 
 namespace benchsupport {
 
@@ -41,6 +42,7 @@ inline void PowerOnWithSampleDisc(STAGE_NO first) {
   Heap::Clear();
   Heap::ResetHighWater();
   OverlayRegistry::Clear();
+  SystemWork::PowerOn();
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();
   StageManager::Instance()->Reset();

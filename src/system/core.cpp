@@ -217,9 +217,6 @@ void InitApplication() {
   FileBinderManager::Instance()->Initialize();
   HostFile::InitResource();
   InitRand();
-  // The game's state across stages as a fresh start of the program has it,
-  // also at a second power-on in one process.
-  SystemWork::PowerOn();
 }
 
 void ExitApplication() {

@@ -22,6 +22,7 @@
 #include "stage/sysmovie/mpegmovietemplateproc.h"
 #include "stage/union/classes/unionchunkload.h"
 #include "system/unionresource.h"
+#include "system_davi/systemwork.h"
 #include "system/cdvd.h"
 #include "system/core.h"
 #include "system/filebindermanager.h"
@@ -64,6 +65,7 @@ inline void PowerOn(const std::vector<tools::DiscFile>& files, int pictures) {
   Heap::Clear();
   Heap::ResetHighWater();
   OverlayRegistry::Clear();
+  SystemWork::PowerOn();
   StageManager::Instance()->Reset();
   Stage::SetStageNo(UNIONCHUNKLOAD_STAGE);
   StandInSceneProc::SetPictures(pictures);
