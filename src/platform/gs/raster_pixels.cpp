@@ -1810,13 +1810,15 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const Setup& st = *sp.st;
   const int64_t last = x1 - x;  // the span's last pixel, from x
   const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF, fst = kUv == 1;
+  // The triangle's colours and fog may be known to fit every span's lanes
+  // already (Span::colourFit, fogFit), as for the one-group rows.
   if constexpr (kGouraud) {
-    if (!SpanFits32(at.r, dx.r, last) || !SpanFits32(at.g, dx.g, last) || !SpanFits32(at.b, dx.b, last) ||
-        !SpanFits32(at.a, dx.a, last))
+    if (!sp.colourFit && (!SpanFits32(at.r, dx.r, last) || !SpanFits32(at.g, dx.g, last) ||
+                          !SpanFits32(at.b, dx.b, last) || !SpanFits32(at.a, dx.a, last)))
       return x;
   }
   if (!flatZ && !ZPlain(at.z, dx.z, last)) return x;
-  if (fogLanes && !SpanFits32(at.f, dx.f, last)) return x;
+  if (fogLanes && !sp.fogFit && !SpanFits32(at.f, dx.f, last)) return x;
   if (!RunsOfEightInBlocks(*st.fpsm)) return x;
   if constexpr (kTex != 0) {
     if (fst && (!SpanFits32(at.u, dx.u, last) || !SpanFits32(at.v, dx.v, last))) return x;
