@@ -1647,7 +1647,7 @@ class GroupPairWords {
 // two writes cannot be seen). Returns the first pixel left
 // (at its first group whose words would leave memory, or its tail of
 // seven or fewer), `at` stepped to it; x itself when a value would leave
-// its lanes.
+// its lanes; x1 + 1, `at` as it was, when it drew the whole span.
 //
 // The settings most of the scenes' perspective bilinear Gouraud spans
 // share, which the groups of such a span may take as constants (kUsual):
@@ -2080,6 +2080,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
     next = x + n;
   }
   x = next;
+  // A span drawn whole leaves its caller nothing to step to.
+  if (x > x1) return x;
   // The laned values brought to x in the caller's copy (the groups step
   // only S, T and Q in `at`; the values the span does not use may move
   // too), field by field: a copy of the whole would read the fields just
@@ -2536,6 +2538,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
 #endif
         if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= kEightsFrom) {
           x = eightsOf()(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
+          // A row the groups drew whole skips the four-pixel groups' set-up.
+          if (x > x1) continue;
         }
 #endif
         int lead = 0;
