@@ -17,6 +17,31 @@ uint64_t LoadGifWord(const std::byte* p) {
   return v;
 }
 
+// The conversions of the vertex registers, shared by the one-register
+// dispatch and the vertex loops below.
+[[gnu::always_inline]] inline uint64_t RgbaqValue(uint64_t lo, uint64_t hi, uint64_t qHigh) {
+  uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
+  return r | g << 8 | b << 16 | a << 24 | qHigh;
+}
+
+// An XYZF or XYZ descriptor's register (the 3 form when the descriptor
+// says so or ADC is set) and value.
+[[gnu::always_inline]] inline uint64_t PositionValue(unsigned desc, uint64_t lo, uint64_t hi, uint8_t* reg) {
+  const bool adc = desc == Gif::kDescXyzf3 || desc == Gif::kDescXyz3 || ((hi >> 47) & 1) != 0;
+  const uint64_t xy = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16;
+  if (desc == Gif::kDescXyzf2 || desc == Gif::kDescXyzf3) {
+    *reg = adc ? XYZF3 : XYZF2;
+    return xy | ((hi >> 4) & 0xFFFFFF) << 32 | ((hi >> 36) & 0xFF) << 56;
+  }
+  *reg = adc ? XYZ3 : XYZ2;
+  return xy | (hi & 0xFFFFFFFF) << 32;
+}
+
+bool IsPosition(unsigned desc) {
+  return desc == Gif::kDescXyzf2 || desc == Gif::kDescXyz2 || desc == Gif::kDescXyzf3 ||
+         desc == Gif::kDescXyz3;
+}
+
 // One PACKED quadword; qHigh is the tag's Q in bits 32-63, set by ST and
 // read by RGBAQ. Held as a 64-bit word: it lives on the stack across the
 // register writes, and a 64-bit load of it after a 32-bit store (an ST
@@ -29,11 +54,9 @@ uint64_t LoadGifWord(const std::byte* p) {
     case Gif::kDescPrim:
       port.WriteRegister(PRIM, lo & 0x7FF);
       break;
-    case Gif::kDescRgbaq: {
-      uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
-      port.WriteRegister(RGBAQ, r | g << 8 | b << 16 | a << 24 | qHigh);
+    case Gif::kDescRgbaq:
+      port.WriteRegister(RGBAQ, RgbaqValue(lo, hi, qHigh));
       break;
-    }
     case Gif::kDescSt:
       qHigh = hi << 32;
       port.WriteRegister(ST, lo);
@@ -42,18 +65,12 @@ uint64_t LoadGifWord(const std::byte* p) {
       port.WriteRegister(UV, (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16);
       break;
     case Gif::kDescXyzf2:
-    case Gif::kDescXyzf3: {
-      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | ((hi >> 4) & 0xFFFFFF) << 32 |
-                   ((hi >> 36) & 0xFF) << 56;
-      bool adc = desc == Gif::kDescXyzf3 || ((hi >> 47) & 1) != 0;
-      port.WriteRegister(adc ? XYZF3 : XYZF2, v);
-      break;
-    }
+    case Gif::kDescXyzf3:
     case Gif::kDescXyz2:
     case Gif::kDescXyz3: {
-      uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | (hi & 0xFFFFFFFF) << 32;
-      bool adc = desc == Gif::kDescXyz3 || ((hi >> 47) & 1) != 0;
-      port.WriteRegister(adc ? XYZ3 : XYZ2, v);
+      uint8_t reg;
+      const uint64_t v = PositionValue(desc, lo, hi, &reg);
+      port.WriteRegister(reg, v);
       break;
     }
     case 0x6:
@@ -89,6 +106,46 @@ void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t lo
   const unsigned desc[kN] = {static_cast<unsigned>((regs >> (4 * I)) & 0xF)...};
   for (std::size_t l = 0; l < loops; ++l, q += 16 * kN) {
     (Packed(port, desc[I], LoadGifWord(q + 16 * I), LoadGifWord(q + 16 * I + 8), qv), ...);
+  }
+}
+
+// The mesh programs' vertex layouts: [A+D] [ST] [NOP] RGBAQ, then a
+// position register, each vertex handed to the port as one call
+// (GsPort::WriteVertex) instead of one a register.
+template <bool kAd, bool kSt, bool kNop>
+void VertexLoops(GsPort& port, unsigned posDesc, const std::byte* q, std::size_t loops, uint64_t& qv) {
+  constexpr std::size_t kStAt = kAd ? 1 : 0;
+  constexpr std::size_t kRgbaqAt = kStAt + (kSt ? 1 : 0) + (kNop ? 1 : 0);
+  constexpr std::size_t kN = kRgbaqAt + 2;
+  for (std::size_t l = 0; l < loops; ++l, q += 16 * kN) {
+    if constexpr (kAd) Packed(port, Gif::kDescAd, LoadGifWord(q), LoadGifWord(q + 8), qv);
+    uint64_t st = 0;
+    if constexpr (kSt) {
+      st = LoadGifWord(q + 16 * kStAt);
+      qv = LoadGifWord(q + 16 * kStAt + 8) << 32;
+    }
+    const uint64_t rgbaq = RgbaqValue(LoadGifWord(q + 16 * kRgbaqAt), LoadGifWord(q + 16 * kRgbaqAt + 8), qv);
+    uint8_t reg;
+    const uint64_t pos = PositionValue(posDesc, LoadGifWord(q + 16 * (kRgbaqAt + 1)),
+                                       LoadGifWord(q + 16 * (kRgbaqAt + 1) + 8), &reg);
+    port.WriteVertex(kSt, st, rgbaq, reg, pos);
+  }
+}
+
+// Runs a tag's whole loops through VertexLoops when its registers are one
+// of the vertex layouts; false, with nothing written, otherwise.
+bool VertexLayoutLoops(GsPort& port, uint64_t regs, unsigned nreg, const std::byte* q, std::size_t loops,
+                       uint64_t& qv) {
+  const unsigned posDesc = static_cast<unsigned>((regs >> (4 * (nreg - 1))) & 0xF);
+  if (nreg < 2 || !IsPosition(posDesc)) return false;
+  // The descriptors before the position, first in the low bits, and their count.
+  switch ((regs & ((uint64_t{1} << (4 * (nreg - 1))) - 1)) | uint64_t{nreg} << 60) {
+    case 0x1 | uint64_t{2} << 60: VertexLoops<false, false, false>(port, posDesc, q, loops, qv); return true;
+    case 0x12 | uint64_t{3} << 60: VertexLoops<false, true, false>(port, posDesc, q, loops, qv); return true;
+    case 0x1F | uint64_t{3} << 60: VertexLoops<false, false, true>(port, posDesc, q, loops, qv); return true;
+    case 0x1F2 | uint64_t{4} << 60: VertexLoops<false, true, true>(port, posDesc, q, loops, qv); return true;
+    case 0x1F2E | uint64_t{5} << 60: VertexLoops<true, true, true>(port, posDesc, q, loops, qv); return true;
+    default: return false;
   }
 }
 
@@ -172,14 +229,17 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
         // The tag's whole loops that are here, unrolled by its register
         // count (up to the mesh layouts' largest, five: multi-texture and
         // cascade); what a loop split across feeds leaves, and longer
-        // lists, go one quadword at a time.
+        // lists, go one quadword at a time. The mesh programs' vertex
+        // layouts go a vertex a call.
         const std::size_t loops = std::min<std::size_t>(count / nreg, left);
-        switch (nreg) {
-          case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
-          case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
-          case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
-          case 4: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
-          default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<5>{}); break;
+        if (!VertexLayoutLoops(port, regs, nreg, q, loops, qv)) {
+          switch (nreg) {
+            case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
+            case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
+            case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
+            case 4: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
+            default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<5>{}); break;
+          }
         }
         used = loops * nreg;
         left -= static_cast<uint32_t>(loops);

@@ -651,6 +651,22 @@ namespace {
 
 }  // namespace
 
+// A textured strip's vertex was three calls through the port, each a jump
+// on its register; here ST and RGBAQ are stores and the position goes on
+// to the kick.
+void Gs::WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, uint64_t xyz) {
+  Impl& s = *m_impl;
+  if (hasSt) {
+    s.regs[ST] = st;
+    s.st = st;
+    s.SetAttributeWord(1, st);
+  }
+  s.regs[RGBAQ] = rgbaq;
+  s.rgbaq = rgbaq;
+  s.SetAttributeWord(0, rgbaq);
+  Gs::WriteRegister(xyzReg, xyz);
+}
+
 uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }
 
 void Gs::WriteImageData(const uint64_t* data, std::size_t count64) {

@@ -37,6 +37,15 @@ class GsPort {
   virtual void WriteRegister(uint8_t reg, uint64_t value) = 0;
   virtual void WriteImageData(const uint64_t* data, std::size_t count64) = 0;
   virtual std::size_t ReadImageData(uint64_t* out, std::size_t count64) = 0;
+  // One vertex of a PACKED tag, its registers already converted: ST when
+  // hasSt, then RGBAQ, then the position register xyzReg (XYZ2, XYZ3, XYZF2
+  // or XYZF3). The same as those writes one by one, in that order (this
+  // default); the chip takes the three in one call.
+  virtual void WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, uint64_t xyz) {
+    if (hasSt) WriteRegister(ST, st);
+    WriteRegister(RGBAQ, rgbaq);
+    WriteRegister(xyzReg, xyz);
+  }
 };
 
 class Gs final : public GsPort {
@@ -54,6 +63,7 @@ class Gs final : public GsPort {
   // A general-purpose register write. Writing PRIM starts a primitive,
   // XYZ2/XYZF2 add a vertex with a drawing kick, XYZ3/XYZF3 add one without.
   void WriteRegister(uint8_t reg, uint64_t value) override;
+  void WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, uint64_t xyz) override;
   uint64_t ReadRegister(uint8_t reg) const;
 
   // Image data of a host-to-local transfer started by TRXDIR = 0.

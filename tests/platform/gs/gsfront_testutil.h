@@ -19,6 +19,11 @@ struct RegWrite {
 class RecordingPort final : public platform::gs::GsPort {
  public:
   void WriteRegister(uint8_t reg, uint64_t value) override { regs.push_back({reg, value}); }
+  // Counted, then recorded as the writes it stands for.
+  void WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, uint64_t xyz) override {
+    ++vertexCalls;
+    GsPort::WriteVertex(hasSt, st, rgbaq, xyzReg, xyz);
+  }
   void WriteImageData(const uint64_t* data, std::size_t count64) override {
     image.insert(image.end(), data, data + count64);
     ++imageCalls;
@@ -33,6 +38,7 @@ class RecordingPort final : public platform::gs::GsPort {
   std::vector<RegWrite> regs;
   std::vector<uint64_t> image;
   int imageCalls = 0;
+  int vertexCalls = 0;
   std::vector<uint64_t> readBack;
 };
 

@@ -1,0 +1,179 @@
+// The GIF's vertex layouts ([A+D] [ST] [NOP] RGBAQ and a position register)
+// go to the chip as one call a vertex: the writes, and the chip after them,
+// must be those of the registers written one by one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gs/gif.h"
+#include "platform/gs/gs_test_util.h"
+#include "platform/gs/gsfront_testutil.h"
+
+namespace {
+
+using namespace gsfront_test;
+using platform::gs::Gif;
+namespace gs = platform::gs;
+
+struct VertexLayout {
+  const char* name;
+  uint32_t nreg;
+  uint64_t regs;  // the position descriptor last, as 4 (XYZF2)
+  bool vertexCall;
+};
+
+const VertexLayout kVertexLayouts[] = {
+    {"RGBAQ, XYZF2", 2, 0x41, true},
+    {"ST, RGBAQ, XYZF2", 3, 0x412, true},
+    {"NOP, RGBAQ, XYZF2", 3, 0x41F, true},
+    {"ST, NOP, RGBAQ, XYZF2", 4, 0x41F2, true},
+    {"A+D, ST, NOP, RGBAQ, XYZF2", 5, 0x41F2E, true},
+    // Near misses: the registers one by one.
+    {"ST, RGBAQ, NOP, XYZF2", 4, 0x4F12, false},
+    {"RGBAQ, ST, XYZF2", 3, 0x421, false},
+    {"ST, UV, XYZF2", 3, 0x432, false},
+};
+
+// Every position descriptor in the last place: XYZF2, XYZ2, XYZF3, XYZ3.
+constexpr unsigned kPositionDescs[] = {0x4, 0x5, 0xC, 0xD};
+
+uint64_t WithPositionDesc(const VertexLayout& l, unsigned pos) {
+  const unsigned shift = 4 * (l.nreg - 1);
+  return (l.regs & ~(uint64_t{0xF} << shift)) | uint64_t{pos} << shift;
+}
+
+// Distinct values in every field a conversion reads; every third quadword
+// sets ADC; the upper word's low byte, an A+D register, is LABEL.
+std::vector<uint64_t> VertexLayoutData(uint32_t quadwords) {
+  std::vector<uint64_t> data;
+  for (uint32_t i = 0; i < quadwords; ++i) {
+    const uint64_t v = 0x0123456789ABCDEFull * (i + 1);
+    data.push_back(v);
+    data.push_back(((v >> 8) & ~uint64_t{0xFF}) ^ (i % 3 == 0 ? uint64_t{1} << 47 : 0) ^ gs::LABEL);
+  }
+  return data;
+}
+
+TEST(GifVertexLayouts, GiveTheWritesOfTheirRegistersOneByOneInOneCallAVertex) {
+  constexpr uint32_t kLoops = 7;
+  for (const VertexLayout& l : kVertexLayouts) {
+    for (unsigned pos : kPositionDescs) {
+      SCOPED_TRACE(testing::Message() << l.name << ", position descriptor " << pos);
+      const uint64_t regs = WithPositionDesc(l, pos);
+      const GifTagWords t = GifTag(kLoops, true, Gif::kPacked, l.nreg, regs);
+      const std::vector<uint64_t> data = VertexLayoutData(kLoops * l.nreg);
+      std::vector<RegWrite> oneByOne;
+      for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                std::size_t{kLoops * l.nreg}}) {
+        SCOPED_TRACE(piece);
+        RecordingPort port;
+        Gif gif(port);
+        gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(&t), 1);
+        for (std::size_t q = 0; q < data.size() / 2; q += piece) {
+          const std::size_t n = std::min(piece, data.size() / 2 - q);
+          gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(data.data() + 2 * q), n);
+        }
+        EXPECT_FALSE(gif.InPacket(Gif::kPath3));
+        if (piece == 1) {
+          // One quadword at a time never takes a tag's whole loops.
+          EXPECT_EQ(port.vertexCalls, 0);
+          oneByOne = port.regs;
+          ASSERT_FALSE(oneByOne.empty());
+        } else {
+          EXPECT_EQ(port.regs, oneByOne);
+        }
+        if (piece == kLoops * l.nreg) {
+          EXPECT_EQ(port.vertexCalls, l.vertexCall ? int{kLoops} : 0);
+        }
+      }
+    }
+  }
+}
+
+// The chip's own vertex call against its register writes: a textured
+// Gouraud strip with perspective (Q from each ST), a colour-only strip
+// whose RGBAQ keeps the tag's Q, and ADC vertices, through the GIF whole
+// and one quadword at a time into two chips.
+TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
+  using namespace gstest;
+  struct Chip {
+    gs::Gs gs;
+    Gif gif{gs};
+  };
+  Chip whole, single;
+  std::vector<uint32_t> texels(64);
+  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
+  for (Chip* c : {&whole, &single}) {
+    gs::Gs& g = c->gs;
+    g.WriteRegister(gs::FRAME_1, Frame(0, 10, gs::PSMCT32));
+    g.WriteRegister(gs::ZBUF_1, Zbuf(0x100, gs::PSMZ24, 1));
+    g.WriteRegister(gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    g.WriteRegister(gs::SCISSOR_1, Scissor(0, 639, 0, 223));
+    g.WriteRegister(gs::TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+    g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
+    Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
+    g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+  }
+  std::vector<uint64_t> packet;
+  auto tag = [&](uint32_t nloop, bool eop, uint32_t nreg, uint64_t regs, uint32_t prim) {
+    const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, nreg, regs, true, prim);
+    packet.push_back(t.lo);
+    packet.push_back(t.hi);
+  };
+  auto qw = [&](uint64_t lo, uint64_t hi) {
+    packet.push_back(lo);
+    packet.push_back(hi);
+  };
+  auto colour = [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    qw(uint64_t{g} << 32 | r, uint64_t{a} << 32 | b);
+  };
+  auto position = [&](double x, double y, uint32_t z, bool adc) {
+    qw(Sy(y) << 32 | Sx(x), uint64_t{adc} << 47 | (uint64_t{z} << 4) | uint64_t{0x5A} << 36);
+  };
+  auto stq = [&](float s, float t, float q) {
+    uint32_t qb;
+    std::memcpy(&qb, &q, 4);
+    qw(St(s, t), qb);
+  };
+  // Textured (TME, Gouraud, STQ), triangle strip: ST, RGBAQ, XYZF2.
+  tag(6, false, 3, 0x412, 4 | 1 << 3 | 1 << 4);
+  for (int v = 0; v < 6; ++v) {
+    const float q = 1.0f + 0.25f * static_cast<float>(v);
+    stq(0.1f * static_cast<float>(v) * q, (v % 2 == 0 ? 0.05f : 0.9f) * q, q);
+    colour(40 * v, 255 - 30 * v, 100, 0x80);
+    position(10 + 12 * (v / 2), 10 + 20 * (v % 2), 100 + v, v == 3);
+  }
+  // Colour only, Gouraud strip with fog carried: RGBAQ, XYZ2 (Q stays 1.0).
+  tag(5, false, 2, 0x51, 4 | 1 << 3);
+  for (int v = 0; v < 5; ++v) {
+    colour(200 - 20 * v, 30 * v, 60, 0x40);
+    position(60 + 15 * (v / 2), 40 + 25 * (v % 2), 300, false);
+  }
+  // A+D, ST, NOP, RGBAQ, XYZF3 and XYZF2: a fan whose first vertex only
+  // queues, each vertex after an A+D write of TEX0_1.
+  tag(4, true, 5, 0x41F2E, 5 | 1 << 3 | 1 << 4);
+  for (int v = 0; v < 4; ++v) {
+    qw(Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0), gs::TEX0_1);
+    stq(0.2f * static_cast<float>(v), 0.7f, 2.0f);
+    qw(v, 0);
+    colour(90, 90, 10 * v, 0x80);
+    position(120 + 10 * v, 60 + 30 * (v % 2), 500, v == 0);
+  }
+  whole.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
+  for (std::size_t q = 0; q < packet.size() / 2; ++q)
+    single.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data() + 2 * q), 1);
+  for (uint8_t reg : {gs::PRIM, gs::RGBAQ, gs::ST, gs::XYZF2, gs::XYZF3, gs::XYZ2, gs::TEX0_1})
+    EXPECT_EQ(whole.gs.ReadRegister(reg), single.gs.ReadRegister(reg)) << int{reg};
+  EXPECT_EQ(whole.gs.FaultCount(), single.gs.FaultCount());
+  // The frame and depth buffers (pages 0 to 0x100 and the depth pages after).
+  const std::size_t bytes = std::size_t{0x120} * 8192;
+  EXPECT_EQ(std::memcmp(whole.gs.LocalMemory(), single.gs.LocalMemory(), bytes), 0);
+  // Something of each strip was drawn, textured and not.
+  EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 14, 20), 0u);
+  EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 66, 50), 0u);
+  EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 126, 75), 0u);
+}
+
+}  // namespace
