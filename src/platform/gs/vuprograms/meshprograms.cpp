@@ -354,6 +354,81 @@ void LoadFrame(const Variant& v, const Vu1& vu, Frame& f) {
   f.fogB = vu.ReadF(kFog + 1, 3);
 }
 
+// ---- the frame kept from batch to batch ---------------------------------------------
+// A mesh's batches share its frame, so LoadFrame's matrix product, its
+// normalised lights and its reads are made once a frame, not once a batch:
+// the frame of the batch before on this thread is taken again while every
+// quadword LoadFrame reads and every variant bit steering it stands.
+struct FrameRun {
+  uint32_t first, count;  // quadwords
+};
+constexpr FrameRun kFrameRuns[] = {
+    {kModelView, 10},      // the model-view and screen matrices, the fog block
+    {kScroll, 13},         // the scroll, the inverse scale, the light block
+    {kStencilMatrix, 7},   // the stencil matrix and light, the texture offset, the material
+    {kCanonicalMatrix, 4},
+};
+constexpr uint32_t FrameRunQwords() {
+  uint32_t n = 0;
+  for (const FrameRun& r : kFrameRuns) n += r.count;
+  return n;
+}
+constexpr uint32_t kFrameRunQwords = FrameRunQwords();
+constexpr bool InFrameRuns(uint32_t first, uint32_t count) {
+  for (const FrameRun& r : kFrameRuns) {
+    if (first >= r.first && first + count <= r.first + r.count) return true;
+  }
+  return false;
+}
+// Each run is read as one piece of memory, so none may wrap.
+static_assert(kCanonicalMatrix + 4 <= Vu1::kDataQwords && kStencilMatrix + 7 <= Vu1::kDataQwords);
+static_assert(InFrameRuns(kModelView, 4) && InFrameRuns(kScreenMatrix, 4) && InFrameRuns(kFog, 2) &&
+                  InFrameRuns(kScroll, 1) && InFrameRuns(kInverseScale, 3) && InFrameRuns(kLights, 8) &&
+                  InFrameRuns(kStencilMatrix, 4) && InFrameRuns(kStencilLight, 1) &&
+                  InFrameRuns(kTextureOffset, 1) && InFrameRuns(kMaterialColour, 1) &&
+                  InFrameRuns(kCanonicalMatrix, 4),
+              "every quadword LoadFrame reads is in the frame's key");
+
+struct KeptFrame {
+  bool valid = false;
+  uint32_t variantBits = 0;
+  alignas(16) uint32_t words[kFrameRunQwords * 4];
+  Frame frame;
+};
+
+thread_local bool g_frameReuse = true;
+
+// The variant's bits LoadFrame reads.
+uint32_t FrameVariantBits(const Variant& v) {
+  return uint32_t{v.normalizeNormals} | uint32_t{v.shadowVolume} << 1 | uint32_t{v.flatShadow} << 2 |
+         uint32_t{v.noFog} << 3;
+}
+
+// This batch's frame, its joints not yet loaded.
+Frame& FrameOf(const Variant& v, const Vu1& vu) {
+  static thread_local std::unique_ptr<KeptFrame> kept;
+  if (!kept) kept = std::make_unique<KeptFrame>();
+  KeptFrame& k = *kept;
+  const uint32_t bits = FrameVariantBits(v);
+  bool same = g_frameReuse && k.valid && k.variantBits == bits;
+  uint32_t* w = k.words;
+  for (const FrameRun& r : kFrameRuns) {
+    const std::size_t bytes = std::size_t{r.count} * 16;
+    const uint32_t* q = vu.Qword(r.first);
+    if (same) same = std::memcmp(w, q, bytes) == 0;
+    if (!same) std::memcpy(w, q, bytes);
+    w += r.count * 4;
+  }
+  if (!same) {
+    k.frame.shadowOk = false;  // set by LoadFrame for a flat shadow alone
+    LoadFrame(v, vu, k.frame);
+    k.variantBits = bits;
+    k.valid = true;
+  }
+  k.frame.jointsLoaded = 0;  // the joints are not in the key: each batch loads those it names
+  return k.frame;
+}
+
 void Colour(const Variant& v, const Frame& f, const float n[3], const float view[4],
             const uint32_t vc[4], uint32_t out[4]) {
   if (v.shadowVolume || v.flatShadow) {
@@ -1083,6 +1158,9 @@ void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& 
   const bool env = NeedsEnvUv(v);
   const bool layers = NeedsLayerUvs(v);
   const float layerOffset[2] = {v.lightMap ? 0.0f : f.texOffset[0], v.lightMap ? 0.0f : f.texOffset[1]};
+  static_assert(kScrollPeriod == 128.0f, "the reciprocals below are exact for powers of two only");
+  const __m128 kOver128 = LaneSplat(1.0f / 128.0f);
+  const __m128 kOverPeriod = LaneSplat(1.0f / kScrollPeriod);
   for (uint32_t k = 0; k < count; k += 4) {
     using R = LaneInputs;
     __m128 x = in.Load(R::kX, k), y = in.Load(R::kY, k), z = in.Load(R::kZ, k);
@@ -1090,9 +1168,13 @@ void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& 
     if (v.weights) BlendJointsInLanes(f, in, k, x, y, z, nx, ny, nz);
     __m128 view[3];
     for (int j = 0; j < 3; ++j) view[j] = LanePoint(f.modelView, j, x, y, z);
-    __m128 nv[3];
-    for (int j = 0; j < 3; ++j) nv[j] = LaneDirection(f.normal, j, nx, ny, nz);
-    if (v.normalizeNormals) LaneNormalize(nv);
+    // The normal in view space only for the colour's lights and the
+    // environment map: nothing else reads it.
+    __m128 nv[3] = {zero, zero, zero};
+    if (lit || env) {
+      for (int j = 0; j < 3; ++j) nv[j] = LaneDirection(f.normal, j, nx, ny, nz);
+      if (v.normalizeNormals) LaneNormalize(nv);
+    }
 
     __m128 h[4];
     for (int j = 0; j < 4; ++j) h[j] = LanePoint(f.toScreen, j, x, y, z);
@@ -1142,7 +1224,9 @@ void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& 
     for (int ch = 0; ch < 4; ++ch) {
       __m128 value = _mm_mul_ps(LaneSplat(f.material[ch]), ch < 3 ? light[ch] : LaneSplat(128.0f));
       if (v.vertexColour) {
-        value = _mm_div_ps(_mm_mul_ps(value, in.Load(R::kC0 + ch, k)), LaneSplat(128.0f));
+        // Dividing by 128 and multiplying by 1 / 128 round the same real
+        // value once, so the words are the one-vertex path's divide's.
+        value = _mm_mul_ps(_mm_mul_ps(value, in.Load(R::kC0 + ch, k)), kOver128);
       }
       if (ch < 3) value = _mm_add_ps(value, zero);
       rgba[ch] = LaneSaturate255(value);
@@ -1195,8 +1279,10 @@ void ComputeVerticesInLanes(const Variant& v, const Frame& f, const LaneInputs& 
     if (scroll || env) {
       __m128 su = zero, sv = zero, eu = zero, ev = zero;
       if (scroll) {
-        su = _mm_div_ps(_mm_add_ps(x, LaneSplat(f.scroll[0])), LaneSplat(kScrollPeriod));
-        sv = _mm_div_ps(_mm_add_ps(z, LaneSplat(f.scroll[1])), LaneSplat(kScrollPeriod));
+        // The period is a power of two: its reciprocal's product is the
+        // divide's word.
+        su = _mm_mul_ps(_mm_add_ps(x, LaneSplat(f.scroll[0])), kOverPeriod);
+        sv = _mm_mul_ps(_mm_add_ps(z, LaneSplat(f.scroll[1])), kOverPeriod);
       }
       if (env) {
         __m128 en[3] = {nv[0], nv[1], nv[2]};
@@ -1277,8 +1363,7 @@ void RunBatch(const Variant& v, Vu1& vu) {
     LogOnce(v, kLogBadBatch, "a batch that is not a PACKED GIF packet inside its buffer: not drawn");
     return;
   }
-  Frame f;
-  LoadFrame(v, vu, f);
+  Frame& f = FrameOf(v, vu);
   // A flat shadow needs light 0 to reach the model's y = 0 from above.
   if (v.flatShadow && !f.shadowOk) return;
   // On the heap, one buffer per thread that runs programs: as a static
@@ -1439,6 +1524,34 @@ void RunBatch(const Variant& v, Vu1& vu) {
       const bool cullBack = p.cullBack, cullFront = p.cullFront;
       const int uvLayer = p.uv;
       uint32_t base = t.addr + 1;
+#if defined(__SSE2__)
+      if ((xyzDesc == kRegXyzf2Desc || xyzDesc == 0xC) && slotRgba >= 0 && slotAd < 0 &&
+          (slotSt < 0 || uvLayer == 0)) {
+        // The common slots, each a quadword the vertex already holds: the
+        // position's words with ADC ORed in before the store (not into
+        // the stored word after it), the colour, a layer-0 pass's S, T, Q.
+        // The ADC bit without branches on the facing marks, which follow
+        // the strip's triangles.
+        const uint32_t back = cullBack ? 1u : 0u, front = cullFront ? 1u : 0u;
+        const __m128i constant = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materialRgba));
+        for (uint32_t i = 0; i < nloop; ++i, base += nreg) {
+          const Vertex& vx = tagVerts[i];
+          const uint32_t adc =
+              uint32_t{vx.kickOut} | (uint32_t{vx.kickBack} & back) | (uint32_t{vx.kickFront} & front);
+          const __m128i xyzf = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vx.xyzf)),
+                                            _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(adc << 15)), 12));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(vu.Qword(base + static_cast<uint32_t>(slotXyz))), xyzf);
+          const __m128i rgba =
+              constantColour ? constant : _mm_loadu_si128(reinterpret_cast<const __m128i*>(vx.rgba));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(vu.Qword(base + static_cast<uint32_t>(slotRgba))), rgba);
+          if (slotSt >= 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vu.Qword(base + static_cast<uint32_t>(slotSt))),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(vx.st0)));
+          }
+        }
+        continue;
+      }
+#endif
       for (uint32_t i = 0; i < nloop; ++i, base += nreg) {
         const Vertex& vx = tagVerts[i];
         const bool adc = vx.kickOut || (cullBack && vx.kickBack) || (cullFront && vx.kickFront);
@@ -1558,6 +1671,8 @@ void ResetMeshProgramLog() {
 }
 
 void SetVertexLanes(bool on) { g_vertexLanes = on; }
+
+void SetFrameReuse(bool on) { g_frameReuse = on; }
 
 bool VertexLanesRun(const Variant& v) {
 #if defined(__SSE2__)

@@ -70,6 +70,11 @@ void ResetMeshProgramLog();
 void SetVertexLanes(bool on);
 bool VertexLanesRun(const Variant& variant);
 
+// A batch takes the frame (matrices, lights, fog) worked out for the batch
+// before it on this thread while the VU1 words it is made from stand. Tests
+// switch that off (per thread) to compare with a frame made every batch.
+void SetFrameReuse(bool on);
+
 // Vertices the clipping programs sent in a drawn primitive whose position
 // was outside the guard band or the depth range, or not finite, before it
 // was packed (the packing clamps it). Clipping keeps it at 0; the clipping

@@ -1217,3 +1217,133 @@ TEST_F(MeshProgramsTest, VertexLanesGiveEveryWordOfTheOneVertexPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Switches the frame kept from batch to batch for the rest of a scope.
+struct FrameReuse {
+  explicit FrameReuse(bool on) { gs::vuprograms::SetFrameReuse(on); }
+  ~FrameReuse() { gs::vuprograms::SetFrameReuse(true); }
+};
+
+// A batch draws with the frame words as they stand when it runs, kept or
+// not: one draw leaves its frame behind, a word of the frame (a matrix, a
+// light, the material, the texture offset, the scroll, the stencil's, the
+// fog block, a joint) or the format is changed, and the next draw must give
+// every register write and VU1 word of a draw with the frame made afresh.
+// A change to a word the first draw read must show in what is drawn, so the
+// comparison is not between two draws that ignore it.
+TEST_F(MeshProgramsTest, AFrameWordWrittenBetweenDrawsTakesEffect) {
+  gs::Vu1& vu = m_run.vu();
+  m_mv[0][1] = 0.25;
+  m_mv[2][2] = 1.5;
+  m_mv[3][2] = -40.0;
+  Store(vu, md::kModelView, m_mv);
+  StoreQ(vu, md::kInverseScale + 1, 0, 2.0f, 0, 0);
+  StoreQ(vu, md::kLights, 24, 30, 36, 0);
+  for (uint32_t l = 1; l <= 4; ++l) StoreQ(vu, md::kLights + l, 40.0f * l, 60, 200 - 30.0f * l, 0);
+  StoreQ(vu, md::kLights + 5, 0.3f, -0.7f, 0.0f, 1.5f);
+  StoreQ(vu, md::kLights + 6, 0.9f, 0.1f, -1.0f, 0.0f);
+  StoreQ(vu, md::kLights + 7, 0.2f, 0.7f, 0.5f, -0.4f);
+  StoreQ(vu, md::kMaterialColour, 0.9f, 0.6f, 1.2f, 0.75f);
+  StoreQ(vu, md::kTextureOffset, 0.125f, -0.25f, 0, 0);
+  StoreQ(vu, md::kScroll, 10.5f, 0, -20.25f, 0);
+  for (uint32_t k = 0; k < md::kMaxTexturePasses; ++k) StoreAd(vu, md::kTex0Pairs + k, 0x1000 + k, gs::TEX0_1);
+  StoreAd(vu, md::kShadowAlphaFront, 0x68, gs::ALPHA_1);
+  StoreAd(vu, md::kShadowAlphaBack, 0x62, gs::ALPHA_1);
+  // The stencil matrix: the model-view times the screen matrix, pushed back.
+  M4 stencil;
+  Mul(m_mv, m_screen, stencil);
+  stencil[3][2] -= 5.0;
+  Store(vu, md::kStencilMatrix, stencil);
+  StoreQ(vu, md::kStencilLight, 0.0f, 0.6f, 0.8f, 0);
+  for (uint32_t j = 0; j < 2 * 4; ++j) {
+    StoreQ(vu, md::kJoints + j, j % 4 == 0, j % 4 == 1, j % 4 == 2, j % 4 == 3 ? 1.0f : 0.0f);
+  }
+  StoreQ(vu, md::kJoints + 7, 0.5f, -1.0f, 2.0f, 1.0f);
+  const std::vector<std::byte> start(vu.DataBytes(), vu.DataBytes() + gs::Vu1::kDataQwords * 16);
+
+  // A strip of several batches, partly off the guard band.
+  uint32_t seed = 4242;
+  auto rnd = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  std::vector<MeshVertex> run;
+  for (int i = 0; i < 150; ++i) {
+    MeshVertex mv = V(rnd(-40, 40), rnd(-40, 40), rnd(-30, 20), static_cast<float>(rnd(-2, 2)),
+                      static_cast<float>(rnd(-2, 2)));
+    for (float& n : mv.normal) n = static_cast<float>(rnd(-1.5, 1.5));
+    for (uint8_t& c : mv.rgba) c = static_cast<uint8_t>(rnd(0, 256));
+    mv.weight1 = static_cast<float>(rnd(0.1, 0.9));
+    mv.joints[1] = 1;
+    for (float& p : mv.pos1) p = static_cast<float>(rnd(-5, 5));
+    run.push_back(mv);
+  }
+  const tools::FogBlock fogA{20.0f, 230.0f, -6.5f, -90.0f}, fogB{10.0f, 250.0f, -3.0f, -40.0f};
+
+  struct Case {
+    const char* what;
+    uint32_t firstFormat, format;  // the formats of the first and the second draw
+    uint32_t addr;                 // the word changed between them (0: none)
+    int lane;
+    float value;
+    const tools::FogBlock* secondFog;
+  };
+  const Case cases[] = {
+      {"nothing changed", 0x8, 0x8, 0, 0, 0, &fogA},
+      {"model-view", 0x8, 0x8, md::kModelView + 3, 2, -35.0f, &fogA},
+      {"screen matrix", 0x0, 0x0, md::kScreenMatrix + 3, 0, 2000.0f, &fogA},
+      {"canonical matrix", 0x8, 0x8, md::kCanonicalMatrix + 3, 3, 50.0f, &fogA},
+      {"inverse scale", 0x0, 0x0, md::kInverseScale + 1, 1, -1.0f, &fogA},
+      {"ambient", 0x0, 0x0, md::kLights, 1, 90.0f, &fogA},
+      {"light colour", 0x0, 0x0, md::kLights + 4, 0, 5.0f, &fogA},
+      {"light direction", 0x0, 0x0, md::kLights + 7, 3, 0.9f, &fogA},
+      {"material", 0x2, 0x2, md::kMaterialColour, 1, 0.3f, &fogA},
+      {"texture offset", 0x0, 0x0, md::kTextureOffset, 0, 0.75f, &fogA},
+      {"scroll", 0x80000E, 0x80000E, md::kScroll, 2, 3.5f, &fogA},
+      {"stencil matrix", 0x400, 0x400, md::kStencilMatrix + 3, 1, 300.0f, &fogA},
+      {"stencil light", 0x400, 0x400, md::kStencilLight, 2, -0.8f, &fogA},
+      {"joint", 0x800, 0x800, md::kJoints + 4, 0, 0.5f, &fogA},
+      {"fog block", 0x8, 0x8, 0, 0, 0, &fogB},
+      {"fog block cleared", 0x8, 0x8, 0, 0, 0, nullptr},
+      {"no-fog format after a fog one", 0x1E, 0x5E, 0, 0, 0, &fogA},
+      {"normalised normals after the inverse scale", 0x0, 0x100000, 0, 0, 0, &fogA},
+      {"flat shadow after a lit format", 0x0, 0x200, 0, 0, 0, &fogA},
+      {"shadow volume after a lit format", 0x0, 0x400, 0, 0, 0, &fogA},
+  };
+  for (const Case& c : cases) {
+    std::memcpy(vu.DataBytes(), start.data(), start.size());
+    tools::MeshModel m = Model(c.firstFormat, run, md::kPrimTriStrip, true);
+    std::vector<RegWrite> before, got, want;
+    std::vector<std::byte> gotMemory, wantMemory;
+    {
+      FrameReuse reuse(true);
+      ASSERT_TRUE(Draw(m, &fogA).ok()) << c.what;
+      before = m_port.regs;
+      if (c.addr != 0) vu.WriteF(c.addr, c.lane, c.value);
+      m.format = c.format;
+      ASSERT_TRUE(Draw(m, c.secondFog).ok()) << c.what;
+      got = m_port.regs;
+      gotMemory.assign(vu.DataBytes(), vu.DataBytes() + start.size());
+    }
+    {
+      FrameReuse reuse(false);
+      ASSERT_TRUE(Draw(m, c.secondFog).ok()) << c.what;
+      want = m_port.regs;
+      wantMemory.assign(vu.DataBytes(), vu.DataBytes() + start.size());
+    }
+    ASSERT_FALSE(Vertices(want).empty()) << c.what;
+    std::size_t same = 0;
+    while (same < want.size() && same < got.size() && want[same] == got[same]) ++same;
+    EXPECT_TRUE(same == want.size() && same == got.size())
+        << c.what << ": writes differ from write " << same << " of " << want.size();
+    EXPECT_TRUE(gotMemory == wantMemory) << c.what;
+    const bool changed = c.addr != 0 || c.secondFog != &fogA;
+    if (changed && c.firstFormat == c.format) {
+      EXPECT_NE(before, want) << c.what << " does not show";
+    }
+  }
+}
+
+}  // namespace
