@@ -71,12 +71,23 @@ SaveData* SaveData::Instance() {
   return &s_instance;
 }
 
-SaveData::SaveData() {
-  m_gameOptionData.Init();
+SaveData::SaveData() { PowerOn(); }
+
+void SaveData::PowerOn() {
   std::memset(&m_gameSaveData, 0, sizeof m_gameSaveData);
   std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
-  m_gameSaveData.Init();
-  m_gameSaveDataTemp.Init();
+  m_nCreateNum = 0;
+  m_mcTbl = {};
+  m_pIcon = nullptr;
+  m_nPendingResult = RESULT_FAILURE;
+  m_nRetry = 0;
+  m_failure.clear();
+  m_bReportFailure = true;
+  m_report.clear();
+  m_damage = SlotReport{};
+  m_szKeptName[0] = '\0';
+  m_nKeepTry = 0;
+  m_bKeptAside = false;
   Init();
 }
 

@@ -94,6 +94,11 @@ class SaveData {
   virtual ~SaveData() = default;
 
   void Init();
+  // Everything as the program's start has it: no operation under way (one
+  // cut off by the end of a run would otherwise go on, or refuse every
+  // Start), the options and both slot buffers as built, no report, no
+  // card. Init alone keeps the last operation's buffers and report.
+  void PowerOn();
   void Update();
   void SetPathName(const char* path);
   void SetMemoryCard(MemoryCard* mc) { m_pMC = mc; }
