@@ -80,6 +80,11 @@ void SaveData::PowerOn() {
   m_mcTbl = {};
   m_pIcon = nullptr;
   m_nPendingResult = RESULT_FAILURE;
+  ForgetLastOperation();
+  Init();
+}
+
+void SaveData::ForgetLastOperation() {
   m_nRetry = 0;
   m_failure.clear();
   m_bReportFailure = true;
@@ -88,7 +93,6 @@ void SaveData::PowerOn() {
   m_szKeptName[0] = '\0';
   m_nKeepTry = 0;
   m_bKeptAside = false;
-  Init();
 }
 
 void SaveData::Init() {
@@ -113,14 +117,7 @@ bool SaveData::Start(STEP step, std::uint16_t index) {
   m_ushIndex = index;
   m_nSubStep = 0;
   m_nResult = RESULT_NULL;
-  m_nRetry = 0;
-  m_failure.clear();
-  m_bReportFailure = true;
-  m_report.clear();
-  m_damage = SlotReport{};
-  m_szKeptName[0] = '\0';
-  m_nKeepTry = 0;
-  m_bKeptAside = false;
+  ForgetLastOperation();
   m_nStep = step;
   return true;
 }

@@ -180,6 +180,9 @@ class SaveData {
   // holding the game. Keeping it aside failing fails the save: the damaged
   // file is then left where it is, untouched.
   bool KeepDamaged();
+  // The last operation's retries, failure, report and damaged slot
+  // forgotten: at each Start and at power-on.
+  void ForgetLastOperation();
   // The line for stderr when an operation ends.
   void ReportEnd();
   std::uint32_t SlotOffset() const { return static_cast<std::uint32_t>(m_ushIndex) * kSlotSize; }
