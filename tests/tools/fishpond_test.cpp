@@ -8,6 +8,7 @@
 #include "lib/fishpond.h"
 #include "lib/keptcheck.h"
 #include "stage/union/classes/unionchunkload.h"
+#include "system/graphsetting.h"
 #include "system/heap.h"
 #include "system/random.h"
 #include "system/unionresource.h"
@@ -67,6 +68,8 @@ TEST(FishPond, APondPlaysTheSameWhateverDrewFromTheRandomSequenceBefore) {
   // heap emptied since).
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();
+  // The pond's screen mode too: the next test's pictures read its metrics.
+  GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
 }
 
 }  // namespace
