@@ -152,6 +152,10 @@ int RunEngine() {
 }
 
 void StartupSystem() {
+  // The counts are of this start-up's run: a second power-on in one process
+  // (tests, benchmarks) counts afresh, as the program's own start does.
+  s_nFrameCount = 0;
+  s_nIdleStepCount = 0;
   Cdvd::Init();
   // The console retries a refused reboot for ever; a reboot refused this
   // often will not succeed (the image is missing or is not one).

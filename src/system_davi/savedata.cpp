@@ -71,13 +71,28 @@ SaveData* SaveData::Instance() {
   return &s_instance;
 }
 
-SaveData::SaveData() {
-  m_gameOptionData.Init();
+SaveData::SaveData() { PowerOn(); }
+
+void SaveData::PowerOn() {
   std::memset(&m_gameSaveData, 0, sizeof m_gameSaveData);
   std::memset(&m_gameSaveDataTemp, 0, sizeof m_gameSaveDataTemp);
-  m_gameSaveData.Init();
-  m_gameSaveDataTemp.Init();
+  m_nCreateNum = 0;
+  m_mcTbl = {};
+  m_pIcon = nullptr;
+  m_nPendingResult = RESULT_FAILURE;
+  ForgetLastOperation();
   Init();
+}
+
+void SaveData::ForgetLastOperation() {
+  m_nRetry = 0;
+  m_failure.clear();
+  m_bReportFailure = true;
+  m_report.clear();
+  m_damage = SlotReport{};
+  m_szKeptName[0] = '\0';
+  m_nKeepTry = 0;
+  m_bKeptAside = false;
 }
 
 void SaveData::Init() {
@@ -102,14 +117,7 @@ bool SaveData::Start(STEP step, std::uint16_t index) {
   m_ushIndex = index;
   m_nSubStep = 0;
   m_nResult = RESULT_NULL;
-  m_nRetry = 0;
-  m_failure.clear();
-  m_bReportFailure = true;
-  m_report.clear();
-  m_damage = SlotReport{};
-  m_szKeptName[0] = '\0';
-  m_nKeepTry = 0;
-  m_bKeptAside = false;
+  ForgetLastOperation();
   m_nStep = step;
   return true;
 }

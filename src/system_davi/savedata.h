@@ -94,6 +94,11 @@ class SaveData {
   virtual ~SaveData() = default;
 
   void Init();
+  // Everything as the program's start has it: no operation under way (one
+  // cut off by the end of a run would otherwise go on, or refuse every
+  // Start), the options and both slot buffers as built, no report, no
+  // card. Init alone keeps the last operation's buffers and report.
+  void PowerOn();
   void Update();
   void SetPathName(const char* path);
   void SetMemoryCard(MemoryCard* mc) { m_pMC = mc; }
@@ -175,6 +180,9 @@ class SaveData {
   // holding the game. Keeping it aside failing fails the save: the damaged
   // file is then left where it is, untouched.
   bool KeepDamaged();
+  // The last operation's retries, failure, report and damaged slot
+  // forgotten: at each Start and at power-on.
+  void ForgetLastOperation();
   // The line for stderr when an operation ends.
   void ReportEnd();
   std::uint32_t SlotOffset() const { return static_cast<std::uint32_t>(m_ushIndex) * kSlotSize; }

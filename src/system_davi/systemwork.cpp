@@ -3,6 +3,7 @@
 #include "gamework.h"
 #include "lakebottomfogmesh.h"
 #include "savedata.h"
+#include "stage/gamemenu/gamemenuload.h"
 
 namespace {
 const SoundOptionPort* s_port = nullptr;
@@ -20,6 +21,8 @@ SystemWork::SystemWork() : m_saveData(*SaveData::Instance()) { Init(); }
 void SystemWork::PowerOn() {
   Instance()->Init();
   GameWork::Instance()->Reset();
+  SaveData::Instance()->PowerOn();
+  GameMenuLoadProc::Forget();
   LakeBottomFogMesh::ResetScroll();
 }
 

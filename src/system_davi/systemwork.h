@@ -37,11 +37,13 @@ class SystemWork {
   static void SetSoundOptionPort(const SoundOptionPort* port);
   // Power-on's reset: what of the game lives across stages, as a fresh
   // start of the program has it: this state (Init), the game state
-  // (GameWork) and the lake bed's shared scroll. At the process's first
-  // power-on each already is; a second power-on in one process (tests,
+  // (GameWork), the save data (SaveData::PowerOn), the game menu's once-a-run
+  // load of the career and the lake bed's shared scroll. At the process's
+  // first power-on each already is; a second power-on in one process (tests,
   // benchmarks) would otherwise go on from where the last run left it (the
   // game state's loading counter picked another loading picture, the bed was
-  // drawn shifted). Called by whatever powers the engine on again, before it
+  // drawn shifted, the last run's card options and unfinished card operation
+  // held, the menu never loaded the career again). Called by whatever powers the engine on again, before it
   // sets up the run's state, not by the application's start-up: a run's
   // caller may set the game state between power-on and start-up.
   static void PowerOn();

@@ -19,9 +19,12 @@ class CameraListTest : public ::testing::Test {
     GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
     Camera::Init();
   }
+  // The screen mode back to the process's first: its metrics (the
+  // screen's height) are read by every later picture in this process.
   void TearDown() override {
     Camera::Exit();
     Heap::Clear();
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
   }
   static Camera* NewCamera() {
     return Camera::CreateHandle(POINT3D(0, 0, 0, 1), FANGLE(0, 0, 0), nullptr, nullptr);

@@ -16,6 +16,8 @@
 #include "lib/icons.h"
 #include "platform/card/card.h"
 #include "platform/disc/tempdir.h"
+#include "stage/gamemenu/gamemenuload.h"
+#include "stage/stage/tour.h"
 #include "system/core.h"
 #include "system/core_engine_test.h"
 #include "system/memorycard.h"
@@ -112,6 +114,107 @@ TEST(CoreCardDeathTest, WithoutACardEveryOperationSaysSo) {
                 "load -3\n<end>");
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.Path("no-such-card")));
+}
+
+// ---------------------------------------------------------------- a second power-on
+
+// The first of two runs in one process: with the card, the options made
+// another player's (vibration off, the music quiet), slot 1 created, then a
+// load of it started as the run ends. The second, without a card, notes the
+// save data as its first frame finds it, then loads slot 1.
+void OnFirstRunFrame(uint32_t frame, void*) {
+  SaveData* sd = SaveData::Instance();
+  if (frame == 1) {
+    sd->EnableVibration(false);
+    sd->SetBgmVolume(0x40);
+    sd->Start(SaveData::STEP_CREATE, 1);
+    g_card.phase = 1;
+  } else if (g_card.phase == 1 && sd->IsIdle()) {
+    Note("create " + std::to_string(sd->GetResult()));
+    sd->Start(SaveData::STEP_LOAD, 1);
+    g_card.phase = 2;
+    StageManager::Instance()->RequestExit();
+  }
+  if (frame >= 400) StageManager::Instance()->RequestExit();
+}
+
+void OnSecondRunFrame(uint32_t frame, void*) {
+  SaveData* sd = SaveData::Instance();
+  if (frame == 1) {
+    Note(std::string("idle ") + (sd->IsIdle() ? "yes" : "no") + ", vibration " + (sd->IsVibration() ? "on" : "off") +
+         ", music " + std::to_string(sd->GetBgmVolume()));
+    if (sd->Start(SaveData::STEP_LOAD, 1)) g_card.phase = 3;
+  } else if (g_card.phase == 3 && sd->IsIdle()) {
+    Note("load " + std::to_string(sd->GetResult()));
+    g_card.phase = 4;
+  }
+  if (g_card.phase == 4 || frame >= 400) StageManager::Instance()->RequestExit();
+}
+
+[[noreturn]] void RunTwiceWithTheCardFirst(platform::Card* card) {
+  g_card = CardRun{};
+  PowerOn(tools::SampleDiscFiles(), 1000);
+  SetCardDevice(card);
+  SetFrameHook(OnFirstRunFrame, nullptr);
+  RunEngine();
+  if (!SaveData::Instance()->IsIdle()) Note("a load under way as the run ended");
+  PowerOn(tools::SampleDiscFiles(), 1000);
+  SetCardDevice(nullptr);
+  SetFrameHook(OnSecondRunFrame, nullptr);
+  RunEngine();
+  SetFrameHook(nullptr, nullptr);
+  std::fprintf(stderr, "%s<end>\n", g_card.log.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+// A second power-on in one process finds the save data as a fresh start
+// has it. Before the power-on reset it, the second run found the first's
+// load still under way (so its own was refused) and the first run's
+// options (no vibration, the quiet music) without any card to load them.
+TEST(CoreCardDeathTest, ASecondPowerOnFindsTheSaveDataAsAFreshStartHasIt) {
+  testing_support::TempDir tmp;
+  const std::string dir = tmp.Path("card0");
+  std::filesystem::create_directories(dir);
+  platform::HostCard card(dir);
+  EXPECT_EXIT(RunTwiceWithTheCardFirst(&card), ::testing::ExitedWithCode(0),
+              "create 1\n"
+              "a load under way as the run ended\n"
+              "idle yes, vibration on, music 255\n"
+              "load -3\n<end>");
+}
+
+// The game menu loads the career once a run. Two runs through the menu in
+// one process, the first without a card and the second with an empty one:
+// the second issues its own load (and no save is a new career, a failure
+// reported to no one). Before the power-on forgot the first run's load, the
+// second never issued one and kept the first's "no card".
+[[noreturn]] void RunThroughTheMenuTwice(platform::Card* second) {
+  static const STAGE_NO menu[] = {UNIONCHUNKLOAD_STAGE, GAMEMENU_STAGE, EXITAPP_STAGE};
+  for (platform::Card* card : {static_cast<platform::Card*>(nullptr), second}) {
+    PowerOn(tools::SampleDiscFiles(), 30);
+    Tour::SelectList(menu, 3);
+    Stage::SetStageNo(menu[0]);
+    SetCardDevice(card);
+    const bool before = GameMenuLoadProc::Issued();
+    RunEngine();
+    std::fprintf(stderr, "issued before %d, after %d, result %d\n", before, GameMenuLoadProc::Issued(),
+                 static_cast<int>(GameMenuLoadProc::Result()));
+  }
+  SetCardDevice(nullptr);
+  std::fprintf(stderr, "<end>\n");
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(CoreCardDeathTest, TheGameMenuLoadsTheCareerAgainAfterASecondPowerOn) {
+  testing_support::TempDir tmp;
+  const std::string dir = tmp.Path("card0");
+  std::filesystem::create_directories(dir);
+  platform::HostCard card(dir);
+  EXPECT_EXIT(RunThroughTheMenuTwice(&card), ::testing::ExitedWithCode(0),
+              "issued before 0, after 1, result -3\n"
+              "issued before 0, after 1, result -1\n<end>");
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 
 #include "lib/fishpond.h"
 #include "lib/keptcheck.h"
+#include "stage/union/classes/unionchunkload.h"
+#include "system/graphsetting.h"
 #include "system/heap.h"
 #include "system/random.h"
+#include "system/unionresource.h"
 
 namespace {
 
@@ -59,6 +62,14 @@ TEST(FishPond, APondPlaysTheSameWhateverDrewFromTheRandomSequenceBefore) {
   }
   tools::FishPond::DropWorld();
   Heap::Clear();
+  // The ponds' chunk stays in the shared resource for the next pond; the
+  // next test in this process must find none, as a fresh process does (a
+  // fish creator without its own chunk took the pond's textures, built on a
+  // heap emptied since).
+  UnionResource::Instance()->Reset();
+  UnionChunkLoad::Instance()->Reset();
+  // The pond's screen mode too: the next test's pictures read its metrics.
+  GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
 }
 
 }  // namespace

@@ -135,7 +135,10 @@ TEST(Inspect, AZeroedDirectoryIsDamagedNotEmpty) {
 TEST(Inspect, TheCommandExitsNonZeroOnBadInput) {
   TempDir tmp;
   Bytes chunk = tools::ChunkWriter().Add("NLDTEX", Bytes(100)).Build();
-  chunk.resize(chunk.size() - 16);
+  // Cut by erase, not a shrinking resize: GCC 12 under link-time
+  // optimisation follows resize's growing path there and warns of an
+  // overflow (-Wstringop-overflow) that a cut never reaches.
+  chunk.erase(chunk.end() - 16, chunk.end());
   WriteFile(tmp.Path("cut.chk"), chunk);
   std::string cmd = std::string(ENGINE_BINARY_DIR) + "/discinfo chunk " + tmp.Path("cut.chk") + " 2>" +
                     tmp.Path("err.txt") + " >/dev/null";

@@ -22,7 +22,7 @@ class GameMenuLoadProc : public Process {
   // until it has).
   static bool Issued();
   static SaveData::RESULT Result();
-  // Forgets the load, as at a fresh program start (tests).
+  // Forgets the load, as at a fresh program start (SystemWork::PowerOn).
   static void Forget();
 
   bool OnCreate() override;

@@ -627,6 +627,7 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
     double width;      // the triangle's top row, pixels
     float s0, s1, t1;  // S at the left and right corners, T at the right
     float q0, q1;      // Q at the left corners and the right one
+    float q2 = 0;      // Q at the bottom-left corner when not 0 (else q0)
   };
   const Case kCases[] = {
       {3, 384, 0.0f, 1.0f, 0.5f, 1.0f, 1.0f},  // on a boundary every third pixel
@@ -642,6 +643,17 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
       {3, 600, 0.75f, 0.75f, 0.0f, 1.5f, 3.0f},
       {3, 600, 0.75f, 0.75f, 0.0f, 3.0f, 1.5f},
       {4, 520, 0.75f, 0.75f, 0.0f, 1.25f, 2.5f},
+      // The same, Q crossing its power of two in a row's second group,
+      // before S / Q's own roundings have moved it off the boundary: Q at
+      // the left edge just under 2 (or just over), and another Q at the
+      // bottom-left corner, so each row crosses at another pixel (with Q
+      // varying along x alone every row would be the same trial). Every Q
+      // has its float's last two bits clear, so S is three quarters of it
+      // exactly.
+      {3, 600, 0.75f, 0.75f, 0.0f, 1.9921875f, 2.5f, 1.96875f},
+      {3, 600, 0.75f, 0.75f, 0.0f, 1.99609375f, 2.25f, 1.984375f},
+      {4, 560, 0.75f, 0.75f, 0.0f, 1.9921875f, 2.75f, 1.9375f},
+      {3, 600, 0.75f, 0.75f, 0.0f, 2.0078125f, 1.5f, 2.0625f},
   };
   PathsAgainstReference paths;
   for (const Case& c : kCases) {
@@ -666,8 +678,9 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
         w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0xC0, c.q1));
         w.Add(ST, St(c.s1 * c.q1, c.t1 * c.q1));
         w.Add(XYZ2, Xyz(Sx(x1), Sy(2), 0x30000));
-        w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, c.q0));
-        w.Add(ST, St(c.s0 * c.q0, c.t1 * c.q0));
+        const float q2 = c.q2 != 0 ? c.q2 : c.q0;
+        w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, q2));
+        w.Add(ST, St(c.s0 * q2, c.t1 * q2));
         w.Add(XYZ2, Xyz(Sx(x0), Sy(60), 0x20000));
         paths.Match(w, start,
                     "width " + std::to_string(static_cast<int>(c.width)) + (linear ? ", bilinear" : ", nearest") +

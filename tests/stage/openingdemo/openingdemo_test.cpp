@@ -196,6 +196,19 @@ void OnEnd(STAGE_NO no, void*) {
   Line(line);
 }
 
+// What a test sets before its run, put back as no test set it: the next
+// test's run must not stop at another's path, report the bed, press
+// another's buttons or take another's pictures.
+class OpeningDemoDeathTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_shots.clear();
+    g_stopAt = -1;
+    g_presses.clear();
+    g_bedAt = 0;
+  }
+};
+
 // bShared: the shared-data stage first, so the common chunk's entries (the
 // lake bed's scrolling image) are there.
 [[noreturn]] void RunDemo(const std::vector<tools::DiscFile>& files, int perPath, bool bShared = false) {
@@ -224,7 +237,7 @@ void OnEnd(STAGE_NO no, void*) {
 // clock set to 05:00 and running at the game clock's pace (15), still
 // within the hour at the end; the stage's loading screen ended, the next
 // stage taken, and the clock it found (a new game's 06:00) given back.
-TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderAtDawn) {
+TEST_F(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderAtDawn) {
 #if defined(ENGINE_ASAN)
   const int perPath = 2;
   const char* clock = "clock 05:0[0-9]\n";
@@ -248,7 +261,7 @@ TEST(OpeningDemoDeathTest, PlaysTheThirtyTwoPathsInOrderAtDawn) {
 
 // Played without a count, the small landing runs to its own end (its end
 // key the last picture shown) and the next path starts.
-TEST(OpeningDemoDeathTest, APathWithoutACountPlaysToItsEnd) {
+TEST_F(OpeningDemoDeathTest, APathWithoutACountPlaysToItsEnd) {
 #if defined(ENGINE_ASAN)
   GTEST_SKIP() << "268 pictures of the whole engine: the release build plays them";
 #endif
@@ -270,7 +283,7 @@ TEST(OpeningDemoDeathTest, APathWithoutACountPlaysToItsEnd) {
 // The second pad takes the camera: select flies the debug camera (the
 // path's count stands), select again gives the path back; start opens the
 // key editor and start again gives the path back.
-TEST(OpeningDemoDeathTest, TheSecondPadSwitchesTheDebugCameraAndTheEditor) {
+TEST_F(OpeningDemoDeathTest, TheSecondPadSwitchesTheDebugCameraAndTheEditor) {
   g_presses = {{3, platform::kPadSelect}, {13, platform::kPadSelect}, {20, platform::kPadStart},
                {30, platform::kPadStart}};
   g_stopAt = 2;
@@ -294,7 +307,7 @@ std::vector<tools::DiscFile> WithArchived(const std::string& name, const tools::
 // common chunk's scrolling image and palette), which after a drawn picture
 // has handed the lake-bottom fog the lake camera's x and z, and which is
 // fogged with the weather's ground fog.
-TEST(OpeningDemoDeathTest, TheBedIsALakeBottomMeshInABackgroundFrame) {
+TEST_F(OpeningDemoDeathTest, TheBedIsALakeBottomMeshInABackgroundFrame) {
   g_bedAt = 4;
   g_stopAt = 1;
   EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), 6, true), ::testing::ExitedWithCode(0),
@@ -304,7 +317,7 @@ TEST(OpeningDemoDeathTest, TheBedIsALakeBottomMeshInABackgroundFrame) {
 // A bed that cannot be drawn is left out with a message (the lake, water
 // and weather stay): its mesh cut short, its tags past its block, its
 // texture gone, a texture where the mesh should be.
-TEST(OpeningDemoDeathTest, ABrokenBedIsLeftOutWithAMessage) {
+TEST_F(OpeningDemoDeathTest, ABrokenBedIsLeftOutWithAMessage) {
   struct Case {
     const char* name;
     tools::Bytes bed;
@@ -334,7 +347,7 @@ TEST(OpeningDemoDeathTest, ABrokenBedIsLeftOutWithAMessage) {
 
 // A lake that cannot be built: the demo says so, ends the loading screen
 // and takes the next stage.
-TEST(OpeningDemoDeathTest, ABrokenLakeIsReportedAndTheDemoLeaves) {
+TEST_F(OpeningDemoDeathTest, ABrokenLakeIsReportedAndTheDemoLeaves) {
   tools::Bytes brokenTopo = tools::SampleLakeBlock();
   brokenTopo.resize(brokenTopo.size() / 3);
   EXPECT_EXIT(RunDemo(WithArchived("LAKETOPO.CHK", tools::ChunkWriter().Add("LAKETOPO", brokenTopo).Build()), 0),

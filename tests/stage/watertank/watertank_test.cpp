@@ -190,6 +190,19 @@ void OnEnd(STAGE_NO no, void*) {
   std::_Exit(0);
 }
 
+// What a test sets before its run, put back as no test set it: the next
+// test's run must not hold another's catch, compare another's picture or
+// report the camera or the sort it did not ask for.
+class WaterTankDeathTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_catchGrams = 0;
+    g_golden = "water/watertank.png";
+    g_reportCamera = false;
+    g_sortList = false;
+  }
+};
+
 [[noreturn]] void RunTank(const std::vector<tools::DiscFile>& files, int pictures, int goldenAt) {
   testing_support::PowerOn(files, pictures);
   g_goldenAt = goldenAt;
@@ -201,7 +214,7 @@ void OnEnd(STAGE_NO no, void*) {
   std::_Exit(1);
 }
 
-TEST(WaterTankDeathTest, ShowsItsWaterBubblesAndDustOnceTheLoadingScreenHasGone) {
+TEST_F(WaterTankDeathTest, ShowsItsWaterBubblesAndDustOnceTheLoadingScreenHasGone) {
 #if defined(ENGINE_ASAN)
   // Shorter under the sanitizer: 10 pictures a stand-in, the tank's 20,
   // and no picture compared.
@@ -218,7 +231,7 @@ TEST(WaterTankDeathTest, ShowsItsWaterBubblesAndDustOnceTheLoadingScreenHasGone)
 // A largemouth of 1250 g in the home aquarium: one fish in the tank's
 // state (FISH_STATE_WATERTANK), swimming, the game camera in its small-fish
 // mode (3) on it; the picture shows it.
-TEST(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
+TEST_F(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
   g_catchGrams = 1250;
   g_golden = "water/watertank_catch.png";
   const std::string fish = "fish 1 state " + std::to_string(FishOperatorProc::FISH_STATE_WATERTANK) +
@@ -238,7 +251,7 @@ TEST(WaterTankDeathTest, ShowsTheAquariumsFishSwimmingUnderTheSmallFishCamera) {
 // and only then lets the game camera steer. With the path damaged or its
 // file missing, the camera stands at the fixed eye from the start, the
 // tank plays as before, and one warning line says why.
-TEST(WaterTankDeathTest, TheCameraPushesInThenSettlesAndADamagedPathKeepsTheFixedView) {
+TEST_F(WaterTankDeathTest, TheCameraPushesInThenSettlesAndADamagedPathKeepsTheFixedView) {
   g_reportCamera = true;
   g_catchGrams = 1250;
   const std::string pushed = "camera from z 1[0-9][0-9], settled after [2-4][0-9] pictures at \\(0.0, -24.0, 60.0\\)\n";
@@ -278,7 +291,7 @@ TEST(WaterTankDeathTest, TheCameraPushesInThenSettlesAndADamagedPathKeepsTheFixe
 // follows its new first fish. The species sort ranks an empty place as a
 // bluegill, ahead of the bass: the list still keeps its fish together at
 // the front.
-TEST(WaterTankDeathTest, SortsItsListByLengthAndKindAndTheCameraFollowsTheFirst) {
+TEST_F(WaterTankDeathTest, SortsItsListByLengthAndKindAndTheCameraFollowsTheFirst) {
   g_sortList = true;
   char expect[200];
   std::snprintf(expect, sizeof expect, "^list first %d %d %d, camera on %d\nlist first %d %d %d, camera on %d\n",

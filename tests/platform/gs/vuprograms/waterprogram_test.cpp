@@ -84,6 +84,7 @@ class WaterProgramTest : public ::testing::Test {
     Camera::Exit();
     meshtest::StageEnd();
     gs::SetFrontEndLogSink(m_oldSink);
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);  // the process's first mode, for the next test
   }
   void SetModelView(float tz) {
     gs::Vu1& vu = m_run.vu();

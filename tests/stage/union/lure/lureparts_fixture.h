@@ -88,6 +88,7 @@ class LurePartsFixture : public testing_support::DiscFixture {
     UnionChunkLoad::Instance()->Reset();
     orvane::ReleaseVectorBlocks();
     meshtest::StageEnd();
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);  // the process's first mode, for the next test
     Heap::Clear();
     DiscFixture::TearDown();
   }

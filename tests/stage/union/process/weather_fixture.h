@@ -38,6 +38,7 @@ class WeatherFixture : public ::testing::Test {
     Process::Clear();
     Camera::Exit();
     ViewPort::Destroy(m_view);
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);  // the process's first mode, for the next test
     Heap::Clear();
     GameWork::Instance()->Reset();
   }

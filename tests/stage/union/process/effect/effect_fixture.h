@@ -51,6 +51,7 @@ class EffectFixture : public ::testing::Test {
     meshtest::StageEnd();
     UnionChunkLoad::Instance()->Reset();
     UnionResource::Instance()->Reset();
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);  // the process's first mode, for the next test
     Heap::Clear();
   }
   void LoadCommonChunk() { ASSERT_TRUE(LoadSharedCommonChunk(m_names, m_labels)); }
