@@ -32,8 +32,13 @@ std::atomic<uint64_t> g_registryGeneration{1};
 
 // Each missing program is reported once for the whole run. The set is
 // bounded: after that many distinct ones a broken list gets one last line.
-void LogOnce(uint64_t key, const char* what, uint32_t value) {
+std::set<uint64_t>& Logged() {
   static std::set<uint64_t> logged;
+  return logged;
+}
+
+void LogOnce(uint64_t key, const char* what, uint32_t value) {
+  std::set<uint64_t>& logged = Logged();
   constexpr std::size_t kMaxKept = 256;
   if (logged.size() > kMaxKept || logged.count(key) != 0) {
     return;
@@ -55,6 +60,8 @@ bool RegisterMicroProgram(uint32_t id, MicroProgram program) {
   g_registryGeneration.fetch_add(1, std::memory_order_relaxed);
   return fresh;
 }
+
+void ForgetMissingProgramReports() { Logged().clear(); }
 
 void UnregisterMicroProgram(uint32_t id) {
   Registry().erase(id);

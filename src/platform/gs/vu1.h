@@ -44,6 +44,9 @@ using MicroProgram = std::function<uint32_t(Vu1& vu, uint32_t entry)>;
 // already had a program, which is replaced.
 bool RegisterMicroProgram(uint32_t id, MicroProgram program);
 void UnregisterMicroProgram(uint32_t id);
+// Missing programs are reported once a run; a test that expects the report
+// starts a run of its own here.
+void ForgetMissingProgramReports();
 bool IsMicroProgramRegistered(uint32_t id);
 
 class Vu1 {

@@ -77,6 +77,7 @@ class Vu1Test : public ::testing::Test {
   }
   void SetUp() override {
     g_log.clear();
+    gs::ForgetMissingProgramReports();
     m_oldSink = gs::SetFrontEndLogSink(CaptureLog);
   }
   void TearDown() override { gs::SetFrontEndLogSink(m_oldSink); }
