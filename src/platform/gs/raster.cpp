@@ -636,6 +636,27 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   batch.Flush();
 }
 
+const Triangle* SetUpShared(const Span& sp, const Vertex* v, SharedTriangle& shared, Triangle& own) {
+  uint32_t state = shared.state.load(std::memory_order_acquire);
+  if (state == SharedTriangle::kNone &&
+      shared.state.compare_exchange_strong(state, SharedTriangle::kMaking, std::memory_order_acquire)) {
+    const bool draws = PrepareTriangle(sp, v, &shared.tr);
+    // Published whole: a thread that sees kDraws reads every word made.
+    shared.state.store(draws ? SharedTriangle::kDraws : SharedTriangle::kDrawsNothing, std::memory_order_release);
+    return draws ? &shared.tr : nullptr;
+  }
+  // Seen made (by the load or the failed exchange, both acquiring), or
+  // being made: then made here too rather than waited for.
+  if (state == SharedTriangle::kDraws) return &shared.tr;
+  if (state == SharedTriangle::kMaking && PrepareTriangle(sp, v, &own)) return &own;
+  return nullptr;
+}
+
+void DrawSharedTriangle(const Span& sp, const Vertex* v, SharedTriangle& shared) {
+  Triangle own;
+  if (const Triangle* tr = SetUpShared(sp, v, shared, own)) DrawTriangleRows(sp, *tr);
+}
+
 namespace {
 
 void DrawTriangle(const Span& base, const Vertex* vin) {

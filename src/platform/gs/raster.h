@@ -17,6 +17,7 @@
 // are interpolated in double (the chip's are floats) and divided per pixel
 // for perspective-correct texturing.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -319,6 +320,22 @@ void DrawShape(const Span& sp, uint32_t type, const Vertex* v);
 enum class PlaneWay { kBest, kOneByOne };
 bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out, PlaneWay way = PlaneWay::kBest);
 void DrawTriangleRows(const Span& sp, const Triangle& tr);
+// A queued triangle whose rows reach several bands, set up once for all of
+// them (raster_batch.cpp): the set-up depends on no band, so the first
+// thread to reach it makes it here and the others draw their rows from
+// it. A thread that finds it being made does not wait: it makes its own,
+// the same triangle.
+struct SharedTriangle {
+  enum : uint32_t { kNone, kMaking, kDraws, kDrawsNothing };
+  std::atomic<uint32_t> state{kNone};
+  Triangle tr;
+};
+// The triangle to draw from a shared set-up: the shared one (made now when
+// no thread has begun it), or `own`, made here while another thread makes
+// the shared one; nullptr when it covers no pixel.
+const Triangle* SetUpShared(const Span& sp, const Vertex* v, SharedTriangle& shared, Triangle& own);
+// DrawShape's triangle (type 3, 4 or 5) through a shared set-up.
+void DrawSharedTriangle(const Span& sp, const Vertex* v, SharedTriangle& shared);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when
 // one of them changed (GetSetup, below RasterCache: the test inline, the

@@ -839,6 +839,70 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
     }
 }
 
+// A queued triangle over several bands is set up once for all of them: the
+// first band's thread makes the shared set-up, and a later one takes it as
+// it is, not made again; a thread that finds it being made makes its own
+// and leaves the shared one alone; one that covers no pixel is drawn by
+// none. Each state is checked against PrepareTriangle's own triangle.
+TEST(GsRaster, ASharedTriangleIsSetUpOnceAndTakenAsItIsMade) {
+  WideOpenSpan open;
+  open.st.iip = true;
+  const raster::Span& sp = open.sp;
+  Vertex v[3];
+  const int32_t xy[3][2] = {{16, 16}, {800, 40}, {200, 1400}};  // across the 32-row bands
+  for (int k = 0; k < 3; ++k) {
+    v[k].x = xy[k][0];
+    v[k].y = xy[k][1];
+    v[k].r = static_cast<uint8_t>(40 * k + 7);
+    v[k].z = static_cast<uint32_t>(1000 * k);
+  }
+  raster::Triangle want;
+  ASSERT_TRUE(raster::PrepareTriangle(sp, v, &want));
+  const auto same = [&want](const raster::Triangle& t) {
+    return std::memcmp(t.ea, want.ea, sizeof want.ea) == 0 && std::memcmp(t.ec, want.ec, sizeof want.ec) == 0 &&
+           t.y0 == want.y0 && t.y1 == want.y1 && t.bx0 == want.bx0 && t.bx1 == want.bx1 &&
+           std::memcmp(&t.pr, &want.pr, 8 * sizeof(raster::Plane)) == 0 && t.dxs.r == want.dxs.r &&
+           t.dxs.z == want.dxs.z && t.planesInside == want.planesInside && t.colourFit == want.colourFit;
+  };
+  using Shared = raster::SharedTriangle;
+  {
+    Shared shared;
+    raster::Triangle own{};
+    const raster::Triangle* first = raster::SetUpShared(sp, v, shared, own);
+    ASSERT_EQ(first, &shared.tr) << "the first thread makes the shared set-up";
+    EXPECT_EQ(shared.state.load(), Shared::kDraws);
+    EXPECT_TRUE(same(shared.tr));
+    // A mark in the made set-up: a later band's thread must draw from it,
+    // not from a set-up made again.
+    shared.tr.pr.ref += 1;
+    EXPECT_EQ(raster::SetUpShared(sp, v, shared, own), &shared.tr);
+    EXPECT_EQ(shared.tr.pr.ref, want.pr.ref + 1) << "made again by a later band";
+  }
+  {
+    Shared shared;
+    shared.state.store(Shared::kMaking);
+    shared.tr.y0 = -12345;
+    raster::Triangle own{};
+    ASSERT_EQ(raster::SetUpShared(sp, v, shared, own), &own) << "being made elsewhere: made here";
+    EXPECT_TRUE(same(own));
+    EXPECT_EQ(shared.tr.y0, -12345) << "the other thread's set-up written over";
+    EXPECT_EQ(shared.state.load(), Shared::kMaking);
+  }
+  {
+    Shared shared;
+    shared.state.store(Shared::kDrawsNothing);
+    raster::Triangle own{};
+    EXPECT_EQ(raster::SetUpShared(sp, v, shared, own), nullptr) << "made already, covering no pixel";
+  }
+  {
+    Vertex flat[3] = {v[0], v[1], v[0]};  // no area
+    Shared shared;
+    raster::Triangle own{};
+    EXPECT_EQ(raster::SetUpShared(sp, flat, shared, own), nullptr);
+    EXPECT_EQ(shared.state.load(), Shared::kDrawsNothing) << "a later band's thread would set it up again";
+  }
+}
+
 // The S, T and Q planes in double, as the set-up defines them: with the
 // winding turned so that d > 0, the steps nx 16 / d and ny 16 / d and the
 // value at vertex 0's pixel a0 + (nx ox + ny oy) / d, each quotient the
