@@ -223,6 +223,7 @@ struct DrawQueue {
   // The shared set-ups of the queued triangles whose boxes reach several
   // bands, in queue order (Command::shared). Grown only while the queue is
   // filled and no thread draws from it, so nothing in it is kept then.
+  // Never reset: a slot's state names the queue it was made for.
   std::unique_ptr<raster::SharedTriangle[]> shared;
   uint32_t sharedRoom = 0, sharedUsed = 0;
   uint32_t NewShared() {
@@ -230,8 +231,6 @@ struct DrawQueue {
       sharedRoom = std::max<uint32_t>(256, sharedRoom * 2);
       shared = std::make_unique<raster::SharedTriangle[]>(sharedRoom);
     }
-    // Handed to the threads with the queue (BandWorkers::Start).
-    shared[sharedUsed].state.store(raster::SharedTriangle::kNone, std::memory_order_relaxed);
     return sharedUsed++;
   }
   std::vector<Vertex> runVertices;
@@ -640,6 +639,7 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   // DrawQueue::shared.)
   q->job = [q, gs, cuts, workers](int index) {
     bool cut = false;
+    const uint64_t serial = q->serial;
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
       for (const DrawQueue::Command& c : q->commands) {
@@ -649,7 +649,7 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
         sp.bandIndex = band;
         if (c.triangles == 0) {
           if (c.shared != DrawQueue::kNoShared)
-            raster::DrawSharedTriangle(sp, c.v, q->shared[c.shared]);
+            raster::DrawSharedTriangle(sp, c.v, q->shared[c.shared], serial);
           else
             raster::DrawShape(sp, c.type, c.v);
           continue;
@@ -662,7 +662,7 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
           const bool crosses = r[k].from != r[k].to;
           if (band >= r[k].from && band <= r[k].to) {
             if (crosses)
-              raster::DrawSharedTriangle(sp, v + k * step, q->shared[shared]);
+              raster::DrawSharedTriangle(sp, v + k * step, q->shared[shared], serial);
             else
               raster::DrawShape(sp, c.type, v + k * step);
           }

@@ -843,8 +843,9 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
 // first band's thread makes the shared set-up, and a later one takes it as
 // it is, not made again; a thread that finds it being made makes its own
 // and leaves the shared one alone; one that covers no pixel is drawn by
-// none. Each state is checked against PrepareTriangle's own triangle.
-TEST(GsRaster, ASharedTriangleIsSetUpOnceAndTakenAsItIsMade) {
+// none; and a slot made for an earlier queue (never reset) counts as not
+// made for the next. Each checked against PrepareTriangle's own triangle.
+TEST(GsRaster, ASharedTriangleIsSetUpOnceAQueueAndTakenAsItIsMade) {
   WideOpenSpan open;
   open.st.iip = true;
   const raster::Span& sp = open.sp;
@@ -865,41 +866,49 @@ TEST(GsRaster, ASharedTriangleIsSetUpOnceAndTakenAsItIsMade) {
            t.dxs.z == want.dxs.z && t.planesInside == want.planesInside && t.colourFit == want.colourFit;
   };
   using Shared = raster::SharedTriangle;
+  constexpr uint64_t kQueue = 5;
+  const auto stateOf = [](uint64_t queue, uint64_t kind) { return queue << 2 | kind; };
   {
     Shared shared;
     raster::Triangle own{};
-    const raster::Triangle* first = raster::SetUpShared(sp, v, shared, own);
+    const raster::Triangle* first = raster::SetUpShared(sp, v, shared, kQueue, own);
     ASSERT_EQ(first, &shared.tr) << "the first thread makes the shared set-up";
-    EXPECT_EQ(shared.state.load(), Shared::kDraws);
+    EXPECT_EQ(shared.state.load(), stateOf(kQueue, Shared::kDraws));
     EXPECT_TRUE(same(shared.tr));
     // A mark in the made set-up: a later band's thread must draw from it,
     // not from a set-up made again.
     shared.tr.pr.ref += 1;
-    EXPECT_EQ(raster::SetUpShared(sp, v, shared, own), &shared.tr);
+    EXPECT_EQ(raster::SetUpShared(sp, v, shared, kQueue, own), &shared.tr);
     EXPECT_EQ(shared.tr.pr.ref, want.pr.ref + 1) << "made again by a later band";
+    // The next queue's triangle in the same slot is its own.
+    EXPECT_EQ(raster::SetUpShared(sp, v, shared, kQueue + 1, own), &shared.tr);
+    EXPECT_TRUE(same(shared.tr)) << "an earlier queue's set-up taken";
+    EXPECT_EQ(shared.state.load(), stateOf(kQueue + 1, Shared::kDraws));
   }
   {
     Shared shared;
-    shared.state.store(Shared::kMaking);
+    shared.state.store(stateOf(kQueue, Shared::kMaking));
     shared.tr.y0 = -12345;
     raster::Triangle own{};
-    ASSERT_EQ(raster::SetUpShared(sp, v, shared, own), &own) << "being made elsewhere: made here";
+    ASSERT_EQ(raster::SetUpShared(sp, v, shared, kQueue, own), &own) << "being made elsewhere: made here";
     EXPECT_TRUE(same(own));
     EXPECT_EQ(shared.tr.y0, -12345) << "the other thread's set-up written over";
-    EXPECT_EQ(shared.state.load(), Shared::kMaking);
+    EXPECT_EQ(shared.state.load(), stateOf(kQueue, Shared::kMaking));
   }
   {
     Shared shared;
-    shared.state.store(Shared::kDrawsNothing);
+    shared.state.store(stateOf(kQueue, Shared::kDrawsNothing));
     raster::Triangle own{};
-    EXPECT_EQ(raster::SetUpShared(sp, v, shared, own), nullptr) << "made already, covering no pixel";
+    EXPECT_EQ(raster::SetUpShared(sp, v, shared, kQueue, own), nullptr) << "made already, covering no pixel";
   }
   {
     Vertex flat[3] = {v[0], v[1], v[0]};  // no area
     Shared shared;
+    shared.state.store(stateOf(kQueue - 1, Shared::kDraws));
     raster::Triangle own{};
-    EXPECT_EQ(raster::SetUpShared(sp, flat, shared, own), nullptr);
-    EXPECT_EQ(shared.state.load(), Shared::kDrawsNothing) << "a later band's thread would set it up again";
+    EXPECT_EQ(raster::SetUpShared(sp, flat, shared, kQueue, own), nullptr);
+    EXPECT_EQ(shared.state.load(), stateOf(kQueue, Shared::kDrawsNothing))
+        << "a later band's thread would set it up again";
   }
 }
 
