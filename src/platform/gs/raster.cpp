@@ -271,10 +271,9 @@ Frag FlatOf(const Vertex& v) {
   return Frag{v.r, v.g, v.b, v.a, v.z, v.f};
 }
 
-// PrepareTriangle, inline in the one-band walk (DrawTriangle), where most
-// triangles are set up: no call there.
-__attribute__((always_inline)) inline bool SetUpTriangle(const Span& base, const Vertex* vin, Triangle* out,
-                                                          PlaneWay way) {
+}  // namespace
+
+bool PrepareTriangle(const Span& base, const Vertex* vin, Triangle* out, PlaneWay way) {
   const Setup& st = *base.st;
   Triangle& tr = *out;
   Pos p[3];
@@ -401,12 +400,6 @@ __attribute__((always_inline)) inline bool SetUpTriangle(const Span& base, const
                  lanesFit(tr.pa);
   tr.fogFit = tr.planesInside && !tr.flatF && lanesFit(tr.pf);
   return true;
-}
-
-}  // namespace
-
-bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out, PlaneWay way) {
-  return SetUpTriangle(sp, v, out, way);
 }
 
 namespace {
@@ -643,35 +636,11 @@ void DrawTriangleRows(const Span& base, const Triangle& tr) {
   batch.Flush();
 }
 
-const Triangle* SetUpShared(const Span& sp, const Vertex* v, SharedTriangle& shared, uint64_t serial, Triangle& own) {
-  const uint64_t mine = serial << 2;
-  uint64_t state = shared.state.load(std::memory_order_acquire);
-  if ((state & ~uint64_t{3}) != mine &&
-      shared.state.compare_exchange_strong(state, mine | SharedTriangle::kMaking, std::memory_order_acquire)) {
-    const bool draws = PrepareTriangle(sp, v, &shared.tr);
-    // Published whole: a thread that sees kDraws reads every word made.
-    shared.state.store(mine | (draws ? SharedTriangle::kDraws : SharedTriangle::kDrawsNothing),
-                       std::memory_order_release);
-    return draws ? &shared.tr : nullptr;
-  }
-  // This queue's (the failed exchange found another thread's): seen made,
-  // both reads acquiring, or being made, and then made here too rather
-  // than waited for.
-  if (state == (mine | SharedTriangle::kDraws)) return &shared.tr;
-  if (state == (mine | SharedTriangle::kMaking) && PrepareTriangle(sp, v, &own)) return &own;
-  return nullptr;
-}
-
-void DrawSharedTriangle(const Span& sp, const Vertex* v, SharedTriangle& shared, uint64_t serial) {
-  Triangle own;
-  if (const Triangle* tr = SetUpShared(sp, v, shared, serial, own)) DrawTriangleRows(sp, *tr);
-}
-
 namespace {
 
 void DrawTriangle(const Span& base, const Vertex* vin) {
   Triangle tr;
-  if (SetUpTriangle(base, vin, &tr, PlaneWay::kBest)) DrawTriangleRows(base, tr);
+  if (PrepareTriangle(base, vin, &tr)) DrawTriangleRows(base, tr);
 }
 
 // A sprite covers the pixels whose sample point (x, y) lies in

@@ -17,7 +17,6 @@
 // are interpolated in double (the chip's are floats) and divided per pixel
 // for perspective-correct texturing.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -320,26 +319,6 @@ void DrawShape(const Span& sp, uint32_t type, const Vertex* v);
 enum class PlaneWay { kBest, kOneByOne };
 bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out, PlaneWay way = PlaneWay::kBest);
 void DrawTriangleRows(const Span& sp, const Triangle& tr);
-// A queued triangle whose rows reach several bands, set up once for all of
-// them (raster_batch.cpp): the set-up depends on no band, so the first
-// thread to reach it makes it here and the others draw their rows from
-// it. A thread that finds it being made does not wait: it makes its own,
-// the same triangle. The state is the queue's serial (above 0) times four
-// plus kMaking, kDraws or kDrawsNothing; a state of another serial (an
-// earlier queue's, or 0) is none yet, so a slot is never reset between
-// queues: the game's thread never touches a line a drawing thread wrote.
-struct SharedTriangle {
-  enum : uint64_t { kMaking = 1, kDraws = 2, kDrawsNothing = 3 };
-  std::atomic<uint64_t> state{0};
-  Triangle tr;
-};
-// The triangle to draw from a shared set-up, for the queue of `serial`:
-// the shared one (made now when no thread has begun it), or `own`, made
-// here while another thread makes the shared one; nullptr when it covers
-// no pixel.
-const Triangle* SetUpShared(const Span& sp, const Vertex* v, SharedTriangle& shared, uint64_t serial, Triangle& own);
-// DrawShape's triangle (type 3, 4 or 5) through a shared set-up.
-void DrawSharedTriangle(const Span& sp, const Vertex* v, SharedTriangle& shared, uint64_t serial);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when
 // one of them changed (GetSetup, below RasterCache: the test inline, the

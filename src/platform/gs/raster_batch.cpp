@@ -166,12 +166,10 @@ struct DrawQueue {
   // What a primitive's set-up and walk cost over a band, in pixels drawn.
   static constexpr uint64_t kCostOfAPrimitive = 64;
   // A queued primitive: its vertices and the bands its drawn box reaches.
-  // A thread drawing a band skips a primitive that misses it. A triangle
-  // is set up on the drawing threads, which keeps that work off the game's
-  // thread: one whose box reaches several bands once, by the first thread
-  // to reach it, in a shared slot (raster::SharedTriangle; the set-up is a
-  // pure function of the set-up and the vertices, so any thread's is the
-  // same edges and planes).
+  // A thread drawing a band skips a primitive that misses it; a triangle
+  // is set up for each band its rows reach (the set-up is a
+  // pure function of the set-up and the vertices, so every thread gets the
+  // same edges and planes), which keeps that work off the game's thread.
   struct Command {
     // Made in place in the queue with only its own vertices copied: a
     // command built aside (its three vertices cleared, then copied, then
@@ -198,10 +196,6 @@ struct DrawQueue {
     uint32_t type;
     uint32_t bandFrom, bandTo;  // the box's first and last band (a run's: all its triangles')
     uint32_t triangles = 0;     // a run's triangles; 0: one primitive, in v
-    // The shared slot of its triangle whose box reaches several bands
-    // (kNoShared: none), or of a run's first such triangle, each later one
-    // taking the next.
-    uint32_t shared = kNoShared;
     union {
       Vertex v[3];  // the first of a point, two of a line or sprite
       struct {
@@ -219,20 +213,6 @@ struct DrawQueue {
   struct BandRange {
     uint8_t from, to;
   };
-  static constexpr uint32_t kNoShared = UINT32_MAX;
-  // The shared set-ups of the queued triangles whose boxes reach several
-  // bands, in queue order (Command::shared). Grown only while the queue is
-  // filled and no thread draws from it, so nothing in it is kept then.
-  // Never reset: a slot's state names the queue it was made for.
-  std::unique_ptr<raster::SharedTriangle[]> shared;
-  uint32_t sharedRoom = 0, sharedUsed = 0;
-  uint32_t NewShared() {
-    if (sharedUsed == sharedRoom) {
-      sharedRoom = std::max<uint32_t>(256, sharedRoom * 2);
-      shared = std::make_unique<raster::SharedTriangle[]>(sharedRoom);
-    }
-    return sharedUsed++;
-  }
   std::vector<Vertex> runVertices;
   std::vector<BandRange> runBands;
   // The chip's vertex count (Gs::Impl::kicks) at the run's last triangle:
@@ -328,7 +308,6 @@ struct DrawQueue {
     runBands.clear();
     runKick = 0;
     primitives = 0;
-    sharedUsed = 0;
     setups.clear();
     pixels.clear();
     reads.clear();
@@ -635,11 +614,9 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   // A thread draws its bands one after the other, top first, each through
   // the whole queue, and says so after each: a transfer or decode that
   // needs some rows waits for their bands alone. (A triangle over several
-  // bands is set up once, by whichever thread reaches it first:
-  // DrawQueue::shared.)
+  // of a thread's bands is set up once a band.)
   q->job = [q, gs, cuts, workers](int index) {
     bool cut = false;
-    const uint64_t serial = q->serial;
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
       for (const DrawQueue::Command& c : q->commands) {
@@ -648,26 +625,14 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
         sp.bandCount = raster::kMaxBands;  // every band's index is below it: this band alone
         sp.bandIndex = band;
         if (c.triangles == 0) {
-          if (c.shared != DrawQueue::kNoShared)
-            raster::DrawSharedTriangle(sp, c.v, q->shared[c.shared], serial);
-          else
-            raster::DrawShape(sp, c.type, c.v);
+          raster::DrawShape(sp, c.type, c.v);
           continue;
         }
         const Vertex* v = &q->runVertices[c.run.vertex];
         const DrawQueue::BandRange* r = &q->runBands[c.run.triangle];
         const uint32_t step = c.type == 4 ? 1 : 3;
-        uint32_t shared = c.shared;
-        for (uint32_t k = 0; k < c.triangles; ++k) {
-          const bool crosses = r[k].from != r[k].to;
-          if (band >= r[k].from && band <= r[k].to) {
-            if (crosses)
-              raster::DrawSharedTriangle(sp, v + k * step, q->shared[shared], serial);
-            else
-              raster::DrawShape(sp, c.type, v + k * step);
-          }
-          shared += crosses ? 1 : 0;
-        }
+        for (uint32_t k = 0; k < c.triangles; ++k)
+          if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, c.type, v + k * step);
       }
       workers->Reached(index, band + 1);
     }
@@ -960,15 +925,12 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
           const auto vertex = static_cast<uint32_t>(q.runVertices.size());
           const auto triangle = static_cast<uint32_t>(q.runBands.size());
           q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, vertex, triangle);
-          q.commands.back().shared = q.sharedUsed;
           q.runVertices.insert(q.runVertices.end(), v, v + 3);
         }
-        if (bandFrom != bandTo) q.NewShared();
         q.runBands.push_back({static_cast<uint8_t>(bandFrom), static_cast<uint8_t>(bandTo)});
         q.runKick = kicks;
       } else {
         q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, v, vertices);
-        if (type == 5 && bandFrom != bandTo) q.commands.back().shared = q.NewShared();
       }
       ++q.primitives;
       if (q.primitives >= raster::kMaxQueued ||

@@ -2268,6 +2268,22 @@ TEST(GsThreads, AWriteIntoTexelsReadFromMemoryWaitsForTheQueue) {
   }
 }
 
+namespace {
+
+// Every thread count's memory is the first's (one thread's), byte for
+// byte, and that one drew something over `start`.
+void ExpectOneThreadsMemory(const std::vector<uint8_t>& start, const std::vector<uint8_t> (&memory)[4],
+                            const int (&counts)[4], const char* what) {
+  EXPECT_FALSE(memory[0] == start) << what << ": nothing drawn";
+  for (int k = 1; k < 4; ++k) {
+    std::size_t first = 0;
+    while (first < memory[0].size() && memory[k][first] == memory[0][first]) ++first;
+    EXPECT_EQ(first, memory[0].size()) << what << ", " << counts[k] << " threads: first different byte";
+  }
+}
+
+}  // namespace
+
 // Triangles of one set-up queued over threads (a strip's, or separate
 // ones) are one command for their run, each band drawing the run's
 // triangles that reach it in their order. Blended Gouraud strips and lists
@@ -2369,22 +2385,17 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
       const uint8_t* m = static_cast<const Gs&>(*gs).LocalMemory();
       memory[k].assign(m, m + Gs::kLocalMemoryBytes);
     }
-    EXPECT_FALSE(memory[0] == start) << c.what << ": nothing drawn";
-    for (int k = 1; k < 4; ++k) {
-      std::size_t first = 0;
-      while (first < memory[0].size() && memory[k][first] == memory[0][first]) ++first;
-      EXPECT_EQ(first, memory[0].size()) << c.what << ", " << kCounts[k] << " threads: first different byte";
-    }
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
   }
 }
 
-// Triangles whose boxes cross bands are set up once, in shared slots taken
-// in queue order, and the others in each band: a queue mixing them (a run
-// of separate triangles, a strip, a fan, tall and one-band triangles in
-// turn, some covering no pixel) must give every band its own triangles'
-// set-ups. Blended over noise, so a triangle drawn with another's set-up,
-// or twice, or left out, shows; on 2, 4 and 8 threads as on one.
-TEST(GsThreads, TrianglesOverSeveralBandsDrawnFromOneSetUpLeaveOneThreadsMemory) {
+// Triangles whose boxes cross bands are drawn by every thread that owns one
+// of their bands, the others by one: a queue mixing them (a run of
+// separate triangles, a strip, a fan, tall and one-band triangles in turn,
+// some covering no pixel) must give every band its own triangles, in
+// order. Blended over noise, so a triangle drawn twice in a band, left out
+// or out of order shows; on 2, 4 and 8 threads as on one.
+TEST(GsThreads, TrianglesOverSeveralBandsAndWithinOneLeaveOneThreadsMemory) {
   using namespace platform::gs;
   struct Case {
     const char* what;
@@ -2428,12 +2439,7 @@ TEST(GsThreads, TrianglesOverSeveralBandsDrawnFromOneSetUpLeaveOneThreadsMemory)
       const uint8_t* m = static_cast<const Gs&>(*gs).LocalMemory();
       memory[k].assign(m, m + Gs::kLocalMemoryBytes);
     }
-    EXPECT_FALSE(memory[0] == start) << c.what << ": nothing drawn";
-    for (int k = 1; k < 4; ++k) {
-      std::size_t first = 0;
-      while (first < memory[0].size() && memory[k][first] == memory[0][first]) ++first;
-      EXPECT_EQ(first, memory[0].size()) << c.what << ", " << kCounts[k] << " threads: first different byte";
-    }
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
   }
 }
 
