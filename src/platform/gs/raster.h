@@ -321,8 +321,9 @@ bool PrepareTriangle(const Span& sp, const Vertex* v, Triangle* out, PlaneWay wa
 void DrawTriangleRows(const Span& sp, const Triangle& tr);
 
 // raster_setup.cpp: the set-up for the current registers, rebuilt only when
-// one of them changed.
-Setup& GetSetup(Gs::Impl& s, RasterCache& rc);
+// one of them changed (GetSetup, below RasterCache: the test inline, the
+// rest out of line).
+Setup& MakeSetup(Gs::Impl& s, RasterCache& rc);
 
 // raster_texture.cpp: the decoded picture of one texture level (kept while
 // none of its words is written), with at least the rows rowFrom to rowTo
@@ -523,4 +524,14 @@ struct RasterCache {
   uint64_t batchSerial = 1;
   uint64_t drawingSerial = 0;
 };
+
+namespace raster {
+// The set-up for the current registers: the one kept while no register it
+// is made from was written since it was made or checked (a strip's next
+// triangle), without a call; else MakeSetup.
+inline Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
+  if (rc.setup.valid && s.setupChecked == s.setupSerial) return rc.setup;
+  return MakeSetup(s, rc);
+}
+}  // namespace raster
 }  // namespace platform::gs

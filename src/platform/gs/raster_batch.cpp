@@ -819,10 +819,7 @@ Gs::Impl::~Impl() = default;
 void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
   if (!raster) raster = std::make_unique<RasterCache>();
   raster->clutVersion = clutVersion;
-  // No register it is made from written since it was made or checked (a
-  // strip's next triangle): GetSetup's first test, without the call.
-  raster::Setup& st =
-      raster->setup.valid && setupChecked == setupSerial ? raster->setup : raster::GetSetup(*this, *raster);
+  raster::Setup& st = raster::GetSetup(*this, *raster);
   if (!st.drawable) return;
   const uint32_t type = static_cast<uint32_t>(field::prim::PRIM.Get(prim));
   const int vertices = type == 0 ? 1 : (type == 1 || type == 2 || type == 6) ? 2 : 3;

@@ -84,10 +84,10 @@ void BuildTex(Gs::Impl& s, int c, TexState& t) {
 
 }  // namespace
 
-// Builds (or reuses) the drawing set-up for the current registers.
-Setup& GetSetup(Gs::Impl& s, RasterCache& rc) {
-  // No register it is made from written since it was made or checked.
-  if (rc.setup.valid && s.setupChecked == s.setupSerial) return rc.setup;
+// Builds the drawing set-up for the current registers, or keeps the one
+// made from the same values (GetSetup has found a register written since
+// it was made or checked).
+Setup& MakeSetup(Gs::Impl& s, RasterCache& rc) {
   s.setupChecked = s.setupSerial;
   uint64_t attr = field::onebit::BIT.Get(s.prmodecont) ? s.prim : s.prmode;
   int c = static_cast<int>(field::prim::CTXT.Get(attr));

@@ -2281,6 +2281,22 @@ TEST(GsThreads, AWriteIntoTexelsReadFromMemoryWaitsForTheQueue) {
   }
 }
 
+namespace {
+
+// Every thread count's memory is the first's (one thread's), byte for
+// byte, and that one drew something over `start`.
+void ExpectOneThreadsMemory(const std::vector<uint8_t>& start, const std::vector<uint8_t> (&memory)[4],
+                            const int (&counts)[4], const char* what) {
+  EXPECT_FALSE(memory[0] == start) << what << ": nothing drawn";
+  for (int k = 1; k < 4; ++k) {
+    std::size_t first = 0;
+    while (first < memory[0].size() && memory[k][first] == memory[0][first]) ++first;
+    EXPECT_EQ(first, memory[0].size()) << what << ", " << counts[k] << " threads: first different byte";
+  }
+}
+
+}  // namespace
+
 // Triangles of one set-up queued over threads (a strip's, or separate
 // ones) are one command for their run, each band drawing the run's
 // triangles that reach it in their order. Blended Gouraud strips and lists
@@ -2382,12 +2398,61 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
       const uint8_t* m = static_cast<const Gs&>(*gs).LocalMemory();
       memory[k].assign(m, m + Gs::kLocalMemoryBytes);
     }
-    EXPECT_FALSE(memory[0] == start) << c.what << ": nothing drawn";
-    for (int k = 1; k < 4; ++k) {
-      std::size_t first = 0;
-      while (first < memory[0].size() && memory[k][first] == memory[0][first]) ++first;
-      EXPECT_EQ(first, memory[0].size()) << c.what << ", " << kCounts[k] << " threads: first different byte";
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
+  }
+}
+
+// Triangles whose boxes cross bands are drawn by every thread that owns one
+// of their bands, the others by one: a queue mixing them (a run of
+// separate triangles, a strip, a fan, tall and one-band triangles in turn,
+// some covering no pixel) must give every band its own triangles, in
+// order. Blended over noise, so a triangle drawn twice in a band, left out
+// or out of order shows; on 2, 4 and 8 threads as on one.
+TEST(GsThreads, TrianglesOverSeveralBandsAndWithinOneLeaveOneThreadsMemory) {
+  using namespace platform::gs;
+  struct Case {
+    const char* what;
+    u64 type;
+    int vertices;
+  };
+  const Case kCases[] = {
+      {"separate triangles, tall and one-band in turn", 3, 600},
+      {"a strip, tall and one-band in turn", 4, 400},
+      {"a fan about a point, its spokes over many bands", 5, 200},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5EA7);
+  constexpr int kCounts[] = {1, 2, 4, 8};
+  for (const Case& c : kCases) {
+    std::vector<uint8_t> memory[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::unique_ptr<Gs> gs = BlendingChipOverFrame(start, kCounts[k]);
+      Rng r{0xBA9D5};
+      gs->WriteRegister(PRIM, Prim(c.type, 1, 0, 0, 1, 0));
+      for (int i = 0; i < c.vertices; ++i) {
+        double x, y;
+        if (c.type == 5 && i == 0) {
+          x = 320;
+          y = 224;
+        } else if ((i / 3) % 4 == 3) {
+          // A sliver between sample points: its box crosses a band, it
+          // covers no pixel.
+          x = 100 + 3 * (i % 40) + (i % 3 == 1 ? 0.25 : 0.0);
+          y = 31.5 + (i % 3 == 2 ? 1.0 : 0.0) + 64 * (i % 5);
+        } else if ((i / 3) % 2 == 0) {
+          x = static_cast<double>(r.Below(640));
+          y = static_cast<double>(r.Below(448)) + static_cast<double>(r.Below(16)) / 16.0;
+        } else {  // inside one band's 32 rows
+          x = static_cast<double>(r.Below(600)) + 20;
+          y = 32.0 * (i % 14) + 2 + static_cast<double>(r.Below(28));
+        }
+        gs->WriteRegister(RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(129)));
+        gs->WriteRegister(XYZ2, Xyz(Sx(x), Sy(y), r.Below(1u << 24)));
+      }
+      const uint8_t* m = static_cast<const Gs&>(*gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
     }
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
   }
 }
 
