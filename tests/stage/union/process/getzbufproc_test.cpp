@@ -52,7 +52,9 @@ class ZbufCaptureTest : public ::testing::Test {
   void TearDown() override {
     GetZbufProc::m_ZBufReadFlag = 0;
     GetZbufProc::m_nGSAddress = 0;
-    GraphSetting::SetScreenMode(SM_640x448_RGB32_Z24);
+    // The process's first mode, for the next test: its metrics are read
+    // by every later picture in this process.
+    GraphSetting::SetScreenMode(SM_640x224_RGB32_Z24);
   }
 };
 
