@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
+#include "platform/gs/vu1.h"
 #include "platform/iop.h"
 #include "platform/kernel.h"
 #include "platform/pads/pads.h"
@@ -43,6 +44,8 @@ inline void PowerOnWithSampleDisc(STAGE_NO first) {
   Heap::ResetHighWater();
   OverlayRegistry::Clear();
   SystemWork::PowerOn();
+  // A micro program the last run reported missing is reported again.
+  platform::gs::ForgetMissingProgramReports();
   UnionResource::Instance()->Reset();
   UnionChunkLoad::Instance()->Reset();
   StageManager::Instance()->Reset();

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
+#include "platform/gs/vu1.h"
 #include "platform/iop.h"
 #include "platform/kernel.h"
 #include "platform/pads/pads.h"
@@ -66,6 +67,8 @@ inline void PowerOn(const std::vector<tools::DiscFile>& files, int pictures) {
   Heap::ResetHighWater();
   OverlayRegistry::Clear();
   SystemWork::PowerOn();
+  // A micro program the last run reported missing is reported again.
+  platform::gs::ForgetMissingProgramReports();
   StageManager::Instance()->Reset();
   Stage::SetStageNo(UNIONCHUNKLOAD_STAGE);
   StandInSceneProc::SetPictures(pictures);
