@@ -11,7 +11,8 @@
 // "pixels" the pixels drawn a picture, "pixels_per_s" their rate in CPU
 // time (bench_main prints it as ns a pixel); (threaded) "queue-draws" the
 // times a picture a drawing queue was handed over or waited for, "qd-*"
-// those by cause (Gs::QueueDraws), "queue-waits" those that waited. "Rendered" draws
+// those by cause (Gs::QueueDraws; "qd-behind" a queue handed over early for
+// a texture decoded behind it), "queue-waits" those that waited. "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
@@ -129,7 +130,7 @@ void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); 
 // The queue's draws a picture, in all ("queue-draws") and by cause.
 void ReportQueueDraws(benchmark::State& state) {
   static const char* const kNames[kQueueDrawCauses] = {"overlap", "alone",   "full",    "clut",  "transfer",
-                                                       "texture", "tex-slots", "display", "other"};
+                                                       "texture", "tex-slots", "display", "other", "behind"};
   const double pictures = static_cast<double>(state.iterations());
   double all = 0;
   for (int i = 0; i < kQueueDrawCauses; ++i) {
@@ -139,12 +140,14 @@ void ReportQueueDraws(benchmark::State& state) {
   }
   state.counters["queue-draws"] = benchmark::Counter(all / pictures);
   // Those the game's thread waited for everything queued in: all but the
-  // hand-overs of a long queue and of one a primitive overlaps.
+  // hand-overs of a long queue, of one a primitive overlaps and of one a
+  // texture is decoded behind.
   const auto handOvers = [](platform::gs::Gs::QueueDraw c) {
     return static_cast<double>(g_run.drawsTo[static_cast<int>(c)] - g_run.drawsFrom[static_cast<int>(c)]);
   };
   state.counters["queue-waits"] = benchmark::Counter(
-      (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap)) /
+      (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap) -
+       handOvers(platform::gs::Gs::QueueDraw::kDecodeBehind)) /
       pictures);
 }
 void BM_FishingSceneRenderedThreaded(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -117,8 +118,11 @@ class BandWorkers {
   // once they have ended the job before. `job` must live until the job is
   // done (WaitFor its generation's kDone, or Wait). Waits first for the job
   // kRounds before, if it still runs. Returns the job's generation.
+  //
+  // `everyThread`: every thread is given a part, whatever busy says, so
+  // that the job may meet (Meet) on every thread.
   template <typename Busy>
-  uint32_t Start(const std::function<void(int)>& job, Busy&& busy) {
+  uint32_t Start(const std::function<void(int)>& job, Busy&& busy, bool everyThread = false) {
     const uint32_t generation = m_generation + 1;
     if (m_threads.size() < 2) {
       m_generation = generation;
@@ -131,13 +135,14 @@ class BandWorkers {
     Round& r = m_rounds[generation % kRounds];
     r.job = &job;
     r.woken = 0;
+    for (std::atomic<uint32_t>& met : r.met) met.store(0);
     const uint64_t endedBefore = Progress(generation - 1, kDone);
     // The busy threads that have ended the job before first, then those
     // that still run it (as first seen: one that ends it between the two
     // passes must still get a place).
     constexpr uint32_t kNoPlace = UINT32_MAX;
     for (std::size_t i = 0; i < m_threads.size(); ++i) {
-      r.busy[i] = busy(static_cast<int>(i));
+      r.busy[i] = everyThread || busy(static_cast<int>(i));
       r.place[i] = kNoPlace;
       if (!r.busy[i] || m_slots[i].progress.load() < endedBefore) continue;
       r.place[i] = r.woken;
@@ -237,6 +242,26 @@ class BandWorkers {
       Wake(m_left, 1);
   }
 
+  // Meeting points of a job started on every thread: called by job(i) on
+  // its thread, returns once every thread has come to meeting point `k`
+  // (below kMeetings, each met once, in rising order) of the job it runs.
+  // Each thread has then ended its part of the jobs before and what its
+  // part did before the point: a texture decoded behind a queue starts
+  // once every band of it is drawn, and the next queue once the decode is
+  // done. The last to come wakes the others: a sleep each, two system
+  // calls a thread, for work of a picture or so.
+  static constexpr int kMeetings = 2;
+  void Meet(int index, int k) {
+    std::atomic<uint32_t>& word = m_rounds[m_slots[static_cast<std::size_t>(index)].current % kRounds].met[k];
+    const auto n = static_cast<uint32_t>(m_threads.size());
+    uint32_t now = word.fetch_add(1) + 1;
+    if (now == n) {
+      Wake(word, INT_MAX);
+      return;
+    }
+    for (; now < n; now = word.load()) Sleep(word, now);
+  }
+
   // Tests only: called on a thread in Reached, between storing its
   // progress and looking at the caller's mark (where a thread held up by
   // the system lets the caller run ahead), so a test can hold it there.
@@ -256,6 +281,8 @@ class BandWorkers {
     std::unique_ptr<uint32_t[]> place;    // per busy thread: its place in the wake order
     std::unique_ptr<uint32_t[]> wakeOrder;  // the busy threads in the order they are woken
     uint32_t woken = 0;
+    // The threads arrived at each of the job's meeting points (Meet).
+    std::atomic<uint32_t> met[kMeetings] = {};
   };
 
   // Whether thread i has come as far as `progress`.

@@ -155,6 +155,7 @@ class Gs final : public GsPort {
     kTextureSlots, // every decoded-texture slot is sampled by the queue
     kDisplay,      // the display read out
     kOther,        // the memory handed out, a reset, a setting, the faults
+    kDecodeBehind, // the queue handed over for a texture decoded behind it (no wait)
     kCount
   };
   uint64_t QueueDraws(QueueDraw cause) const;

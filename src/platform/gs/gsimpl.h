@@ -123,6 +123,20 @@ struct Gs::Impl {
   // parts must touch nothing in common but what they only read (a texture
   // decode's rows, each written by one part).
   void SplitOverThreads(const std::function<void(int, int)>& part);
+  // Whether work may be queued behind the drawing (DecodeBehind): more than
+  // one drawing thread, started.
+  bool CanDecodeBehind() const;
+  // Runs part(i, n) for each i below n on the n drawing threads, after
+  // every primitive queued so far is drawn and before any queued later is
+  // begun, and returns at once: a large texture decoded from memory being
+  // drawn, which the game's thread would otherwise wait for whole. The
+  // part reads the blocks of a w x h rectangle of a buffer (a write into
+  // them waits for it) and writes only what no queue reads before it is
+  // done (a decoded picture's rows it lacked). Returns the serial of the
+  // work in the queue (RasterCache::batchSerial): a picture it writes is
+  // kept (Decoded::queuedIn) while it runs. Only when CanDecodeBehind.
+  uint64_t DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
+                        uint32_t w, uint32_t h);
 
   // The open transfer.
   struct Transfer {

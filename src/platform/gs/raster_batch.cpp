@@ -30,8 +30,9 @@
 // primitive may write are stamped as it is queued, so a texture in them is
 // decoded again (a small one whose words turn out unchanged is kept), and
 // a decode waits for the queues as a read would (raster_texture.cpp): a
-// small one for the bands writing its blocks, a large one for the whole
-// queues. The display, LocalMemory, Reset and the settings wait for
+// small one for the bands writing its blocks; a large one goes behind the
+// queues instead, split over the drawing threads (DecodeBehind), or, where
+// it cannot, waits for the whole queues. The display, LocalMemory, Reset and the settings wait for
 // everything queued.
 //
 // Why a wait for some bands is enough: every block a queued primitive
@@ -237,6 +238,8 @@ struct DrawQueue {
   // sets of the whole queue, marked too, doubled the stores, and a check
   // walks the few bands a queue reaches instead.
   std::vector<raster::BlockSet> writtenIn, testedIn;
+  // Texels read from memory, by any band; for a decode behind the queues
+  // (below), the blocks it reads.
   raster::BlockSet texelBlocks;
   bool anyTexels = false;
   uint64_t bands = 0;  // bit b: a queued primitive reaches band b
@@ -250,6 +253,13 @@ struct DrawQueue {
   // its serial (RasterCache::batchSerial) and, per thread, whether pixels
   // fell past memory's end.
   std::function<void(int)> job;
+  // Work behind the queue's primitives (Gs::Impl::DecodeBehind), or alone
+  // in a queue of none: part(i, n) on each of the n drawing threads, once
+  // every band of this queue and those before is drawn, and before any
+  // band of those after is begun (BandWorkers::Meet). It reads the blocks
+  // of texelBlocks, so a write into them waits for the queue whole; it
+  // writes nothing a queue draws on or reads before it is done.
+  std::function<void(int, int)> behind;
   uint32_t generation = 0;
   uint64_t serial = 0;
   std::vector<char> cuts;
@@ -303,6 +313,7 @@ struct DrawQueue {
     return false;
   }
   void Clear() {
+    behind = nullptr;
     commands.clear();
     runVertices.clear();
     runBands.clear();
@@ -565,6 +576,20 @@ void ShareBands(DrawBatch& b, const DrawQueue& q, uint32_t threads) {
   }
 }
 
+// The queue being filled becomes the latest being drawn, and another is
+// filled from now on.
+void InFlight(Gs::Impl& s, DrawBatch& b, uint32_t count) {
+  DrawQueue* q = b.filling;
+  q->cuts.assign(count, 0);
+  b.drawing[b.inFlight++] = q;
+  for (DrawQueue& other : b.queues)
+    if (std::find(b.drawing, b.drawing + b.inFlight, &other) == b.drawing + b.inFlight) b.filling = &other;
+  // Decoded textures a queue being drawn samples stay kept until it is
+  // retired: the serials from the earliest's on (RasterCache::drawingSerial).
+  q->serial = s.raster->batchSerial++;
+  if (b.inFlight == 1) s.raster->drawingSerial = q->serial;
+}
+
 // Hands the queue being filled to the threads, and fills another from now
 // on. The threads start it as each ends its bands of the queues before,
 // once the bands it must not meet unfinished are drawn
@@ -573,7 +598,7 @@ void ShareBands(DrawBatch& b, const DrawQueue& q, uint32_t threads) {
 // for first.
 void HandOver(Gs::Impl& s, DrawBatch& b) {
   RetireDrawn(s, b);
-  if (b.filling->commands.empty()) {
+  if (b.filling->commands.empty() && !b.filling->behind) {
     Retire(s, b);
     return;
   }
@@ -600,22 +625,16 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
       RetireDrawn(s, b);
     }
   }
-  q->cuts.assign(count, 0);
-  b.drawing[b.inFlight++] = q;
-  for (DrawQueue& other : b.queues)
-    if (std::find(b.drawing, b.drawing + b.inFlight, &other) == b.drawing + b.inFlight) b.filling = &other;
-  // Decoded textures a queue being drawn samples stay kept until it is
-  // retired: the serials from the earliest's on (RasterCache::drawingSerial).
-  q->serial = s.raster->batchSerial++;
-  if (b.inFlight == 1) s.raster->drawingSerial = q->serial;
+  InFlight(s, b, count);
   Gs::Impl* gs = &s;
   char* cuts = q->cuts.data();
   raster::BandWorkers* workers = b.workers.get();
+  const bool behind = static_cast<bool>(q->behind);
   // A thread draws its bands one after the other, top first, each through
   // the whole queue, and says so after each: a transfer or decode that
   // needs some rows waits for their bands alone. (A triangle over several
   // of a thread's bands is set up once a band.)
-  q->job = [q, gs, cuts, workers](int index) {
+  q->job = [q, gs, cuts, workers, count](int index) {
     bool cut = false;
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
@@ -637,13 +656,21 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
       workers->Reached(index, band + 1);
     }
     cuts[static_cast<std::size_t>(index)] = cut ? 1 : 0;
+    if (q->behind) {
+      workers->Meet(index, 0);
+      q->behind(index, static_cast<int>(count));
+      workers->Meet(index, 1);
+    }
   };
-  // Only the threads given a band are woken.
-  q->generation = b.workers->Start(q->job, [q](int thread) {
-    for (uint32_t band = 0; band < raster::kMaxBands; ++band)
-      if ((q->bands >> band & 1) != 0 && q->owner[band] == thread) return true;
-    return false;
-  });
+  // Only the threads given a band are woken; every one for work behind.
+  q->generation = b.workers->Start(
+      q->job,
+      [q](int thread) {
+        for (uint32_t band = 0; band < raster::kMaxBands; ++band)
+          if ((q->bands >> band & 1) != 0 && q->owner[band] == thread) return true;
+        return false;
+      },
+      behind);
 }
 
 // Waits for the bands of the queues being drawn that write (or, for a
@@ -980,7 +1007,9 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   // The queue filled is handed over (drawn after the ones being drawn);
   // or only the queues being drawn meet it, and the one filled waits.
   if (inFilling) HandOver(*this, b);
-  // A large decode waits for the whole queue: the decoded textures it
+  // A large decode that cannot go behind the queues (DecodeBehind: the
+  // level small enough to keep its words, read here) waits for the whole
+  // queue: the decoded textures it
   // samples are then free again, so the decode reuses its own picture in
   // place instead of taking another's slot (a frame-sized picture freed and
   // made again), and is split over the threads, idle by then. A small one
@@ -1012,6 +1041,27 @@ void Gs::Impl::SplitOverThreads(const std::function<void(int, int)>& part) {
   b.workers->Start(job, [](int) { return true; });
   part(0, n);
   b.workers->Wait();
+}
+
+bool Gs::Impl::CanDecodeBehind() const {
+  return threads >= 2 && !referencePath && batch && batch->workers && batch->workers->Count() == threads;
+}
+
+uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
+                                uint32_t w, uint32_t h) {
+  DrawBatch& b = *batch;
+  // Behind everything queued so far: with the queue being filled, as its
+  // end, or alone in a queue of its own when that holds nothing. It takes
+  // no place of its own beside the queue it ends, so a decode meeting the
+  // queues with every place taken waits no more than that queue would.
+  DrawQueue* q = b.filling;
+  if (!q->commands.empty()) ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeBehind)];
+  q->anyTexels = true;
+  if (!raster::ForEachBlockOf(f, bp, bw, 0, 0, w, h, [q](uint32_t i) { q->texelBlocks.Set(i); }))
+    for (uint64_t& word : q->texelBlocks.words) word = ~uint64_t{0};
+  q->behind = std::move(part);
+  HandOver(*this, b);
+  return q->serial;
 }
 
 void Gs::SetThreads(int threads) {

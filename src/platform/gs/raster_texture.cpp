@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -330,11 +331,25 @@ namespace {
 
 bool RowDone(const Decoded& d, int32_t row) { return (d.rowsDone[row >> 6] >> (row & 63) & 1) != 0; }
 
+// The areas of one picture's decode gathered to run behind the queues
+// (Gs::Impl::DecodeBehind) instead of on the game's thread.
+struct Behind {
+  struct Area {
+    int32_t y0, y1, x0, x1;
+  };
+  std::vector<Area> areas;
+};
+
 // DecodeRows, a large area split by rows over the drawing threads when
 // they are idle (a frame sampled as a texture is decoded after its whole
-// queue is drawn, and would otherwise leave them waiting on the decode).
+// queue is drawn, and would otherwise leave them waiting on the decode);
+// or gathered into `behind`, when given.
 void DecodeArea(Gs::Impl& s, const uint32_t* mem, const TexState& t, const TexLevel& lv, int32_t y0, int32_t y1,
-                int32_t x0, int32_t x1, uint32_t* o) {
+                int32_t x0, int32_t x1, uint32_t* o, Behind* behind) {
+  if (behind != nullptr) {
+    if (y0 <= y1 && x0 <= x1) behind->areas.push_back({y0, y1, x0, x1});
+    return;
+  }
   constexpr int64_t kSplitFrom = 16384;  // texels; below it a hand-over costs more than it saves
   const int64_t rows = int64_t{y1} - y0 + 1;
   if (rows < 2 || x0 > x1 || rows * (x1 - x0 + 1) < kSplitFrom) return DecodeRows(mem, t, lv, y0, y1, x0, x1, o);
@@ -380,13 +395,13 @@ void ForEachColumnRun(uint32_t groups, int32_t w, RunFn&& run) {
 // groups `cols`: every row d holds holds the same groups (d.colGroups), so
 // groups it lacks are added to the rows it has first.
 void AddRows(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, int32_t rowFrom, int32_t rowTo,
-             uint32_t cols) {
+             uint32_t cols, Behind* behind) {
   const uint32_t* mem = s.mem.get();
   const uint32_t missing = cols & ~d.colGroups;
   if (d.colGroups != 0 && missing != 0) {
     ForEachRunDone(lv, d, [&](int32_t first, int32_t last) {
       ForEachColumnRun(missing, lv.w, [&](int32_t x0, int32_t x1) {
-        DecodeArea(s, mem, t, lv, first, last, x0, x1, d.rgba.get());
+        DecodeArea(s, mem, t, lv, first, last, x0, x1, d.rgba.get(), behind);
       });
     });
   }
@@ -401,7 +416,7 @@ void AddRows(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, int
     int32_t end = row;
     while (y + (end - row) < rowTo && end < hMask && !RowDone(d, end + 1)) ++end;
     ForEachColumnRun(d.colGroups, lv.w,
-                     [&](int32_t x0, int32_t x1) { DecodeArea(s, mem, t, lv, row, end, x0, x1, d.rgba.get()); });
+                     [&](int32_t x0, int32_t x1) { DecodeArea(s, mem, t, lv, row, end, x0, x1, d.rgba.get(), behind); });
     for (int32_t r = row; r <= end; ++r) d.rowsDone[r >> 6] |= uint64_t{1} << (r & 63);
     y += end - row + 1;
   }
@@ -454,12 +469,62 @@ void FlushDrawsOverArea(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, int32
   }
 }
 
+// The texels FlushDrawsOverArea asks about for the same arguments.
+uint64_t AreaAsked(const TexLevel& lv, int32_t rowFrom, int32_t rowTo, uint32_t cols) {
+  if (cols == 0) return 0;
+  const auto x = static_cast<uint32_t>(std::countr_zero(cols) * 32);
+  const auto width = std::min(static_cast<uint32_t>(32 - std::countl_zero(cols)) * 32, static_cast<uint32_t>(lv.w)) - x;
+  const int64_t rows = std::min<int64_t>(int64_t{rowTo} - rowFrom + 1, lv.h);
+  return rows <= 0 ? 0 : uint64_t{width} * static_cast<uint64_t>(rows);
+}
+
 }  // namespace
 
 namespace {
 
 // Levels of at most this many blocks keep their words (Decoded::words).
 constexpr uint32_t kWordsKeptUpTo = 64;
+
+// A decode asking about more texels than this (FlushDrawsOverArea) would
+// wait for the whole queue; it goes behind the queue instead when it can.
+constexpr uint64_t kBehindFrom = 64 * 64;
+
+// Whether a decode of d (its footprint known) asking about `asked` texels
+// goes behind the queues (DecodeBehind): large, and a level too large to
+// keep its words (KeepWords would read memory the queues still draw on).
+bool GoesBehind(const Gs::Impl& s, const Decoded& d, uint64_t asked) {
+  if (asked <= kBehindFrom || !s.CanDecodeBehind()) return false;
+  uint32_t blocks = 0;
+  for (const Decoded::PageBlocks& pb : d.footprint) blocks += static_cast<uint32_t>(std::popcount(pb.blocks));
+  return blocks > kWordsKeptUpTo;
+}
+
+// Hands the gathered areas to the drawing threads, their rows shared out
+// evenly; d stays kept while they run.
+void SendBehind(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, Behind& behind) {
+  if (behind.areas.empty()) return;
+  int64_t rows = 0;
+  for (const Behind::Area& a : behind.areas) rows += int64_t{a.y1} - a.y0 + 1;
+  const uint32_t* mem = s.mem.get();
+  uint32_t* out = d.rgba.get();
+  // The set-up's state changes with the next primitive: the decode keeps
+  // its own copy (the palette included).
+  auto part = [mem, out, tex = t, level = lv, areas = std::move(behind.areas), rows](int index, int parts) {
+    const int64_t from = rows * index / parts, to = rows * (index + 1) / parts;  // [from, to) of all rows
+    int64_t at = 0;
+    for (const Behind::Area& a : areas) {
+      const int64_t n = int64_t{a.y1} - a.y0 + 1;
+      const int64_t lo = std::max(from, at), hi = std::min(to, at + n);
+      if (lo < hi)
+        DecodeRows(mem, tex, level, static_cast<int32_t>(a.y0 + (lo - at)), static_cast<int32_t>(a.y0 + (hi - at) - 1),
+                   a.x0, a.x1, out);
+      at += n;
+    }
+  };
+  const uint64_t serial = s.DecodeBehind(std::move(part), *t.f, lv.tbp, lv.tbw, static_cast<uint32_t>(lv.w),
+                                         static_cast<uint32_t>(lv.h));
+  d.queuedIn = std::max(d.queuedIn, serial);
+}
 
 // Calls fn(words of the block) for each block of d's footprint, in order,
 // while it returns true; false when one returned false.
@@ -586,9 +651,16 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     if (!HasArea(lv, d, rowFrom, rowTo, wanted)) {
       // Columns added to the rows it holds wait as a decode of every row.
       const uint32_t missing = wanted & ~d.colGroups;
-      if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
-      FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
-      AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+      Behind behind;
+      if (GoesBehind(s, d, std::max(missing != 0 ? AreaAsked(lv, 0, lv.h - 1, missing) : 0,
+                                    AreaAsked(lv, rowFrom, rowTo, wanted | d.colGroups)))) {
+        AddRows(s, t, lv, d, rowFrom, rowTo, wanted, &behind);
+        SendBehind(s, t, lv, d, behind);
+      } else {
+        if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
+        FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
+        AddRows(s, t, lv, d, rowFrom, rowTo, wanted, nullptr);
+      }
       if (d.words.empty()) KeepWords(s, f, lv, d);
     }
     return d.rgba.get();
@@ -614,13 +686,16 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
     for (Decoded& d : rc.decoded)
       if (d.lastUse < victim->lastUse) victim = &d;
   }
-  // Queued primitives that may draw on the texture's words are drawn first.
-  FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted);
   Decoded& d = *victim;
+  FootprintOf(rc, f, lv, d.footprint);
+  // Queued primitives that may draw on the texture's words are drawn first,
+  // or the decode goes behind them.
+  Behind behind;
+  const bool goesBehind = GoesBehind(s, d, AreaAsked(lv, rowFrom, rowTo, wanted));
+  if (!goesBehind) FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted);
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
   d.when = ++s.writeClock;
-  FootprintOf(rc, f, lv, d.footprint);
   d.lastUse = rc.useClock;
   remember(d);
   // A picture much larger than this level (a frame's slot taken by a small
@@ -634,7 +709,8 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   }
   std::memset(d.rowsDone, 0, sizeof d.rowsDone);
   d.colGroups = 0;
-  AddRows(s, t, lv, d, rowFrom, rowTo, wanted);
+  AddRows(s, t, lv, d, rowFrom, rowTo, wanted, goesBehind ? &behind : nullptr);
+  if (goesBehind) SendBehind(s, t, lv, d, behind);
   KeepWords(s, f, lv, d);
   return d.rgba.get();
 }

@@ -220,3 +220,59 @@ TEST(BandWorkers, JobsHandedOverBackToBackRunInOrderOnEachThread) {
   workers.Wait();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ran[t], expected[t]) << "thread " << t;
 }
+
+// A job with meeting points among jobs handed over back to back, each
+// thread's parts slowed by a changing amount: past the first meeting, a
+// thread sees every thread's part of the job before (given a part of it or
+// not) and of this job before the point ended; past the second, every
+// thread's work between the points; and no thread starts the job after
+// before every thread has passed the second. Each thread counts what it
+// has ended; each part compares the others' counts with what they must
+// have ended by then.
+TEST(BandWorkers, AJobsMeetingPointsHoldEveryThreadUntilAllHaveComeThere) {
+  constexpr int kThreads = 6;
+  constexpr uint32_t kRounds = 300;
+  BandWorkers workers(kThreads);
+  ASSERT_EQ(workers.Count(), kThreads);
+  std::atomic<uint32_t> ended[kThreads] = {};  // parts (or halves) ended by each thread
+  std::atomic<uint32_t> early{0};
+  // Per check and thread: what that thread must have ended by the check.
+  std::atomic<uint32_t> must[4][kThreads] = {};
+  const auto check = [&](int k) {
+    for (int t = 0; t < kThreads; ++t)
+      if (ended[t].load() < must[k][t].load()) ++early;
+  };
+  const auto work = [&](int index) {
+    const uint32_t wait = (ended[index].load() * 7 + static_cast<uint32_t>(index) * 13) % 5;
+    if (wait != 0) std::this_thread::sleep_for(std::chrono::microseconds(40 * wait));
+    ended[index].fetch_add(1);
+  };
+  const std::function<void(int)> plain = [&](int index) { work(index); };
+  const std::function<void(int)> meeting = [&](int index) {
+    work(index);  // its own part before the first point (a queue's bands)
+    workers.Meet(index, 0);
+    check(1);
+    work(index);  // between the points (a decode)
+    workers.Meet(index, 1);
+    check(2);
+  };
+  const std::function<void(int)> after = [&](int index) {
+    check(3);
+    work(index);
+  };
+  const auto given = [](uint32_t r, int thread) { return (r * 2654435761u >> (thread * 4)) % 3 != 0; };
+  for (uint32_t round = 0; round < kRounds; ++round) {
+    workers.Wait();  // the checks' words below are this round's
+    for (int t = 0; t < kThreads; ++t) {
+      const uint32_t afterPlain = ended[t].load() + (given(round, t) ? 1 : 0);
+      must[1][t].store(afterPlain + 1);
+      must[2][t].store(afterPlain + 2);
+      must[3][t].store(afterPlain + 2);
+    }
+    workers.Start(plain, [&](int thread) { return given(round, thread); });
+    workers.Start(meeting, [](int) { return false; }, true);
+    workers.Start(after, [&](int thread) { return given(round + 1, thread); });
+  }
+  workers.Wait();
+  EXPECT_EQ(early.load(), 0u);
+}

@@ -2670,3 +2670,68 @@ TEST(GsThreads, QueuesFollowingOneStillDrawnWaitForTheBandsTheyShare) {
   }
   BandWorkers::SetReachedHook(nullptr);
 }
+
+// A large texture decoded from the frame goes behind the queues, on the
+// drawing threads, while the game's thread goes on filling the next: it
+// must read every pixel the primitives queued before it drew and none that
+// those queued after it draw, and an upload into its texels must wait for
+// it. Each step blends sprites over every band, then samples rows of a
+// 512 x 512 texture lying on the frame (a sprite drawn beside it, in the
+// frame's columns the texture leaves), then blends sprites over the
+// texture again at once, the first drawing thread slowed at every band.
+// Steps whose later sprites stay beside the texture leave its picture
+// fresh, and a second sprite samples other rows and columns, added to
+// that picture behind the queue; the others make it decoded again; some
+// steps upload into the texels just sampled. 2, 4 and 8 threads against one, byte for byte.
+TEST(GsThreads, ALargeDecodeBehindTheQueuesSeesEveryPrimitiveBeforeItAndNoneAfter) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
+  Noise(start, 0xDEC0);
+  Noise(pixels, 0xDEC1);
+  const auto blended = [](Gs& gs, uint32_t seed, double x0, double x1) {
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    for (uint32_t i = 0; i < 15; ++i) {
+      const uint32_t c = 0x0A1B2C + 0x030507 * (i + seed);
+      gs.WriteRegister(RGBAQ, Rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 0x30 + i * 4));
+      gs.WriteRegister(XYZ2, Xyz(Sx(x0 + i * 3), Sy(30 * i)));
+      gs.WriteRegister(XYZ2, Xyz(Sx(x1 - i * 5), Sy(30 * i + 36)));
+    }
+  };
+  // Texture rows v0..v0 + 96 (and columns u0..u0 + 96) onto 96 x 96 pixels
+  // at x = 528, beside the texture's columns 0..511.
+  const auto sampled = [](Gs& gs, double u0, double v0, double y) {
+    gs.WriteRegister(TEX0_1, Tex0(0, 10, 0x00, 9, 9, 1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 1, 1));
+    gs.WriteRegister(UV, Uv(static_cast<u64>(u0 * 16), static_cast<u64>(v0 * 16)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(528), Sy(y)));
+    gs.WriteRegister(UV, Uv(static_cast<u64>((u0 + 96) * 16), static_cast<u64>((v0 + 96) * 16)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(624), Sy(y + 96)));
+  };
+  BandWorkers::SetReachedHook(SlowThreadZero<500>);
+  constexpr int kCounts[] = {1, 2, 4, 8};
+  std::vector<uint8_t> memory[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
+    Gs& gs = *chip;
+    for (uint32_t step = 0; step < 12; ++step) {
+      blended(gs, step, 0, 500);
+      sampled(gs, 40.0 * step, 100.0 * (step % 5), 30.0 * (step % 4) + 8);
+      // Drawn at once over the texture's texels, or beside them.
+      if (step % 3 == 1) {
+        blended(gs, step + 50, 520, 640);
+        sampled(gs, 40.0 * step + 300, 100.0 * (step % 5) + 250, 300);  // rows and columns added
+      } else {
+        blended(gs, step + 50, 10, 470);
+      }
+      if (step % 4 == 3) Upload(gs, 0, 10, 0x00, 8 + 40 * step, 100 * (step % 5) + 8, 8, 8, pixels.data(), pixels.size());
+    }
+    if (kCounts[k] > 1) {
+      EXPECT_GT(gs.QueueDraws(Gs::QueueDraw::kDecodeBehind), 0u) << kCounts[k] << " threads";
+    }
+    const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+    memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  BandWorkers::SetReachedHook(nullptr);
+  for (int k = 1; k < 4; ++k) EXPECT_TRUE(memory[k] == memory[0]) << kCounts[k] << " threads";
+}
