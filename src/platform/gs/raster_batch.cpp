@@ -32,8 +32,8 @@
 // a decode waits for the queues as a read would (raster_texture.cpp): a
 // small one for the bands writing its blocks; a large one goes behind the
 // queues instead, split over the drawing threads (DecodeBehind), or, where
-// it cannot, waits for the whole queues. The display, LocalMemory, Reset and the settings wait for
-// everything queued.
+// it cannot, waits for the whole queues. The display, LocalMemory, Reset
+// and the settings wait for everything queued.
 //
 // Why a wait for some bands is enough: every block a queued primitive
 // writes is marked in the set of the band its pixel's row lies in, and a
@@ -1009,10 +1009,9 @@ void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f
   if (inFilling) HandOver(*this, b);
   // A large decode that cannot go behind the queues (DecodeBehind: the
   // level small enough to keep its words, read here) waits for the whole
-  // queue: the decoded textures it
-  // samples are then free again, so the decode reuses its own picture in
-  // place instead of taking another's slot (a frame-sized picture freed and
-  // made again), and is split over the threads, idle by then. A small one
+  // queue: the decoded textures it samples are then free again, so the
+  // decode reuses its own picture in place instead of taking another's
+  // slot, and is split over the threads, idle by then. A small one
   // (a texel or a few blocks of the frame being drawn, looked at again
   // after each strip drawn near them) waits, as a transfer does, only for
   // the bands that write its blocks: what it reads is then as one thread
