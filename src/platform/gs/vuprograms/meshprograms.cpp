@@ -1109,8 +1109,16 @@ void BlendJointsInLanes(const Frame& f, const LaneInputs& in, uint32_t k, __m128
     m0[l] = &f.joints[j0 < kMaxJoints ? j0 : 0];
     m1[l] = &f.joints[j1 < kMaxJoints ? j1 : 0];
   }
-  // col[r][j]: element (r, j) of each lane's matrix.
+  // col[r][j]: element (r, j) of each lane's matrix. A group's vertices
+  // mostly name the same joint: its elements are then splatted, not four
+  // copies of one matrix transposed.
   auto columns = [](const Mat4* const* m, __m128 col[4][4]) {
+    if (m[0] == m[1] && m[0] == m[2] && m[0] == m[3]) {
+      for (int r = 0; r < 4; ++r) {
+        for (int j = 0; j < 4; ++j) col[r][j] = _mm_set1_ps(m[0]->m[r][j]);
+      }
+      return;
+    }
     for (int r = 0; r < 4; ++r) {
       __m128 a = _mm_loadu_ps(m[0]->m[r]), b = _mm_loadu_ps(m[1]->m[r]), c = _mm_loadu_ps(m[2]->m[r]),
              d = _mm_loadu_ps(m[3]->m[r]);
@@ -1405,8 +1413,9 @@ void RunBatch(const Variant& v, Vu1& vu) {
   }
   for (uint32_t ti = 0; ti < numTags; ++ti) MarkPrimitives(v, tags[ti], verts.data());
 
-  // The passes of this batch.
-  std::array<Pass, 5> passes;
+  // The passes of this batch. Kept per thread: each is stored whole before
+  // it is read, and five made afresh a batch were a 440-byte clear.
+  static thread_local std::array<Pass, 5> passes;
   int numPasses = 0;
   const GifTag& first = tags[0].tag;
   if (v.shadowVolume) {

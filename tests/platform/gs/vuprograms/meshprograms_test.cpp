@@ -1344,6 +1344,45 @@ TEST_F(MeshProgramsTest, AFrameWordWrittenBetweenDrawsTakesEffect) {
       EXPECT_NE(before, want) << c.what << " does not show";
     }
   }
+
+  // Frames drawn in turn: models placed apart, and a model's shadows that
+  // share its words but not its variant bits. A frame kept from one must not
+  // serve another: every draw must be the one made afresh.
+  struct Turn {
+    float place;  // the model-view's translation z
+    uint32_t format;
+  };
+  const Turn turns[] = {
+      {-40.0f, 0x8},   {-40.0f, 0x200}, {-40.0f, 0x8},   {-35.0f, 0x8},   {-40.0f, 0x200},
+      {-40.0f, 0x400}, {-30.0f, 0x0},   {-40.0f, 0x8},   {-35.0f, 0x8},   {-30.0f, 0x0},
+      {-40.0f, 0x200}, {-35.0f, 0x400}, {-40.0f, 0x400}, {-40.0f, 0x8},   {-35.0f, 0x8},
+  };
+  auto drawTurn = [&](const Turn& t, std::vector<RegWrite>& regs, std::vector<std::byte>& memory) {
+    std::memcpy(vu.DataBytes(), start.data(), start.size());
+    vu.WriteF(md::kModelView + 3, 2, t.place);
+    ASSERT_TRUE(Draw(Model(t.format, run, md::kPrimTriStrip, true), &fogA).ok());
+    regs = m_port.regs;
+    memory.assign(vu.DataBytes(), vu.DataBytes() + start.size());
+  };
+  const std::size_t numTurns = std::size(turns);
+  std::vector<std::vector<RegWrite>> got(numTurns), want(numTurns);
+  std::vector<std::vector<std::byte>> gotMemory(numTurns), wantMemory(numTurns);
+  {
+    FrameReuse reuse(true);
+    for (std::size_t i = 0; i < numTurns; ++i) drawTurn(turns[i], got[i], gotMemory[i]);
+  }
+  {
+    FrameReuse reuse(false);
+    for (std::size_t i = 0; i < numTurns; ++i) drawTurn(turns[i], want[i], wantMemory[i]);
+  }
+  for (std::size_t i = 0; i < numTurns; ++i) {
+    ASSERT_FALSE(Vertices(want[i]).empty()) << "turn " << i;
+    EXPECT_TRUE(got[i] == want[i]) << "turn " << i;
+    EXPECT_TRUE(gotMemory[i] == wantMemory[i]) << "turn " << i;
+    if (i > 0 && (turns[i].place != turns[i - 1].place || turns[i].format != turns[i - 1].format)) {
+      EXPECT_NE(want[i], want[i - 1]) << "turn " << i << " draws as the turn before";
+    }
+  }
 }
 
 }  // namespace
