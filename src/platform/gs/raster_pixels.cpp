@@ -1567,7 +1567,7 @@ struct SumsOfPixel {
     std::array<bool, 64> runs{};
     for (uint32_t psm = 0; psm < runs.size(); ++psm) {
       const PsmInfo* p = FindPsm(psm);
-      if (p == nullptr || (p->pageWidth & 7) != 0) continue;
+      if (p == nullptr || p->pageWidth != 64) continue;  // GroupRunWords takes pages 64 pixels wide
       bool ok = true;
       for (uint32_t y = 0; y < p->pageHeight; ++y)
         for (uint32_t m = 0; m < p->pageWidth; m += 8)
@@ -1583,51 +1583,90 @@ struct SumsOfPixel {
 }
 
 // The first words of the four pairs of pixels of each group of eight along
-// a row (RunsOfEightInBlocks holds for its format), the groups starting on
-// even pixels x, x + 8, ...: a group lies in at most two runs of eight, so
-// its words are two runs' first words plus span constants. One Row lookup
-// a group, of the run sixteen pixels on, which is also where the lines
-// are asked for ahead of the group that draws them.
-// The row is kept by value and an unused one (`used` false: a depth
-// format without such runs) is a plain object too, not an optional: both
-// let the compiler keep every member in registers through the groups.
-class GroupPairWords {
+// a row of the frame and, where its runs are laid out so too, of the depth
+// buffer (RunsOfEightInBlocks holds for their formats), the groups starting
+// on even pixels x, x + 8, ...: a group lies in at most two runs of eight,
+// so its words are two runs' first words plus span constants. One walker
+// for both buffers: every storage mode's page is 64 pixels wide, so a run's
+// page and its column in the page's table come from the pixel alone, the
+// same for both rows, and the group's pixel x gives its phase in the run
+// and the run ahead; only each row's base, table and runs are its own
+// (the depth's pages are 2048 words or 4096 16-bit units). One table
+// lookup a group a buffer, of the run sixteen pixels on, which is also
+// where the lines are asked for ahead of the group that draws them.
+// Forced inline, and held by value: called, or holding the rows by
+// reference, the walker's members are read from and written to the stack
+// at each group.
+class GroupRunWords {
  public:
-  // Forced inline: called, the two walkers' addresses escape and every
-  // member is read from and written to the stack at each group.
-  [[gnu::always_inline]] GroupPairWords(const Row& row, uint32_t x, bool used = true) : row_(row), phase_(x & 7) {
-    const uint32_t m = x - phase_;
-    ahead_ = m + 24;
-    if (!used) return;
-    run0_ = row.At(m);
-    run1_ = row.At(m + 8);
-    run2_ = row.At(m + 16);
+  // `depth` false: the depth has no such runs (or no depth): its members
+  // stay unread. x: the first group's pixel.
+  [[gnu::always_inline]] GroupRunWords(const Row& frame, const Row& z, uint32_t x, bool depth, bool z16)
+      : fTab_(frame.tab),
+        zTab_(z.tab),
+        zPageShift_(z16 ? 12 : 11),
+        late1_((x & 7) == 6),
+        late2_((x & 7) >= 4),
+        late3_((x & 7) >= 2) {
+    // Each run is kept as its words less 16 plus the phase's two words a
+    // pixel: a pair past the group's first run is then the next run plus
+    // four words a pair, as a pair inside it is the first run (plus 16).
+    const uint32_t m = x & ~7u, offset = 2 * (x & 7) - 16;
+    fBase_ = frame.base + offset;
+    fA_ = Run(fBase_, fTab_, 11, m) + 16;
+    fB_ = Run(fBase_, fTab_, 11, m + 8);
+    fC_ = Run(fBase_, fTab_, 11, m + 16);
+    if (!depth) return;
+    zBase_ = z.base + offset;
+    zA_ = Run(zBase_, zTab_, zPageShift_, m) + 16;
+    zB_ = Run(zBase_, zTab_, zPageShift_, m + 8);
+    zC_ = Run(zBase_, zTab_, zPageShift_, m + 16);
   }
-  // This group's pairs' first words; the pairs from `used` on stand in
-  // with the first pair's word (they are neither read nor written).
-  [[gnu::always_inline]] void Pairs(int used, uint32_t (&w)[4]) const {
-    for (uint32_t j = 0; j < 4; ++j) {
-      const uint32_t c = phase_ + 2 * j;
-      w[j] = (c < 8 ? run0_ : run1_) + 2 * (c & 7);
-    }
+  // This group's pairs' first words in the frame (`z` false) or the
+  // depth; the pairs from `used` on stand in with the first pair's word
+  // (they are neither read nor written). Which pairs lie in the second run
+  // is the span's (its phase); the words are each run's plus constants.
+  [[gnu::always_inline]] void Pairs(int used, bool z, uint32_t (&w)[4]) const {
+    const uint32_t a = z ? zA_ : fA_, b = z ? zB_ : fB_;
+    w[0] = a;
+    w[1] = (late1_ ? b : a) + 4;
+    w[2] = (late2_ ? b : a) + 8;
+    w[3] = (late3_ ? b : a) + 12;
     if (used < 4) {
       w[3] = w[0];
       if (used < 3) w[2] = w[0];
       if (used < 2) w[1] = w[0];
     }
   }
-  // The first word of the run sixteen pixels on.
-  [[gnu::always_inline]] uint32_t Ahead() const { return run2_; }
-  [[gnu::always_inline]] void Next() {
-    run0_ = run1_;
-    run1_ = run2_;
-    run2_ = row_.At(ahead_);
-    ahead_ += 8;
+  // The word of the pixel sixteen on, in its run (where its line is asked
+  // for ahead of its group).
+  [[gnu::always_inline]] uint32_t FrameAhead() const { return fC_ + 16; }
+  [[gnu::always_inline]] uint32_t DepthAhead() const { return zC_ + 16; }
+  // From the group at pixel x to the next.
+  [[gnu::always_inline]] void Next(uint32_t x, bool depth) {
+    const uint32_t ahead = (x & ~7u) + 24;
+    fA_ = fB_ + 16;
+    fB_ = fC_;
+    fC_ = Run(fBase_, fTab_, 11, ahead);
+    if (!depth) return;
+    zA_ = zB_ + 16;
+    zB_ = zC_;
+    zC_ = Run(zBase_, zTab_, zPageShift_, ahead);
   }
 
  private:
-  Row row_;
-  uint32_t phase_, run0_ = 0, run1_ = 0, run2_ = 0, ahead_;
+  // Row::At for a page 64 pixels wide of 2^pageShift units.
+  [[gnu::always_inline]] static uint32_t Run(uint32_t base, const uint16_t* tab, uint32_t pageShift, uint32_t x) {
+    return base + ((x >> 6) << pageShift) + tab[x & 63];
+  }
+  const uint16_t* fTab_;
+  const uint16_t* zTab_;
+  uint32_t zPageShift_;
+  bool late1_, late2_, late3_;  // whether pairs 1, 2 and 3 lie in the second run
+  uint32_t fBase_ = 0, zBase_ = 0;
+  // Each buffer's group's first pair word (A), the next run and the run
+  // after it (B, C), each less 16 plus the phase's words.
+  uint32_t fA_ = 0, fB_ = 0, fC_ = 0, zA_ = 0, zB_ = 0, zC_ = 0;
 };
 
 // The specialised span eight pixels a step (the frame and the depth buffer
@@ -1819,7 +1858,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   }
   if (!flatZ && !ZPlain(at.z, dx.z, last)) return x;
   if (fogLanes && !sp.fogFit && !SpanFits32(at.f, dx.f, last)) return x;
-  if (!RunsOfEightInBlocks(*st.fpsm)) return x;
+  if (st.fpsm->unitBits != 32 || !RunsOfEightInBlocks(*st.fpsm)) return x;
   if constexpr (kTex != 0) {
     if (fst && (!SpanFits32(at.u, dx.u, last) || !SpanFits32(at.v, dx.v, last))) return x;
   }
@@ -1886,10 +1925,9 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const int32_t xFrom = x;
   int32_t next = x;  // the first pixel not drawn yet
   const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  GroupPairWords fWords(frow, static_cast<uint32_t>(x - lead));
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
   const bool zRuns = kZ && (usual || RunsOfEightInBlocks(*st.zpsm));
-  GroupPairWords zWords(zrow, static_cast<uint32_t>(x - lead), zRuns);  // its lookups only where it is used
+  GroupRunWords runs(frow, zrow, static_cast<uint32_t>(x - lead), zRuns, z16);
   for (x -= lead; x <= x1; x += 8) {
     // The group's pixels are lanes [skip, n): only the first group skips,
     // only the last may end early; the pairs of words past n are not
@@ -1960,13 +1998,13 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
     // whole waits for its stores). The bound is checked on the words'
     // union: at worst a group inside memory is taken for one that is not.
     uint32_t fa[4];
-    fWords.Pairs(usedPairs, fa);
+    runs.Pairs(usedPairs, false, fa);
     bool outside = (fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords;
     uint32_t za[4] = {};
     [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
     if constexpr (kZ) {
       if (zRuns) {
-        zWords.Pairs(usedPairs, za);
+        runs.Pairs(usedPairs, true, za);
       } else {
         const auto px = static_cast<uint32_t>(x);
         za[0] = zrow.At(px);
@@ -1989,13 +2027,12 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
                                                    _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
     // The lines sixteen pixels on, asked for while this group is worked.
-    __builtin_prefetch(mem + (fWords.Ahead() & (kMemoryWords - 1)));
-    fWords.Next();
+    __builtin_prefetch(mem + (runs.FrameAhead() & (kMemoryWords - 1)));
     if constexpr (kZ) {
-      const uint32_t ahead = zRuns ? zWords.Ahead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
+      const uint32_t ahead = zRuns ? runs.DepthAhead() : zrow.At(static_cast<uint32_t>(x + 16)) >> (z16 ? 1 : 0);
       __builtin_prefetch(mem + (ahead & (kMemoryWords - 1)));
-      if (zRuns) zWords.Next();
     }
+    runs.Next(static_cast<uint32_t>(x), zRuns);
 
     // Which pixels pass (all lanes set: every one).
     __m256i pass = valid;
