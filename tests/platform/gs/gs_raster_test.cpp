@@ -842,25 +842,56 @@ TEST(GsRaster, EveryIntegerPlaneIsTheFlooredQuotientOrAZeroPlane) {
 // The S, T and Q planes in double, as the set-up defines them: with the
 // winding turned so that d > 0, the steps nx 16 / d and ny 16 / d and the
 // value at vertex 0's pixel a0 + (nx ox + ny oy) / d, each quotient the
-// IEEE one. The set-up takes its nine quotients two at a time; each plane
-// must still be made of its own values, whichever way the triangle winds.
+// IEEE one. The set-up takes its nine quotients several at a time (in
+// lanes where the processor has AVX-512); each plane must still be made of
+// its own values, whichever way the triangle winds, and the steps the
+// spans take (dxs) must be the planes'. The planes made one by one (the
+// reference pipeline's way) must be the same doubles. Hand-made cases,
+// then triangles and values from a fixed sequence (negative, tiny, huge,
+// equal).
 TEST(GsRaster, PerspectivePlanesAreTheQuotientsOfTheirOwnValues) {
   struct StqCase {
-    const char* what;
+    std::string what;
     int64_t x[3], y[3];
     float s[3], t[3], q[3];
   };
-  const StqCase kCases[] = {
+  std::vector<StqCase> cases = {
       {"clockwise", {8, 168, 40}, {8, 24, 200}, {0.1f, 0.9f, 0.4f}, {0.2f, 0.3f, 0.95f}, {1.0f, 1.5f, 2.25f}},
       {"counter-clockwise", {8, 40, 168}, {8, 200, 24}, {0.1f, 0.4f, 0.9f}, {0.2f, 0.95f, 0.3f}, {1.0f, 2.25f, 1.5f}},
       {"off the pixel grid, values far apart", {-37, 1201, 310}, {93, 77, 1419}, {-3.5f, 250.25f, 0.001f},
        {1e6f, -7.0f, 0.5f}, {0.01f, 8.0f, 0.125f}},
       {"one shared value a plane", {0, 320, 0}, {0, 0, 160}, {0.5f, 0.5f, 0.75f}, {0.25f, 0.6f, 0.6f}, {2, 3, 2}},
+      {"one pixel, values far apart", {15, 31, 15}, {15, 15, 31}, {-1e30f, 1e30f, 3e-38f}, {1e-30f, -2.5f, 1e20f},
+       {0.5f, 1e-6f, 7e9f}},
   };
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  const auto next = [&seed](uint64_t range) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 16) % range;
+  };
+  const auto value = [&next]() {
+    const float kinds[] = {0.0f, 1.0f, -0.375f, 1e-20f, 3e25f};
+    const float mantissa = static_cast<float>(next(1 << 24)) / static_cast<float>(1 << 23) - 1.0f;
+    const int kind = static_cast<int>(next(8));
+    return kind < 5 ? kinds[kind] : mantissa * static_cast<float>(1 << next(20)) / static_cast<float>(1 << 10);
+  };
+  for (int i = 0; i < 300; ++i) {
+    StqCase c{"sequence " + std::to_string(i), {}, {}, {}, {}, {}};
+    for (int k = 0; k < 3; ++k) {
+      c.x[k] = static_cast<int64_t>(next(4096)) - 2048;
+      c.y[k] = static_cast<int64_t>(next(4096)) - 2048;
+      c.s[k] = value();
+      c.t[k] = value();
+      c.q[k] = value();
+    }
+    if ((c.x[1] - c.x[0]) * (c.y[2] - c.y[0]) == (c.x[2] - c.x[0]) * (c.y[1] - c.y[0])) continue;  // no area
+    cases.push_back(c);
+  }
   WideOpenSpan open;
   open.st.tme = true;
   const raster::Span& sp = open.sp;
-  for (const StqCase& c : kCases) {
+  int prepared = 0;
+  for (const StqCase& c : cases) {
     Vertex v[3];
     for (int i = 0; i < 3; ++i) {
       v[i].x = static_cast<int32_t>(c.x[i]);
@@ -870,7 +901,12 @@ TEST(GsRaster, PerspectivePlanesAreTheQuotientsOfTheirOwnValues) {
       v[i].q = c.q[i];
     }
     raster::Triangle tr;
-    ASSERT_TRUE(raster::PrepareTriangle(sp, v, &tr)) << c.what;
+    if (!raster::PrepareTriangle(sp, v, &tr)) {
+      // A sliver between the sample points: only the sequence's.
+      EXPECT_GE(&c - cases.data(), 5) << c.what;
+      continue;
+    }
+    ++prepared;
     int o[3] = {0, 1, 2};
     const int64_t d = (c.x[1] - c.x[0]) * (c.y[2] - c.y[0]) - (c.x[2] - c.x[0]) * (c.y[1] - c.y[0]);
     if (d < 0) std::swap(o[1], o[2]);
@@ -889,7 +925,15 @@ TEST(GsRaster, PerspectivePlanesAreTheQuotientsOfTheirOwnValues) {
     expect(tr.ps, c.s, "S");
     expect(tr.pt, c.t, "T");
     expect(tr.pq, c.q, "Q");
+    EXPECT_EQ(tr.dxs.s, tr.ps.dx) << c.what;
+    EXPECT_EQ(tr.dxs.t, tr.pt.dx) << c.what;
+    EXPECT_EQ(tr.dxs.q, tr.pq.dx) << c.what;
+    raster::Triangle one;
+    ASSERT_TRUE(raster::PrepareTriangle(sp, v, &one, raster::PlaneWay::kOneByOne)) << c.what;
+    EXPECT_EQ(std::memcmp(&one.ps, &tr.ps, 3 * sizeof(raster::FPlane)), 0) << c.what;
+    EXPECT_EQ(std::memcmp(&one.dxs.s, &tr.dxs.s, 3 * sizeof(double)), 0) << c.what;
   }
+  EXPECT_GT(prepared, 200);
 }
 
 TEST(GsRaster, ClutLoadModesDecideWhenThePaletteIsRead) {
