@@ -664,7 +664,18 @@ void Gs::WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, ui
   s.regs[RGBAQ] = rgbaq;
   s.rgbaq = rgbaq;
   s.SetAttributeWord(0, rgbaq);
-  Gs::WriteRegister(xyzReg, xyz);
+  // The position's fields straight to the kick, as WriteRegister's XYZ
+  // cases take them, without its jump on the register: the fog's byte and
+  // the 24-bit depth for XYZF2 and XYZF3, the 32-bit depth and the fog kept
+  // from before for XYZ2 and XYZ3.
+  const bool fogged = xyzReg == XYZF2 || xyzReg == XYZF3;
+  if (!fogged && xyzReg != XYZ2 && xyzReg != XYZ3) return Gs::WriteRegister(xyzReg, xyz);
+  s.regs[xyzReg] = xyz;
+  const uint8_t f = fogged ? static_cast<uint8_t>(field::xyzf::F.Get(xyz)) : s.cur.f;
+  s.cur.f = f;
+  const uint32_t z = static_cast<uint32_t>(xyz >> 32) & (fogged ? 0xFFFFFFu : 0xFFFFFFFFu);
+  s.Kick(xyzReg == XYZF2 || xyzReg == XYZ2, static_cast<int32_t>(field::xyz::X.Get(xyz)),
+         static_cast<int32_t>(field::xyz::Y.Get(xyz)), z, f);
 }
 
 uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }

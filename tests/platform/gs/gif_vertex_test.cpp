@@ -176,4 +176,83 @@ TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
   EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 126, 75), 0u);
 }
 
+// The chip's vertex call takes the position's fields itself (X, Y, the
+// depth, the fog, whether the vertex draws) instead of going through its
+// register write: each position register in each vertex layout, fogged,
+// into a 32-bit depth buffer with depths past 24 bits, ADC in the middle of
+// the strip; a kept XYZ3 or XYZF3 strip finished by one XYZ2 vertex of a tag
+// without PRIM. Through the GIF whole (one call a vertex) and one quadword
+// at a time (the register writes), the chips must agree.
+TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
+  using namespace gstest;
+  struct Row {
+    const char* name;
+    uint32_t nreg;
+    uint64_t regs;  // the position descriptor last
+  };
+  const Row kRows[] = {
+      {"RGBAQ, XYZF2", 2, 0x41},   {"RGBAQ, XYZ2", 2, 0x51},   {"RGBAQ, XYZF3", 2, 0xC1},
+      {"RGBAQ, XYZ3", 2, 0xD1},    {"ST, RGBAQ, XYZF2", 3, 0x412}, {"ST, RGBAQ, XYZ2", 3, 0x512},
+      {"ST, RGBAQ, XYZF3", 3, 0xC12}, {"ST, RGBAQ, XYZ3", 3, 0xD12},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const bool textured = row.nreg == 3;
+    struct Chip {
+      gs::Gs gs;
+      Gif gif{gs};
+    };
+    Chip whole, single;
+    for (Chip* c : {&whole, &single}) {
+      gs::Gs& g = c->gs;
+      g.WriteRegister(gs::FRAME_1, Frame(0, 10, gs::PSMCT32));
+      g.WriteRegister(gs::ZBUF_1, Zbuf(0x100, gs::PSMZ32, 0));
+      g.WriteRegister(gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      g.WriteRegister(gs::SCISSOR_1, Scissor(0, 639, 0, 223));
+      g.WriteRegister(gs::TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+      g.WriteRegister(gs::FOGCOL, 0x20C040);
+      // The fog the XYZ registers keep from before.
+      g.WriteRegister(gs::FOG, uint64_t{0x61} << 56);
+    }
+    std::vector<uint64_t> packet;
+    auto qw = [&](uint64_t lo, uint64_t hi) {
+      packet.push_back(lo);
+      packet.push_back(hi);
+    };
+    auto tag = [&](uint32_t nloop, bool eop, uint32_t nreg, uint64_t regs, bool pre, uint32_t prim) {
+      const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, nreg, regs, pre, prim);
+      qw(t.lo, t.hi);
+    };
+    // Gouraud, fogged, a triangle strip (textured ones without a texture
+    // of their own: the ST's Q still reaches RGBAQ).
+    tag(6, false, row.nreg, row.regs, true, 4 | 1 << 3 | 1 << 5);
+    for (uint32_t v = 0; v < 6; ++v) {
+      if (textured) qw(St(0.1f * static_cast<float>(v), 0.5f), 0x3F000000u + v);
+      qw(uint64_t{255 - 30 * v} << 32 | (40 * v), uint64_t{0x80} << 32 | 100);
+      // The XYZF forms' 24-bit depth; the XYZ forms read the word whole,
+      // a depth past 24 bits.
+      const uint64_t z = 0x234567u + 0x151515u * v;
+      qw(Sy(10 + 20 * (v % 2)) << 32 | Sx(10 + 14 * (v / 2)),
+         uint64_t{v == 3} << 47 | uint64_t{0x18 + 0x20 * v} << 36 | z << 4);
+    }
+    // One more vertex of the same strip, drawing: a kept XYZ3 or XYZF3
+    // strip then draws from what its kicks kept.
+    tag(1, true, 2, 0x51, false, 0);
+    qw(uint64_t{0x40} << 32 | 0x40, uint64_t{0x80} << 32 | 0x40);
+    qw(Sy(20) << 32 | Sx(60), 0x02000000);
+    whole.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
+    for (std::size_t q = 0; q < packet.size() / 2; ++q)
+      single.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data() + 2 * q), 1);
+    for (uint8_t reg : {gs::RGBAQ, gs::ST, gs::FOG, gs::XYZF2, gs::XYZF3, gs::XYZ2, gs::XYZ3})
+      EXPECT_EQ(whole.gs.ReadRegister(reg), single.gs.ReadRegister(reg)) << int{reg};
+    EXPECT_EQ(whole.gs.FaultCount(), single.gs.FaultCount());
+    const std::size_t bytes = std::size_t{0x120} * 8192;
+    EXPECT_EQ(std::memcmp(whole.gs.LocalMemory(), single.gs.LocalMemory(), bytes), 0);
+    // The last vertex's triangle is drawn in every row, the strip's own
+    // ones where its register draws.
+    EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 45, 18), 0u);
+    EXPECT_NE(Pixel(whole.gs, gs::PSMZ32, 0x100 * 32, 10, 45, 18), 0u);  // ZBP counts pages
+  }
+}
+
 }  // namespace
