@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/gs/gif.h"
@@ -92,6 +93,22 @@ TEST(GifVertexLayouts, GiveTheWritesOfTheirRegistersOneByOneInOneCallAVertex) {
   }
 }
 
+// A packet through one GIF whole and through another a quadword at a time.
+void FeedWholeAndByQuadword(Gif& whole, Gif& single, const std::vector<uint64_t>& packet) {
+  whole.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
+  for (std::size_t q = 0; q < packet.size() / 2; ++q)
+    single.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data() + 2 * q), 1);
+}
+
+// The two chips hold the same registers, faults, frame and depth buffers
+// (pages 0 to 0x100 and the depth pages after).
+void ExpectTheSameChip(const gs::Gs& a, const gs::Gs& b, std::initializer_list<uint8_t> regs) {
+  for (uint8_t reg : regs) EXPECT_EQ(a.ReadRegister(reg), b.ReadRegister(reg)) << int{reg};
+  EXPECT_EQ(a.FaultCount(), b.FaultCount());
+  const std::size_t bytes = std::size_t{0x120} * 8192;
+  EXPECT_EQ(std::memcmp(a.LocalMemory(), b.LocalMemory(), bytes), 0);
+}
+
 // The chip's own vertex call against its register writes: a textured
 // Gouraud strip with perspective (Q from each ST), a colour-only strip
 // whose RGBAQ keeps the tag's Q, and ADC vertices, through the GIF whole
@@ -161,15 +178,8 @@ TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
     colour(90, 90, 10 * v, 0x80);
     position(120 + 10 * v, 60 + 30 * (v % 2), 500, v == 0);
   }
-  whole.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
-  for (std::size_t q = 0; q < packet.size() / 2; ++q)
-    single.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data() + 2 * q), 1);
-  for (uint8_t reg : {gs::PRIM, gs::RGBAQ, gs::ST, gs::XYZF2, gs::XYZF3, gs::XYZ2, gs::TEX0_1})
-    EXPECT_EQ(whole.gs.ReadRegister(reg), single.gs.ReadRegister(reg)) << int{reg};
-  EXPECT_EQ(whole.gs.FaultCount(), single.gs.FaultCount());
-  // The frame and depth buffers (pages 0 to 0x100 and the depth pages after).
-  const std::size_t bytes = std::size_t{0x120} * 8192;
-  EXPECT_EQ(std::memcmp(whole.gs.LocalMemory(), single.gs.LocalMemory(), bytes), 0);
+  FeedWholeAndByQuadword(whole.gif, single.gif, packet);
+  ExpectTheSameChip(whole.gs, single.gs, {gs::PRIM, gs::RGBAQ, gs::ST, gs::XYZF2, gs::XYZF3, gs::XYZ2, gs::TEX0_1});
   // Something of each strip was drawn, textured and not.
   EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 14, 20), 0u);
   EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 66, 50), 0u);
@@ -240,14 +250,8 @@ TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
     tag(1, true, 2, 0x51, false, 0);
     qw(uint64_t{0x40} << 32 | 0x40, uint64_t{0x80} << 32 | 0x40);
     qw(Sy(20) << 32 | Sx(60), 0x02000000);
-    whole.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
-    for (std::size_t q = 0; q < packet.size() / 2; ++q)
-      single.gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data() + 2 * q), 1);
-    for (uint8_t reg : {gs::RGBAQ, gs::ST, gs::FOG, gs::XYZF2, gs::XYZF3, gs::XYZ2, gs::XYZ3})
-      EXPECT_EQ(whole.gs.ReadRegister(reg), single.gs.ReadRegister(reg)) << int{reg};
-    EXPECT_EQ(whole.gs.FaultCount(), single.gs.FaultCount());
-    const std::size_t bytes = std::size_t{0x120} * 8192;
-    EXPECT_EQ(std::memcmp(whole.gs.LocalMemory(), single.gs.LocalMemory(), bytes), 0);
+    FeedWholeAndByQuadword(whole.gif, single.gif, packet);
+    ExpectTheSameChip(whole.gs, single.gs, {gs::RGBAQ, gs::ST, gs::FOG, gs::XYZF2, gs::XYZF3, gs::XYZ2, gs::XYZ3});
     // The last vertex's triangle is drawn in every row, the strip's own
     // ones where its register draws.
     EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 45, 18), 0u);
