@@ -93,6 +93,17 @@ TEST(GifVertexLayouts, GiveTheWritesOfTheirRegistersOneByOneInOneCallAVertex) {
   }
 }
 
+// A 32-bit frame at page 0, 640 wide, and a depth buffer at page 0x100
+// (written unless masked), depth test always passing.
+void SetUpFrameAndDepth(gs::Gs& g, uint32_t zpsm, bool zmask) {
+  using namespace gstest;
+  g.WriteRegister(gs::FRAME_1, Frame(0, 10, gs::PSMCT32));
+  g.WriteRegister(gs::ZBUF_1, Zbuf(0x100, zpsm, zmask ? 1 : 0));
+  g.WriteRegister(gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  g.WriteRegister(gs::SCISSOR_1, Scissor(0, 639, 0, 223));
+  g.WriteRegister(gs::TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+}
+
 // A packet through one GIF whole and through another a quadword at a time.
 void FeedWholeAndByQuadword(Gif& whole, Gif& single, const std::vector<uint64_t>& packet) {
   whole.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
@@ -124,11 +135,7 @@ TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
   for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
   for (Chip* c : {&whole, &single}) {
     gs::Gs& g = c->gs;
-    g.WriteRegister(gs::FRAME_1, Frame(0, 10, gs::PSMCT32));
-    g.WriteRegister(gs::ZBUF_1, Zbuf(0x100, gs::PSMZ24, 1));
-    g.WriteRegister(gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-    g.WriteRegister(gs::SCISSOR_1, Scissor(0, 639, 0, 223));
-    g.WriteRegister(gs::TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+    SetUpFrameAndDepth(g, gs::PSMZ24, true);
     g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
     Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
     g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
@@ -215,11 +222,7 @@ TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
     Chip whole, single;
     for (Chip* c : {&whole, &single}) {
       gs::Gs& g = c->gs;
-      g.WriteRegister(gs::FRAME_1, Frame(0, 10, gs::PSMCT32));
-      g.WriteRegister(gs::ZBUF_1, Zbuf(0x100, gs::PSMZ32, 0));
-      g.WriteRegister(gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-      g.WriteRegister(gs::SCISSOR_1, Scissor(0, 639, 0, 223));
-      g.WriteRegister(gs::TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+      SetUpFrameAndDepth(g, gs::PSMZ32, false);
       g.WriteRegister(gs::FOGCOL, 0x20C040);
       // The fog the XYZ registers keep from before.
       g.WriteRegister(gs::FOG, uint64_t{0x61} << 56);
