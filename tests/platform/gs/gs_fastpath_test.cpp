@@ -1233,7 +1233,9 @@ TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
       {"perspective, bilinear, blended, 32-bit GEQUAL", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 0, false},
       {"texel coordinates, fogged, unblended, 16-bit GREATER", 0, 0x32, 3, Prim(3, 1, 1, 1, 0, 1), 0, false},
       {"untextured, fogged, without depth", 0, 0x30, 1, Prim(3, 1, 0, 1, 1, 0), 0, false},
-      {"flat, the frame leaving memory at column 320", 507, 0x30, 2, Prim(3, 0, 1, 0, 1, 0), 0, false},
+      // Without depth: a frame leaving memory keeps a tested or written
+      // depth buffer's pixels off the lanes.
+      {"flat, the frame leaving memory at column 320", 507, 0x30, 1, Prim(3, 0, 1, 0, 1, 0), 0, false},
       {"cut at each cell's middle, every other row", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 2, true},
   };
   struct Shape {
@@ -1256,9 +1258,10 @@ TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
       w.Add(SCANMSK, kind.scanmsk);
       w.Add(PRIM, kind.prim);
       // Cells 21 pixels apart, a quarter pixel on each time, in two rows of
-      // cells (the first across the frame's page rows of 32).
+      // cells (the first across the frame's page rows of 32); the fifteenth
+      // of a row across column 320.
       for (int c = 0; c < 56; ++c) {
-        const double cx = 8 + 21 * (c % 28) + (c % 4) / 4.0, cy = 2 + 46 * (c / 28);
+        const double cx = 8 + 21 * (c % 28) + (c % 4) / 4.0 + (c % 28 >= 14 ? 8 : 0), cy = 2 + 46 * (c / 28);
         const auto left = static_cast<u64>(cx + 3);
         w.Add(SCISSOR_1, kind.cut ? Scissor(left, 639, 0, 447) : Scissor(0, 639, 0, 447));
         for (int v = 0; v < 3; ++v) {
