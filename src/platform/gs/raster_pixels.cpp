@@ -2147,131 +2147,153 @@ constexpr int32_t kEightsFrom = 8;
 
 #if defined(ENGINE_SPANS_ZMM)
 // The longest row drawn as one group of eight lanes without the eights'
-// walkers (DrawRowAsOneGroup).
+// walkers (DrawRowsAsOneGroup).
 constexpr int32_t kOneGroupTo = 7;
 
-// A row of two to seven pixels [x, x1] as one masked group of eight lanes
-// from the even pixel at or before x, under the settings the eights take
-// without an alpha test (the caller checks the frame's and depth's pairs
-// and the primitive's lanesMay): the same arithmetic as one group of
-// DrawFastEights, lane by lane, with only what a single group needs: the
-// lanes' start values, each pair's words looked up once (no run walkers,
-// no lines asked for ahead), S, T and Q summed pixel by pixel (no lane
-// proofs). A short row's cost is its set-up, which here is a fraction of
-// the eights' and of the four-pixel groups' (their lane choices, the odd
-// first pixel, the tail's group and the single last pixel).
-// False, with nothing drawn, where a value does not fit its lanes or a
-// word lies past the end of memory: the caller draws the row as before.
+// Rows of two to seven pixels [x, x1], each as one masked group of eight
+// lanes from the even pixel at or before x, under the settings the eights
+// take without an alpha test (the caller checks the frame's and depth's
+// pairs and the primitive's lanesMay): the same arithmetic as one group
+// of DrawFastEights, lane by lane, with only what a single group needs:
+// the lanes' start values, each pair's words looked up once (no run
+// walkers, no lines asked for ahead), S, T and Q summed pixel by pixel (no
+// lane proofs). A short row's cost is its set-up, which here is a fraction
+// of the eights' and of the four-pixel groups' (their lane choices, the
+// odd first pixel, the tail's group and the single last pixel).
+//
+// A quarter of the rows are such rows, and they come in runs (a small
+// triangle's rows one after the other): so one call draws the run of them
+// from `row` on, and what depends on the primitive alone (the settings,
+// the flat shades, the constants' lanes, the steps) is set up once a run,
+// into locals the rows' stores cannot reach (the build does not assume
+// strict aliasing), not once a row. The run ends before `end`, before a
+// row of another length, or before a row whose value does not fit its
+// lanes or whose word lies past the end of memory (nothing of it drawn);
+// the row it ends at is returned, for the caller to draw as before.
 template <int kTex, bool kGouraud, bool kZ, bool kBlend>
-[[gnu::noinline]] bool DrawRowAsOneGroup(const Span& sp, const Row& frow, const Row& zrow, uint32_t zLimit,
-                                         const PixelOps& ops, int32_t x, int32_t x1, const Attr& atIn,
-                                         const Attr& dx) {
+[[gnu::noinline]] const SpanRow* DrawRowsAsOneGroup(const Span& sp, const PixelOps& opsIn, uint32_t zLimit,
+                                                    const SpanRow* row, const SpanRow* end, const Attr& dxIn) {
   const Setup& st = *sp.st;
-  const int64_t last = x1 - x;
+  const PixelOps ops = opsIn;
+  const Attr dx = dxIn;
+  const bool colourFit = sp.colourFit, fogFit = sp.fogFit;
   const bool flatZ = sp.flatZ, fogLanes = st.fge && !sp.flatF;
   [[maybe_unused]] const bool fst = st.fst;
-  if constexpr (kGouraud) {
-    if (!sp.colourFit && (!SpanFits32(atIn.r, dx.r, last) || !SpanFits32(atIn.g, dx.g, last) ||
-                          !SpanFits32(atIn.b, dx.b, last) || !SpanFits32(atIn.a, dx.a, last)))
-      return false;
-  }
-  if (!flatZ && !ZPlain(atIn.z, dx.z, last)) return false;
-  if (fogLanes && !sp.fogFit && !SpanFits32(atIn.f, dx.f, last)) return false;
-  if constexpr (kTex != 0) {
-    if (fst && (!SpanFits32(atIn.u, dx.u, last) || !SpanFits32(atIn.v, dx.v, last))) return false;
-  }
-  // Lanes [skip, n) of the group from xs; the pairs from usedPairs on stand
-  // in with the first pair's words (neither read nor written).
-  const int skip = x & 1, n = skip + static_cast<int>(last) + 1;
-  const auto xs = static_cast<uint32_t>(x - skip);
-  const int usedPairs = (n + 1) >> 1;
-  uint32_t fa[4];
-  for (uint32_t j = 0; j < 4; ++j) fa[j] = frow.At(xs + (static_cast<int>(j) < usedPairs ? 2 * j : 0));
-  bool outside = (fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords;
   [[maybe_unused]] const bool z16 = kZ && st.zpsm->unitBits == 16;
-  uint32_t za[4] = {};
-  [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
-  if constexpr (kZ) {
-    for (uint32_t j = 0; j < 4; ++j) za[j] = zrow.At(xs + (static_cast<int>(j) < usedPairs ? 2 * j : 0));
-    outside = outside || (za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit;
-    if (z16) zShift = DepthHalvesOfPairs(za);
-  }
-  if (outside) return false;
-
   uint32_t* const mem = sp.gs->mem.get();
-  Attr at = atIn;
-  __m256i u = _mm256_setzero_si256(), v = u;  // untextured kinds pass them unused
-  if constexpr (kTex != 0) {
-    if (fst) {
-      u = _mm256_srai_epi32(StepLanes(at.u - skip * dx.u, dx.u), 16);
-      v = _mm256_srai_epi32(StepLanes(at.v - skip * dx.v, dx.v), 16);
-    } else {
-      GroupDoubles sL, tL, qL;
-      SumsOfGroup(at, dx, skip, n, sL, tL, qL);
-      PerspectiveFloorEight(sL, tL, qL, st.tex.lv[0].w * 16.0, st.tex.lv[0].h * 16.0, u, v);
-    }
-  }
-  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i valid = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
-                                         _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
-  const __m256i ones = _mm256_set1_epi32(-1);
-  __m256i pass = valid;
-  if constexpr (kZ) {
-    const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
-    __m256i z = flatZ ? _mm256_set1_epi32(static_cast<int>(sp.flat.z)) : DepthLanes(at.z - skip * dx.z, dx.z).Words();
-    z = _mm256_min_epu32(z, zmaxV);
-    const __m256i old = LoadPairs(mem, za);
-    const __m256i zBits = z16 ? _mm256_sllv_epi32(zmaxV, zShift) : zmaxV;
-    if (st.ztest) {
-      // Unsigned order through the sign bit: GEQUAL passes unless the
-      // stored depth is greater, GREATER when z is.
-      const __m256i bias = _mm256_set1_epi32(INT32_MIN);
-      const __m256i stored =
-          z16 ? _mm256_srlv_epi32(_mm256_and_si256(old, zBits), zShift) : _mm256_and_si256(old, zmaxV);
-      const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(stored, bias);
-      pass = _mm256_and_si256(valid, st.ztst == 2 ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
-                                                  : _mm256_cmpgt_epi32(zb, db));
-      // Every pixel behind: nothing sampled, shaded, read or written.
-      if (_mm256_testz_si256(pass, pass)) return true;
-    }
-    if (st.zwrite) {
-      const __m256i zNew = _mm256_or_si256(_mm256_andnot_si256(zBits, old), z16 ? _mm256_sllv_epi32(z, zShift) : z);
-      StoreLanes(mem, za, _mm256_blendv_epi8(old, zNew, pass), skip, n);
-    }
-  }
-
-  using QL = QuadLanes;
-  const Frag flat = sp.flat;
-  GroupShades vtx;
-  if constexpr (kGouraud) {
-    vtx = WidenShades(ColourLanes(at, dx, skip).Words());
-  } else {
-    const uint32_t flatWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
-                              static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
-    const Quad flatVtx = Widen(_mm_set1_epi32(static_cast<int>(flatWord)));
-    vtx = ShadesOf(Eight{flatVtx, flatVtx});
-  }
-  GroupShades fogF, fogG;
-  if (fogLanes) {
-    FogOfLanes(StepLanes(at.f - skip * dx.f, dx.f), fogF, fogG);
-  } else {
-    const Quad flatFogF = QL::Set16(static_cast<int>(flat.f)), flatFogG = QL::Set16(static_cast<int>(255 - flat.f));
-    fogF = ShadesOf(Eight{flatFogF, flatFogF});
-    fogG = ShadesOf(Eight{flatFogG, flatFogG});
-  }
-  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16)));
+  const PsmInfo& fpsm = *st.fpsm;
+  [[maybe_unused]] const PsmInfo* const zpsm = st.zpsm;
+  const uint32_t fbp = st.fbp, zbp = st.zbp, fbw = st.fbw;
   const TexState& t = st.tex;
   const int32_t tw = t.lv[0].w;
-  __m256i dest;
-  const __m256i shaded = ShadedGroup<kTex, kBlend>(
-      ops, {t.data[0], tw, t.lv[0].h, __builtin_ctz(static_cast<uint32_t>(tw)), t.wms == 0, t.wmt == 0}, u, v, vtx,
-      fogF, fogG, fogCol, mem, fa, dest);
-  // The frame keeps its masked bits, and failing pixels their word.
-  StoreLanes(mem, fa,
-             FrameWords(shaded, _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0),
-                        _mm256_set1_epi32(static_cast<int>(st.fbmsk)), pass, dest),
-             skip, n);
-  return true;
+  [[maybe_unused]] const double texW = tw * 16.0, texH = t.lv[0].h * 16.0;
+  const GroupTexture tex{t.data[0], tw, t.lv[0].h, kTex != 0 ? __builtin_ctz(static_cast<uint32_t>(tw)) : 0,
+                         t.wms == 0, t.wmt == 0};
+  [[maybe_unused]] const bool ztest = st.ztest, zwrite = st.zwrite, gequal = st.ztst == 2;
+  [[maybe_unused]] const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
+  const Frag flat = sp.flat;
+  [[maybe_unused]] const __m256i flatZV = _mm256_set1_epi32(static_cast<int>(flat.z));
+  using QL = QuadLanes;
+  GroupShades flatVtx{}, flatFogF{}, flatFogG{};
+  if constexpr (!kGouraud) {
+    const uint32_t flatWord = static_cast<uint32_t>(flat.r) | static_cast<uint32_t>(flat.g) << 8 |
+                              static_cast<uint32_t>(flat.b) << 16 | static_cast<uint32_t>(flat.a) << 24;
+    const Quad q = Widen(_mm_set1_epi32(static_cast<int>(flatWord)));
+    flatVtx = ShadesOf(Eight{q, q});
+  }
+  if (!fogLanes) {
+    const Quad f = QL::Set16(static_cast<int>(flat.f)), g = QL::Set16(static_cast<int>(255 - flat.f));
+    flatFogF = ShadesOf(Eight{f, f});
+    flatFogG = ShadesOf(Eight{g, g});
+  }
+  const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16)));
+  const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
+  const __m256i fbmskV = _mm256_set1_epi32(static_cast<int>(st.fbmsk));
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i ones = _mm256_set1_epi32(-1);
+  for (; row != end; ++row) {
+    const int32_t x = row->x0, x1 = row->x1;
+    if (x == x1 || x1 - x >= kOneGroupTo) break;
+    const int64_t last = x1 - x;
+    const Attr& atIn = row->at;
+    if constexpr (kGouraud) {
+      if (!colourFit && (!SpanFits32(atIn.r, dx.r, last) || !SpanFits32(atIn.g, dx.g, last) ||
+                         !SpanFits32(atIn.b, dx.b, last) || !SpanFits32(atIn.a, dx.a, last)))
+        break;
+    }
+    if (!flatZ && !ZPlain(atIn.z, dx.z, last)) break;
+    if (fogLanes && !fogFit && !SpanFits32(atIn.f, dx.f, last)) break;
+    if constexpr (kTex != 0) {
+      if (fst && (!SpanFits32(atIn.u, dx.u, last) || !SpanFits32(atIn.v, dx.v, last))) break;
+    }
+    const auto y = static_cast<uint32_t>(row->y);
+    const Row frow = MakeRow(fpsm, fbp, fbw, y);
+    // Lanes [skip, n) of the group from xs; the pairs from usedPairs on
+    // stand in with the first pair's words (neither read nor written).
+    const int skip = x & 1, n = skip + static_cast<int>(last) + 1;
+    const auto xs = static_cast<uint32_t>(x - skip);
+    const int usedPairs = (n + 1) >> 1;
+    uint32_t fa[4];
+    for (uint32_t j = 0; j < 4; ++j) fa[j] = frow.At(xs + (static_cast<int>(j) < usedPairs ? 2 * j : 0));
+    bool outside = (fa[0] | fa[1] | fa[2] | fa[3]) + 1 >= kMemoryWords;
+    uint32_t za[4] = {};
+    [[maybe_unused]] __m256i zShift = _mm256_setzero_si256();  // each lane's depth from its word's bit 0 or 16
+    if constexpr (kZ) {
+      const Row zrow = MakeRow(*zpsm, zbp, fbw, y);
+      for (uint32_t j = 0; j < 4; ++j) za[j] = zrow.At(xs + (static_cast<int>(j) < usedPairs ? 2 * j : 0));
+      outside = outside || (za[0] | za[1] | za[2] | za[3]) + (z16 ? 2 : 1) >= zLimit;
+      if (z16) zShift = DepthHalvesOfPairs(za);
+    }
+    if (outside) break;
+
+    Attr at = atIn;
+    __m256i u = _mm256_setzero_si256(), v = u;  // untextured kinds pass them unused
+    if constexpr (kTex != 0) {
+      if (fst) {
+        u = _mm256_srai_epi32(StepLanes(at.u - skip * dx.u, dx.u), 16);
+        v = _mm256_srai_epi32(StepLanes(at.v - skip * dx.v, dx.v), 16);
+      } else {
+        GroupDoubles sL, tL, qL;
+        SumsOfGroup(at, dx, skip, n, sL, tL, qL);
+        PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
+      }
+    }
+    const __m256i valid = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
+                                           _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
+    __m256i pass = valid;
+    if constexpr (kZ) {
+      __m256i z = flatZ ? flatZV : DepthLanes(at.z - skip * dx.z, dx.z).Words();
+      z = _mm256_min_epu32(z, zmaxV);
+      const __m256i old = LoadPairs(mem, za);
+      const __m256i zBits = z16 ? _mm256_sllv_epi32(zmaxV, zShift) : zmaxV;
+      if (ztest) {
+        // Unsigned order through the sign bit: GEQUAL passes unless the
+        // stored depth is greater, GREATER when z is.
+        const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+        const __m256i stored =
+            z16 ? _mm256_srlv_epi32(_mm256_and_si256(old, zBits), zShift) : _mm256_and_si256(old, zmaxV);
+        const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(stored, bias);
+        pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
+                                              : _mm256_cmpgt_epi32(zb, db));
+        // Every pixel behind: nothing sampled, shaded, read or written.
+        if (_mm256_testz_si256(pass, pass)) continue;
+      }
+      if (zwrite) {
+        const __m256i zNew =
+            _mm256_or_si256(_mm256_andnot_si256(zBits, old), z16 ? _mm256_sllv_epi32(z, zShift) : z);
+        StoreLanes(mem, za, _mm256_blendv_epi8(old, zNew, pass), skip, n);
+      }
+    }
+
+    GroupShades vtx = flatVtx, fogF = flatFogF, fogG = flatFogG;
+    if constexpr (kGouraud) vtx = WidenShades(ColourLanes(at, dx, skip).Words());
+    if (fogLanes) FogOfLanes(StepLanes(at.f - skip * dx.f, dx.f), fogF, fogG);
+    __m256i dest;
+    const __m256i shaded = ShadedGroup<kTex, kBlend>(ops, tex, u, v, vtx, fogF, fogG, fogCol, mem, fa, dest);
+    // The frame keeps its masked bits, and failing pixels their word.
+    StoreLanes(mem, fa, FrameWords(shaded, fbaV, fbmskV, pass, dest), skip, n);
+  }
+  return row;
 }
 #endif
 
@@ -2530,8 +2552,21 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
     return eights;
   };
 #endif
+#if defined(ENGINE_SPANS_ZMM)
+  // Whether rows of two to seven pixels are drawn as one group each, a run
+  // of them a call (DrawRowsAsOneGroup).
+  const bool oneGroups = !kOne && !ate && lanesMay && paired && (!kZ || zPaired || st.depthHalvesPaired);
+#endif
 #endif
   for (const SpanRow* row = rows; row != rows + count; ++row) {
+#if defined(ENGINE_SPANS_ZMM)
+    // The run of one-group rows from here; the row it stops at (of another
+    // length, or one the group does not take) is drawn below as before.
+    if (oneGroups && row->x0 != row->x1 && row->x1 - row->x0 < kOneGroupTo) {
+      row = DrawRowsAsOneGroup<kTex, kGouraud, kZ, kBlend>(sp, ops, zLimit, row, rows + count, dx);
+      if (row == rows + count) break;
+    }
+#endif
     const int32_t y = row->y, x0 = row->x0, x1 = row->x1;
     at = row->at;
     frow = MakeRow(*st.fpsm, st.fbp, st.fbw, static_cast<uint32_t>(y));
@@ -2567,12 +2602,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, bool kOne = false>
         // groups reach fits their lanes. What is left (the rest after a
         // group near the end of memory, or a span the lanes do not fit)
         // takes the four-pixel groups below.
-#if defined(ENGINE_SPANS_ZMM)
-        // A row of one group: its lanes' start values alone.
-        if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 <= kOneGroupTo &&
-            DrawRowAsOneGroup<kTex, kGouraud, kZ, kBlend>(sp, frow, zrow, zLimit, ops, x, x1, at, dx))
-          continue;
-#endif
         if (paired && (!kZ || zPaired || st.depthHalvesPaired) && x1 - x + 1 >= kEightsFrom) {
           x = eightsOf()(sp, frow, zrow, zLimit, ops, x, x1, at, dx);
           // A row the groups drew whole skips the four-pixel groups' set-up.

@@ -1208,6 +1208,74 @@ TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
   }
 }
 
+// Rows of two to seven pixels are drawn a run of them at a time, so a run
+// must end at the row that is not one of them (one pixel, eight or more,
+// none, or one whose words leave memory) with that row drawn as before, go
+// on after it, and carry on across the walker's hand-offs of sixteen rows.
+// Triangles forty rows tall in cells across the frame: a slanted sliver
+// (rows of none, one and two pixels in turn, starting on odd and even
+// pixels), a kite whose rows grow past seven pixels and shrink again, and a
+// wedge whose rows run from seven pixels to one over the whole height; over
+// a depth buffer of noise (rows behind it whole skipped inside a run),
+// with the frame leaving memory at column 320 for one kind (its rows there
+// end a run, the rows past it begin none), with the scissor cutting the
+// cells' left half and the scan mask dropping every other row for another.
+TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x1606);
+  struct Kind {
+    const char* what;
+    u64 fbp, zpsm, ztst, prim, scanmsk;
+    bool cut;  // the scissor inside each cell
+  };
+  const Kind kKinds[] = {
+      {"perspective, bilinear, blended, 32-bit GEQUAL", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 0, false},
+      {"texel coordinates, fogged, unblended, 16-bit GREATER", 0, 0x32, 3, Prim(3, 1, 1, 1, 0, 1), 0, false},
+      {"untextured, fogged, without depth", 0, 0x30, 1, Prim(3, 1, 0, 1, 1, 0), 0, false},
+      // Without depth: a frame leaving memory keeps a tested or written
+      // depth buffer's pixels off the lanes.
+      {"flat, the frame leaving memory at column 320", 507, 0x30, 1, Prim(3, 0, 1, 0, 1, 0), 0, false},
+      {"cut at each cell's middle, every other row", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 2, true},
+  };
+  struct Shape {
+    const char* what;
+    double x[3], y[3];  // in the cell, pixels
+  };
+  const Shape kShapes[] = {{"sliver", {0, 12, 13.6}, {0, 40, 40}},
+                           {"kite", {6, 0, 12.5}, {0, 20.25, 40}},
+                           {"wedge", {0, 7.5, 4}, {0, 0, 40.5}}};
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const Kind& kind : kKinds) {
+    for (const Shape& shape : kShapes) {
+      Writes w;
+      w.Add(FRAME_1, Frame(kind.fbp, 10, 0x00, 0));
+      w.Add(ZBUF_1, Zbuf(140, kind.zpsm, kind.ztst == 1 ? 1 : 0));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, kind.ztst));
+      AddSceneTextureAndBlend(w);
+      w.Add(SCANMSK, kind.scanmsk);
+      w.Add(PRIM, kind.prim);
+      // Cells 21 pixels apart, a quarter pixel on each time, in two rows of
+      // cells (the first across the frame's page rows of 32); the fifteenth
+      // of a row across column 320.
+      for (int c = 0; c < 56; ++c) {
+        const double cx = 8 + 21 * (c % 28) + (c % 4) / 4.0 + (c % 28 >= 14 ? 8 : 0), cy = 2 + 46 * (c / 28);
+        const auto left = static_cast<u64>(cx + 3);
+        w.Add(SCISSOR_1, kind.cut ? Scissor(left, 639, 0, 447) : Scissor(0, 639, 0, 447));
+        for (int v = 0; v < 3; ++v) {
+          w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * v, 0xF0 - 0x30 * v, 0x40 + c * 3, 0x40 + 0x30 * v, 1.0f + v * 0.75f));
+          w.Add(ST, St(0.1f + v * 0.6f, 0.2f + c * 0.01f));
+          w.Add(UV, Uv(40 + 200 * v, 70 + 4 * c));
+          w.Add(XYZF2, Xyzf(Sx(cx + shape.x[v]), Sy(cy + shape.y[v]), u64{0x8000} << (4 * v), 0x10 + 0x70 * v));
+        }
+      }
+      if (!paths.Match(w, start, std::string(kind.what) + ", " + shape.what) && ++differing >= 5) return;
+    }
+  }
+}
+
 // The triangle walker's runs of rows where they start, stop and step:
 // triangles of one row (a run that is never stepped) to thirty-three, each
 // shape drawn whole and with the scissor cutting off its left, its right,
