@@ -801,28 +801,34 @@ void AddSceneTextureAndBlend(Writes& w) {
 // cross block edges and the page edge at 64 at every offset. Each with
 // perspective and with texel coordinates, depth formats of 32 and 24 bits,
 // blended and not, fogged and not (a triangle's colour and fog step in lanes
-// in spans of any length, the one-pixel spans have a path of their own).
+// in spans of any length, the one-pixel spans have a path of their own),
+// and with the vertex's alpha and untextured without depth, whose settings
+// have eight-pixel loops of their own: each loop starts a span's groups on
+// every pixel and ends them on every pixel of a group.
 TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
   using namespace platform::gs;
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0xB10C);
   struct Look {
-    u64 fst, zpsm, abe, fpsm, fge;
+    u64 fst, zpsm, abe, fpsm, fge, tcc = 1, tme = 1, ztst = 2, zmsk = 0;
   };
-  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00, 0}, {0, 0x1, 0, 0x01, 0}, {1, 0x1, 1, 0x00, 0},
-                             {1, 0x0, 0, 0x00, 0}, {0, 0x0, 1, 0x00, 1}, {1, 0x1, 0, 0x00, 1}};
+  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00, 0},       {0, 0x1, 0, 0x01, 0}, {1, 0x1, 1, 0x00, 0},
+                             {1, 0x0, 0, 0x00, 0},       {0, 0x0, 1, 0x00, 1}, {1, 0x1, 0, 0x00, 1},
+                             {0, 0x0, 1, 0x00, 0, 0},  // the vertex's alpha
+                             {0, 0x0, 1, 0x00, 0, 1, 0, 1, 1}};  // untextured, depth neither tested nor written
   PathsAgainstReference paths;
   int differing = 0;
   for (const Look& look : kLooks) {
     for (int left = 48; left < 72 && differing < 5; ++left) {
       Writes w;
       w.Add(FRAME_1, Frame(0, 10, look.fpsm, 0));
-      w.Add(ZBUF_1, Zbuf(140, 0x30 | look.zpsm, 0));
+      w.Add(ZBUF_1, Zbuf(140, 0x30 | look.zpsm, look.zmsk));
       w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
       w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
-      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, look.ztst));  // depth GEQUAL over the noise, or ALWAYS
       AddSceneTextureAndBlend(w);
-      w.Add(PRIM, Prim(3, 1, 1, look.fge, look.abe, look.fst));
+      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, look.tcc, 0));
+      w.Add(PRIM, Prim(3, 1, look.tme, look.fge, look.abe, look.fst));
       const double x0 = left, y0 = 3 + left % 5;
       w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
       w.Add(ST, St(0.1f, 0.2f));
@@ -840,9 +846,10 @@ TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
       w.Add(FOG, u64{0x80} << 56);
       w.Add(XYZ2, Xyz(Sx(x0), Sy(y0 + 40), 0x40000));
       if (!paths.Match(w, start,
-                       std::string(look.fst ? "texel coordinates" : "perspective") + ", depth psm " +
-                           std::to_string(look.zpsm) + (look.abe ? ", blended" : "") + (look.fge ? ", fogged" : "") +
-                           ", left edge " + std::to_string(left)))
+                       std::string(look.tme == 0 ? "untextured" : look.fst ? "texel coordinates" : "perspective") +
+                           ", depth psm " + std::to_string(look.zpsm) + (look.ztst == 1 ? " untested" : "") +
+                           (look.abe ? ", blended" : "") + (look.fge ? ", fogged" : "") +
+                           (look.tcc == 0 ? ", the vertex's alpha" : "") + ", left edge " + std::to_string(left)))
         ++differing;
     }
   }
