@@ -2114,8 +2114,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
       fL = _mm256_add_epi32(fL, fS);
     }
     __m256i dest;
-    const __m256i shaded =
-        ShadedGroup<kTex, kBlend>(ops, groupTex, u, v, vtx, fogF, fogG, fogCol, mem, fa, dest);
+    const __m256i shaded = ShadedGroup<kTex, kBlend>(ops, groupTex, u, v, vtx, fogF, fogG, fogCol, mem, fa, dest);
     // The lanes whose frame word is written, and the bits a written lane
     // keeps beyond the mask.
     __m256i framed = pass, kept = keepV;
