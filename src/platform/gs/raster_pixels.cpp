@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -990,17 +991,28 @@ inline Eight WidenEight(__m256i words) {
 
 // Texel columns or rows brought inside a level of `size` texels by REPEAT
 // (the low bits) or CLAMP, in lanes: SampleDecoded's wrap.
-[[gnu::always_inline]] inline __m256i WrapLanes(__m256i c, int32_t size, bool repeat) {
-  if (repeat) return _mm256_and_si256(c, _mm256_set1_epi32(size - 1));
-  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
+// `top` is the level's size less one in every lane.
+[[gnu::always_inline]] inline __m256i WrapLanes(__m256i c, __m256i top, bool repeat) {
+  if (repeat) return _mm256_and_si256(c, top);
+  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), top);
 }
 
-// Whether any lane lies outside [0, top].
-[[gnu::always_inline]] inline bool AnyOutside(__m256i c, int32_t top) {
-  const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), c),
-                                      _mm256_cmpgt_epi32(c, _mm256_set1_epi32(top)));
+// Whether any lane lies outside [0, top] (`top` in every lane).
+[[gnu::always_inline]] inline bool AnyOutside(__m256i c, __m256i top) {
+  const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), c), _mm256_cmpgt_epi32(c, top));
   return !_mm256_testz_si256(out, out);
 }
+
+// A level's width and height less one and less two in every lane, as
+// SampleEight compares and wraps the taps with them. Built once a span by
+// a loop of groups: rebuilt inside the taps, each group reloaded the sizes
+// from its stack and broadcast them again.
+struct LevelLanes {
+  __m256i wTop, hTop, wIn, hIn;  // w - 1, h - 1, w - 2, h - 2
+  [[gnu::always_inline]] static LevelLanes Of(int32_t w, int32_t h) {
+    return {_mm256_set1_epi32(w - 1), _mm256_set1_epi32(h - 1), _mm256_set1_epi32(w - 2), _mm256_set1_epi32(h - 2)};
+  }
+};
 
 // The texels of eight pixels at 12.4 coordinates u and v (32-bit lanes)
 // from a decoded level under REPEAT or CLAMP (repeatU, repeatV: REPEAT),
@@ -1008,8 +1020,9 @@ inline Eight WidenEight(__m256i words) {
 // and their checks are worked out in lanes; inside the level the taps come
 // from a window of it (TexelWindow) or are gathered, and where a tap leaves
 // it every tap's column and row are wrapped in lanes and gathered.
-[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, int wShift, bool linear,
-                                                bool repeatU, bool repeatV, __m256i u, __m256i v) {
+[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, const LevelLanes& lv,
+                                                int wShift, bool linear, bool repeatU, bool repeatV, __m256i u,
+                                                __m256i v) {
   const int64_t texels = int64_t{w} * h;
   const auto* base = reinterpret_cast<const int*>(d);
   const __m128i shift = _mm_cvtsi32_si128(wShift);
@@ -1017,8 +1030,9 @@ inline Eight WidenEight(__m256i words) {
   int32_t lo;
   if (!linear) {
     const __m256i tu = _mm256_srai_epi32(u, 4), tv = _mm256_srai_epi32(v, 4);
-    if (AnyOutside(tu, w - 1) || AnyOutside(tv, h - 1)) {
-      const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(WrapLanes(tv, h, repeatV), shift), WrapLanes(tu, w, repeatU));
+    if (AnyOutside(tu, lv.wTop) || AnyOutside(tv, lv.hTop)) {
+      const __m256i idx =
+          _mm256_add_epi32(_mm256_sll_epi32(WrapLanes(tv, lv.hTop, repeatV), shift), WrapLanes(tu, lv.wTop, repeatU));
       return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
     }
     const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(tv, shift), tu);
@@ -1033,13 +1047,14 @@ inline Eight WidenEight(__m256i words) {
   // pixel's first column so brought inside the level has its neighbour
   // inside too, the taps are those of the level's inside at that column (a
   // texture repeated over a surface is sampled far outside its level).
-  const __m256i uIn = repeatU ? _mm256_and_si256(u0, _mm256_set1_epi32(w - 1)) : u0;
-  const __m256i vIn = repeatV ? _mm256_and_si256(v0, _mm256_set1_epi32(h - 1)) : v0;
+  const __m256i uIn = repeatU ? _mm256_and_si256(u0, lv.wTop) : u0;
+  const __m256i vIn = repeatV ? _mm256_and_si256(v0, lv.hTop) : v0;
   __m256i t00, t10, t01, t11;
-  if (AnyOutside(uIn, w - 2) || AnyOutside(vIn, h - 2)) {
-    const __m256i ua = WrapLanes(u0, w, repeatU), ub = WrapLanes(_mm256_add_epi32(u0, one), w, repeatU);
-    const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, h, repeatV), shift);
-    const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), h, repeatV), shift);
+  if (AnyOutside(uIn, lv.wIn) || AnyOutside(vIn, lv.hIn)) {
+    const __m256i ua = WrapLanes(u0, lv.wTop, repeatU);
+    const __m256i ub = WrapLanes(_mm256_add_epi32(u0, one), lv.wTop, repeatU);
+    const __m256i ra = _mm256_sll_epi32(WrapLanes(v0, lv.hTop, repeatV), shift);
+    const __m256i rb = _mm256_sll_epi32(WrapLanes(_mm256_add_epi32(v0, one), lv.hTop, repeatV), shift);
     const __m256i i00 = _mm256_add_epi32(ra, ua), i10 = _mm256_add_epi32(ra, ub);
     const __m256i i01 = _mm256_add_epi32(rb, ua), i11 = _mm256_add_epi32(rb, ub);
     if (texels <= 8) {
@@ -1761,6 +1776,7 @@ struct GroupTexture {
   int32_t w, h;
   int wShift;
   bool repeatU, repeatV;
+  LevelLanes lanes = LevelLanes::Of(w, h);
 };
 
 // A group's words as the frame takes them before its mask: the taps at
@@ -1777,7 +1793,8 @@ template <int kTex, bool kBlend>
                                                   const uint32_t* mem, const uint32_t (&fa)[4], __m256i& dest) {
   GroupShades shades;
   if constexpr (kTex != 0) {
-    const Eight taps = SampleEight(tex.data, tex.w, tex.h, tex.wShift, kTex == 2, tex.repeatU, tex.repeatV, u, v);
+    const Eight taps =
+        SampleEight(tex.data, tex.w, tex.h, tex.lanes, tex.wShift, kTex == 2, tex.repeatU, tex.repeatV, u, v);
     shades = ShadeGroup(ops, taps, vtx, fogF, fogG, fogCol);
   } else if (ops.fge) {
     shades = FogGroup(vtx, fogF, fogG, fogCol);
@@ -1882,6 +1899,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
   const double texW = tw * 16.0, texH = th * 16.0;
   const bool repeatU = usual || t.wms == 0, repeatV = usual || t.wmt == 0;  // else CLAMP
+  // The taps' level, its sizes' lanes with it, set up once for every group.
+  const GroupTexture groupTex{tdata, tw, th, wShift, repeatU, repeatV};
   const bool ztest = usual || st.ztest, zwrite = usual || st.zwrite, gequal = usual || st.ztst == 2;
   // 16-bit depths: each pair of pixels in one half of a pair of words.
   const bool z16 = !usual && kZ && st.zpsm->unitBits == 16;
@@ -1896,6 +1915,11 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const Quad flatVtx = Widen(_mm_set1_epi32(static_cast<int>(flatWord)));
   const Quad fogCol = Widen(_mm_set1_epi32(static_cast<int>(st.fogcol[0] | st.fogcol[1] << 8 | st.fogcol[2] << 16)));
   const Quad flatFogF = QL::Set16(static_cast<int>(flat.f)), flatFogG = QL::Set16(static_cast<int>(255 - flat.f));
+  // The flat colour and fog as a group takes them, joined once a span (in
+  // the loop, each group joined them again from their halves' stack slots).
+  const GroupShades flatVtxShades = ShadesOf(Eight{flatVtx, flatVtx});
+  const GroupShades flatFogFShades = ShadesOf(Eight{flatFogF, flatFogF});
+  const GroupShades flatFogGShades = ShadesOf(Eight{flatFogG, flatFogG});
   const __m256i keepV = _mm256_set1_epi32(static_cast<int>(st.fbmsk));
   const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
   const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
@@ -1928,12 +1952,17 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
   const bool zRuns = kZ && (usual || RunsOfEightInBlocks(*st.zpsm));
   GroupRunWords runs(frow, zrow, static_cast<uint32_t>(x - lead), zRuns, z16);
-  for (x -= lead; x <= x1; x += 8) {
+  // The group at x; false where its words would leave memory (nothing of
+  // it drawn, S, T and Q as they were). Built twice: for the whole groups
+  // (kWhole: every lane drawn, all four pairs used), the span's middle,
+  // without the part groups' lane counts, masks and stand-in pairs, and
+  // for the part groups, a span's first (from an odd pixel) and its last.
+  auto group = [&]<bool kWhole>(std::bool_constant<kWhole>) __attribute__((always_inline)) -> bool {
     // The group's pixels are lanes [skip, n): only the first group skips,
     // only the last may end early; the pairs of words past n are not
     // touched (their addresses stand in for the first pair's).
-    const int skip = x < next ? 1 : 0, n = std::min(8, x1 - x + 1);
-    const bool whole = skip == 0 && n == 8;
+    const int skip = kWhole ? 0 : x < next ? 1 : 0, n = kWhole ? 8 : std::min(8, x1 - x + 1);
+    const bool whole = kWhole || (skip == 0 && n == 8);
     const int usedPairs = (n + 1) >> 1;
     // The texel coordinates first, whether the group is drawn or not: the
     // divide's wait (S, T and Q's sums, two divides, the floor) then runs
@@ -2021,7 +2050,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         at.t = tBefore;
         at.q = qBefore;
       }
-      break;
+      return false;
     }
     const __m256i valid = whole ? _mm256_set1_epi32(-1)
                                 : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
@@ -2061,7 +2090,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         colour.Step();
         fL = _mm256_add_epi32(fL, fS);
         next = x + n;
-        continue;
+        return true;
       }
       zOld = old;
       zNew = _mm256_or_si256(_mm256_andnot_si256(zBits, old), z16 ? _mm256_sllv_epi32(z, zShift) : z);
@@ -2074,19 +2103,18 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
       }
     }
 
-    GroupShades vtx = ShadesOf(Eight{flatVtx, flatVtx});
+    GroupShades vtx = flatVtxShades;
     if constexpr (kGouraud) {
       vtx = WidenShades(colour.Words());
       colour.Step();
     }
-    GroupShades fogF = ShadesOf(Eight{flatFogF, flatFogF}), fogG = ShadesOf(Eight{flatFogG, flatFogG});
+    GroupShades fogF = flatFogFShades, fogG = flatFogGShades;
     if (fogLanes) {
       FogOfLanes(fL, fogF, fogG);
       fL = _mm256_add_epi32(fL, fS);
     }
     __m256i dest;
-    const __m256i shaded = ShadedGroup<kTex, kBlend>(ops, {tdata, tw, th, wShift, repeatU, repeatV}, u, v, vtx, fogF,
-                                                     fogG, fogCol, mem, fa, dest);
+    const __m256i shaded = ShadedGroup<kTex, kBlend>(ops, groupTex, u, v, vtx, fogF, fogG, fogCol, mem, fa, dest);
     // The lanes whose frame word is written, and the bits a written lane
     // keeps beyond the mask.
     __m256i framed = pass, kept = keepV;
@@ -2115,6 +2143,11 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
     else
       StoreLanes(mem, fa, words, skip, n);
     next = x + n;
+    return true;
+  };
+  for (x -= lead; x <= x1; x += 8) {
+    const bool drawn = x >= next && x1 - x >= 7 ? group(std::true_type{}) : group(std::false_type{});
+    if (!drawn) break;
   }
   x = next;
   // A span drawn whole leaves its caller nothing to step to.
@@ -3177,7 +3210,7 @@ int32_t DrawVectorEights(const Span& sp, int32_t y, int32_t x, int32_t x1, Attr&
       DrawSpan<true, false, false, true>(sp, y, x, x + 7, at, dx);
       continue;
     }
-    const Eight tex = SampleEight(data, tw, th, wShift, linear, repeatU, repeatV, u, v);
+    const Eight tex = SampleEight(data, tw, th, LevelLanes::Of(tw, th), wShift, linear, repeatU, repeatV, u, v);
     // The frame's line sixteen pixels on is asked for while this group is
     // worked (eight pixels of a row share a line, in an order the hardware
     // prefetcher does not follow).

@@ -801,48 +801,60 @@ void AddSceneTextureAndBlend(Writes& w) {
 // cross block edges and the page edge at 64 at every offset. Each with
 // perspective and with texel coordinates, depth formats of 32 and 24 bits,
 // blended and not, fogged and not (a triangle's colour and fog step in lanes
-// in spans of any length, the one-pixel spans have a path of their own).
+// in spans of any length, the one-pixel spans have a path of their own),
+// and with the vertex's alpha and untextured without depth, whose settings
+// have eight-pixel loops of their own: each loop starts a span's groups on
+// every pixel and ends them on every pixel of a group. The noise's depths
+// lie above the triangles' and fail them; the last rows' triangles lie
+// above nearly all of it (zbase), so their groups are drawn, not skipped.
 TEST(GsFastPath, SceneSpansFromEveryPixelOfABlockRowMatchBitForBit) {
   using namespace platform::gs;
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0xB10C);
   struct Look {
-    u64 fst, zpsm, abe, fpsm, fge;
+    u64 fst, zpsm, abe, fpsm, fge, tcc = 1, tme = 1, ztst = 2, zmsk = 0, zbase = 0;
   };
-  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00, 0}, {0, 0x1, 0, 0x01, 0}, {1, 0x1, 1, 0x00, 0},
-                             {1, 0x0, 0, 0x00, 0}, {0, 0x0, 1, 0x00, 1}, {1, 0x1, 0, 0x00, 1}};
+  constexpr u64 kFront = 0xFFF00000;
+  constexpr Look kLooks[] = {{0, 0x0, 1, 0x00, 0},       {0, 0x1, 0, 0x01, 0}, {1, 0x1, 1, 0x00, 0},
+                             {1, 0x0, 0, 0x00, 0},       {0, 0x0, 1, 0x00, 1}, {1, 0x1, 0, 0x00, 1},
+                             {0, 0x0, 1, 0x00, 0, 1, 0, 1, 1},  // untextured, depth neither tested nor written
+                             {0, 0x0, 1, 0x00, 0, 1, 1, 2, 0, kFront},  // the usual, blended and not, in front
+                             {0, 0x0, 0, 0x00, 0, 1, 1, 2, 0, kFront},
+                             {0, 0x0, 1, 0x00, 0, 0, 1, 2, 0, kFront}};  // the vertex's alpha
   PathsAgainstReference paths;
   int differing = 0;
   for (const Look& look : kLooks) {
     for (int left = 48; left < 72 && differing < 5; ++left) {
       Writes w;
       w.Add(FRAME_1, Frame(0, 10, look.fpsm, 0));
-      w.Add(ZBUF_1, Zbuf(140, 0x30 | look.zpsm, 0));
+      w.Add(ZBUF_1, Zbuf(140, 0x30 | look.zpsm, look.zmsk));
       w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
       w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
-      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 2));  // depth GEQUAL over the noise
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, look.ztst));  // depth GEQUAL over the noise, or ALWAYS
       AddSceneTextureAndBlend(w);
-      w.Add(PRIM, Prim(3, 1, 1, look.fge, look.abe, look.fst));
+      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, 5, 5, look.tcc, 0));
+      w.Add(PRIM, Prim(3, 1, look.tme, look.fge, look.abe, look.fst));
       const double x0 = left, y0 = 3 + left % 5;
       w.Add(RGBAQ, Rgbaq(0x80, 0x70, 0x90, 0x80, 1.0f));
       w.Add(ST, St(0.1f, 0.2f));
       w.Add(UV, Uv(40, 70));
       w.Add(FOG, u64{0x10} << 56);
-      w.Add(XYZ2, Xyz(Sx(x0), Sy(y0), 0x8000));
+      w.Add(XYZ2, Xyz(Sx(x0), Sy(y0), look.zbase + 0x8000));
       w.Add(RGBAQ, Rgbaq(0x20, 0xF0, 0x40, 0xC0, 2.5f));
       w.Add(ST, St(2.0f, 0.4f));
       w.Add(UV, Uv(500, 90));
       w.Add(FOG, u64{0xF7} << 56);
-      w.Add(XYZ2, Xyz(Sx(x0 + 40), Sy(y0), 0x90000));
+      w.Add(XYZ2, Xyz(Sx(x0 + 40), Sy(y0), look.zbase + 0x90000));
       w.Add(RGBAQ, Rgbaq(0xFF, 0x10, 0x60, 0x40, 1.5f));
       w.Add(ST, St(0.3f, 1.4f));
       w.Add(UV, Uv(60, 400));
       w.Add(FOG, u64{0x80} << 56);
-      w.Add(XYZ2, Xyz(Sx(x0), Sy(y0 + 40), 0x40000));
+      w.Add(XYZ2, Xyz(Sx(x0), Sy(y0 + 40), look.zbase + 0x40000));
       if (!paths.Match(w, start,
-                       std::string(look.fst ? "texel coordinates" : "perspective") + ", depth psm " +
-                           std::to_string(look.zpsm) + (look.abe ? ", blended" : "") + (look.fge ? ", fogged" : "") +
-                           ", left edge " + std::to_string(left)))
+                       std::string(look.tme == 0 ? "untextured" : look.fst ? "texel coordinates" : "perspective") +
+                           ", depth psm " + std::to_string(look.zpsm) + (look.ztst == 1 ? " untested" : "") + (look.zbase != 0 ? " in front" : "") +
+                           (look.abe ? ", blended" : "") + (look.fge ? ", fogged" : "") +
+                           (look.tcc == 0 ? ", the vertex's alpha" : "") + ", left edge " + std::to_string(left)))
         ++differing;
     }
   }
