@@ -2831,10 +2831,8 @@ TEST(GsThreads, ACopyOutOfABlockBeingDrawnGoesBehindTheQueue) {
       const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
       memory[k].assign(m, m + Gs::kLocalMemoryBytes);
     }
-    for (int k = 1; k < 4; ++k) {
-      EXPECT_TRUE(memory[k] == memory[0]) << c.what << ", " << kCounts[k] << " threads";
-      EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
-    }
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
   }
   BandWorkers::SetReachedHook(nullptr);
 }
