@@ -2815,3 +2815,104 @@ TEST(GsThreads, ALargeDecodeBehindTheQueuesSeesEveryPrimitiveBeforeItAndNoneAfte
   BandWorkers::SetReachedHook(nullptr);
   for (int k = 1; k < 4; ++k) EXPECT_TRUE(memory[k] == memory[0]) << kCounts[k] << " threads";
 }
+
+// A copy out of a depth block still being drawn (the sun's occlusion test
+// copies a 16 x 16 block mid-picture) goes behind the queue that draws it
+// instead of waiting for it: sprites writing depth over every band, the
+// copy, then sprites writing other depths over the same block (the copy
+// must not see them), one thing after that touches the copy, and the
+// copy's pixels read back. With the first drawing thread slowed at every
+// band, 2, 4 and 8 threads leave one thread's memory and read back its
+// bytes, and the copy never waits: it goes behind the queue when a queued
+// sprite writes its source, and is made at once when none does.
+TEST(GsThreads, ACopyOutOfABlockBeingDrawnGoesBehindTheQueue) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  enum After { kNothing, kDrawnOver, kSampled, kCopiedAgain };
+  struct Case {
+    const char* what;
+    u64 sx, sy;  // the copied block's corner in the depth buffer
+    After after;
+    bool behind;  // the copy goes behind the queue (threaded)
+  };
+  const Case kCases[] = {
+      {"a block inside one band", 64, 64, kNothing, true},
+      {"a block of the bottom band", 320, 416, kNothing, true},
+      {"a block across two bands", 64, 56, kNothing, true},
+      {"a block no sprite reaches", 600, 0, kNothing, false},
+      {"its copy drawn over after", 64, 64, kDrawnOver, true},
+      {"its copy sampled after", 64, 64, kSampled, true},
+      {"its copy copied again", 64, 64, kCopiedAgain, true},
+  };
+  constexpr u64 kDepth = 160 * 32, kCopy = 320 * 32, kCopy2 = 330 * 32;  // blocks
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0xC0B1);
+  const auto depths = [](Gs& gs, uint32_t seed) {
+    gs.WriteRegister(PRIM, Prim(6));
+    for (uint32_t i = 0; i < 15; ++i) {
+      const uint32_t c = 0x0A1B2C + 0x030507 * (i + seed);
+      gs.WriteRegister(RGBAQ, Rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 0x80));
+      gs.WriteRegister(XYZ2, Xyz(Sx(20 + i * 3), Sy(30 * i), 0x10000 * (i + 1) + seed));
+      gs.WriteRegister(XYZ2, Xyz(Sx(400 - i * 5), Sy(30 * i + 36), 0x10000 * (i + 1) + seed));
+    }
+  };
+  const auto copy = [](Gs& gs, u64 sbp, u64 sx, u64 sy, u64 dbp) {
+    gs.WriteRegister(BITBLTBUF, BitBltBuf(sbp, 10, 0x30, dbp, 1, 0x30));
+    gs.WriteRegister(TRXPOS, TrxPos(sx, sy, 0, 0));
+    gs.WriteRegister(TRXREG, TrxReg(16, 16));
+    gs.WriteRegister(TRXDIR, 2);
+  };
+  BandWorkers::SetReachedHook(SlowThreadZero<300>);
+  for (const Case& c : kCases) {
+    constexpr int kCounts[] = {1, 2, 4, 8};
+    std::vector<uint8_t> memory[4];
+    std::vector<uint64_t> readBack[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::unique_ptr<Gs> chip = ChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
+      gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 0));
+      gs.WriteRegister(TEST_1, gstest::Test(0, 0, 0, 0, 0, 0, 1, 1));
+      depths(gs, 1);
+      const uint64_t waited = gs.QueueDraws(Gs::QueueDraw::kTransfer);
+      const uint64_t behind = gs.QueueDraws(Gs::QueueDraw::kDecodeBehind);
+      copy(gs, kDepth, c.sx, c.sy, kCopy);
+      EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer), waited) << c.what << ", " << kCounts[k] << " threads";
+      if (kCounts[k] > 1) {
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kDecodeBehind) - behind, c.behind ? 1u : 0u)
+            << c.what << ", " << kCounts[k] << " threads";
+      }
+      depths(gs, 2);
+      switch (c.after) {
+        case kNothing: break;
+        case kDrawnOver:
+          // A sprite into the copy's buffer, as a 16 x 16 frame, half over it.
+          gs.WriteRegister(FRAME_1, Frame(kCopy / 32, 1, 0x00));
+          gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 1));
+          gs.WriteRegister(SCISSOR_1, Scissor(0, 15, 0, 15));
+          gs.WriteRegister(XYZ2, Xyz(Sx(4), Sy(4), 0));
+          gs.WriteRegister(XYZ2, Xyz(Sx(12), Sy(20), 0));
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+          gs.WriteRegister(ZBUF_1, Zbuf(160, 0x30, 0));
+          gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+          break;
+        case kSampled:
+          // A sprite in the frame sampling the copy as a 16 x 16 texture.
+          gs.WriteRegister(TEX0_1, Tex0(kCopy, 1, 0x00, 4, 4, 1, 1));
+          gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+          gs.WriteRegister(UV, Uv(0, 0));
+          gs.WriteRegister(XYZ2, Xyz(Sx(200), Sy(300), 0xFFFFFF00u));
+          gs.WriteRegister(UV, Uv(16 * 16, 16 * 16));
+          gs.WriteRegister(XYZ2, Xyz(Sx(232), Sy(332), 0xFFFFFF00u));
+          break;
+        case kCopiedAgain: copy(gs, kCopy, 0, 0, kCopy2); break;
+      }
+      depths(gs, 3);
+      readBack[k] = ReadBack8x8(gs, c.after == kCopiedAgain ? kCopy2 : kCopy, 1, 0x00, 8, 8);
+      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(readBack[k], readBack[0]) << c.what << ", " << kCounts[k] << " threads";
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
