@@ -398,30 +398,19 @@ void Gs::Impl::LocalToLocal() {
   uint32_t dsx = field::trxpos::DSAX.Get(trxpos), dsy = field::trxpos::DSAY.Get(trxpos);
   uint32_t dirBits = field::trxpos::DIR.Get(trxpos);
   uint32_t w = field::trxreg::RRW.Get(trxreg), h = field::trxreg::RRH.Get(trxreg);
-  const RectCopy c{sf, df, sbp, sbw, ssx, ssy, dbp, dbw, dsx, dsy, w, h, dirBits};
-  // A copy out of a block still being drawn (a depth block read back
-  // mid-picture) goes behind the band drawing it instead of waiting.
-  if (QueueCopy(c)) {
-    MarkRect(*df, dbp, dbw, dsx, dsy, w, h);
-    return;
-  }
   FlushDrawsOver(Gs::QueueDraw::kTransfer, false, *sf, sbp, sbw, ssx, ssy, w, h);
   FlushDrawsOver(Gs::QueueDraw::kTransfer, true, *df, dbp, dbw, dsx, dsy, w, h);
   MarkRect(*df, dbp, dbw, dsx, dsy, w, h);
-  if (!CopyRect(mem.get(), c)) Fault("local-to-local copy leaves local memory: cut at its end");
-}
-
-bool CopyRect(uint32_t* mem, const RectCopy& c) {
   bool cut = false;
-  for (uint32_t j = 0; j < c.h; ++j) {
-    uint32_t y = (c.dir & 1) ? c.h - 1 - j : j;
-    for (uint32_t i = 0; i < c.w; ++i) {
-      uint32_t x = (c.dir & 2) ? c.w - 1 - i : i;
-      uint32_t v = ReadPixel(mem, *c.sf, c.sbp, c.sbw, c.ssx + x, c.ssy + y);
-      if (!WritePixel(mem, *c.df, c.dbp, c.dbw, c.dsx + x, c.dsy + y, v)) cut = true;
+  for (uint32_t j = 0; j < h; ++j) {
+    uint32_t y = (dirBits & 1) ? h - 1 - j : j;
+    for (uint32_t i = 0; i < w; ++i) {
+      uint32_t x = (dirBits & 2) ? w - 1 - i : i;
+      uint32_t v = ReadPixel(mem.get(), *sf, sbp, sbw, ssx + x, ssy + y);
+      if (!WritePixel(mem.get(), *df, dbp, dbw, dsx + x, dsy + y, v)) cut = true;
     }
   }
-  return !cut;
+  if (cut) Fault("local-to-local copy leaves local memory: cut at its end");
 }
 
 // RGBAQ, ST and UV each land in `cur` as one 8-byte store, and a kick

@@ -32,20 +32,6 @@ struct Context {
 struct RasterCache;
 struct DrawBatch;
 
-// A rectangle copied inside local memory (Gs::Impl::LocalToLocal): its
-// source's and destination's buffers, corners and size, and TRXPOS's
-// direction bits (which corner goes first).
-struct RectCopy {
-  const PsmInfo* sf;
-  const PsmInfo* df;
-  uint32_t sbp, sbw, ssx, ssy;
-  uint32_t dbp, dbw, dsx, dsy;
-  uint32_t w, h, dir;
-};
-// Copies it pixel by pixel; false when a pixel fell past the end of memory
-// (those are dropped).
-bool CopyRect(uint32_t* mem, const RectCopy& c);
-
 struct Gs::Impl {
   Impl();
   ~Impl();
@@ -151,12 +137,6 @@ struct Gs::Impl {
   // kept (Decoded::queuedIn) while it runs. Only when CanDecodeBehind.
   uint64_t DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
                         uint32_t w, uint32_t h);
-  // Queues a copy inside local memory to be done by the drawing thread of
-  // the one band whose queued primitives write its source, after them:
-  // false (nothing queued) unless it would otherwise wait for that band
-  // and nothing else queued touches its destination. Its destination's
-  // blocks count as written by that band from then on.
-  bool QueueCopy(const RectCopy& c);
 
   // The open transfer.
   struct Transfer {

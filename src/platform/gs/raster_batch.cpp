@@ -242,10 +242,6 @@ struct DrawQueue {
   // (below), the blocks it reads.
   raster::BlockSet texelBlocks;
   bool anyTexels = false;
-  // Blocks the work behind the queue writes (a copy, Gs::Impl::QueueCopy):
-  // whatever touches them waits for the queue whole.
-  raster::BlockSet behindWrites;
-  bool anyBehindWrites = false;
   uint64_t bands = 0;  // bit b: a queued primitive reaches band b
   // A band's cost, estimated as the queue is filled: the pixels of the
   // drawn boxes' rows in it, and a fixed amount a primitive for its walk.
@@ -312,7 +308,6 @@ struct DrawQueue {
   // The same for the whole queue (`writes`: texels read from memory too).
   bool Meets(const raster::BlocksAsked& asked, bool writes) const {
     if (writes && anyTexels && asked.Meets(texelBlocks)) return true;
-    if (anyBehindWrites && asked.Meets(behindWrites)) return true;
     for (uint32_t band = 0; band < writtenIn.size(); ++band)
       if ((bands >> band & 1) != 0 && BandMeets(band, asked, writes)) return true;
     return false;
@@ -335,8 +330,6 @@ struct DrawQueue {
       }
     if (anyTexels) texelBlocks.Reset();
     anyTexels = false;
-    if (anyBehindWrites) behindWrites.Reset();
-    anyBehindWrites = false;
     bands = 0;
     cellRowFrom = kCellRows;
     cellRowTo = 0;
@@ -624,13 +617,7 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   if (b.inFlight != 0) {
     uint64_t need[raster::kMaxBands] = {};
     bool needs = false;
-    // No thread begins this queue before every thread has ended the work
-    // behind an earlier one (BandWorkers::Meet), and so every band of that
-    // queue and of those before it.
-    int first = 0;
-    for (int k = 0; k < b.inFlight; ++k)
-      if (b.drawing[k]->behind) first = k + 1;
-    for (int k = first; k < b.inFlight; ++k) needs = NeedBeforeFollowing(*b.drawing[k], *q, need) || needs;
+    for (int k = 0; k < b.inFlight; ++k) needs = NeedBeforeFollowing(*b.drawing[k], *q, need) || needs;
     if (needs) {
       b.workers->WaitFor([&need](int thread) {
         return static_cast<uint32_t>(thread) < raster::kMaxBands ? need[thread] : 0;
@@ -700,10 +687,8 @@ bool WaitForBandsOver(DrawBatch& b, const raster::BlocksAsked& touched, bool wri
   uint64_t whole = 0;
   for (int k = 0; k < b.inFlight; ++k) {
     const DrawQueue& q = *b.drawing[k];
-    // Texels any band may read, or blocks the work behind it writes:
-    // every thread to its end.
-    if ((writes && q.anyTexels && touched.Meets(q.texelBlocks)) ||
-        (q.anyBehindWrites && touched.Meets(q.behindWrites))) {
+    // Texels any band may read: every thread to its end.
+    if (writes && q.anyTexels && touched.Meets(q.texelBlocks)) {
       whole = BandWorkers::Progress(q.generation, BandWorkers::kDone);
       continue;
     }
@@ -1076,40 +1061,6 @@ uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInf
   q->behind = std::move(part);
   HandOver(*this, b);
   return q->serial;
-}
-
-bool Gs::Impl::QueueCopy(const RectCopy& c) {
-  // (The drawing threads are started by the hand-over below if need be.)
-  if (threads < 2 || referencePath || !batch || c.w == 0 || c.h == 0) return false;
-  DrawBatch& b = *batch;
-  // Both rectangles inside memory and apart: no pixel is cut, and none
-  // depends on the order of the copy's own pixels beyond one thread's.
-  BatchRegion from, to;
-  if (!raster::BufferWords(*c.sf, c.sbp, c.sbw, c.ssx + c.w - 1, c.ssy + c.h - 1, &from.from, &from.to) ||
-      !raster::BufferWords(*c.df, c.dbp, c.dbw, c.dsx + c.w - 1, c.dsy + c.h - 1, &to.from, &to.to) ||
-      from.Overlaps(to))
-    return false;
-  // Coordinates wrapping at 2048 (every block) are left to the copy at once.
-  if (c.ssx + c.w > 2048 || c.ssy + c.h > 2048 || c.dsx + c.w > 2048 || c.dsy + c.h > 2048) return false;
-  raster::BlocksAsked read;
-  raster::ForEachBlockOf(*c.sf, c.sbp, c.sbw, c.ssx, c.ssy, c.w, c.h, [&read](uint32_t i) { read.Set(i); });
-  // Only one that would wait: queued work writes its source.
-  bool waits = b.filling->Meets(read, false);
-  for (int k = 0; k < b.inFlight; ++k) waits = waits || b.drawing[k]->Meets(read, false);
-  if (!waits) return false;
-  DrawQueue* q = b.filling;
-  // Counted with the decodes behind the queues: a hand-over made early.
-  if (!q->commands.empty()) ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeBehind)];
-  q->anyTexels = true;
-  raster::ForEachBlockOf(*c.sf, c.sbp, c.sbw, c.ssx, c.ssy, c.w, c.h, [q](uint32_t i) { q->texelBlocks.Set(i); });
-  q->anyBehindWrites = true;
-  raster::ForEachBlockOf(*c.df, c.dbp, c.dbw, c.dsx, c.dsy, c.w, c.h, [q](uint32_t i) { q->behindWrites.Set(i); });
-  uint32_t* mem = this->mem.get();
-  q->behind = [mem, c](int part, int) {
-    if (part == 0) CopyRect(mem, c);
-  };
-  HandOver(*this, b);
-  return true;
 }
 
 void Gs::SetThreads(int threads) {
