@@ -449,7 +449,11 @@ inline void DrawInside(const Span& sp, SpanFn fn, int32_t y, int32_t x0, int32_t
 // anything else reads or writes the memory the rows draw to.
 class SpanRows {
  public:
-  static constexpr int kRows = 16;
+  // A third of the game's triangles are taller than sixteen rows: at
+  // thirty-two most of them are one call, whose settings, eights' choice and
+  // run of one-group rows are then set up once, not once for each sixteen
+  // rows. The rows stay in the first level of the cache (some 3 KiB).
+  static constexpr int kRows = 32;
   SpanRows(const Span& sp, SpanFn fn, const Attr& dx)
       : sp_(sp), fn_(fn), dx_(dx), limit_(sp.gs->referencePath ? 1 : kRows) {}
   SpanRows(const SpanRows&) = delete;

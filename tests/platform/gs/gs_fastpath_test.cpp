@@ -1223,7 +1223,7 @@ TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
 // Rows of two to seven pixels are drawn a run of them at a time, so a run
 // must end at the row that is not one of them (one pixel, eight or more,
 // none, or one whose words leave memory) with that row drawn as before, go
-// on after it, and carry on across the walker's hand-offs of sixteen rows.
+// on after it, and carry on across the walker's hand-offs (SpanRows::kRows).
 // Triangles forty rows tall in cells across the frame: a slanted sliver
 // (rows of none, one and two pixels in turn, starting on odd and even
 // pixels), a kite whose rows grow past seven pixels and shrink again, and a
@@ -1234,6 +1234,7 @@ TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
 // cells' left half and the scan mask dropping every other row for another.
 TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
   using namespace platform::gs;
+  static_assert(raster::SpanRows::kRows < 40, "the triangles below must cross a hand-off");
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x1606);
   struct Kind {
@@ -1289,8 +1290,9 @@ TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
 }
 
 // The triangle walker's runs of rows where they start, stop and step:
-// triangles of one row (a run that is never stepped) to thirty-three, each
-// shape drawn whole and with the scissor cutting off its left, its right,
+// triangles of one row (a run that is never stepped) to sixty-five (two
+// of the walker's hand-offs to the spans), each shape drawn whole and with
+// the scissor cutting off its left, its right,
 // its top and its bottom half (the runs then start and end inside it),
 // under no scan mask and under each of the two; the shapes have two left
 // edges, two right edges, a horizontal top edge, or are slivers reaching
@@ -1326,7 +1328,10 @@ TEST(GsFastPath, TriangleRowsOfEveryHeightCutAtEveryEdgeMatchBitForBit) {
   };
   constexpr Cut kCuts[] = {{"whole", -1, 2, -1, 2}, {"left cut", 0.5, 2, -1, 2}, {"right cut", -1, 0.5, -1, 2},
                            {"top cut", -1, 2, 0.5, 2}, {"bottom cut", -1, 2, -1, 0.5}};
-  constexpr int kHeights[] = {1, 2, 3, 4, 7, 16, 33};
+  // Around the walker's hand-offs to the spans: a batch one row short of
+  // full, full, one more, and two full with one more.
+  constexpr int kRows = platform::gs::raster::SpanRows::kRows;
+  constexpr int kHeights[] = {1, 2, 3, 4, 7, 16, kRows - 1, kRows, kRows + 1, 2 * kRows + 1};
   PathsAgainstReference paths;
   int differing = 0;
   for (const int height : kHeights) {
