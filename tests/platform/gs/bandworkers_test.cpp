@@ -89,8 +89,9 @@ TEST(BandWorkers, EveryWaitSeesItsPointsOnMoreThreadsThanCores) {
 }
 
 // Every set of threads given work, each asleep when the job starts: the
-// caller wakes the first two of the set and each woken thread the next two,
-// so a place the tree misses leaves a thread asleep with its part undone.
+// caller wakes the lowest of the set and the first thread to start the job
+// wakes the rest by their bits, so a bit missed (or another thread's woken
+// instead) leaves a thread asleep with its part undone.
 TEST(BandWorkers, EachThreadGivenWorkIsWokenFromSleepWhicheverSetIsGiven) {
   constexpr int kThreads = 8;
   auto workers = std::make_unique<BandWorkers>(kThreads);
@@ -275,4 +276,67 @@ TEST(BandWorkers, AJobsMeetingPointsHoldEveryThreadUntilAllHaveComeThere) {
   }
   workers.Wait();
   EXPECT_EQ(early.load(), 0u);
+}
+
+namespace {
+
+// Holds one thread once on its way to sleep: marked asleep, its word seen
+// unchanged, not yet in the futex call. 1 armed, 2 holding, 3 released.
+std::atomic<int> g_sleepTarget{-1};
+std::atomic<int> g_sleepHold{0};
+
+void HoldOnTheWayToSleep(int index) {
+  if (index != g_sleepTarget.load()) return;
+  int armed = 1;
+  if (!g_sleepHold.compare_exchange_strong(armed, 2)) return;
+  while (g_sleepHold.load() != 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+}  // namespace
+
+// A thread going to sleep just as a job is handed over: held after it has
+// marked itself asleep and seen its word unchanged, before its futex call,
+// while the caller stores its word and wakes it (a wake that finds nobody
+// in the futex yet). The job is given to that thread alone, to it and the
+// others, or to the others only and to it in the next job (its sleep then
+// ended by a job not its own, and begun again). Whichever, every thread
+// given a part runs it; one left asleep is a hang, given up on after a
+// while.
+TEST(BandWorkers, AThreadGoingToSleepAsAJobIsHandedOverStillRunsIt) {
+  for (const int threads : {2, 8}) {
+    auto workers = std::make_unique<BandWorkers>(threads);
+    ASSERT_EQ(workers->Count(), threads);
+    std::atomic<uint32_t> ran{0};
+    const std::function<void(int)> work = [&ran](int index) { ran.fetch_or(1u << index); };
+    BandWorkers::SetSleepHook(HoldOnTheWayToSleep);
+    for (int target = 0; target < threads; ++target) {
+      const uint32_t all = (1u << threads) - 1, alone = 1u << target;
+      const uint32_t cases[][2] = {{alone, 0}, {all, 0}, {all & ~alone, alone}};
+      for (const auto& given : cases) {
+        // The target runs a job, then is held on its way back to sleep.
+        g_sleepTarget.store(target);
+        g_sleepHold.store(1);
+        workers->Start(work, [target](int thread) { return thread == target; });
+        while (g_sleepHold.load() != 2) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ran.store(0);
+        for (const uint32_t set : given)
+          if (set != 0) workers->Start(work, [set](int thread) { return (set >> thread & 1) != 0; });
+        g_sleepHold.store(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!workers->Done()) {
+          ADD_FAILURE() << threads << " threads, thread " << target << " held, given " << given[0] << " then "
+                        << given[1] << ": only " << ran.load() << " ran";
+          BandWorkers::SetSleepHook(nullptr);
+          static_cast<void>(workers.release());
+          return;
+        }
+        workers->Wait();
+        EXPECT_EQ(ran.load(), given[0] | given[1]) << threads << " threads, thread " << target << " held";
+      }
+    }
+    BandWorkers::SetSleepHook(nullptr);
+    g_sleepTarget.store(-1);
+  }
 }
