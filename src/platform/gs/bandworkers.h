@@ -165,6 +165,7 @@ class BandWorkers {
     uint32_t asleep = 0;
     for (std::size_t i = 0; i < m_threads.size(); ++i)
       if ((told & BitOf(i)) != 0 && m_slots[i].asleep.load()) asleep |= BitOf(i);
+    if (const StartHook hook = s_startHook.load(std::memory_order_acquire); hook != nullptr) hook();
     // One woken here, the lowest; the rest left to the first thread to
     // start the job (TakeRest), unless one has started it already: each
     // side swaps the round's word, so exactly one of them wakes the rest.
@@ -268,6 +269,11 @@ class BandWorkers {
   // bell and wake it first), so a test can hold it there.
   using SleepHook = void (*)(int index);
   static void SetSleepHook(SleepHook hook) { s_sleepHook.store(hook, std::memory_order_release); }
+  // Tests only: called on the caller in Start once the threads are told and
+  // the bell rung, before it names the threads left asleep (where a thread
+  // awake may start the job first), so a test can hold it there.
+  using StartHook = void (*)();
+  static void SetStartHook(StartHook hook) { s_startHook.store(hook, std::memory_order_release); }
   // Tests only: whether thread i has marked itself asleep (it may still be
   // on its way into the futex).
   bool Asleep(int i) const { return m_slots[static_cast<std::size_t>(i)].asleep.load(); }
@@ -379,6 +385,7 @@ class BandWorkers {
   std::vector<std::thread> m_threads;
   static inline std::atomic<ReachedHook> s_reachedHook{nullptr};
   static inline std::atomic<SleepHook> s_sleepHook{nullptr};
+  static inline std::atomic<StartHook> s_startHook{nullptr};
 };
 
 }  // namespace platform::gs::raster

@@ -340,3 +340,67 @@ TEST(BandWorkers, AThreadGoingToSleepAsAJobIsHandedOverStillRunsIt) {
     g_sleepTarget.store(-1);
   }
 }
+
+namespace {
+
+// Thread 0 spins in its part of a job until let go; the caller, held in
+// the next Start before it names the threads left asleep, lets it go and
+// waits until it has started its part of the next job.
+std::atomic<bool> g_letGo{false};
+std::atomic<bool> g_startedNext{false};
+std::atomic<bool> g_holdStart{false};
+
+void LetThreadZeroStartFirst() {
+  if (!g_holdStart.load()) return;
+  g_letGo.store(true);
+  while (!g_startedNext.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+}  // namespace
+
+// A thread awake starts a job before the caller has named the threads it
+// left asleep: the caller must then wake them all itself. Thread 0 is busy
+// in a job of its own while the others fall asleep; the next job is given
+// to every thread, and thread 0 starts it while the caller is held after
+// telling the threads. Every thread runs its part, on 3 and 8 threads; one
+// left asleep is a hang, given up on after a while.
+TEST(BandWorkers, ThreadsLeftAsleepAreWokenWhenAnAwakeOneStartsTheJobFirst) {
+  for (const int threads : {3, 8}) {
+    auto workers = std::make_unique<BandWorkers>(threads);
+    ASSERT_EQ(workers->Count(), threads);
+    std::atomic<uint32_t> ran{0};
+    const std::function<void(int)> busy = [](int) {
+      while (!g_letGo.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    const std::function<void(int)> work = [&ran](int index) {
+      ran.fetch_or(1u << index);
+      if (index == 0) g_startedNext.store(true);
+    };
+    BandWorkers::SetStartHook(LetThreadZeroStartFirst);
+    for (int round = 0; round < 20; ++round) {
+      g_letGo.store(false);
+      g_startedNext.store(false);
+      g_holdStart.store(false);
+      ran.store(0);
+      workers->Start(busy, [](int thread) { return thread == 0; });
+      for (int t = 1; t < threads; ++t)
+        while (!workers->Asleep(t)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      g_holdStart.store(true);
+      workers->Start(work, [](int) { return true; });
+      g_holdStart.store(false);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (!workers->Done()) {
+        ADD_FAILURE() << threads << " threads, round " << round << ": only " << ran.load() << " ran";
+        BandWorkers::SetStartHook(nullptr);
+        static_cast<void>(workers.release());
+        return;
+      }
+      workers->Wait();
+      EXPECT_EQ(ran.load(), (1u << threads) - 1) << threads << " threads, round " << round;
+    }
+    BandWorkers::SetStartHook(nullptr);
+  }
+}
