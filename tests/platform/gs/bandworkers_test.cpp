@@ -28,6 +28,18 @@ void HoldThreadZero(int index, uint32_t point) {
   while (g_hold.load() != 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Whether every thread has ended the latest job within ten seconds: a
+// thread never woken would hang a Wait (and the destructor's), so a test
+// gives up on it and leaves the workers, threads asleep, unfreed.
+bool DoneWithinAWhile(std::unique_ptr<BandWorkers>& workers) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  if (workers->Done()) return true;
+  static_cast<void>(workers.release());
+  return false;
+}
+
 TEST(BandWorkers, AWaitIsNotEndedByAThreadStillFinishingTheJobBefore) {
   BandWorkers workers(2);
   ASSERT_EQ(workers.Count(), 2);
@@ -106,14 +118,8 @@ TEST(BandWorkers, EachThreadGivenWorkIsWokenFromSleepWhicheverSetIsGiven) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ran.store(0);
     workers->Start(work, [given](int thread) { return (given >> thread & 1) != 0; });
-    // A thread never woken would hang the Wait (and the destructor's):
-    // give up on it after a while and leave it asleep.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (!workers->Done()) {
+    if (!DoneWithinAWhile(workers)) {
       ADD_FAILURE() << "threads given " << given << ": only " << ran.load() << " ran";
-      static_cast<void>(workers.release());
       return;
     }
     workers->Wait();
@@ -322,14 +328,10 @@ TEST(BandWorkers, AThreadGoingToSleepAsAJobIsHandedOverStillRunsIt) {
         for (const uint32_t set : given)
           if (set != 0) workers->Start(work, [set](int thread) { return (set >> thread & 1) != 0; });
         g_sleepHold.store(3);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
-          std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (!workers->Done()) {
+        if (!DoneWithinAWhile(workers)) {
           ADD_FAILURE() << threads << " threads, thread " << target << " held, given " << given[0] << " then "
                         << given[1] << ": only " << ran.load() << " ran";
           BandWorkers::SetSleepHook(nullptr);
-          static_cast<void>(workers.release());
           return;
         }
         workers->Wait();
@@ -389,13 +391,9 @@ TEST(BandWorkers, ThreadsLeftAsleepAreWokenWhenAnAwakeOneStartsTheJobFirst) {
       g_holdStart.store(true);
       workers->Start(work, [](int) { return true; });
       g_holdStart.store(false);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      if (!workers->Done()) {
+      if (!DoneWithinAWhile(workers)) {
         ADD_FAILURE() << threads << " threads, round " << round << ": only " << ran.load() << " ran";
         BandWorkers::SetStartHook(nullptr);
-        static_cast<void>(workers.release());
         return;
       }
       workers->Wait();
