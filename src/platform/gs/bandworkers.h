@@ -43,16 +43,21 @@ namespace platform::gs::raster {
 // else tells it as it tells the busy ones, and the thread counts it done
 // itself once it gets there.
 //
-// Each thread sleeps on a word of its own, so a job wakes only the threads
-// it has work for (a queue of one small primitive wakes one), and a wait's
+// The threads sleep on one word, each under a bit of its own (a futex bit
+// set), so that one system call wakes any set of them. The caller wakes
+// one of the threads it tells that are asleep, and the first thread to
+// start the job wakes the rest in one call (or the caller does, when a
+// thread has started it before the caller named the rest): a hand-over
+// costs the game's thread one call waking one thread, and the drawing
+// threads one more. On a paravirtualised machine a futex call costs some
+// 5 us and each thread it wakes a little more: eight woken in one call
+// cost about what two calls waking one each do. Before, the caller woke
+// two threads and each woken thread two more (a tree): two calls a
+// hand-over on the game's thread and some six on the drawing threads, each
+// woken thread starting a call later than the one that woke it. A wait's
 // end wakes the caller once, by the last of the threads it waits for, only
-// when the caller has gone to sleep. The caller wakes two of the threads
-// given work and each woken thread two more (a tree): a wake is a system
-// call, and eight of them a hand-over were a good part of the game's
-// thread's time, where the drawing threads have time to spare. The threads
-// that have ended the job before come first in the wake order: the others
-// are awake and see the new job themselves. No thread wakes another just
-// to take a lock.
+// when the caller has gone to sleep. No thread wakes another just to take
+// a lock.
 //
 // Nobody spins before sleeping, though a wake costs the waker some 10 us on
 // a paravirtualised machine: the sleeps are long. In the fishing scene and
@@ -84,8 +89,6 @@ class BandWorkers {
   explicit BandWorkers(int count) : m_slots(std::make_unique<Slot[]>(static_cast<std::size_t>(count))) {
     for (Round& r : m_rounds) {
       r.busy = std::make_unique<bool[]>(static_cast<std::size_t>(count));
-      r.place = std::make_unique<uint32_t[]>(static_cast<std::size_t>(count));
-      r.wakeOrder = std::make_unique<uint32_t[]>(static_cast<std::size_t>(count));
     }
     for (int i = 0; i < count; ++i) {
       try {
@@ -102,10 +105,9 @@ class BandWorkers {
     Wait();
     m_stop.store(true);
     ++m_generation;
-    for (std::size_t i = 0; i < m_threads.size(); ++i) {
-      m_slots[i].go.store(m_generation);
-      Wake(m_slots[i].go, 1);
-    }
+    for (std::size_t i = 0; i < m_threads.size(); ++i) m_slots[i].go.store(m_generation);
+    m_bell.fetch_add(1);
+    if (!m_threads.empty()) WakeBits(~0u);
     for (std::thread& t : m_threads) t.join();
   }
   BandWorkers(const BandWorkers&) = delete;
@@ -134,51 +136,43 @@ class BandWorkers {
     m_generation = generation;
     Round& r = m_rounds[generation % kRounds];
     r.job = &job;
-    r.woken = 0;
     for (std::atomic<uint32_t>& met : r.met) met.store(0);
+    r.rest.store(kRestOpen);
     const uint64_t endedBefore = Progress(generation - 1, kDone);
-    // The busy threads that have ended the job before first, then those
-    // that still run it (as first seen: one that ends it between the two
-    // passes must still get a place).
-    constexpr uint32_t kNoPlace = UINT32_MAX;
+    for (std::size_t i = 0; i < m_threads.size(); ++i) r.busy[i] = everyThread || busy(static_cast<int>(i));
+    // Published by the slots' words: a thread reads the job only after it
+    // has seen its word change. A thread given no part is done with this
+    // job at once when it has ended the one before (and is not told);
+    // else it is told as the busy ones are and counts it done itself.
+    uint32_t told = 0;
     for (std::size_t i = 0; i < m_threads.size(); ++i) {
-      r.busy[i] = everyThread || busy(static_cast<int>(i));
-      r.place[i] = kNoPlace;
-      if (!r.busy[i] || m_slots[i].progress.load() < endedBefore) continue;
-      r.place[i] = r.woken;
-      r.wakeOrder[r.woken++] = static_cast<uint32_t>(i);
-    }
-    for (std::size_t i = 0; i < m_threads.size(); ++i) {
-      if (!r.busy[i] || r.place[i] != kNoPlace) continue;
-      r.place[i] = r.woken;
-      r.wakeOrder[r.woken++] = static_cast<uint32_t>(i);
-    }
-    // A thread given no part: done with this job at once when it has ended
-    // the one before; else it is told (below) and counts it done itself.
-    // Told here, before the busy ones' words: none of them wakes it.
-    for (std::size_t i = 0; i < m_threads.size(); ++i) {
-      if (r.busy[i]) continue;
       Slot& slot = m_slots[i];
-      uint64_t ended = endedBefore;
-      if (slot.progress.compare_exchange_strong(ended, Progress(generation, kDone))) continue;
+      if (!r.busy[i]) {
+        uint64_t ended = endedBefore;
+        if (slot.progress.compare_exchange_strong(ended, Progress(generation, kDone))) continue;
+      }
       slot.go.store(generation);
-      // It may have ended the job before and marked itself asleep after
-      // the swap failed and before its word was stored.
-      if (slot.asleep.load()) Wake(slot.go, 1);
+      told |= BitOf(i);
     }
-    // Published by the slots' words: a thread reads the job and the wake
-    // order only after it has seen its word change. A thread between its
-    // last look and its sleep has marked itself asleep first, so either it
-    // sees the new word or it is woken (both sides sequentially consistent;
-    // a thread waking another does so after that one's word is stored); the
-    // futex itself refuses to sleep on a changed word. The words are stored
-    // last place first: a thread not asleep sees its word as soon as it is
-    // stored and wakes the places after its own at once, and a wake before
-    // such a word was stored was lost (the woken thread found its word
-    // unchanged and slept again: 2 of 3,158 runs of 2,000 jobs under load
-    // hung so).
-    for (uint32_t k = r.woken; k-- > 0;) m_slots[r.wakeOrder[k]].go.store(generation);
-    WakePlaces(r, 0, 2);
+    // Then the bell rings, and those told that are asleep are woken in one
+    // call. A thread reads the bell before it looks at its word a last
+    // time, marks itself asleep between the two, and sleeps only while the
+    // bell holds what it read (the futex refuses a changed word): either it
+    // sees its word changed, or it is marked asleep before the bell rings
+    // and is woken, or the bell has rung and it does not sleep (all
+    // sequentially consistent).
+    m_bell.fetch_add(1);
+    uint32_t asleep = 0;
+    for (std::size_t i = 0; i < m_threads.size(); ++i)
+      if ((told & BitOf(i)) != 0 && m_slots[i].asleep.load()) asleep |= BitOf(i);
+    if (const StartHook hook = s_startHook.load(std::memory_order_acquire); hook != nullptr) hook();
+    // One woken here, the lowest; the rest left to the first thread to
+    // start the job (TakeRest), unless one has started it already: each
+    // side swaps the round's word, so exactly one of them wakes the rest.
+    const uint32_t first = asleep & (0u - asleep), rest = asleep & ~first;
+    uint32_t now = first;
+    if (rest != 0 && r.rest.exchange(rest) == kRestTaken) now = asleep;
+    if (now != 0) WakeBits(now);
     return generation;
   }
   // Whether every thread has ended the latest job (and so every one).
@@ -269,6 +263,17 @@ class BandWorkers {
   // Reached that ended the job before, about to load it.
   using ReachedHook = void (*)(int index, uint32_t point);
   static void SetReachedHook(ReachedHook hook) { s_reachedHook.store(hook, std::memory_order_release); }
+  // Tests only: called on a thread about to sleep, after it marked itself
+  // asleep and found its word unchanged, before the futex call (where a
+  // thread held up by the system lets the caller store its word, ring the
+  // bell and wake it first), so a test can hold it there.
+  using SleepHook = void (*)(int index);
+  static void SetSleepHook(SleepHook hook) { s_sleepHook.store(hook, std::memory_order_release); }
+  // Tests only: called on the caller in Start once the threads are told and
+  // the bell rung, before it names the threads left asleep (where a thread
+  // awake may start the job first), so a test can hold it there.
+  using StartHook = void (*)();
+  static void SetStartHook(StartHook hook) { s_startHook.store(hook, std::memory_order_release); }
   // Tests only: whether thread i has marked itself asleep (it may still be
   // on its way into the futex).
   bool Asleep(int i) const { return m_slots[static_cast<std::size_t>(i)].asleep.load(); }
@@ -277,12 +282,15 @@ class BandWorkers {
   // A job's words: kept for kRounds jobs, those running and the next.
   struct Round {
     const std::function<void(int)>* job = nullptr;
-    std::unique_ptr<bool[]> busy;         // per thread: given a part
-    std::unique_ptr<uint32_t[]> place;    // per busy thread: its place in the wake order
-    std::unique_ptr<uint32_t[]> wakeOrder;  // the busy threads in the order they are woken
-    uint32_t woken = 0;
+    std::unique_ptr<bool[]> busy;  // per thread: given a part
     // The threads arrived at each of the job's meeting points (Meet).
     std::atomic<uint32_t> met[kMeetings] = {};
+    // The threads told that the caller left asleep for the first thread to
+    // start the job to wake (bits, below 2^32), kRestOpen until the caller
+    // says, kRestTaken once a thread has come. A thread reaches the round
+    // only before it ends the job, and Start reuses it only once every
+    // thread has ended it.
+    mutable std::atomic<uint64_t> rest{0};
   };
 
   // Whether thread i has come as far as `progress`.
@@ -296,14 +304,25 @@ class BandWorkers {
   static void Wake(std::atomic<uint32_t>& word, int count) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
   }
-
-  // Wakes those asleep among the threads at places [from, from + count)
-  // of a job's wake order.
-  void WakePlaces(const Round& r, uint32_t from, uint32_t count) {
-    for (uint32_t k = from; k < from + count && k < r.woken; ++k) {
-      Slot& slot = m_slots[r.wakeOrder[k]];
-      if (slot.asleep.load()) Wake(slot.go, 1);
-    }
+  // A thread's bit on the bell: threads 32 apart share one (a wake for one
+  // wakes both, and the other, its word unchanged, sleeps again).
+  static uint32_t BitOf(std::size_t i) { return 1u << (i % 32); }
+  // Sleeps on the bell while it holds `seen`, until a wake names `bit`.
+  void SleepOnBell(uint32_t seen, uint32_t bit) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_bell), FUTEX_WAIT_BITSET_PRIVATE, seen, nullptr, nullptr, bit);
+  }
+  // Wakes every thread asleep on the bell under one of `bits` (not 0).
+  void WakeBits(uint32_t bits) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_bell), FUTEX_WAKE_BITSET_PRIVATE, INT_MAX, nullptr, nullptr,
+            bits);
+  }
+  // On a thread starting its part of a job: the first to come wakes the
+  // threads the caller left asleep for it, if the caller has named them.
+  static constexpr uint64_t kRestOpen = uint64_t{1} << 32, kRestTaken = uint64_t{1} << 33;
+  void TakeRest(const Round& r) {
+    if (r.rest.load() == kRestTaken) return;
+    const uint64_t rest = r.rest.exchange(kRestTaken);
+    if (rest != kRestOpen && rest != kRestTaken) WakeBits(static_cast<uint32_t>(rest));
   }
 
   void Loop(int index) {
@@ -312,10 +331,13 @@ class BandWorkers {
     for (;;) {
       uint32_t now = slot.go.load();
       while (now == seen) {
+        // The bell first, then the word (Start's order reversed).
+        const uint32_t bell = m_bell.load();
         slot.asleep.store(true);
         now = slot.go.load();
         if (now == seen) {
-          Sleep(slot.go, seen);
+          if (const SleepHook hook = s_sleepHook.load(std::memory_order_acquire); hook != nullptr) hook(index);
+          SleepOnBell(bell, BitOf(static_cast<std::size_t>(index)));
           now = slot.go.load();
         }
         slot.asleep.store(false);
@@ -328,11 +350,8 @@ class BandWorkers {
         if (slot.progress.load() >= Progress(generation, kDone)) continue;
         const Round& r = m_rounds[generation % kRounds];
         slot.current = generation;
-        if (r.busy[static_cast<std::size_t>(index)]) {
-          // The places after its own: 2k + 2 and 2k + 3.
-          WakePlaces(r, 2 * r.place[static_cast<std::size_t>(index)] + 2, 2);
-          (*r.job)(index);
-        }
+        TakeRest(r);
+        if (r.busy[static_cast<std::size_t>(index)]) (*r.job)(index);
         Reached(index, kDone);
       }
       seen = now;
@@ -343,7 +362,7 @@ class BandWorkers {
                 "a futex waits on the atomic's own word");
   // A thread's words, a cache line of their own.
   struct alignas(64) Slot {
-    std::atomic<uint32_t> go{0};  // the latest job it was told of
+    std::atomic<uint32_t> go{0};  // the latest job it was told of (not slept on: the bell is)
     // The job it has reached and the point in it (Progress). Starts as the
     // end of job 0, which is none.
     std::atomic<uint64_t> progress{kDone};
@@ -358,9 +377,15 @@ class BandWorkers {
   uint32_t m_generation = 0;        // the latest job (the caller's alone)
   std::atomic<uint32_t> m_left{0};  // awaited threads not yet at their point
   std::atomic<bool> m_callerAsleep{false};
+  // Rung (changed) by every Start after the threads' words are stored: what
+  // the threads sleep on. A cache line of its own, away from the caller's
+  // words the threads store into.
+  alignas(64) std::atomic<uint32_t> m_bell{0};
   std::atomic<bool> m_stop{false};
   std::vector<std::thread> m_threads;
   static inline std::atomic<ReachedHook> s_reachedHook{nullptr};
+  static inline std::atomic<SleepHook> s_sleepHook{nullptr};
+  static inline std::atomic<StartHook> s_startHook{nullptr};
 };
 
 }  // namespace platform::gs::raster

@@ -130,13 +130,16 @@ struct Gs::Impl {
   // every primitive queued so far is drawn and before any queued later is
   // begun, and returns at once: a large texture decoded from memory being
   // drawn, which the game's thread would otherwise wait for whole. The
-  // part reads the blocks of a w x h rectangle of a buffer (a write into
-  // them waits for it) and writes only what no queue reads before it is
-  // done (a decoded picture's rows it lacked). Returns the serial of the
+  // part reads the blocks of the rectangles `read` of a buffer (a write
+  // into them waits for it) and writes only what no queue reads before it
+  // is done (a decoded picture's rows it lacked). Returns the serial of the
   // work in the queue (RasterCache::batchSerial): a picture it writes is
   // kept (Decoded::queuedIn) while it runs. Only when CanDecodeBehind.
+  struct Rect {
+    uint32_t x, y, w, h;
+  };
   uint64_t DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
-                        uint32_t w, uint32_t h);
+                        const std::vector<Rect>& read);
 
   // The open transfer.
   struct Transfer {

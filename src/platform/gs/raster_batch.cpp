@@ -1047,7 +1047,7 @@ bool Gs::Impl::CanDecodeBehind() const {
 }
 
 uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
-                                uint32_t w, uint32_t h) {
+                                const std::vector<Rect>& read) {
   DrawBatch& b = *batch;
   // Behind everything queued so far: with the queue being filled, as its
   // end, or alone in a queue of its own when that holds nothing. It takes
@@ -1056,8 +1056,14 @@ uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInf
   DrawQueue* q = b.filling;
   if (!q->commands.empty()) ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeBehind)];
   q->anyTexels = true;
-  if (!raster::ForEachBlockOf(f, bp, bw, 0, 0, w, h, [q](uint32_t i) { q->texelBlocks.Set(i); }))
-    for (uint64_t& word : q->texelBlocks.words) word = ~uint64_t{0};
+  // Only the blocks of the rows and columns it decodes: an upload beside
+  // them (into the level's other rows, or another texture past the frame
+  // in a level larger than what is sampled) need not wait for the queue.
+  for (const Rect& r : read)
+    if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [q](uint32_t i) { q->texelBlocks.Set(i); })) {
+      for (uint64_t& word : q->texelBlocks.words) word = ~uint64_t{0};
+      break;
+    }
   q->behind = std::move(part);
   HandOver(*this, b);
   return q->serial;

@@ -504,7 +504,12 @@ bool GoesBehind(const Gs::Impl& s, const Decoded& d, uint64_t asked) {
 void SendBehind(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, Behind& behind) {
   if (behind.areas.empty()) return;
   int64_t rows = 0;
-  for (const Behind::Area& a : behind.areas) rows += int64_t{a.y1} - a.y0 + 1;
+  std::vector<Gs::Impl::Rect> read;
+  for (const Behind::Area& a : behind.areas) {
+    rows += int64_t{a.y1} - a.y0 + 1;
+    read.push_back({static_cast<uint32_t>(a.x0), static_cast<uint32_t>(a.y0), static_cast<uint32_t>(a.x1 - a.x0 + 1),
+                    static_cast<uint32_t>(a.y1 - a.y0 + 1)});
+  }
   const uint32_t* mem = s.mem.get();
   uint32_t* out = d.rgba.get();
   // The set-up's state changes with the next primitive: the decode keeps
@@ -521,8 +526,7 @@ void SendBehind(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, 
       at += n;
     }
   };
-  const uint64_t serial = s.DecodeBehind(std::move(part), *t.f, lv.tbp, lv.tbw, static_cast<uint32_t>(lv.w),
-                                         static_cast<uint32_t>(lv.h));
+  const uint64_t serial = s.DecodeBehind(std::move(part), *t.f, lv.tbp, lv.tbw, read);
   d.queuedIn = std::max(d.queuedIn, serial);
 }
 

@@ -28,6 +28,18 @@ void HoldThreadZero(int index, uint32_t point) {
   while (g_hold.load() != 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Whether every thread has ended the latest job within ten seconds: a
+// thread never woken would hang a Wait (and the destructor's), so a test
+// gives up on it and leaves the workers, threads asleep, unfreed.
+bool DoneWithinAWhile(std::unique_ptr<BandWorkers>& workers) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  if (workers->Done()) return true;
+  static_cast<void>(workers.release());
+  return false;
+}
+
 TEST(BandWorkers, AWaitIsNotEndedByAThreadStillFinishingTheJobBefore) {
   BandWorkers workers(2);
   ASSERT_EQ(workers.Count(), 2);
@@ -89,8 +101,9 @@ TEST(BandWorkers, EveryWaitSeesItsPointsOnMoreThreadsThanCores) {
 }
 
 // Every set of threads given work, each asleep when the job starts: the
-// caller wakes the first two of the set and each woken thread the next two,
-// so a place the tree misses leaves a thread asleep with its part undone.
+// caller wakes the lowest of the set and the first thread to start the job
+// wakes the rest by their bits, so a bit missed (or another thread's woken
+// instead) leaves a thread asleep with its part undone.
 TEST(BandWorkers, EachThreadGivenWorkIsWokenFromSleepWhicheverSetIsGiven) {
   constexpr int kThreads = 8;
   auto workers = std::make_unique<BandWorkers>(kThreads);
@@ -105,14 +118,8 @@ TEST(BandWorkers, EachThreadGivenWorkIsWokenFromSleepWhicheverSetIsGiven) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ran.store(0);
     workers->Start(work, [given](int thread) { return (given >> thread & 1) != 0; });
-    // A thread never woken would hang the Wait (and the destructor's):
-    // give up on it after a while and leave it asleep.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!workers->Done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (!workers->Done()) {
+    if (!DoneWithinAWhile(workers)) {
       ADD_FAILURE() << "threads given " << given << ": only " << ran.load() << " ran";
-      static_cast<void>(workers.release());
       return;
     }
     workers->Wait();
@@ -275,4 +282,123 @@ TEST(BandWorkers, AJobsMeetingPointsHoldEveryThreadUntilAllHaveComeThere) {
   }
   workers.Wait();
   EXPECT_EQ(early.load(), 0u);
+}
+
+namespace {
+
+// Holds one thread once on its way to sleep: marked asleep, its word seen
+// unchanged, not yet in the futex call. 1 armed, 2 holding, 3 released.
+std::atomic<int> g_sleepTarget{-1};
+std::atomic<int> g_sleepHold{0};
+
+void HoldOnTheWayToSleep(int index) {
+  if (index != g_sleepTarget.load()) return;
+  int armed = 1;
+  if (!g_sleepHold.compare_exchange_strong(armed, 2)) return;
+  while (g_sleepHold.load() != 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+}  // namespace
+
+// A thread going to sleep just as a job is handed over: held after it has
+// marked itself asleep and seen its word unchanged, before its futex call,
+// while the caller stores its word and wakes it (a wake that finds nobody
+// in the futex yet). The job is given to that thread alone, to it and the
+// others, or to the others only and to it in the next job (its sleep then
+// ended by a job not its own, and begun again). Whichever, every thread
+// given a part runs it; one left asleep is a hang, given up on after a
+// while.
+TEST(BandWorkers, AThreadGoingToSleepAsAJobIsHandedOverStillRunsIt) {
+  for (const int threads : {2, 8}) {
+    auto workers = std::make_unique<BandWorkers>(threads);
+    ASSERT_EQ(workers->Count(), threads);
+    std::atomic<uint32_t> ran{0};
+    const std::function<void(int)> work = [&ran](int index) { ran.fetch_or(1u << index); };
+    BandWorkers::SetSleepHook(HoldOnTheWayToSleep);
+    for (int target = 0; target < threads; ++target) {
+      const uint32_t all = (1u << threads) - 1, alone = 1u << target;
+      const uint32_t cases[][2] = {{alone, 0}, {all, 0}, {all & ~alone, alone}};
+      for (const auto& given : cases) {
+        // The target runs a job, then is held on its way back to sleep.
+        g_sleepTarget.store(target);
+        g_sleepHold.store(1);
+        workers->Start(work, [target](int thread) { return thread == target; });
+        while (g_sleepHold.load() != 2) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ran.store(0);
+        for (const uint32_t set : given)
+          if (set != 0) workers->Start(work, [set](int thread) { return (set >> thread & 1) != 0; });
+        g_sleepHold.store(3);
+        if (!DoneWithinAWhile(workers)) {
+          ADD_FAILURE() << threads << " threads, thread " << target << " held, given " << given[0] << " then "
+                        << given[1] << ": only " << ran.load() << " ran";
+          BandWorkers::SetSleepHook(nullptr);
+          return;
+        }
+        workers->Wait();
+        EXPECT_EQ(ran.load(), given[0] | given[1]) << threads << " threads, thread " << target << " held";
+      }
+    }
+    BandWorkers::SetSleepHook(nullptr);
+    g_sleepTarget.store(-1);
+  }
+}
+
+namespace {
+
+// Thread 0 spins in its part of a job until let go; the caller, held in
+// the next Start before it names the threads left asleep, lets it go and
+// waits until it has started its part of the next job.
+std::atomic<bool> g_letGo{false};
+std::atomic<bool> g_startedNext{false};
+std::atomic<bool> g_holdStart{false};
+
+void LetThreadZeroStartFirst() {
+  if (!g_holdStart.load()) return;
+  g_letGo.store(true);
+  while (!g_startedNext.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+}  // namespace
+
+// A thread awake starts a job before the caller has named the threads it
+// left asleep: the caller must then wake them all itself. Thread 0 is busy
+// in a job of its own while the others fall asleep; the next job is given
+// to every thread, and thread 0 starts it while the caller is held after
+// telling the threads. Every thread runs its part, on 3 and 8 threads; one
+// left asleep is a hang, given up on after a while.
+TEST(BandWorkers, ThreadsLeftAsleepAreWokenWhenAnAwakeOneStartsTheJobFirst) {
+  for (const int threads : {3, 8}) {
+    auto workers = std::make_unique<BandWorkers>(threads);
+    ASSERT_EQ(workers->Count(), threads);
+    std::atomic<uint32_t> ran{0};
+    const std::function<void(int)> busy = [](int) {
+      while (!g_letGo.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    const std::function<void(int)> work = [&ran](int index) {
+      ran.fetch_or(1u << index);
+      if (index == 0) g_startedNext.store(true);
+    };
+    BandWorkers::SetStartHook(LetThreadZeroStartFirst);
+    for (int round = 0; round < 20; ++round) {
+      g_letGo.store(false);
+      g_startedNext.store(false);
+      g_holdStart.store(false);
+      ran.store(0);
+      workers->Start(busy, [](int thread) { return thread == 0; });
+      for (int t = 1; t < threads; ++t)
+        while (!workers->Asleep(t)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      g_holdStart.store(true);
+      workers->Start(work, [](int) { return true; });
+      g_holdStart.store(false);
+      if (!DoneWithinAWhile(workers)) {
+        ADD_FAILURE() << threads << " threads, round " << round << ": only " << ran.load() << " ran";
+        BandWorkers::SetStartHook(nullptr);
+        return;
+      }
+      workers->Wait();
+      EXPECT_EQ(ran.load(), (1u << threads) - 1) << threads << " threads, round " << round;
+    }
+    BandWorkers::SetStartHook(nullptr);
+  }
 }

@@ -2820,3 +2820,77 @@ TEST(GsThreads, ALargeDecodeBehindTheQueuesSeesEveryPrimitiveBeforeItAndNoneAfte
   BandWorkers::SetReachedHook(nullptr);
   for (int k = 1; k < 4; ++k) EXPECT_TRUE(memory[k] == memory[0]) << kCounts[k] << " threads";
 }
+
+// A large decode behind the queues reads only the rows and columns it
+// decodes: an upload into the same level's other rows goes in at once,
+// while one into the rows being decoded waits for the queue. Sprites are
+// blended over every band, then a sprite samples rows 0..95 of a 512 x 512
+// texture outside the frame (decoded behind the queue), then 8 x 8 texels
+// are uploaded into rows far below (or into rows 40..47, sampled), then
+// more sprites, and a sprite samples the rows uploaded into. With the
+// first drawing thread slowed at every band, 2, 4 and 8 threads leave one
+// thread's memory, and only the upload into the decoded rows waits.
+TEST(GsThreads, AnUploadBesideTheRowsDecodedBehindTheQueueDoesNotWaitForThem) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  struct Case {
+    const char* what;
+    u64 y;      // the upload's first texel row
+    bool waits;  // (threaded) the upload waits for the queue
+  };
+  const Case kCases[] = {
+      {"rows far below those decoded", 400, false},
+      {"rows just below those decoded", 104, false},
+      {"rows being decoded", 40, true},
+  };
+  constexpr u64 kTexture = 256 * 32;  // blocks: page 256, past the frame and its depth
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
+  Noise(start, 0xDEC2);
+  Noise(pixels, 0xDEC3);
+  const auto blended = [](Gs& gs, uint32_t seed) {
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    for (uint32_t i = 0; i < 15; ++i) {
+      const uint32_t c = 0x0A1B2C + 0x030507 * (i + seed);
+      gs.WriteRegister(RGBAQ, Rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 0x30 + i * 4));
+      gs.WriteRegister(XYZ2, Xyz(Sx(i * 3), Sy(30 * i)));
+      gs.WriteRegister(XYZ2, Xyz(Sx(500 - i * 5), Sy(30 * i + 36)));
+    }
+  };
+  // Texture rows v0..v0 + 96 (columns 0..511) onto 128 x 96 pixels.
+  const auto sampled = [](Gs& gs, double v0, double y) {
+    gs.WriteRegister(TEX0_1, Tex0(kTexture, 8, 0x00, 9, 9, 1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 1, 1));
+    gs.WriteRegister(UV, Uv(0, static_cast<u64>(v0 * 16)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(508), Sy(y)));
+    gs.WriteRegister(UV, Uv(512 * 16, static_cast<u64>((v0 + 96) * 16)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(636), Sy(y + 96)));
+  };
+  BandWorkers::SetReachedHook(SlowThreadZero<300>);
+  for (const Case& c : kCases) {
+    constexpr int kCounts[] = {1, 2, 4, 8};
+    std::vector<uint8_t> memory[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
+      Gs& gs = *chip;
+      // A queue drawn first starts the drawing threads (none before).
+      blended(gs, 0);
+      static_cast<void>(static_cast<const Gs&>(gs).LocalMemory());
+      blended(gs, 1);
+      const uint64_t behind = gs.QueueDraws(Gs::QueueDraw::kDecodeBehind);
+      sampled(gs, 0, 8);
+      const uint64_t waited = gs.QueueDraws(Gs::QueueDraw::kTransfer);
+      Upload(gs, kTexture, 8, 0x00, 64, c.y, 8, 8, pixels.data(), pixels.size());
+      if (kCounts[k] > 1) {
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kDecodeBehind) - behind, 1u) << c.what << ", " << kCounts[k] << " threads";
+        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - waited, c.waits ? 1u : 0u)
+            << c.what << ", " << kCounts[k] << " threads";
+      }
+      blended(gs, 2);
+      sampled(gs, static_cast<double>(c.y) - 40, 200);
+      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+    }
+    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
