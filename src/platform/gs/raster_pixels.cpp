@@ -906,12 +906,12 @@ inline bool SpanFits32(int64_t v, int64_t d, int64_t last) {
 // and the window, and the one `below` texels on, stay inside the level. A
 // magnified texture's eight neighbouring pixels take their taps from a few
 // neighbouring texels, so two loads and lane permutes replace a gather.
-[[gnu::always_inline]] inline bool TexelWindow(__m256i idx, __m256i reach, int64_t below, int64_t texels,
-                                               __m256i& rel, int32_t& lo) {
+[[gnu::always_inline]] inline bool TexelWindow(__m256i idx, int reach, int64_t below, int64_t texels, __m256i& rel,
+                                               int32_t& lo) {
   const __m256i low = LowestOfEight(idx);
   rel = _mm256_sub_epi32(idx, low);
   lo = _mm256_cvtsi256_si32(low);
-  const __m256i far = _mm256_cmpgt_epi32(rel, reach);
+  const __m256i far = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(reach));
   return _mm256_testz_si256(far, far) != 0 && lo + below + 8 <= texels;
 }
 
@@ -972,9 +972,9 @@ inline Eight WidenEight(__m256i words) {
 // fv) + (t01 (16 - fu) + t11 fu) fv) >> 8. A row's two taps are weighed in
 // one multiply-add of bytes (at most 255 x 16 a lane) and the rows in
 // 16-bit products (at most 65280, unsigned): the scalar filter's integers.
-// k16: 16 in every lane.
 [[gnu::always_inline]] inline Eight FilterEight(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fu,
-                                                __m256i fv, __m256i k16) {
+                                                __m256i fv) {
+  const __m256i k16 = _mm256_set1_epi32(16);
   // Bytes (16 - fu, fu) twice in each pixel's 32-bit lane; 16-bit lanes
   // (16 - fv) and fv twice.
   __m256i wu = _mm256_or_si256(_mm256_sub_epi32(k16, fu), _mm256_slli_epi32(fu, 8));
@@ -1007,31 +1007,10 @@ inline Eight WidenEight(__m256i words) {
 // SampleEight compares and wraps the taps with them. Built once a span by
 // a loop of groups: rebuilt inside the taps, each group reloaded the sizes
 // from its stack and broadcast them again.
-// With them the taps' constant lanes (the half texel, the weights' mask
-// and whole, a neighbour's step, the windows' reach), the rows' shift and
-// the texel count: a loop that pins them (Pin) keeps them as they are, in
-// a register or its frame, where the compiler rebuilt each one every group
-// from a general register (a move and a broadcast each, on the shuffle
-// port the taps and packs already queue for) and multiplied the sizes again.
 struct LevelLanes {
   __m256i wTop, hTop, wIn, hIn;  // w - 1, h - 1, w - 2, h - 2
-  __m256i k8, k15, k16, one, reachLinear, reachNearest;  // 8, 15, 16, 1, 6, 7
-  __m128i shift;
-  int64_t texels;
-  [[gnu::always_inline]] static LevelLanes Of(int32_t w, int32_t h, int wShift) {
-    return {_mm256_set1_epi32(w - 1), _mm256_set1_epi32(h - 1), _mm256_set1_epi32(w - 2),
-            _mm256_set1_epi32(h - 2), _mm256_set1_epi32(8),     _mm256_set1_epi32(15),
-            _mm256_set1_epi32(16),    _mm256_set1_epi32(1),     _mm256_set1_epi32(6),
-            _mm256_set1_epi32(7),     _mm_cvtsi32_si128(wShift), int64_t{w} * h};
-  }
-  // The constants' values hidden from the compiler, so that it cannot
-  // rebuild them where they are used. Once before a loop: inside it, each
-  // pass would move them into registers again. Only in the AVX-512 build,
-  // whose 32 registers have room for them; the AVX2 build keeps its code.
-  [[gnu::always_inline]] void Pin() {
-#if defined(ENGINE_SPANS_ZMM)
-    asm("" : "+v"(k8), "+v"(k15), "+v"(k16), "+v"(one), "+v"(reachLinear), "+v"(reachNearest));
-#endif
+  [[gnu::always_inline]] static LevelLanes Of(int32_t w, int32_t h) {
+    return {_mm256_set1_epi32(w - 1), _mm256_set1_epi32(h - 1), _mm256_set1_epi32(w - 2), _mm256_set1_epi32(h - 2)};
   }
 };
 
@@ -1041,11 +1020,12 @@ struct LevelLanes {
 // and their checks are worked out in lanes; inside the level the taps come
 // from a window of it (TexelWindow) or are gathered, and where a tap leaves
 // it every tap's column and row are wrapped in lanes and gathered.
-[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, const LevelLanes& lv, bool linear,
-                                                bool repeatU, bool repeatV, __m256i u, __m256i v) {
-  const int64_t texels = lv.texels;
+[[gnu::always_inline]] inline Eight SampleEight(const uint32_t* d, int32_t w, int32_t h, const LevelLanes& lv,
+                                                int wShift, bool linear, bool repeatU, bool repeatV, __m256i u,
+                                                __m256i v) {
+  const int64_t texels = int64_t{w} * h;
   const auto* base = reinterpret_cast<const int*>(d);
-  const __m128i shift = lv.shift;
+  const __m128i shift = _mm_cvtsi32_si128(wShift);
   __m256i rel;
   int32_t lo;
   if (!linear) {
@@ -1056,11 +1036,11 @@ struct LevelLanes {
       return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
     }
     const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(tv, shift), tu);
-    if (TexelWindow(idx, lv.reachNearest, 0, texels, rel, lo))
+    if (TexelWindow(idx, 7, 0, texels, rel, lo))
       return WidenEight(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo)), rel));
     return WidenEight(_mm256_i32gather_epi32(base, idx, 4));
   }
-  const __m256i k8 = lv.k8, k15 = lv.k15, one = lv.one;
+  const __m256i k8 = _mm256_set1_epi32(8), k15 = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
   const __m256i uu = _mm256_sub_epi32(u, k8), vv = _mm256_sub_epi32(v, k8);
   const __m256i u0 = _mm256_srai_epi32(uu, 4), v0 = _mm256_srai_epi32(vv, 4);
   // Under REPEAT a tap's column is the low bits of its own: where every
@@ -1094,7 +1074,7 @@ struct LevelLanes {
     }
   } else {
     const __m256i idx = _mm256_add_epi32(_mm256_sll_epi32(vIn, shift), uIn);
-    if (TexelWindow(idx, lv.reachLinear, w, texels, rel, lo)) {
+    if (TexelWindow(idx, 6, w, texels, rel, lo)) {
       const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo));
       const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + lo + w));
       const __m256i next = _mm256_add_epi32(rel, one);
@@ -1111,7 +1091,7 @@ struct LevelLanes {
       SplitPairs(_mm256_i32gather_epi64(below, lo4, 4), _mm256_i32gather_epi64(below, hi4, 4), t01, t11);
     }
   }
-  return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15), lv.k16);
+  return FilterEight(t00, t10, t01, t11, _mm256_and_si256(uu, k15), _mm256_and_si256(vv, k15));
 }
 
 // v, v + d, ... v + 7 d in 32-bit lanes (modulo 2^32). Worked out in the
@@ -1482,27 +1462,16 @@ class StepsInLanes {
     k0_ = _mm512_mul_pd(r, _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
     k1_ = _mm512_mul_pd(r, _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8));
   }
-  // The lanes Take reads and keeps: the last lane's index and the first
-  // lane's mask, which a loop may pin as LevelLanes does its constants.
-  struct Consts {
-    __m512i last;
-    __mmask8 first;
-    [[gnu::always_inline]] static Consts Of() { return {_mm512_set1_epi64(7), 1}; }
-    [[gnu::always_inline]] void Pin() { asm("" : "+v"(last), "+k"(first)); }
-  };
-  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after) const {
-    return Take(v, lanes, after, Consts::Of());
-  }
   // The eight values from v and the next group's first, `after`; false
   // when the guess is not the sums'.
-  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after, const Consts& k) const {
+  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after) const {
     const __m512d base = _mm512_set1_pd(v);
-    lanes = _mm512_mask_blend_pd(k.first, _mm512_add_pd(base, k0_), base);
+    lanes = _mm512_mask_blend_pd(1, _mm512_add_pd(base, k0_), base);
     // The same guesses a pixel on, computed the same way (so the same bits).
     const __m512d next = _mm512_add_pd(base, k1_);
     const __mmask8 same =
         _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(_mm512_add_pd(lanes, d_)), _mm512_castpd_si512(next));
-    after = _mm512_cvtsd_f64(_mm512_maskz_permutexvar_pd(kAllLanes, k.last, next));
+    after = _mm512_cvtsd_f64(_mm512_maskz_permutexvar_pd(kAllLanes, _mm512_set1_epi64(7), next));
     return same == 0xFF;
   }
 
@@ -1518,11 +1487,9 @@ class StepsInLanes {
     k1_ = _mm256_mul_pd(r, _mm256_setr_pd(1, 2, 3, 4));
     k5_ = _mm256_mul_pd(r, _mm256_setr_pd(5, 6, 7, 8));
   }
-  struct Consts {
-    [[gnu::always_inline]] static Consts Of() { return {}; }
-    [[gnu::always_inline]] void Pin() {}
-  };
-  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after, const Consts& = {}) const {
+  // The eight values from v and the next group's first, `after`; false
+  // when the guess is not the sums'.
+  [[gnu::always_inline]] bool Take(double v, GroupDoubles& lanes, double& after) const {
     const __m256d base = _mm256_set1_pd(v);
     __m256d& lo = lanes.h[0];
     __m256d& hi = lanes.h[1];
@@ -1809,7 +1776,7 @@ struct GroupTexture {
   int32_t w, h;
   int wShift;
   bool repeatU, repeatV;
-  LevelLanes lanes = LevelLanes::Of(w, h, wShift);
+  LevelLanes lanes = LevelLanes::Of(w, h);
 };
 
 // A group's words as the frame takes them before its mask: the taps at
@@ -1827,7 +1794,7 @@ template <int kTex, bool kBlend>
   GroupShades shades;
   if constexpr (kTex != 0) {
     const Eight taps =
-        SampleEight(tex.data, tex.w, tex.lanes, kTex == 2, tex.repeatU, tex.repeatV, u, v);
+        SampleEight(tex.data, tex.w, tex.h, tex.lanes, tex.wShift, kTex == 2, tex.repeatU, tex.repeatV, u, v);
     shades = ShadeGroup(ops, taps, vtx, fogF, fogG, fogCol);
   } else if (ops.fge) {
     shades = FogGroup(vtx, fogF, fogG, fogCol);
@@ -1932,10 +1899,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const int wShift = __builtin_ctz(static_cast<uint32_t>(tw));  // level sizes are powers of two
   const double texW = tw * 16.0, texH = th * 16.0;
   const bool repeatU = usual || t.wms == 0, repeatV = usual || t.wmt == 0;  // else CLAMP
-  // The taps' level, its sizes' lanes with it, set up once for every group,
-  // its constants pinned (LevelLanes::Pin).
-  GroupTexture groupTex{tdata, tw, th, wShift, repeatU, repeatV};
-  groupTex.lanes.Pin();
+  // The taps' level, its sizes' lanes with it, set up once for every group.
+  const GroupTexture groupTex{tdata, tw, th, wShift, repeatU, repeatV};
   const bool ztest = usual || st.ztest, zwrite = usual || st.zwrite, gequal = usual || st.ztst == 2;
   // 16-bit depths: each pair of pixels in one half of a pair of words.
   const bool z16 = !usual && kZ && st.zpsm->unitBits == 16;
@@ -1959,11 +1924,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
   const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
   const __m256i flatZV = _mm256_set1_epi32(static_cast<int>(flat.z));
-  __m256i bias = _mm256_set1_epi32(INT32_MIN);
-  const __m256i ones = _mm256_set1_epi32(-1);
-#if defined(ENGINE_SPANS_ZMM)
-  asm("" : "+v"(bias));  // kept, not rebuilt each group (see LevelLanes::Pin)
-#endif
+  const __m256i bias = _mm256_set1_epi32(INT32_MIN), ones = _mm256_set1_epi32(-1);
   // The groups start on the even pixel at or before x: an odd first pixel
   // is the second lane of a group whose first is neither read, sampled nor
   // written (its lanes' values, a step before the span, may wrap).
@@ -1976,8 +1937,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   DepthLanes depth(from(at.z, dx.z), dx.z);
 
   StepsInLanes sLanes(at.s, dx.s), tLanes(at.t, dx.t), qLanes(at.q, dx.q);
-  StepsInLanes::Consts takeK = StepsInLanes::Consts::Of();
-  takeK.Pin();
   // The next group's texel coordinates and its S, T and Q after it, worked
   // out a group ahead (`haveNext`) where that group is whole and its proofs
   // hold: its divide then runs beside this group's taps, shading and
@@ -2031,8 +1990,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
           GroupDoubles sL, tL, qL;
           double sAfter, tAfter, qAfter;
           // All three proofs taken before one branch on them.
-          const bool sOk = sLanes.Take(at.s, sL, sAfter, takeK), tOk = tLanes.Take(at.t, tL, tAfter, takeK),
-                     qOk = qLanes.Take(at.q, qL, qAfter, takeK);
+          const bool sOk = sLanes.Take(at.s, sL, sAfter), tOk = tLanes.Take(at.t, tL, tAfter),
+                     qOk = qLanes.Take(at.q, qL, qAfter);
           if (whole && sOk && tOk && qOk) {
             at.s = sAfter;
             at.t = tAfter;
@@ -2055,8 +2014,8 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         haveNext = false;
         if (x1 - x >= 15) {
           GroupDoubles sL, tL, qL;
-          const bool sOk = sLanes.Take(at.s, sL, nextS, takeK), tOk = tLanes.Take(at.t, tL, nextT, takeK),
-                     qOk = qLanes.Take(at.q, qL, nextQ, takeK);
+          const bool sOk = sLanes.Take(at.s, sL, nextS), tOk = tLanes.Take(at.t, tL, nextT),
+                     qOk = qLanes.Take(at.q, qL, nextQ);
           if (sOk && tOk && qOk) {
             PerspectiveFloorEight(sL, tL, qL, texW, texH, nextU, nextV);
             haveNext = true;
@@ -3251,7 +3210,7 @@ int32_t DrawVectorEights(const Span& sp, int32_t y, int32_t x, int32_t x1, Attr&
       DrawSpan<true, false, false, true>(sp, y, x, x + 7, at, dx);
       continue;
     }
-    const Eight tex = SampleEight(data, tw, LevelLanes::Of(tw, th, wShift), linear, repeatU, repeatV, u, v);
+    const Eight tex = SampleEight(data, tw, th, LevelLanes::Of(tw, th), wShift, linear, repeatU, repeatV, u, v);
     // The frame's line sixteen pixels on is asked for while this group is
     // worked (eight pixels of a row share a line, in an order the hardware
     // prefetcher does not follow).
