@@ -1292,15 +1292,15 @@ TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
 // and the rows after it while each is drawn whole) where they end: at a
 // row shorter than eight (drawn as before, the run going on after it), at
 // a row drawn in part because its words leave memory (its rest drawn as a
-// row of its own), at a row whose groups are all behind the depth, and at
-// the end of the rows handed over. Triangles in cells across the frame: a
-// kite whose rows grow to forty pixels and shrink, a wedge of rows from
-// forty pixels to none, and a tall thin wedge whose rows narrow from nine
-// pixels to none (rows of seven and eight pixels in turn where its edges'
-// fractions fall so); over a depth buffer of noise, with the frame leaving
-// memory at column 320 for two kinds (blended: a group drawn twice there
-// shows), with the scissor cutting the cells' left part and the scan mask
-// dropping every other row for another.
+// row of its own), and at the end of the rows handed over; rows whose
+// groups all lie behind the depth are skipped inside a run. Triangles in
+// cells across the frame: a kite whose rows grow to forty pixels and
+// shrink, a wedge of rows from forty pixels to none, and a tall thin wedge
+// whose rows narrow from nine pixels to none (rows of seven and eight
+// pixels in turn where its edges' fractions fall so); over a depth buffer
+// of noise, with the frame leaving memory at column 320 for two kinds
+// (blended: a group drawn twice there shows), with the scissor cutting the
+// cells' left part and the scan mask dropping every other row for another.
 TEST(GsFastPath, EightsRunsOfRowsEndAtEveryRowTheyDoNotDrawWholeMatchBitForBit) {
   using namespace platform::gs;
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
@@ -1351,7 +1351,8 @@ TEST(GsFastPath, EightsRunsOfRowsEndAtEveryRowTheyDoNotDrawWholeMatchBitForBit) 
           w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * v, 0xF0 - 0x30 * v, 0x40 + c * 3, 0x40 + 0x30 * v, 1.0f + v * 0.75f));
           w.Add(ST, St(0.1f + v * 0.6f, 0.2f + c * 0.01f));
           w.Add(UV, Uv(40 + 200 * v, 70 + 4 * c));
-          // The depth across the noise's: some rows' groups all behind it.
+          // The depth across the noise's: some rows' groups all behind it
+          // (skipped inside a run).
           w.Add(XYZF2, Xyzf(Sx(cx + shape.x[v]), Sy(cy + shape.y[v]), u64{0x9000} << (4 * v), 0x10 + 0x70 * v));
         }
       }
