@@ -1220,6 +1220,55 @@ TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
   }
 }
 
+// Triangles of each shape in cells across the frame under each kind of
+// primitive, over a depth buffer of noise (`seed`), matched against the
+// scalar pipeline (the first five differing ones reported): cell c's
+// corner where `place` puts it, the scissor from `cutFrom` pixels into
+// each cell for the kinds that cut, each vertex's depth sixteen times the
+// one before from z0.
+struct CellKind {
+  const char* what;
+  u64 fbp, zpsm, ztst, prim, scanmsk;
+  bool cut;  // the scissor inside each cell
+};
+struct CellShape {
+  const char* what;
+  double x[3], y[3];  // in the cell, pixels
+};
+template <size_t kKinds, size_t kShapes, typename Place>
+void MatchTrianglesInCells(uint32_t seed, const CellKind (&kinds)[kKinds], const CellShape (&shapes)[kShapes],
+                           int cells, Place place, double cutFrom, u64 z0) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, seed);
+  PathsAgainstReference paths;
+  int differing = 0;
+  for (const CellKind& kind : kinds) {
+    for (const CellShape& shape : shapes) {
+      Writes w;
+      w.Add(FRAME_1, Frame(kind.fbp, 10, 0x00, 0));
+      w.Add(ZBUF_1, Zbuf(140, kind.zpsm, kind.ztst == 1 ? 1 : 0));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, kind.ztst));
+      AddSceneTextureAndBlend(w);
+      w.Add(SCANMSK, kind.scanmsk);
+      w.Add(PRIM, kind.prim);
+      for (int c = 0; c < cells; ++c) {
+        const auto [cx, cy] = place(c);
+        const auto left = static_cast<u64>(cx + cutFrom);
+        w.Add(SCISSOR_1, kind.cut ? Scissor(left, 639, 0, 447) : Scissor(0, 639, 0, 447));
+        for (int v = 0; v < 3; ++v) {
+          w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * v, 0xF0 - 0x30 * v, 0x40 + c * 3, 0x40 + 0x30 * v, 1.0f + v * 0.75f));
+          w.Add(ST, St(0.1f + v * 0.6f, 0.2f + c * 0.01f));
+          w.Add(UV, Uv(40 + 200 * v, 70 + 4 * c));
+          w.Add(XYZF2, Xyzf(Sx(cx + shape.x[v]), Sy(cy + shape.y[v]), z0 << (4 * v), 0x10 + 0x70 * v));
+        }
+      }
+      if (!paths.Match(w, start, std::string(kind.what) + ", " + shape.what) && ++differing >= 5) return;
+    }
+  }
+}
+
 // Rows of two to seven pixels are drawn a run of them at a time, so a run
 // must end at the row that is not one of them (one pixel, eight or more,
 // none, or one whose words leave memory) with that row drawn as before, go
@@ -1235,14 +1284,7 @@ TEST(GsFastPath, RowsOfOneGroupUnderEverySettingTheyTakeMatchBitForBit) {
 TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
   using namespace platform::gs;
   static_assert(raster::SpanRows::kRows < 40, "the triangles below must cross a hand-off");
-  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
-  Noise(start, 0x1606);
-  struct Kind {
-    const char* what;
-    u64 fbp, zpsm, ztst, prim, scanmsk;
-    bool cut;  // the scissor inside each cell
-  };
-  const Kind kKinds[] = {
+  const CellKind kKinds[] = {
       {"perspective, bilinear, blended, 32-bit GEQUAL", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 0, false},
       {"texel coordinates, fogged, unblended, 16-bit GREATER", 0, 0x32, 3, Prim(3, 1, 1, 1, 0, 1), 0, false},
       {"untextured, fogged, without depth", 0, 0x30, 1, Prim(3, 1, 0, 1, 1, 0), 0, false},
@@ -1251,42 +1293,56 @@ TEST(GsFastPath, RunsOfOneGroupRowsEndAndGoOnAtEveryOtherRowMatchBitForBit) {
       {"flat, the frame leaving memory at column 320", 507, 0x30, 1, Prim(3, 0, 1, 0, 1, 0), 0, false},
       {"cut at each cell's middle, every other row", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 2, true},
   };
-  struct Shape {
-    const char* what;
-    double x[3], y[3];  // in the cell, pixels
+  const CellShape kShapes[] = {{"sliver", {0, 12, 13.6}, {0, 40, 40}},
+                               {"kite", {6, 0, 12.5}, {0, 20.25, 40}},
+                               {"wedge", {0, 7.5, 4}, {0, 0, 40.5}}};
+  // Cells 21 pixels apart, a quarter pixel on each time, in two rows of
+  // cells (the first across the frame's page rows of 32); the fifteenth of
+  // a row across column 320.
+  MatchTrianglesInCells(
+      0x1606, kKinds, kShapes, 56,
+      [](int c) {
+        return std::pair{8 + 21 * (c % 28) + (c % 4) / 4.0 + (c % 28 >= 14 ? 8 : 0), 2.0 + 46 * (c / 28)};
+      },
+      3, 0x8000);
+}
+
+// The eights' runs of rows (one call drawing a row of eight pixels or more
+// and the rows after it while each is drawn whole) where they end: at a
+// row shorter than eight (drawn as before, the run going on after it), at
+// a row drawn in part because its words leave memory (its rest drawn as a
+// row of its own), and at the end of the rows handed over; rows whose
+// groups all lie behind the depth are skipped inside a run. Triangles in
+// cells across the frame: a kite whose rows grow to forty pixels and
+// shrink, a wedge of rows from forty pixels to none, and a tall thin wedge
+// whose rows narrow from nine pixels to none (rows of seven and eight
+// pixels in turn where its edges' fractions fall so); over a depth buffer
+// of noise, with the frame leaving memory at column 320 for two kinds
+// (blended: a group drawn twice there shows), with the scissor cutting the
+// cells' left part and the scan mask dropping every other row for another.
+TEST(GsFastPath, EightsRunsOfRowsEndAtEveryRowTheyDoNotDrawWholeMatchBitForBit) {
+  using namespace platform::gs;
+  const CellKind kKinds[] = {
+      {"perspective, bilinear, blended, 32-bit GEQUAL", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 0, false},
+      {"perspective, fogged, unblended, 24-bit GEQUAL", 0, 0x31, 2, Prim(3, 1, 1, 1, 0, 0), 0, false},
+      {"texel coordinates, fogged, blended, 16-bit GREATER", 0, 0x32, 3, Prim(3, 1, 1, 1, 1, 1), 0, false},
+      {"untextured, blended, without depth", 0, 0x30, 1, Prim(3, 1, 0, 0, 1, 0), 0, false},
+      // Without depth: a frame leaving memory keeps a tested or written
+      // depth buffer's pixels off the lanes.
+      {"flat, the frame leaving memory at column 320", 507, 0x30, 1, Prim(3, 0, 1, 0, 1, 0), 0, false},
+      {"perspective, blended, the frame leaving memory at column 320", 507, 0x30, 1, Prim(3, 1, 1, 0, 1, 0), 0,
+       false},
+      {"cut inside each cell, every other row", 0, 0x30, 2, Prim(3, 1, 1, 0, 1, 0), 2, true},
   };
-  const Shape kShapes[] = {{"sliver", {0, 12, 13.6}, {0, 40, 40}},
-                           {"kite", {6, 0, 12.5}, {0, 20.25, 40}},
-                           {"wedge", {0, 7.5, 4}, {0, 0, 40.5}}};
-  PathsAgainstReference paths;
-  int differing = 0;
-  for (const Kind& kind : kKinds) {
-    for (const Shape& shape : kShapes) {
-      Writes w;
-      w.Add(FRAME_1, Frame(kind.fbp, 10, 0x00, 0));
-      w.Add(ZBUF_1, Zbuf(140, kind.zpsm, kind.ztst == 1 ? 1 : 0));
-      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, kind.ztst));
-      AddSceneTextureAndBlend(w);
-      w.Add(SCANMSK, kind.scanmsk);
-      w.Add(PRIM, kind.prim);
-      // Cells 21 pixels apart, a quarter pixel on each time, in two rows of
-      // cells (the first across the frame's page rows of 32); the fifteenth
-      // of a row across column 320.
-      for (int c = 0; c < 56; ++c) {
-        const double cx = 8 + 21 * (c % 28) + (c % 4) / 4.0 + (c % 28 >= 14 ? 8 : 0), cy = 2 + 46 * (c / 28);
-        const auto left = static_cast<u64>(cx + 3);
-        w.Add(SCISSOR_1, kind.cut ? Scissor(left, 639, 0, 447) : Scissor(0, 639, 0, 447));
-        for (int v = 0; v < 3; ++v) {
-          w.Add(RGBAQ, Rgbaq(0x20 + 0x50 * v, 0xF0 - 0x30 * v, 0x40 + c * 3, 0x40 + 0x30 * v, 1.0f + v * 0.75f));
-          w.Add(ST, St(0.1f + v * 0.6f, 0.2f + c * 0.01f));
-          w.Add(UV, Uv(40 + 200 * v, 70 + 4 * c));
-          w.Add(XYZF2, Xyzf(Sx(cx + shape.x[v]), Sy(cy + shape.y[v]), u64{0x8000} << (4 * v), 0x10 + 0x70 * v));
-        }
-      }
-      if (!paths.Match(w, start, std::string(kind.what) + ", " + shape.what) && ++differing >= 5) return;
-    }
-  }
+  const CellShape kShapes[] = {{"kite", {20, 0, 41.5}, {0, 20.25, 40}},
+                               {"wedge", {0, 40.5, 2}, {0, 0, 40.5}},
+                               {"thin wedge", {0, 9, 40.3}, {0, 0, 120.5}}};
+  // Cells 45 pixels apart, a fifth of a pixel on each time, in two rows of
+  // cells; the seventh of a row across column 320. The depth across the
+  // noise's: some rows' groups all behind it (skipped inside a run).
+  MatchTrianglesInCells(
+      0x8E17, kKinds, kShapes, 26,
+      [](int c) { return std::pair{24 + 45 * (c % 13) + (c % 5) / 5.0, 2.0 + 160 * (c / 13)}; }, 5, 0x9000);
 }
 
 // The triangle walker's runs of rows where they start, stop and step:
