@@ -1192,16 +1192,66 @@ using GroupShades = __m512i;
 [[gnu::always_inline]] inline GroupShades FogComplement(GroupShades f) {
   return Lanes512::Sub(Lanes512::Set16(255), f);
 }
+// Each pixel's colour lanes (R, G, B: its three low 16-bit lanes) as a
+// lane mask: the alpha lane is taken or kept by a mask register, where a
+// vector of the alpha lanes (a register the group loop lacks) and an
+// and, an andnot and an or took three instructions a merge.
+constexpr __mmask32 kColourLanes = 0x77777777;
+// Fog's arithmetic, bit for bit. F C + (255 - F) FOGCOL is worked as F (C
+// - FOGCOL) + 255 FOGCOL in 16-bit lanes: equal modulo 2^16, and the true
+// sum lies in [0, 65025], so the lanes hold it exactly; the complement
+// 255 - F (FogOfLanes' fogG, then unused and dropped) and one multiply go.
+// The shift that ends it writes only the colour lanes, the alpha's kept.
+[[gnu::always_inline]] inline GroupShades FogGroup(GroupShades vtx, GroupShades fogF, GroupShades /*fogG*/,
+                                                   Quad fogCol) {
+  using L = Lanes512;
+  const GroupShades col = ShadesOf(fogCol);
+  const GroupShades col255 = L::Sub(L::Sll<8>(col), col);
+  return _mm512_mask_srli_epi16(vtx, kColourLanes, L::Add(L::MulLo(fogF, L::Sub(vtx, col)), col255), 8);
+}
+// Shade's arithmetic, bit for bit: each merge of colour and alpha is the
+// masked form of the instruction that ends the colour, and MODULATE with
+// the texture's alpha (TCC) takes the product's every lane, no merge.
 [[gnu::always_inline]] inline GroupShades ShadeGroup(const PixelOps& ops, const Eight& tex, GroupShades vtx,
                                                      GroupShades fogF, GroupShades fogG, Quad fogCol) {
-  return Shade<Lanes512>(ops, ShadesOf(tex), vtx, fogF, fogG, ShadesOf(fogCol));
+  using L = Lanes512;
+  const GroupShades t = ShadesOf(tex), k255 = L::Set16(255);
+  GroupShades s;
+  switch (ops.tfx) {
+    case 0:  // MODULATE
+      s = ops.tcc ? L::Min(L::Srl<7>(L::MulLo(t, vtx)), k255)
+                  : _mm512_mask_min_epi16(vtx, kColourLanes, L::Srl<7>(L::MulLo(t, vtx)), k255);
+      break;
+    case 1:  // DECAL
+      s = ops.tcc ? t : _mm512_mask_blend_epi16(kColourLanes, vtx, t);
+      break;
+    default: {  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha is added before alpha changes
+      const GroupShades a = !ops.tcc ? vtx : (ops.tfx == 2 ? L::Min(L::Add(t, vtx), k255) : t);
+      s = _mm512_mask_min_epi16(a, kColourLanes, L::Add(L::Srl<7>(L::MulLo(t, vtx)), L::AlphaOf(vtx)), k255);
+      break;
+    }
+  }
+  return ops.fge ? FogGroup(s, fogF, fogG, fogCol) : s;
 }
-[[gnu::always_inline]] inline GroupShades FogGroup(GroupShades vtx, GroupShades fogF, GroupShades fogG, Quad fogCol) {
-  return Fog<Lanes512>(vtx, fogF, fogG, ShadesOf(fogCol));
-}
-// The group blended with the frame's words `dest` (pixels 0 to 7).
+// The group blended with the frame's words `dest` (pixels 0 to 7): Blend's
+// arithmetic, bit for bit once packed. Its result goes only to PackShades,
+// whose saturation to a byte is the colour clamp (the sum lies in [-509,
+// 763], inside a signed lane), so under COLCLAMP the sum is the last step,
+// its add masked to the lanes it writes (the colour's; under PABE only
+// the pixels whose source alpha has its top bit).
 [[gnu::always_inline]] inline GroupShades BlendGroup(const PixelOps& ops, GroupShades s, __m256i dest) {
-  return Blend<Lanes512>(ops, s, WidenShades(dest));
+  using L = Lanes512;
+  const GroupShades d = WidenShades(dest);
+  const GroupShades srcA = L::AlphaOf(s);
+  const GroupShades cv = ops.selC == 0 ? srcA : (ops.selC == 1 ? L::AlphaOf(d) : L::Set16(ops.fix));
+  const GroupShades diff = L::Sub(Select16<L>(ops.selA, s, d), Select16<L>(ops.selB, s, d));
+  // (A - B) C >> 7 as the high half of a 16-bit product (see Blend).
+  const GroupShades prod = L::MulHi(L::Sll<7>(diff), L::Sll<2>(cv));
+  const GroupShades add = Select16<L>(ops.selD, s, d);
+  __mmask32 take = kColourLanes;
+  if (ops.pabe) take &= _mm512_test_epi16_mask(srcA, L::Set16(0x80));
+  if (ops.colclamp) return _mm512_mask_add_epi16(s, take, prod, add);
+  return _mm512_mask_blend_epi16(take, s, L::And(L::Add(prod, add), L::Set16(255)));
 }
 // The group's words (pixels 0 to 7), each lane saturated to a byte.
 [[gnu::always_inline]] inline __m256i PackShades(GroupShades s) {
@@ -1816,6 +1866,59 @@ template <int kTex, bool kBlend>
   return _mm256_or_si256(_mm256_and_si256(dest, keep), _mm256_andnot_si256(keep, o));
 }
 
+// Which of a group's eight pixels are drawn and pass the tests, as the
+// eights' loop carries them.
+#if defined(ENGINE_SPANS_ZMM)
+// Here a mask register: the depth test's unsigned compare gives it at
+// once (no sign bias on both sides, no all-ones vector to complement it),
+// and the depth's merge and the frame's write take it as their mask, so
+// the loop keeps two vector registers fewer across its groups.
+using GroupLanes = __mmask8;
+[[gnu::always_inline]] inline GroupLanes LanesOfGroup(int skip, int n) {
+  return static_cast<GroupLanes>((0xFFu >> (8 - n)) & (0xFFu << skip));
+}
+[[gnu::always_inline]] inline GroupLanes LanesOfVector(__m256i v) { return _mm256_movepi32_mask(v); }
+[[gnu::always_inline]] inline GroupLanes BothLanes(GroupLanes a, GroupLanes b) { return a & b; }
+[[gnu::always_inline]] inline bool NoLanes(GroupLanes m) { return m == 0; }
+// The lanes of `lanes` where z passes against the stored depth: GEQUAL
+// unless the stored depth is greater, GREATER when z is (unsigned).
+[[gnu::always_inline]] inline GroupLanes DepthPasses(GroupLanes lanes, __m256i z, __m256i stored, bool gequal) {
+  return gequal ? _mm256_mask_cmp_epu32_mask(lanes, z, stored, _MM_CMPINT_NLT)
+                : _mm256_mask_cmp_epu32_mask(lanes, z, stored, _MM_CMPINT_NLE);
+}
+// b in the lanes of m, a elsewhere.
+[[gnu::always_inline]] inline __m256i MergeLanes(GroupLanes m, __m256i a, __m256i b) {
+  return _mm256_mask_blend_epi32(m, a, b);
+}
+// FrameWords with `framed` a mask: in its lanes, each bit the kept one's
+// of `dest` where `kept` has it, else the shaded word's (with FBA's bit);
+// the other lanes `dest` itself (one masked three-way select).
+[[gnu::always_inline]] inline __m256i FrameWords(__m256i shaded, __m256i fba, __m256i kept, GroupLanes framed,
+                                                 __m256i dest) {
+  return _mm256_mask_ternarylogic_epi32(dest, framed, kept, _mm256_or_si256(shaded, fba), 0xE2);
+}
+#else
+using GroupLanes = __m256i;
+[[gnu::always_inline]] inline GroupLanes LanesOfGroup(int skip, int n) {
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
+                          _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
+}
+[[gnu::always_inline]] inline GroupLanes LanesOfVector(__m256i v) { return v; }
+[[gnu::always_inline]] inline GroupLanes BothLanes(GroupLanes a, GroupLanes b) { return _mm256_and_si256(a, b); }
+[[gnu::always_inline]] inline bool NoLanes(GroupLanes m) { return _mm256_testz_si256(m, m) != 0; }
+// Unsigned order through the sign bit.
+[[gnu::always_inline]] inline GroupLanes DepthPasses(GroupLanes lanes, __m256i z, __m256i stored, bool gequal) {
+  const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+  const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(stored, bias);
+  return _mm256_and_si256(lanes, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), _mm256_set1_epi32(-1))
+                                        : _mm256_cmpgt_epi32(zb, db));
+}
+[[gnu::always_inline]] inline __m256i MergeLanes(GroupLanes m, __m256i a, __m256i b) {
+  return _mm256_blendv_epi8(a, b, m);
+}
+#endif
+
 // kUv: 1 for texture coordinates U and V, 0 for S, T and Q, -1 to choose
 // from the primitive (each instantiation then carries only the lanes and
 // the sums its coordinates use) and, for S, T and Q, which of the usual
@@ -1925,8 +2028,6 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
   const __m256i fbaV = _mm256_set1_epi32(st.fba ? static_cast<int>(0x80000000u) : 0);
   const __m256i zmaxV = _mm256_set1_epi32(static_cast<int>(st.zmax));
   const __m256i flatZV = _mm256_set1_epi32(static_cast<int>(flat.z));
-  const __m256i bias = _mm256_set1_epi32(INT32_MIN), ones = _mm256_set1_epi32(-1);
-  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // A depth format whose runs of eight are not laid out so keeps a lookup a pair.
   const bool zRuns = kZ && (usual || RunsOfEightInBlocks(*st.zpsm));
 
@@ -2075,9 +2176,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         }
         return false;
       }
-      const __m256i valid = whole ? _mm256_set1_epi32(-1)
-                                  : _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex),
-                                                     _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(skip - 1)));
+      const GroupLanes valid = LanesOfGroup(whole ? 0 : skip, whole ? 8 : n);
       // The lines sixteen pixels on, asked for while this group is worked.
       __builtin_prefetch(mem + (runs.FrameAhead() & (kMemoryWords - 1)));
       if constexpr (kZ) {
@@ -2087,7 +2186,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
       runs.Next(static_cast<uint32_t>(x), zRuns);
 
       // Which pixels pass (all lanes set: every one).
-      __m256i pass = valid;
+      GroupLanes pass = valid;
       // The depth words read, and as the group's depths would leave them.
       [[maybe_unused]] __m256i zOld = _mm256_setzero_si256(), zNew = zOld;
       if constexpr (kZ) {
@@ -2098,18 +2197,14 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         // The depth's bits in each word (a 16-bit depth's in its half).
         const __m256i zBits = z16 ? _mm256_sllv_epi32(zmaxV, zShift) : zmaxV;
         if (ztest) {
-          // Unsigned order through the sign bit: GEQUAL passes unless the
-          // stored depth is greater, GREATER when z is.
           const __m256i stored =
               z16 ? _mm256_srlv_epi32(_mm256_and_si256(old, zBits), zShift) : _mm256_and_si256(old, zmaxV);
-          const __m256i zb = _mm256_xor_si256(z, bias), db = _mm256_xor_si256(stored, bias);
-          pass = _mm256_and_si256(valid, gequal ? _mm256_xor_si256(_mm256_cmpgt_epi32(db, zb), ones)
-                                                : _mm256_cmpgt_epi32(zb, db));
+          pass = DepthPasses(valid, z, stored, gequal);
         }
         // A group failing in every lane leaves both buffers as they were:
         // nothing of it is sampled, shaded or read, its values only stepped
         // past it (S, T and Q already, above).
-        if (ztest && _mm256_testz_si256(pass, pass)) {
+        if (ztest && NoLanes(pass)) {
           colour.Step();
           fL = _mm256_add_epi32(fL, fS);
           next = x + n;
@@ -2118,7 +2213,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
         zOld = old;
         zNew = _mm256_or_si256(_mm256_andnot_si256(zBits, old), z16 ? _mm256_sllv_epi32(z, zShift) : z);
         if (zwrite && !ate) {
-          const __m256i w = _mm256_blendv_epi8(old, zNew, pass);
+          const __m256i w = MergeLanes(pass, old, zNew);
           if (whole)
             StorePairs(mem, za, w);
           else
@@ -2140,18 +2235,19 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend, int kUv, int kUsual>
       const __m256i shaded = ShadedGroup<kTex, kBlend>(ops, groupTex, u, v, vtx, fogF, fogG, fogCol, mem, fa, dest);
       // The lanes whose frame word is written, and the bits a written lane
       // keeps beyond the mask.
-      __m256i framed = pass, kept = keepV;
+      GroupLanes framed = pass;
+      __m256i kept = keepV;
       if (ate) {
         // The alpha (the blend leaves it as shaded) against AREF; AFAIL:
         // KEEP writes neither buffer, FB_ONLY the frame, ZB_ONLY the depth,
         // RGB_ONLY the frame's colour bytes.
         const __m256i alphaPass = AlphaPassEight(atst, _mm256_srli_epi32(shaded, 24), arefV);
-        const __m256i both = _mm256_and_si256(pass, alphaPass);
+        const GroupLanes both = BothLanes(pass, LanesOfVector(alphaPass));
         if (afail == 0 || afail == 2) framed = both;
         if (afail == 3) kept = _mm256_or_si256(kept, _mm256_andnot_si256(alphaPass, alphaBytes));
         if constexpr (kZ) {
           if (zwrite) {
-            const __m256i w = _mm256_blendv_epi8(zOld, zNew, afail == 2 ? pass : both);
+            const __m256i w = MergeLanes(afail == 2 ? pass : both, zOld, zNew);
             if (whole)
               StorePairs(mem, za, w);
             else
