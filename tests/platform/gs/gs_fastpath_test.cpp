@@ -690,6 +690,65 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
   }
 }
 
+// A row of two to seven pixels drawn as one group sums its S, T and Q pixel
+// after pixel as the scalar pixels do; sums made any other way (the step
+// times the pixel's index) round otherwise, which shows where S / Q lies on
+// a texel's edge. Small triangles whose rows run from seven pixels to one,
+// from odd and even pixels, with S and T fixed fractions of Q (so that S / Q
+// and T / Q lie on an edge at every pixel, but for the sums' rounding) and
+// Q crossing a power of two inside their rows, a little further on in each
+// cell; nearest and bilinear. Every Q has its last bits clear, so S and T
+// are their fractions of it exactly.
+TEST(GsFastPath, PerspectiveRowsOfOneGroupOnTexelBoundariesMatchTheScalarPipeline) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x51D3);
+  struct Case {
+    u64 tw;            // log2 of the level's width and height
+    float fs, ft;      // S and T as fractions of Q
+    float qa, qb, qc;  // Q at the top-left, top-right and bottom corners
+  };
+  const Case kCases[] = {
+      {3, 0.75f, 0.5f, 1.9921875f, 2.0078125f, 1.96875f},   // Q up through 2 along the rows
+      {3, 0.75f, 0.25f, 2.0078125f, 1.9921875f, 2.03125f},  // and down through it
+      {4, 0.75f, 0.75f, 0.99609375f, 1.00390625f, 0.984375f},
+      {3, 0.5f, 0.75f, 3.984375f, 4.015625f, 3.9375f},
+      {5, 0.375f, 0.625f, 1.9375f, 2.0625f, 2.0f},
+  };
+  PathsAgainstReference paths;
+  for (const Case& c : kCases) {
+    for (u64 linear : {0, 1}) {
+      Writes w;
+      w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+      w.Add(ZBUF_1, Zbuf(140, 0x30, 0));
+      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+      w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
+      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 1));  // depth ALWAYS, written
+      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+      w.Add(COLCLAMP, 1);
+      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, c.tw, c.tw, 1, 0));
+      w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
+      w.Add(CLAMP_1, Clamp(0, 0));
+      w.Add(PRIM, Prim(3, 1, 1, 0, 1, 0));
+      // Cells 13 pixels apart, an eighth of a pixel on each time, in rows
+      // of cells 12 apart; each cell's Q a step of 2^-9 on from the last.
+      for (int cell = 0; cell < 96; ++cell) {
+        const double x = 4 + 13 * (cell % 32) + (cell % 8) / 8.0, y = 2 + 12 * (cell / 32);
+        const float dq = static_cast<float>(cell % 7 - 3) / 512.0f;
+        const double xs[3] = {x, x + 7.5, x + 2}, ys[3] = {y, y + 0.25, y + 8};
+        const float qs[3] = {c.qa + dq, c.qb + dq, c.qc - dq};
+        for (int v = 0; v < 3; ++v) {
+          w.Add(RGBAQ, Rgbaq(0x40 + 0x50 * v, 0xE0 - 0x40 * v, 0x30 + cell, 0x80, qs[v]));
+          w.Add(ST, St(c.fs * qs[v], c.ft * qs[v]));
+          w.Add(XYZ2, Xyz(Sx(xs[v]), Sy(ys[v]), 0x100));
+        }
+      }
+      paths.Match(w, start, "log2 size " + std::to_string(c.tw) + (linear ? ", bilinear" : ", nearest") + ", Q from " +
+                                std::to_string(c.qa));
+    }
+  }
+}
+
 // The specialised spans under an alpha test and over 16-bit depth: every
 // ATST with every AFAIL, over no depth, 32-, 24- and both 16-bit depth
 // formats, each (test, fail) pair over two of them. The texture's alphas
