@@ -34,17 +34,21 @@ static_assert(offsetof(Vertex, q) == kAttrWords + 4 && offsetof(Vertex, s) == kA
               "RGBAQ, ST and UV are three consecutive 8-byte words of a vertex");
 
 // Copies the three attribute words at `from` to `to` with one 8-byte load
-// each, as they were stored. Each word goes through a register of its own:
-// the compiler would otherwise join two words into one 16-byte load, and a
-// load wider than the stores still in flight under it cannot take its value
-// from them: it waits until they reach the cache.
+// each, as they were stored. Each word goes through a register of its own
+// (three scalars, not an array the compiler may keep on the stack): the
+// compiler would otherwise join two words into one 16-byte load, from the
+// source or from a stack copy of it, and a load wider than the stores still
+// in flight under it cannot take its value from them: it waits until they
+// reach the cache.
 inline void CopyAttributeWords(std::byte* to, const std::byte* from) {
-  uint64_t w[3];
-  for (int i = 0; i < 3; ++i) {
-    std::memcpy(&w[i], from + 8 * i, 8);
-    asm("" : "+r"(w[i]));
-  }
-  for (int i = 0; i < 3; ++i) std::memcpy(to + 8 * i, &w[i], 8);
+  uint64_t w0, w1, w2;
+  std::memcpy(&w0, from, 8);
+  std::memcpy(&w1, from + 8, 8);
+  std::memcpy(&w2, from + 16, 8);
+  asm("" : "+r"(w0), "+r"(w1), "+r"(w2));
+  std::memcpy(to, &w0, 8);
+  std::memcpy(to + 8, &w1, 8);
+  std::memcpy(to + 16, &w2, 8);
 }
 
 // A vertex copied field by field as a kick stores it (its position's three
