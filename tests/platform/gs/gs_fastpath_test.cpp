@@ -2505,8 +2505,10 @@ void ExpectOneThreadsMemory(const std::vector<uint8_t>& start, const std::vector
 // band; between their vertices come what ends or splits a run (a texture
 // upload, a CLUT load, the frame sampled as a texture, a vertex that draws
 // nothing, PRIM written again or as the other kind, triangles off the scissor), and one strip is
-// longer than a queue. 2, 4 and 8 threads leave one thread's memory after
-// every case.
+// longer than a queue. The fogged rows, textured by S, T and Q (a strip,
+// separate triangles and sprites), need every field of every vertex carried
+// into the queue. 2, 4 and 8 threads leave one thread's memory after every
+// case.
 TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
   using namespace platform::gs;
   enum Between { kNothing, kUpload, kClutLoad, kFrameAsTexture, kNoKick, kPrimAgain, kOffScissor, kListThenStrip };
@@ -2516,6 +2518,9 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
     int vertices;
     bool tiny;  // one pixel tall, a few wide, as the benchmark's strips
     u64 type = 4;
+    // Fogged, each vertex its own fog byte, and textured by S, T and Q:
+    // every field a kick stores reaches the picture.
+    bool fogged = false;
   };
   const Case kCases[] = {
       {"a long strip over every band", kNothing, 400, false},
@@ -2530,6 +2535,9 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
       {"separate triangles and a strip in turn every 6 vertices", kListThenStrip, 300, false, 3},
       {"separate triangles, an upload every 7 vertices", kUpload, 300, false, 3},
       {"separate triangles, three vertices off the scissor every 5", kOffScissor, 300, false, 3},
+      {"a fogged strip by S, T and Q", kNothing, 300, false, 4, true},
+      {"fogged separate triangles by S, T and Q, a vertex drawing nothing every 4", kNoKick, 300, false, 3, true},
+      {"fogged sprites by S, T and Q", kNothing, 200, false, 6, true},
   };
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
   Noise(start, 0x5791);
@@ -2545,7 +2553,9 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
       gs->WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));                // (Cs - Cd) * As + Cd
       gs->WriteRegister(COLCLAMP, 1);
       gs->WriteRegister(TEX1_1, Tex1(0, 0, 0, 0, 0, 0));
-      const bool textured = c.between == kUpload || c.between == kClutLoad || c.between == kFrameAsTexture;
+      const bool textured =
+          c.fogged || c.between == kUpload || c.between == kClutLoad || c.between == kFrameAsTexture;
+      gs->WriteRegister(FOGCOL, 0x3060C0);
       const auto tex0 = [&c](u64 cld) {
         switch (c.between) {
           case kClutLoad: return Tex0(320 * 32, 1, 0x13, 5, 5, 1, 0, 480 * 32, 0, 0, 0, cld);  // 8-bit, CLUT
@@ -2567,7 +2577,7 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
         if (c.between == kClutLoad) clutLoad(2);
         gs->WriteRegister(TEX0_1, tex0(0));
       }
-      const u64 prim = Prim(c.type, 1, textured ? 1 : 0, 0, 1, 1);
+      const u64 prim = Prim(c.type, 1, textured ? 1 : 0, c.fogged ? 1 : 0, 1, c.fogged ? 0 : 1);
       gs->WriteRegister(PRIM, prim);
       double x = 20;
       for (int i = 0; i < c.vertices; ++i) {
@@ -2590,10 +2600,18 @@ TEST(GsThreads, StripsDrawnAsRunsLeaveOneThreadsMemoryInEveryBand) {
           x = std::clamp(x + static_cast<double>(r.Below(61)) - 30.0, 0.0, 639.0);
           y = static_cast<double>(r.Below(448)) + static_cast<double>(r.Below(16)) / 16.0;
         }
+        const bool kick = !(c.between == kNoKick && i % 4 == 3);
+        if (c.fogged) {
+          const float q = 0.5f + static_cast<float>(r.Below(64)) / 32.0f;
+          gs->WriteRegister(RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(129), q));
+          gs->WriteRegister(ST, St(static_cast<float>(r.Below(256)) / 256.0f * q,
+                                   static_cast<float>(r.Below(256)) / 256.0f * q));
+          gs->WriteRegister(kick ? XYZF2 : XYZF3, Xyzf(Sx(x), Sy(y), r.Below(1u << 24), r.Below(256)));
+          continue;
+        }
         gs->WriteRegister(RGBAQ, Rgbaq(r.Below(256), r.Below(256), r.Below(256), r.Below(129)));
         gs->WriteRegister(UV, Uv(r.Below(32 * 16), r.Below(32 * 16)));
-        const uint8_t reg = c.between == kNoKick && i % 4 == 3 ? XYZ3 : XYZ2;
-        gs->WriteRegister(reg, Xyz(Sx(x), Sy(y), r.Below(1u << 24)));
+        gs->WriteRegister(kick ? XYZ2 : XYZ3, Xyz(Sx(x), Sy(y), r.Below(1u << 24)));
       }
       const uint8_t* m = static_cast<const Gs&>(*gs).LocalMemory();
       memory[k].assign(m, m + Gs::kLocalMemoryBytes);
