@@ -414,10 +414,17 @@ void Gs::Impl::LocalToLocal() {
 }
 
 // RGBAQ, ST and UV each land in `cur` as one 8-byte store, and a kick
-// copies them as those same three words into the queue slot it fills
-// (CopyAttributeWords): a kick came right after the stores of its vertex's
-// attributes, and a wider load over them waited for them (that wait was
-// most of a kick's cost).
+// copies them as those same three words into the queue slot it fills: a
+// wider load over several narrower stores still in flight cannot take its
+// value from them and waits until they reach the cache, and a kick came
+// right after the stores of its vertex's attributes (that wait was most of
+// a kick's cost).
+constexpr std::size_t kAttrWords = offsetof(Vertex, r);
+static_assert(offsetof(Vertex, q) == kAttrWords + 4 && offsetof(Vertex, s) == kAttrWords + 8 &&
+                  offsetof(Vertex, t) == kAttrWords + 12 && offsetof(Vertex, u) == kAttrWords + 16 &&
+                  offsetof(Vertex, v) == kAttrWords + 20,
+              "RGBAQ, ST and UV are three consecutive 8-byte words of a vertex");
+
 void Gs::Impl::SetAttributeWord(int word, uint64_t value) {
   std::memcpy(reinterpret_cast<std::byte*>(&cur) + kAttrWords + 8 * word, &value, 8);
 }
@@ -431,8 +438,16 @@ void Gs::Impl::SetAttributeWord(int word, uint64_t value) {
 void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
   ++kicks;
   const auto fill = [&](Vertex& d) {
-    CopyAttributeWords(reinterpret_cast<std::byte*>(&d) + kAttrWords,
-                       reinterpret_cast<const std::byte*>(&cur) + kAttrWords);
+    const std::byte* from = reinterpret_cast<const std::byte*>(&cur) + kAttrWords;
+    std::byte* to = reinterpret_cast<std::byte*>(&d) + kAttrWords;
+    uint64_t w[3];
+    for (int i = 0; i < 3; ++i) {
+      std::memcpy(&w[i], from + 8 * i, 8);
+      // Each word through a register of its own: the compiler would
+      // otherwise join two words into one 16-byte load, the wait above.
+      asm("" : "+r"(w[i]));
+    }
+    for (int i = 0; i < 3; ++i) std::memcpy(to + 8 * i, &w[i], 8);
     d.x = x;
     d.y = y;
     d.z = z;

@@ -1,9 +1,7 @@
 #pragma once
 // The chip's state, shared by its sources (gs.cpp: registers, transfers and
 // CLUT; raster*.cpp: drawing; display.cpp: display output). Not for users.
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,50 +22,6 @@ struct Vertex {
   uint32_t u = 0, v = 0;  // 10.4 texel coordinates
   uint8_t f = 0;
 };
-
-// RGBAQ, ST and UV: three consecutive 8-byte words of a vertex, each stored
-// whole (Gs::Impl::SetAttributeWord, Kick).
-constexpr std::size_t kAttrWords = offsetof(Vertex, r);
-static_assert(offsetof(Vertex, q) == kAttrWords + 4 && offsetof(Vertex, s) == kAttrWords + 8 &&
-                  offsetof(Vertex, t) == kAttrWords + 12 && offsetof(Vertex, u) == kAttrWords + 16 &&
-                  offsetof(Vertex, v) == kAttrWords + 20,
-              "RGBAQ, ST and UV are three consecutive 8-byte words of a vertex");
-
-// Copies the three attribute words at `from` to `to` with one 8-byte load
-// each, as they were stored. Each word goes through a register of its own
-// (three scalars, not an array the compiler may keep on the stack): the
-// compiler would otherwise join two words into one 16-byte load, from the
-// source or from a stack copy of it, and a load wider than the stores still
-// in flight under it cannot take its value from them: it waits until they
-// reach the cache.
-inline void CopyAttributeWords(std::byte* to, const std::byte* from) {
-  uint64_t w0, w1, w2;
-  std::memcpy(&w0, from, 8);
-  std::memcpy(&w1, from + 8, 8);
-  std::memcpy(&w2, from + 16, 8);
-  asm("" : "+r"(w0), "+r"(w1), "+r"(w2));
-  std::memcpy(to, &w0, 8);
-  std::memcpy(to + 8, &w1, 8);
-  std::memcpy(to + 16, &w2, 8);
-}
-
-// A vertex copied field by field as a kick stores it (its position's three
-// words, the attribute words, the fog's byte), each load as wide as the
-// store that wrote it. The queue's slots are copied into the drawing queue
-// right after the kick filled them: a plain copy of the struct (`rep movs`,
-// or 16-byte loads) over those stores waited for them to reach the cache.
-inline void CopyVertexAsKicked(Vertex& to, const Vertex& from) {
-  int32_t x = from.x, y = from.y;
-  uint32_t z = from.z;
-  // Kept apart, for the same reason as the attribute words.
-  asm("" : "+r"(x), "+r"(y), "+r"(z));
-  CopyAttributeWords(reinterpret_cast<std::byte*>(&to) + kAttrWords,
-                     reinterpret_cast<const std::byte*>(&from) + kAttrWords);
-  to.x = x;
-  to.y = y;
-  to.z = z;
-  to.f = from.f;
-}
 
 // The registers of one drawing context.
 struct Context {

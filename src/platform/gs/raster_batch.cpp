@@ -175,11 +175,14 @@ struct DrawQueue {
     // Made in place in the queue with only its own vertices copied: a
     // command built aside (its three vertices cleared, then copied, then
     // the whole copied again into the queue) held about a fifth of
-    // DrawPrimitive's own samples. The vertices come straight from the
-    // kick's slots, copied as it stored them.
+    // DrawPrimitive's own samples.
     Command(const raster::Setup* setup, uint32_t primType, uint32_t from, uint32_t to, const Vertex* src, int n)
         : st(setup), type(primType), bandFrom(from), bandTo(to) {
-      for (int i = 0; i < n; ++i) CopyVertexAsKicked(v[i], src[i]);
+      switch (n) {
+        case 1: std::memcpy(v, src, sizeof(Vertex)); break;
+        case 2: std::memcpy(v, src, 2 * sizeof(Vertex)); break;
+        default: std::memcpy(v, src, 3 * sizeof(Vertex)); break;
+      }
     }
     // A run of triangles (a strip's, type 4, or separate ones, type 3):
     // its first triangle's vertices and band range at `vertex` and
@@ -212,12 +215,6 @@ struct DrawQueue {
     uint8_t from, to;
   };
   std::vector<Vertex> runVertices;
-  // Appends the kick's slots to runVertices, copied as the kick stored them
-  // (CopyVertexAsKicked: the copy a vector's insert makes, a library call
-  // and a `rep movs` a vertex, waited for those stores).
-  void AppendRunVertices(const Vertex* from, int n) {
-    for (int i = 0; i < n; ++i) CopyVertexAsKicked(runVertices.emplace_back(), from[i]);
-  }
   std::vector<BandRange> runBands;
   // The chip's vertex count (Gs::Impl::kicks) at the run's last triangle:
   // the next triangle continues the run only when it comes from the very
@@ -944,9 +941,9 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         if (next) {
           DrawQueue::Command& c = q.commands.back();
           if (type == 4) {
-            q.AppendRunVertices(v + 2, 1);
+            q.runVertices.push_back(v[2]);
           } else {
-            q.AppendRunVertices(v, 3);
+            q.runVertices.insert(q.runVertices.end(), v, v + 3);
           }
           ++c.triangles;
           c.bandFrom = std::min(c.bandFrom, bandFrom);
@@ -955,7 +952,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
           const auto vertex = static_cast<uint32_t>(q.runVertices.size());
           const auto triangle = static_cast<uint32_t>(q.runBands.size());
           q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, vertex, triangle);
-          q.AppendRunVertices(v, 3);
+          q.runVertices.insert(q.runVertices.end(), v, v + 3);
         }
         q.runBands.push_back({static_cast<uint8_t>(bandFrom), static_cast<uint8_t>(bandTo)});
         q.runKick = kicks;
