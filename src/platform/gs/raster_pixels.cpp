@@ -2339,30 +2339,6 @@ constexpr int32_t kEightsFrom = 8;
 // walkers (DrawRowsAsOneGroup).
 constexpr int32_t kOneGroupTo = 7;
 
-// A one-group row's S, T and Q as SumsOfGroup sums them over lanes
-// [skip, n), each lane stepped in place: step k adds the step to the lanes
-// from skip + k on, while k is at most n - skip, so lane i takes the same
-// additions in the same order as the scalar pixels' sums (lane i before
-// skip unstepped, lanes from n on the value n - skip steps on). Seven
-// masked adds a value, with no branch on the row's length (rows of two to
-// seven pixels come in no order a predictor learns) and no lanes joined
-// from scalars.
-[[gnu::always_inline]] inline void SumsOfOneGroup(const Attr& at, const Attr& dx, int skip, int n, __m512d& s,
-                                                  __m512d& t, __m512d& q) {
-  const __m512d ds = _mm512_set1_pd(dx.s), dt = _mm512_set1_pd(dx.t), dq = _mm512_set1_pd(dx.q);
-  s = _mm512_set1_pd(at.s);
-  t = _mm512_set1_pd(at.t);
-  q = _mm512_set1_pd(at.q);
-  const unsigned from = 0xFFu << skip;
-  const int steps = n - skip;
-  for (int k = 1; k < 8; ++k) {
-    const auto m = static_cast<__mmask8>(k <= steps ? from << k : 0u);
-    s = _mm512_mask_add_pd(s, m, s, ds);
-    t = _mm512_mask_add_pd(t, m, t, dt);
-    q = _mm512_mask_add_pd(q, m, q, dq);
-  }
-}
-
 // Rows of two to seven pixels [x, x1], each as one masked group of eight
 // lanes from the even pixel at or before x, under the settings the eights
 // take without an alpha test (the caller checks the frame's and depth's
@@ -2467,7 +2443,7 @@ template <int kTex, bool kGouraud, bool kZ, bool kBlend>
         v = _mm256_srai_epi32(StepLanes(at.v - skip * dx.v, dx.v), 16);
       } else {
         GroupDoubles sL, tL, qL;
-        SumsOfOneGroup(at, dx, skip, n, sL, tL, qL);
+        SumsOfGroup(at, dx, skip, n, sL, tL, qL);
         PerspectiveFloorEight(sL, tL, qL, texW, texH, u, v);
       }
     }
