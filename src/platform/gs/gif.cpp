@@ -49,7 +49,8 @@ bool IsPosition(unsigned desc) {
 // the store to reach the cache instead of taking its value.
 // Always inlined: each place that converts gets its own dispatch on the
 // descriptor (see PackedLoops).
-[[gnu::always_inline]] inline void Packed(GsPort& port, unsigned desc, uint64_t lo, uint64_t hi, uint64_t& qHigh) {
+template <class Port>
+[[gnu::always_inline]] inline void Packed(Port& port, unsigned desc, uint64_t lo, uint64_t hi, uint64_t& qHigh) {
   switch (desc) {
     case Gif::kDescPrim:
       port.WriteRegister(PRIM, lo & 0x7FF);
@@ -99,8 +100,8 @@ bool IsPosition(unsigned desc) {
 // the chip's own work between them, drew half the converting code's
 // samples onto its landing. The writes go out in the same order as one at
 // a time.
-template <std::size_t... I>
-void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t loops, uint64_t& qv,
+template <class Port, std::size_t... I>
+void PackedLoops(Port& port, uint64_t regs, const std::byte* q, std::size_t loops, uint64_t& qv,
                  std::index_sequence<I...>) {
   constexpr std::size_t kN = sizeof...(I);
   const unsigned desc[kN] = {static_cast<unsigned>((regs >> (4 * I)) & 0xF)...};
@@ -112,8 +113,8 @@ void PackedLoops(GsPort& port, uint64_t regs, const std::byte* q, std::size_t lo
 // The mesh programs' vertex layouts: [A+D] [ST] [NOP] RGBAQ, then a
 // position register, each vertex handed to the port as one call
 // (GsPort::WriteVertex) instead of one a register.
-template <bool kAd, bool kSt, bool kNop>
-void VertexLoops(GsPort& port, unsigned posDesc, const std::byte* q, std::size_t loops, uint64_t& qv) {
+template <bool kAd, bool kSt, bool kNop, class Port>
+void VertexLoops(Port& port, unsigned posDesc, const std::byte* q, std::size_t loops, uint64_t& qv) {
   constexpr std::size_t kStAt = kAd ? 1 : 0;
   constexpr std::size_t kRgbaqAt = kStAt + (kSt ? 1 : 0) + (kNop ? 1 : 0);
   constexpr std::size_t kN = kRgbaqAt + 2;
@@ -134,7 +135,8 @@ void VertexLoops(GsPort& port, unsigned posDesc, const std::byte* q, std::size_t
 
 // Runs a tag's whole loops through VertexLoops when its registers are one
 // of the vertex layouts; false, with nothing written, otherwise.
-bool VertexLayoutLoops(GsPort& port, uint64_t regs, unsigned nreg, const std::byte* q, std::size_t loops,
+template <class Port>
+bool VertexLayoutLoops(Port& port, uint64_t regs, unsigned nreg, const std::byte* q, std::size_t loops,
                        uint64_t& qv) {
   const unsigned posDesc = static_cast<unsigned>((regs >> (4 * (nreg - 1))) & 0xF);
   if (nreg < 2 || !IsPosition(posDesc)) return false;
@@ -208,59 +210,65 @@ void Gif::Image(const std::byte* q, std::size_t count) {
   }
 }
 
+template <class Port>
+std::size_t Gif::StepPacked(Port& port, PathState& st, const std::byte* q, std::size_t count) {
+  // The tag's state in locals for its whole run: the register writes
+  // are calls the compiler must assume may store anywhere, so fields
+  // of st would be stored and loaded again around every one of them.
+  const uint64_t regs = st.regs;
+  const unsigned nreg = st.nreg;
+  unsigned reg = st.reg;
+  uint32_t left = st.left;
+  uint64_t qv = uint64_t{st.q} << 32;
+  std::size_t used = 0;
+  if (reg == 0 && nreg <= 5) {
+    // The tag's whole loops that are here, unrolled by its register
+    // count (up to the mesh layouts' largest, five: multi-texture and
+    // cascade); what a loop split across feeds leaves, and longer
+    // lists, go one quadword at a time. The mesh programs' vertex
+    // layouts go a vertex a call.
+    const std::size_t loops = std::min<std::size_t>(count / nreg, left);
+    if (!VertexLayoutLoops(port, regs, nreg, q, loops, qv)) {
+      switch (nreg) {
+        case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
+        case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
+        case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
+        case 4: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
+        default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<5>{}); break;
+      }
+    }
+    used = loops * nreg;
+    left -= static_cast<uint32_t>(loops);
+  }
+  while (used < count && left != 0) {
+    const std::byte* p = q + used * 16;
+    ++used;
+    Packed(port, static_cast<unsigned>((regs >> (4 * reg)) & 0xF), LoadGifWord(p), LoadGifWord(p + 8), qv);
+    if (++reg == nreg) {
+      reg = 0;
+      if (--left == 0) {
+        break;
+      }
+    }
+  }
+  st.reg = static_cast<uint8_t>(reg);
+  st.left = left;
+  st.q = static_cast<uint32_t>(qv >> 32);
+  st.tagOpen = left != 0;
+  return used;
+}
+
 std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
   if (!st.tagOpen) {
     ReadTag(st, LoadGifWord(q), LoadGifWord(q + 8));
     return 1;
   }
   switch (st.flg) {
-    case kPacked: {
-      // The tag's state in locals for its whole run: the register writes
-      // are calls the compiler must assume may store anywhere, so fields
-      // of st would be stored and loaded again around every one of them.
-      GsPort& port = *m_port;
-      const uint64_t regs = st.regs;
-      const unsigned nreg = st.nreg;
-      unsigned reg = st.reg;
-      uint32_t left = st.left;
-      uint64_t qv = uint64_t{st.q} << 32;
-      std::size_t used = 0;
-      if (reg == 0 && nreg <= 5) {
-        // The tag's whole loops that are here, unrolled by its register
-        // count (up to the mesh layouts' largest, five: multi-texture and
-        // cascade); what a loop split across feeds leaves, and longer
-        // lists, go one quadword at a time. The mesh programs' vertex
-        // layouts go a vertex a call.
-        const std::size_t loops = std::min<std::size_t>(count / nreg, left);
-        if (!VertexLayoutLoops(port, regs, nreg, q, loops, qv)) {
-          switch (nreg) {
-            case 1: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<1>{}); break;
-            case 2: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<2>{}); break;
-            case 3: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<3>{}); break;
-            case 4: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<4>{}); break;
-            default: PackedLoops(port, regs, q, loops, qv, std::make_index_sequence<5>{}); break;
-          }
-        }
-        used = loops * nreg;
-        left -= static_cast<uint32_t>(loops);
-      }
-      while (used < count && left != 0) {
-        const std::byte* p = q + used * 16;
-        ++used;
-        Packed(port, static_cast<unsigned>((regs >> (4 * reg)) & 0xF), LoadGifWord(p), LoadGifWord(p + 8), qv);
-        if (++reg == nreg) {
-          reg = 0;
-          if (--left == 0) {
-            break;
-          }
-        }
-      }
-      st.reg = static_cast<uint8_t>(reg);
-      st.left = left;
-      st.q = static_cast<uint32_t>(qv >> 32);
-      st.tagOpen = left != 0;
-      return used;
-    }
+    case kPacked:
+      // The chip itself is called directly (it is final): its vertex call
+      // and register writes need no jump through the port's table and may
+      // be inlined into the loops. Any other port, through its table.
+      return m_chip != nullptr ? StepPacked(*m_chip, st, q, count) : StepPacked(*m_port, st, q, count);
     case kReglist: {
       std::size_t used = 0;
       while (used < count && st.tagOpen) {

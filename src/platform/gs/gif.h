@@ -30,10 +30,13 @@ class Gif {
     kDescNop = 0xF,
   };
 
-  explicit Gif(GsPort& port) : m_port(&port) {}
+  explicit Gif(GsPort& port) { SetPort(port); }
 
   GsPort& port() const { return *m_port; }
-  void SetPort(GsPort& port) { m_port = &port; }
+  void SetPort(GsPort& port) {
+    m_port = &port;
+    m_chip = dynamic_cast<Gs*>(&port);
+  }
 
   // Feeds count whole quadwords (16 bytes each, any alignment) to a path.
   void Feed(Path path, const std::byte* qwords, std::size_t count);
@@ -65,11 +68,17 @@ class Gif {
 
   // Consumes up to count quadwords of one path; returns how many it used.
   std::size_t Step(PathState& st, const std::byte* q, std::size_t count);
+  // A PACKED tag's data through one kind of port (Step).
+  template <class Port>
+  std::size_t StepPacked(Port& port, PathState& st, const std::byte* q, std::size_t count);
   void ReadTag(PathState& st, uint64_t lo, uint64_t hi);
   void Reglist(PathState& st, unsigned desc, uint64_t value);
   void Image(const std::byte* q, std::size_t count);
 
-  GsPort* m_port;
+  GsPort* m_port = nullptr;
+  // The port when it is the chip itself (Gs is final: no port derives
+  // from it), else null.
+  Gs* m_chip = nullptr;
   PathState m_path[3];
 };
 

@@ -193,6 +193,98 @@ TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
   EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 126, 75), 0u);
 }
 
+// A port standing before a chip: every call counted and handed on.
+class PortBeforeAChip final : public gs::GsPort {
+ public:
+  explicit PortBeforeAChip(gs::Gs& chip) : m_chip(chip) {}
+  void WriteRegister(uint8_t reg, uint64_t value) override {
+    ++calls;
+    m_chip.WriteRegister(reg, value);
+  }
+  void WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, uint64_t xyz) override {
+    ++calls;
+    m_chip.WriteVertex(hasSt, st, rgbaq, xyzReg, xyz);
+  }
+  void WriteImageData(const uint64_t* data, std::size_t count64) override {
+    ++calls;
+    m_chip.WriteImageData(data, count64);
+  }
+  std::size_t ReadImageData(uint64_t* out, std::size_t count64) override {
+    ++calls;
+    return m_chip.ReadImageData(out, count64);
+  }
+  int calls = 0;
+
+ private:
+  gs::Gs& m_chip;
+};
+
+// The GIF calls the chip straight when the chip is its port, and any other
+// port through the port: a port set in place of the chip (or the chip in
+// place of one) sees every write from then on, and the chip behind it ends
+// as one fed directly. A vertex layout (ST, RGBAQ, XYZF2), a layout taken
+// register by register (RGBAQ, UV, XYZ2) and A+D writes.
+TEST(GifVertexLayouts, ReachTheChipThroughWhicheverPortIsSetLast) {
+  using namespace gstest;
+  std::vector<uint64_t> packet;
+  auto qw = [&](uint64_t lo, uint64_t hi) {
+    packet.push_back(lo);
+    packet.push_back(hi);
+  };
+  auto tag = [&](uint32_t nloop, bool eop, uint32_t nreg, uint64_t regs, uint32_t prim) {
+    const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, nreg, regs, true, prim);
+    qw(t.lo, t.hi);
+  };
+  // Gouraud strips, untextured: the ST only gives RGBAQ its Q.
+  tag(5, false, 3, 0x412, 4 | 1 << 3);
+  for (uint32_t v = 0; v < 5; ++v) {
+    qw(St(0.25f, 0.5f), 0x3F400000u);
+    qw(uint64_t{200 - 30 * v} << 32 | (40 * v), uint64_t{0x80} << 32 | 90);
+    qw(Sy(10 + 20 * (v % 2)) << 32 | Sx(10 + 14 * (v / 2)), uint64_t{0x1000 + v} << 4);
+  }
+  tag(2, false, 1, 0xE, 0);
+  qw(0x20C040, gs::FOGCOL);
+  qw(uint64_t{0x33} << 56, gs::FOG);
+  tag(4, true, 3, 0x531, 4 | 1 << 3);
+  for (uint32_t v = 0; v < 4; ++v) {
+    qw(uint64_t{60} << 32 | (70 + 20 * v), uint64_t{0x40} << 32 | 200);
+    qw(uint64_t{v * 16} << 32 | (v * 32), 0);
+    qw(Sy(50 + 25 * (v % 2)) << 32 | Sx(80 + 15 * (v / 2)), 0x2000);
+  }
+  enum class Set { kChip, kPort, kChipThenPort, kPortThenChip };
+  const struct Row {
+    const char* name;
+    Set set;
+    bool throughPort;  // whether the port before the chip takes the writes
+  } kRows[] = {
+      {"the chip", Set::kChip, false},
+      {"a port before the chip", Set::kPort, true},
+      {"the chip, then a port before it", Set::kChipThenPort, true},
+      {"a port before the chip, then the chip", Set::kPortThenChip, false},
+  };
+  gs::Gs direct;
+  SetUpFrameAndDepth(direct, gs::PSMZ24, false);
+  Gif directGif(direct);
+  directGif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
+  EXPECT_NE(Pixel(direct, gs::PSMCT32, 0, 10, 14, 20), 0u);
+  EXPECT_NE(Pixel(direct, gs::PSMCT32, 0, 10, 85, 60), 0u);
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    gs::Gs chip;
+    SetUpFrameAndDepth(chip, gs::PSMZ24, false);
+    PortBeforeAChip before(chip);
+    const bool chipFirst = row.set == Set::kChip || row.set == Set::kChipThenPort;
+    Gif gif = chipFirst ? Gif(chip) : Gif(before);
+    if (row.set == Set::kChipThenPort) gif.SetPort(before);
+    if (row.set == Set::kPortThenChip) gif.SetPort(chip);
+    gif.Feed(Gif::kPath3, reinterpret_cast<const std::byte*>(packet.data()), packet.size() / 2);
+    // Each tag's PRIM, five vertices, two A+D writes and four vertices of
+    // three writes each.
+    EXPECT_EQ(before.calls, row.throughPort ? 3 + 5 + 2 + 4 * 3 : 0);
+    ExpectTheSameChip(direct, chip, {gs::PRIM, gs::RGBAQ, gs::ST, gs::UV, gs::FOG, gs::FOGCOL, gs::XYZF2, gs::XYZ2});
+  }
+}
+
 // The chip's vertex call takes the position's fields itself (X, Y, the
 // depth, the fog, whether the vertex draws) instead of going through its
 // register write: each position register in each vertex layout, fogged,
