@@ -33,6 +33,7 @@ bool AtOrPast(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0;
 PortPipe::PortPipe(GsPort& target, uint32_t ringWords)
     : m_ring(std::make_unique<uint64_t[]>(std::bit_ceil(std::max(ringWords, kMinRingWords)))),
       m_mask(std::bit_ceil(std::max(ringWords, kMinRingWords)) - 1),
+      m_batchWords(std::min(kBatchWords, (m_mask + 1) / 8)),
       m_wakeWords((m_mask + 1) / 8),
       m_target(&target) {}
 
@@ -182,7 +183,7 @@ void PortPipe::Replay(uint32_t* headp, uint32_t tail) {
         break;
       }
     }
-    if (head - shown >= kBatchWords) {
+    if (head - shown >= m_batchWords) {
       Release(head);
       shown = head;
     }

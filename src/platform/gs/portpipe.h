@@ -112,7 +112,7 @@ class PortPipe final : public GsPort {
     m_tail += n;
     ++m_counts.records;
     m_counts.words += n;
-    if (m_tail - m_shown >= kBatchWords) Publish(false);
+    if (m_tail - m_shown >= m_batchWords) Publish(false);
   }
   uint64_t* ReserveSlow(uint32_t n);
   // Shows the consumer everything recorded; wakes it when it sleeps and a
@@ -126,11 +126,14 @@ class PortPipe final : public GsPort {
   void Replay(uint32_t* head, uint32_t tail);
   void Release(uint32_t head);
 
+  // Words published at once (and replayed before the consumer shows its
+  // progress): 256, or an eighth of a smaller ring.
   static constexpr uint32_t kBatchWords = 256;
 
   // The producer's own (the caller's thread).
   std::unique_ptr<uint64_t[]> m_ring;
   uint32_t m_mask;
+  uint32_t m_batchWords;
   uint32_t m_wakeWords;  // waiting words that wake a sleeping consumer
   uint32_t m_tail = 0;   // the next word to write (positions run modulo 2^32)
   uint32_t m_limit = 0;  // writes below this need no look at the consumer

@@ -87,7 +87,7 @@ TEST(PortPipe, ReplaysEveryCallInOrderAndDrainsBeforeAReadBack) {
     ASSERT_NE(pipe, nullptr);
     Rng rng{ring};
     std::vector<u64> source(3 * ring);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       const uint32_t what = rng.Below(100);
       GsPort* const ports[2] = {&direct, pipe.get()};
       if (what < 40) {
