@@ -34,7 +34,7 @@ PortPipe::PortPipe(GsPort& target, uint32_t ringWords)
     : m_ring(std::make_unique<uint64_t[]>(std::bit_ceil(std::max(ringWords, kMinRingWords)))),
       m_mask(std::bit_ceil(std::max(ringWords, kMinRingWords)) - 1),
       m_batchWords(std::min(kBatchWords, (m_mask + 1) / 8)),
-      m_wakeWords((m_mask + 1) / 8),
+      m_wakeWords(std::min(kWakeWords, (m_mask + 1) / 8)),
       m_target(&target) {}
 
 std::unique_ptr<PortPipe> PortPipe::Start(GsPort& target, uint32_t ringWords) {
@@ -99,6 +99,9 @@ void PortPipe::Publish(bool wake) {
   m_published.store(m_tail);
   if (!m_consumerAsleep.load()) return;
   if (!wake && m_tail - m_head.load(std::memory_order_relaxed) < m_wakeWords) return;
+  // Once a sleep: the mark is taken back here, so that a consumer woken
+  // but not yet running (its core busy) is not woken again at every batch.
+  if (!m_consumerAsleep.exchange(false)) return;
   ++m_counts.wakes;
   m_bell.fetch_add(1);
   FutexWake(m_bell);
@@ -196,6 +199,13 @@ void PortPipe::Loop() {
   uint32_t head = 0;
   for (;;) {
     uint32_t tail = m_published.load(std::memory_order_acquire);
+    // A producer slower than the chip publishes its next batch within some
+    // microseconds: looked for a while before sleeping, so that a picture
+    // costs a few sleeps and wakes rather than one a batch.
+    for (int spin = 0; tail == head && spin < kSpins; ++spin) {
+      __builtin_ia32_pause();
+      tail = m_published.load(std::memory_order_acquire);
+    }
     if (tail == head) {
       // The bell first, then the mark, then the published word (the
       // producer's order reversed): see Publish.

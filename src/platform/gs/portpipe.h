@@ -40,7 +40,7 @@ namespace platform::gs {
 class PortPipe final : public GsPort {
  public:
   // Ring sizes in 64-bit words: a power of two, at least kMinRingWords.
-  static constexpr uint32_t kDefaultRingWords = uint32_t{1} << 15;  // 256 KiB
+  static constexpr uint32_t kDefaultRingWords = uint32_t{1} << 17;  // 1 MiB
   static constexpr uint32_t kMinRingWords = 64;
 
   // What the pipe has done since it started: what a benchmark divides by
@@ -129,6 +129,12 @@ class PortPipe final : public GsPort {
   // Words published at once (and replayed before the consumer shows its
   // progress): 256, or an eighth of a smaller ring.
   static constexpr uint32_t kBatchWords = 256;
+  // Words waiting that wake a sleeping consumer: 8 KiB, a fiftieth of the
+  // fishing scene's picture, so that the chip's side starts early; or an
+  // eighth of a smaller ring.
+  static constexpr uint32_t kWakeWords = 1024;
+  // Looks at the published word before the consumer sleeps (a pause each).
+  static constexpr int kSpins = 4096;
 
   // The producer's own (the caller's thread).
   std::unique_ptr<uint64_t[]> m_ring;
