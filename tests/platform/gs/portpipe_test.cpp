@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,16 @@ using gsfront_test::Mem;
 using gsfront_test::Vif;
 using platform::gs::Dma;
 using platform::gs::DmaResult;
-using platform::gs::DmaStatus;
 using platform::gs::Gs;
 using platform::gs::GsPort;
 using platform::gs::PortPipe;
 
 struct Rng {
-  uint64_t s;
-  uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
-  }
+  std::mt19937_64 g;
+  explicit Rng(uint64_t seed) : g(seed) {}
+  u64 Word() { return g(); }
+  uint32_t Next() { return static_cast<uint32_t>(g() >> 32); }
   uint32_t Below(uint32_t n) { return Next() % n; }
-  u64 Word() { return u64{Next()} << 32 | Next(); }
 };
 
 // The calls a port took, as it took them. Image data of calls in a row is
