@@ -16,14 +16,24 @@
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
-// not the game's.
+// not the game's. "ThreadedPortPipeOff" is "RenderedThreaded" with the
+// chip's calls made on the game's thread (Dma::SetPortPipe off), and
+// "ThreadedPortPipeAlternating" switches between the two every picture and
+// gives each its own game's-thread CPU and wall time a picture ("on-" and
+// "off-"): the pipe's gain measured inside one run. With the pipe on,
+// "pipe-*" count what a picture put through it: its records, KiB, the
+// producer's sleeps for room ("full-waits"), the drains that waited for the
+// chip's side, the consumer's sleeps and the wakes the game's thread gave it.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <string>
 #include <thread>
 
+#include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
+#include "platform/gs/portpipe.h"
 #include "poweron_bench.h"
 #include "platform/pads/pads.h"
 #include "stage/stage/tour.h"
@@ -54,8 +64,42 @@ struct Run {
   uint64_t pixelsFrom = 0, pixelsTo = 0;
   // The same for the queue's draws by cause (several threads only).
   uint64_t drawsFrom[kQueueDrawCauses] = {}, drawsTo[kQueueDrawCauses] = {};
+  // The port pipe's counts likewise.
+  platform::gs::PortPipe::Counts pipeFrom, pipeTo;
+  // Alternating: the pipe switched every picture, and each mode's time.
+  bool alternate = false;
+  double lastCpu = 0, lastWall = 0;
+  double cpu[2] = {}, wall[2] = {};
+  int pictures[2] = {};
 };
 Run g_run;
+
+platform::gs::PortPipe::Counts PipeCounts() {
+  const platform::gs::PortPipe* pipe = platform::gs::TheDma().pipe();
+  return pipe != nullptr ? pipe->counts() : platform::gs::PortPipe::Counts{};
+}
+
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// In the alternating run: charges the picture just ended to the mode it
+// ran in, and switches.
+void Alternate() {
+  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID), wall = Seconds(CLOCK_MONOTONIC);
+  platform::gs::Dma& dma = platform::gs::TheDma();
+  if (g_run.started) {
+    const int mode = dma.PortPipeOn() ? 1 : 0;
+    g_run.cpu[mode] += cpu - g_run.lastCpu;
+    g_run.wall[mode] += wall - g_run.lastWall;
+    ++g_run.pictures[mode];
+  }
+  dma.SetPortPipe(!dma.PortPipeOn());
+  g_run.lastCpu = cpu;
+  g_run.lastWall = wall;
+}
 
 FishingSceneProc* Scene() {
   Process* root = Process::GetRootProcess();
@@ -79,15 +123,18 @@ void OnFrame(uint32_t, void*) {
     g_run.done = true;
   } else {
     const uint64_t pixels = platform::gs::TheGs().SpanPixels();
+    if (g_run.alternate) Alternate();
     if (!g_run.started) {
       g_run.pixelsFrom = pixels;
       QueueDrawsNow(g_run.drawsFrom);
+      g_run.pipeFrom = PipeCounts();
     }
     g_run.started = true;
     if (!g_run.state->KeepRunning()) {
       g_run.done = true;
       g_run.pixelsTo = pixels;
       QueueDrawsNow(g_run.drawsTo);
+      g_run.pipeTo = PipeCounts();
     }
   }
   if (g_run.done) StageManager::Instance()->RequestExit();
@@ -102,9 +149,12 @@ void PowerOnIntoTheTournament() {
   FishingSceneProc::SetFishCount(kFish);
 }
 
-void RunScene(benchmark::State& state, bool logicOnly) {
+void RunScene(benchmark::State& state, bool logicOnly, bool alternate = false) {
   PowerOnIntoTheTournament();
-  g_run = Run{&state, logicOnly, false};
+  g_run = Run{};
+  g_run.state = &state;
+  g_run.logicOnly = logicOnly;
+  g_run.alternate = alternate;
   SetFrameHook(OnFrame, nullptr);
   RunEngine();
   SetFrameHook(nullptr, nullptr);
@@ -150,17 +200,52 @@ void ReportQueueDraws(benchmark::State& state) {
        handOvers(platform::gs::Gs::QueueDraw::kDecodeBehind)) /
       pictures);
 }
-void BM_FishingSceneRenderedThreaded(benchmark::State& state) {
+void ReportPipe(benchmark::State& state) {
+  const double pictures = static_cast<double>(state.iterations());
+  const platform::gs::PortPipe::Counts& a = g_run.pipeFrom;
+  const platform::gs::PortPipe::Counts& b = g_run.pipeTo;
+  if (b.records == a.records) return;
+  const auto per = [pictures](uint64_t from, uint64_t to) {
+    return benchmark::Counter(static_cast<double>(to - from) / pictures);
+  };
+  state.counters["pipe-records"] = per(a.records, b.records);
+  state.counters["pipe-KiB"] = benchmark::Counter(static_cast<double>(b.words - a.words) * 8 / 1024 / pictures);
+  state.counters["pipe-full-waits"] = per(a.producerWaits, b.producerWaits);
+  state.counters["pipe-drains"] = per(a.drains, b.drains);
+  state.counters["pipe-drain-waits"] = per(a.drainWaits, b.drainWaits);
+  state.counters["pipe-sleeps"] = per(a.consumerSleeps, b.consumerSleeps);
+  state.counters["pipe-wakes"] = per(a.wakes, b.wakes);
+}
+void RunThreaded(benchmark::State& state, bool pipe, bool alternate) {
   platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  RunScene(state, false);
+  platform::gs::TheDma().SetPortPipe(pipe);
+  RunScene(state, false, alternate);
+  platform::gs::TheDma().SetPortPipe(true);
   ReportQueueDraws(state);
+  ReportPipe(state);
   state.counters["threads"] = platform::gs::TheGs().Threads();
+  if (alternate) {
+    for (int mode = 0; mode < 2; ++mode) {
+      const std::string name = mode == 1 ? "on-" : "off-";
+      const double n = std::max(g_run.pictures[mode], 1);
+      state.counters[name + "cpu-ms"] = benchmark::Counter(g_run.cpu[mode] * 1e3 / n);
+      state.counters[name + "wall-ms"] = benchmark::Counter(g_run.wall[mode] * 1e3 / n);
+    }
+  }
   platform::gs::TheGs().SetThreads(1);
 }
+void BM_FishingSceneRenderedThreaded(benchmark::State& state) { RunThreaded(state, true, false); }
+void BM_FishingSceneThreadedPortPipeOff(benchmark::State& state) { RunThreaded(state, false, false); }
+void BM_FishingSceneThreadedPortPipeAlternating(benchmark::State& state) { RunThreaded(state, true, true); }
 void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
 
 BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneRenderedThreaded)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneThreadedPortPipeOff)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneThreadedPortPipeAlternating)
+    ->Iterations(2 * kPictures)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneLogic)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

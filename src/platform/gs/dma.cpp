@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/gs/portpipe.h"
 #include "platform/scratchpad.h"
 
 namespace platform::gs {
@@ -21,6 +22,29 @@ const char* TagName(uint32_t id) {
 }  // namespace
 
 Dma::Dma(GsPort& port) : m_gif(port), m_vu1(m_gif), m_vif1(m_vu1, m_gif) {}
+
+Dma::~Dma() = default;
+
+GsPort* Dma::BeginPipe() {
+  GsPort& port = m_gif.port();
+  if (!m_pipeOn || m_pipeWhen == nullptr || !m_pipeWhen(port)) return nullptr;
+  if (!m_pipe) {
+    m_pipe = PortPipe::Start(port);
+    if (!m_pipe) {
+      m_pipeOn = false;  // no thread to be had: direct from now on
+      return nullptr;
+    }
+  }
+  m_pipe->SetTarget(port);
+  m_gif.SetPort(*m_pipe);
+  return &port;
+}
+
+void Dma::EndPipe(GsPort* direct) {
+  if (direct == nullptr) return;
+  m_pipe->Drain();
+  m_gif.SetPort(*direct);
+}
 
 void Dma::Reset() {
   m_gif.Reset();
@@ -183,7 +207,10 @@ DmaResult Dma::SendChain(int channel, uint32_t tadr) {
                                         "chain send on DMA channel %d, which is not driven here",
                                         channel));
   }
-  return Finish(channel, Walk(channel, tadr));
+  GsPort* direct = BeginPipe();
+  const DmaResult r = Walk(channel, tadr);
+  EndPipe(direct);
+  return Finish(channel, r);
 }
 
 DmaResult Dma::Send(int channel, uint32_t madr, uint32_t qwc) {
@@ -198,7 +225,9 @@ DmaResult Dma::Send(int channel, uint32_t madr, uint32_t qwc) {
                                         "send of %u quadwords is over the budget", qwc));
   }
   DmaResult failure;
+  GsPort* direct = BeginPipe();
   Transfer(channel, madr, qwc, &failure);
+  EndPipe(direct);
   return Finish(channel, failure);
 }
 

@@ -6,7 +6,11 @@
 //
 // Every send runs to completion inside the call (the design executes the
 // frame's chain at the vblank send), so a channel is never busy and the path
-// sync query always answers 0 (idle).
+// sync query always answers 0 (idle). When the port draws on threads of its
+// own (SetPortPipe), a send's calls to it go through a PortPipe: the GS's
+// side of the chain runs on the pipe's thread beside the walk, and the send
+// waits for it before it returns, so the port sees the same calls in the
+// same order and nothing outside changes.
 //
 // Source chain tags (one quadword): bits 0-15 QWC, 16-27 reserved and PCE
 // (must be 0 here), 28-30 ID, 31 IRQ (ignored), 32-63 ADDR; with tag
@@ -21,6 +25,7 @@
 // failed DmaResult, logged once per frame; it never crashes. What was sent
 // before the fault stays sent.
 #include <cstdint>
+#include <memory>
 
 #include "platform/gs/dmastatus.h"
 #include "platform/gs/gif.h"
@@ -30,6 +35,7 @@
 namespace platform::gs {
 
 class GsPort;
+class PortPipe;
 
 class Dma {
  public:
@@ -41,6 +47,7 @@ class Dma {
   };
 
   explicit Dma(GsPort& port);
+  ~Dma();
   Dma(const Dma&) = delete;
   Dma& operator=(const Dma&) = delete;
 
@@ -72,6 +79,19 @@ class Dma {
   // Power-on state of VIF1, VU1 and the GIF.
   void Reset();
 
+  // When the GIF's port goes through a pipe: asked at each send with the
+  // port (null, the default: never). The program's DMA asks whether the
+  // chip draws on more than one thread; on one it writes directly, as
+  // before. The pipe's thread starts at the first send that uses it.
+  using PipeWhen = bool (*)(const GsPort& port);
+  void SetPipeWhen(PipeWhen when) { m_pipeWhen = when; }
+  // The switch above that: off, every send writes directly (for a test or
+  // a benchmark that compares both in one program). On by default.
+  void SetPortPipe(bool on) { m_pipeOn = on; }
+  bool PortPipeOn() const { return m_pipeOn; }
+  // The pipe, once started (its counts), else null. Read between sends.
+  const PortPipe* pipe() const { return m_pipe.get(); }
+
   Vif1& vif1() { return m_vif1; }
   Vu1& vu1() { return m_vu1; }
   Gif& gif() { return m_gif; }
@@ -82,6 +102,11 @@ class Dma {
   // returned by value is cleared a call, and this runs once a tag.
   bool Transfer(int channel, uint32_t madr, uint32_t qwc, DmaResult* failure);
   DmaResult Finish(int channel, DmaResult r);
+  // Puts the pipe between the GIF and its port for a send when it is
+  // wanted; returns the port to give back at the end, or null.
+  GsPort* BeginPipe();
+  // Waits for the pipe to empty and gives the GIF its port back.
+  void EndPipe(GsPort* direct);
 
   Gif m_gif;
   Vu1 m_vu1;
@@ -89,6 +114,9 @@ class Dma {
   bool m_tte[3] = {false, true, false};
   Limits m_limits;
   DmaResult m_last;
+  bool m_pipeOn = true;
+  PipeWhen m_pipeWhen = nullptr;
+  std::unique_ptr<PortPipe> m_pipe;
 };
 
 // The program's one DMA controller, in front of TheGs().

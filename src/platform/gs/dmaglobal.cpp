@@ -12,7 +12,13 @@ Dma& TheDma() {
   // upload, so they are registered before its first send.
   static const bool programs = (RegisterMeshPrograms(), true);
   (void)programs;
-  static Dma dma(TheGs());
+  static Dma& dma = []() -> Dma& {
+    static Dma d(TheGs());
+    // The chip's side of a chain on a thread of its own only when it
+    // draws on threads: on one, the walk writes to it directly.
+    d.SetPipeWhen([](const GsPort& port) { return &port == &TheGs() && TheGs().Threads() > 1; });
+    return d;
+  }();
   return dma;
 }
 

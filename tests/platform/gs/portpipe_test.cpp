@@ -1,0 +1,431 @@
+// The chip's port fed through a pipe on a thread of its own: the port must
+// see the calls it would have seen directly, in the same order, so that
+// memory, registers and pictures are the same bit for bit whether a chain's
+// calls go through the pipe or not, on any thread count; and every send
+// (and every read-back) must find them all taken.
+#include "platform/gs/portpipe.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gs_test_util.h"
+#include "platform/gs/dma.h"
+#include "platform/gs/gsfront_testutil.h"
+
+namespace portpipe_test {
+namespace {
+
+using namespace gstest;
+using gsfront_test::GifTag;
+using gsfront_test::Mem;
+using gsfront_test::Vif;
+using platform::gs::Dma;
+using platform::gs::DmaResult;
+using platform::gs::Gs;
+using platform::gs::GsPort;
+using platform::gs::PortPipe;
+
+struct Rng {
+  std::mt19937_64 g;
+  explicit Rng(uint64_t seed) : g(seed) {}
+  u64 Word() { return g(); }
+  uint32_t Next() { return static_cast<uint32_t>(g() >> 32); }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+};
+
+// The calls a port took, as it took them. Image data of calls in a row is
+// one entry (and one stream of words): a transfer takes its data as one
+// stream however it is cut, and the pipe cuts what is longer than a piece
+// of its ring.
+class LogPort final : public GsPort {
+ public:
+  struct Call {
+    int kind;  // 1 register, 2 vertex, 3 image
+    uint8_t reg;
+    bool hasSt;
+    u64 a, b, c;
+    bool operator==(const Call&) const = default;
+  };
+  void WriteRegister(uint8_t reg, u64 value) override { calls.push_back({1, reg, false, value, 0, 0}); }
+  void WriteVertex(bool hasSt, u64 st, u64 rgbaq, uint8_t xyzReg, u64 xyz) override {
+    calls.push_back({2, xyzReg, hasSt, hasSt ? st : 0, rgbaq, xyz});
+  }
+  void WriteImageData(const u64* data, std::size_t count64) override {
+    if (calls.empty() || calls.back().kind != 3) calls.push_back({3, 0, false, 0, 0, 0});
+    calls.back().a += count64;
+    image.insert(image.end(), data, data + count64);
+  }
+  // Answers with how many calls it had taken when asked: a read that came
+  // before the calls recorded ahead of it were replayed shows.
+  std::size_t ReadImageData(u64* out, std::size_t count64) override {
+    for (std::size_t i = 0; i < count64; ++i) out[i] = calls.size() * 1000 + image.size();
+    return count64;
+  }
+  std::vector<Call> calls;
+  std::vector<u64> image;
+};
+
+// The same random stream of calls to a port directly and through pipes of
+// several ring sizes (the smallest far shorter than the longest images, so
+// records wrap and images go in pieces): drained at random points, each
+// pipe's port has taken exactly what the direct one has, and a read-back
+// in the middle sees every call made before it. The image source is
+// overwritten after each call, as VU1 memory is by the next unpack.
+TEST(PortPipe, ReplaysEveryCallInOrderAndDrainsBeforeAReadBack) {
+  for (const uint32_t ring : {PortPipe::kMinRingWords, 512u, PortPipe::kDefaultRingWords}) {
+    SCOPED_TRACE("ring of " + std::to_string(ring) + " words");
+    LogPort direct, behind;
+    std::unique_ptr<PortPipe> pipe = PortPipe::Start(behind, ring);
+    ASSERT_NE(pipe, nullptr);
+    Rng rng{ring};
+    std::vector<u64> source(3 * ring);
+    for (int i = 0; i < 6000; ++i) {
+      const uint32_t what = rng.Below(100);
+      GsPort* const ports[2] = {&direct, pipe.get()};
+      if (what < 40) {
+        const auto reg = static_cast<uint8_t>(rng.Below(0x63));
+        const u64 v = rng.Word();
+        for (GsPort* p : ports) p->WriteRegister(reg, v);
+      } else if (what < 85) {
+        const bool hasSt = rng.Below(2) != 0;
+        const u64 st = rng.Word(), rgbaq = rng.Word(), xyz = rng.Word();
+        const auto reg = static_cast<uint8_t>(platform::gs::XYZ2 + rng.Below(2) * 2);
+        for (GsPort* p : ports) p->WriteVertex(hasSt, st, rgbaq, reg, xyz);
+      } else if (what < 97) {
+        // Mostly short, some longer than the ring (and none at all).
+        const std::size_t n = rng.Below(4) == 0 ? rng.Below(static_cast<uint32_t>(source.size())) : rng.Below(40);
+        for (std::size_t k = 0; k < n; ++k) source[k] = rng.Word();
+        for (GsPort* p : ports) p->WriteImageData(source.data(), n);
+        for (std::size_t k = 0; k < n; ++k) source[k] = ~u64{0};
+      } else if (what < 99) {
+        u64 want[3], got[3];
+        ASSERT_EQ(direct.ReadImageData(want, 3), 3u);
+        ASSERT_EQ(pipe->ReadImageData(got, 3), 3u);
+        ASSERT_EQ(std::vector<u64>(got, got + 3), std::vector<u64>(want, want + 3)) << "read-back at call " << i;
+      } else {
+        pipe->Drain();
+        ASSERT_EQ(behind.calls.size(), direct.calls.size()) << "drained at call " << i;
+        ASSERT_TRUE(behind.calls == direct.calls) << "drained at call " << i;
+        ASSERT_TRUE(behind.image == direct.image) << "drained at call " << i;
+      }
+    }
+    pipe->Drain();
+    EXPECT_TRUE(behind.calls == direct.calls);
+    EXPECT_TRUE(behind.image == direct.image);
+  }
+}
+
+// A host-to-local transfer far longer than the ring, then sprites textured
+// from it, into real chips drawing on four threads: the pipe's chip ends
+// with the same memory as the one written directly.
+TEST(PortPipe, AnImageLongerThanTheRingUploadsTheSame) {
+  Gs direct, behind;
+  direct.SetThreads(4);
+  behind.SetThreads(4);
+  std::unique_ptr<PortPipe> pipe = PortPipe::Start(behind, 256);
+  ASSERT_NE(pipe, nullptr);
+  Rng rng{77};
+  std::vector<u64> texels(128 * 128 / 2);  // 128 x 128 32-bit pixels: 32 rings
+  for (u64& t : texels) t = rng.Word();
+  const std::pair<uint8_t, u64> setup[] = {
+      {platform::gs::FRAME_1, Frame(0, 10, 0)},
+      {platform::gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16)},
+      {platform::gs::SCISSOR_1, Scissor(0, 639, 0, 223)},
+      {platform::gs::BITBLTBUF, BitBltBuf(0, 0, 0, 320 * 32, 2, 0)},
+      {platform::gs::TRXPOS, TrxPos(0, 0, 0, 0)},
+      {platform::gs::TRXREG, TrxReg(128, 128)},
+      {platform::gs::TRXDIR, 0},
+  };
+  for (GsPort* p : {static_cast<GsPort*>(&direct), static_cast<GsPort*>(pipe.get())}) {
+    for (const auto& [reg, value] : setup) p->WriteRegister(reg, value);
+    // In two calls, the first ending inside a row.
+    p->WriteImageData(texels.data(), 1000);
+    p->WriteImageData(texels.data() + 1000, texels.size() - 1000);
+    p->WriteRegister(platform::gs::TEX0_1, Tex0(320 * 32, 2, 0, 7, 7, 1, 0));
+    p->WriteRegister(platform::gs::PRIM, Prim(6, 0, 1, 0, 0, 0, 1));
+    for (int s = 0; s < 40; ++s) {
+      const double x = (s * 37) % 600, y = (s * 53) % 200;
+      p->WriteRegister(platform::gs::UV, Uv(s * 16, 0));
+      p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), platform::gs::XYZ2, Xyz(Sx(x), Sy(y)));
+      p->WriteRegister(platform::gs::UV, Uv(s * 16 + 2047, 2047));
+      p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), platform::gs::XYZ2, Xyz(Sx(x + 90), Sy(y + 60)));
+    }
+  }
+  pipe->Drain();
+  EXPECT_EQ(std::memcmp(direct.LocalMemory(), behind.LocalMemory(), Gs::kLocalMemoryBytes), 0);
+  EXPECT_EQ(direct.FaultCount(), behind.FaultCount());
+}
+
+// Chains of GIF packets, each carried by a CNT tag whose VIF1 code is a
+// DIRECT of the packet.
+class ChainWriter {
+ public:
+  explicit ChainWriter(Mem& mem) : m_mem(mem) {}
+  struct Qw {
+    u64 lo, hi;
+  };
+  // One packet of the given quadwords, already holding its GIF tags.
+  void Packet(const std::vector<Qw>& qws) {
+    m_mem.Tag(gsfront_test::CNT, static_cast<uint32_t>(qws.size()), 0, 0,
+              Vif(0x50, 0, static_cast<uint32_t>(qws.size())));
+    for (const Qw& q : qws) m_mem.Qw64(q.lo, q.hi);
+  }
+  void End() { m_mem.Tag(gsfront_test::END, 0); }
+
+ private:
+  Mem& m_mem;
+};
+
+std::vector<ChainWriter::Qw> AdPacket(const std::vector<std::pair<uint8_t, u64>>& writes) {
+  std::vector<ChainWriter::Qw> q;
+  const auto t = GifTag(static_cast<uint32_t>(writes.size()), true, 0, 1, 0xE);
+  q.push_back({t.lo, t.hi});
+  for (const auto& [reg, value] : writes) q.push_back({value, reg});
+  return q;
+}
+
+u64 F(float f) { return std::bit_cast<uint32_t>(f); }
+
+// A frame's chain: set-up, a texture upload, textured triangles (a vertex
+// with ST a call), flat ones (without), sprites through A+D, with the
+// depth test on so that order matters.
+uint32_t WriteFrameChain(Mem& mem, uint64_t seed) {
+  using namespace platform::gs;
+  Rng rng{seed};
+  ChainWriter w(mem);
+  const uint32_t start = mem.Here();
+  w.Packet(AdPacket({{FRAME_1, Frame(0, 10, 0)},
+                     {ZBUF_1, Zbuf(160, 0, 0)},
+                     {XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16)},
+                     {SCISSOR_1, Scissor(0, 639, 0, 223)},
+                     {TEST_1, Test(0, 0, 0, 0, 0, 0, 1, 2)},
+                     {ALPHA_1, Alpha(0, 1, 0, 1, 0)},
+                     {BITBLTBUF, BitBltBuf(0, 0, 0, 320 * 32, 1, 0)},
+                     {TRXPOS, TrxPos(0, 0, 0, 0)},
+                     {TRXREG, TrxReg(32, 32)},
+                     {TRXDIR, 0}}));
+  {
+    std::vector<ChainWriter::Qw> img;
+    const auto t = GifTag(256, true, 2, 0, 0);
+    img.push_back({t.lo, t.hi});
+    for (int i = 0; i < 256; ++i) img.push_back({rng.Word(), rng.Word()});
+    w.Packet(img);
+  }
+  w.Packet(AdPacket({{TEX0_1, Tex0(320 * 32, 1, 0, 5, 5, 1, 0)}}));
+  for (int batch = 0; batch < 12; ++batch) {
+    const bool textured = batch % 2 == 0;
+    const uint32_t tris = 10 + rng.Below(30);
+    const u64 prim = Prim(3, 1, textured ? 1 : 0, 0, rng.Below(2), 0, 0);
+    const auto t = textured ? GifTag(tris * 3, true, 0, 3, 0x512, true, static_cast<uint32_t>(prim))
+                            : GifTag(tris * 3, true, 0, 2, 0x51, true, static_cast<uint32_t>(prim));
+    std::vector<ChainWriter::Qw> q{{t.lo, t.hi}};
+    for (uint32_t v = 0; v < tris * 3; ++v) {
+      if (textured)
+        q.push_back({F(rng.Below(100) / 100.0f) | F(rng.Below(100) / 100.0f) << 32, F(1.0f)});
+      q.push_back({u64{rng.Below(256)} | u64{rng.Below(256)} << 32, u64{rng.Below(256)} | u64{rng.Below(256)} << 32});
+      q.push_back({Sx(rng.Below(680) - 20.0) | Sy(rng.Below(260) - 20.0) << 32, u64{rng.Next() >> 8}});
+    }
+    w.Packet(q);
+  }
+  std::vector<std::pair<uint8_t, u64>> sprites{{PRIM, Prim(6)}};
+  for (int s = 0; s < 20; ++s) {
+    sprites.push_back({RGBAQ, Rgbaq(rng.Below(256), rng.Below(256), rng.Below(256), 128)});
+    sprites.push_back({XYZ2, Xyz(Sx(rng.Below(600)), Sy(rng.Below(200)), rng.Next() >> 8)});
+    sprites.push_back({XYZ2, Xyz(Sx(rng.Below(640)), Sy(rng.Below(224)), rng.Next() >> 8)});
+  }
+  w.Packet(AdPacket(sprites));
+  w.End();
+  return start;
+}
+
+// A chip with its own DMA in front, sending through the pipe or not.
+struct Rig {
+  Rig(int threads, bool pipe) : dma(gs) {
+    gs.SetThreads(threads);
+    dma.SetPipeWhen([](const GsPort&) { return true; });
+    dma.SetPortPipe(pipe);
+    gs.WritePrivileged(platform::gs::PMODE, 0x01);
+    gs.WritePrivileged(platform::gs::SMODE2, 1);
+    gs.WritePrivileged(platform::gs::DISPFB1, DispFb(0, 10, 0));
+    gs.WritePrivileged(platform::gs::DISPLAY1, Display(636, 50, 3, 0, 2559, 223));
+  }
+  Gs gs;
+  Dma dma;
+};
+
+// Whether two chips hold the same memory, registers, faults and picture.
+void ExpectSameChip(const Gs& want, const Gs& got, const std::string& what) {
+  ASSERT_EQ(std::memcmp(want.LocalMemory(), got.LocalMemory(), Gs::kLocalMemoryBytes), 0) << what;
+  for (int r = 0; r < 256; ++r)
+    ASSERT_EQ(want.ReadRegister(static_cast<uint8_t>(r)), got.ReadRegister(static_cast<uint8_t>(r)))
+        << what << ", register 0x" << std::hex << r;
+  ASSERT_EQ(want.FaultCount(), got.FaultCount()) << what;
+  ASSERT_EQ(want.LastFault(), got.LastFault()) << what;
+  const platform::gs::Picture a = want.Display(), b = got.Display();
+  ASSERT_EQ(a.width, b.width) << what;
+  ASSERT_TRUE(a.rgba == b.rgba) << what;
+}
+
+std::vector<std::string> g_log;
+void CaptureLog(const char* line) { g_log.emplace_back(line); }
+
+class DmaPortPipe : public ::testing::Test {
+ protected:
+  void SetUp() override { m_oldSink = platform::gs::SetFrontEndLogSink(CaptureLog); }
+  void TearDown() override { platform::gs::SetFrontEndLogSink(m_oldSink); }
+  platform::gs::FrontEndLogSink m_oldSink = nullptr;
+};
+
+constexpr int kThreadCounts[] = {2, 4, 8};
+
+// Frames of chains, each as a chain send and the last also as normal sends
+// of its packets, with the pipe on and off on 2, 4 and 8 threads: every
+// chip ends as the one drawn directly on one thread.
+TEST_F(DmaPortPipe, ChainsLeaveTheSameChipWithThePipeOnAndOff) {
+  Mem mem;
+  std::vector<uint32_t> chains;
+  for (uint64_t seed = 1; seed <= 4; ++seed) chains.push_back(WriteFrameChain(mem, seed));
+  const uint32_t gifPacket = mem.Here();
+  {
+    // A PATH3 packet straight on the GIF channel.
+    const auto t = GifTag(2, true, 0, 1, 0xE);
+    mem.Qw64(t.lo, t.hi);
+    mem.Qw64(Frame(0, 10, 0, 0xFF000000), platform::gs::FRAME_1);
+    mem.Qw64(Xyz(Sx(5), Sy(5)), platform::gs::XYZ2);
+  }
+  auto run = [&](Rig& rig) {
+    for (uint32_t c : chains) ASSERT_TRUE(rig.dma.SendChain(Dma::kVif1, c).ok()) << rig.dma.LastResult().message;
+    ASSERT_TRUE(rig.dma.Send(Dma::kGif, gifPacket, 3).ok());
+  };
+  Rig reference(1, false);
+  run(reference);
+  for (int threads : kThreadCounts) {
+    for (bool pipe : {true, false}) {
+      Rig rig(threads, pipe);
+      run(rig);
+      ExpectSameChip(reference.gs, rig.gs,
+                     std::to_string(threads) + " threads, pipe " + (pipe ? "on" : "off"));
+      EXPECT_EQ(rig.dma.pipe() != nullptr, pipe);
+    }
+  }
+}
+
+// A chain that fails half way: what was sent before the fault stays sent,
+// the rest does not, and the result, the log and the chip are the same
+// with the pipe on and off.
+TEST_F(DmaPortPipe, AFailingChainLeavesTheSameResultAndChip) {
+  struct Case {
+    const char* name;
+    uint32_t (*write)(Mem& mem, uint32_t frame);
+  };
+  static const Case kCases[] = {
+      {"a bad tag after the frame",
+       [](Mem& mem, uint32_t frame) {
+         const uint32_t start = mem.Here();
+         mem.Tag(gsfront_test::CALL, 0, frame);
+         mem.Qw(0x0ABC0001u | gsfront_test::CNT << 28, 0, 0, 0);  // reserved tag bits
+         return start;
+       }},
+      {"a bad VIF code after the frame",
+       [](Mem& mem, uint32_t frame) {
+         const uint32_t start = mem.Here();
+         mem.Tag(gsfront_test::CALL, 0, frame);
+         mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
+         mem.Qw(0, 0, 0, 0);
+         mem.Tag(gsfront_test::END, 0);
+         return start;
+       }},
+      {"a packet without end after the frame",
+       [](Mem& mem, uint32_t frame) {
+         const uint32_t start = mem.Here();
+         mem.Tag(gsfront_test::CALL, 0, frame);
+         const auto t = GifTag(1, false, 0, 1, 0xE);
+         mem.Tag(gsfront_test::CNT, 2, 0, 0, Vif(0x50, 0, 2));
+         mem.Qw64(t.lo, t.hi);
+         mem.Qw64(Frame(0, 10, 0, 0xFF), platform::gs::FRAME_1);
+         mem.Tag(gsfront_test::END, 0);
+         return start;
+       }},
+      {"data out of memory after the frame",
+       [](Mem& mem, uint32_t frame) {
+         const uint32_t start = mem.Here();
+         mem.Tag(gsfront_test::CALL, 0, frame);
+         mem.Tag(gsfront_test::REF, 4, 0xFFFFFFF0u);
+         mem.Tag(gsfront_test::END, 0);
+         return start;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mem mem;
+    // The frame as a subroutine: its END becomes a RET.
+    const uint32_t frame = WriteFrameChain(mem, 9);
+    mem.Seek(mem.Here() - 16);
+    mem.Tag(gsfront_test::RET, 0);
+    const uint32_t start = c.write(mem, frame);
+    std::vector<std::string> logs[2];
+    DmaResult results[2];
+    std::unique_ptr<Rig> rigs[2];
+    for (int pipe = 0; pipe < 2; ++pipe) {
+      rigs[pipe] = std::make_unique<Rig>(4, pipe == 1);
+      g_log.clear();
+      results[pipe] = rigs[pipe]->dma.SendChain(Dma::kVif1, start);
+      logs[pipe] = g_log;
+      ASSERT_FALSE(results[pipe].ok());
+    }
+    EXPECT_EQ(results[0].status, results[1].status);
+    EXPECT_EQ(results[0].where, results[1].where);
+    EXPECT_STREQ(results[0].message, results[1].message);
+    EXPECT_EQ(logs[0], logs[1]);
+    ExpectSameChip(rigs[0]->gs, rigs[1]->gs, c.name);
+    // The frame before the fault was drawn.
+    EXPECT_NE(rigs[1]->gs.ReadRegister(platform::gs::TEX0_1), 0u);
+  }
+}
+
+// A read-back between the sends of a frame (local to host through the VIF1
+// channel, set up by the chain before it): the same words arrive with the
+// pipe on and off, and the sends after it draw the same.
+TEST_F(DmaPortPipe, AReadBackBetweenSendsGetsTheSameWords) {
+  Mem mem;
+  const uint32_t first = WriteFrameChain(mem, 21);
+  const uint32_t readSetUp = mem.Here();
+  {
+    ChainWriter w(mem);
+    w.Packet(AdPacket({{platform::gs::BITBLTBUF, BitBltBuf(0, 10, 0, 0, 0, 0)},
+                       {platform::gs::TRXPOS, TrxPos(100, 50, 0, 0)},
+                       {platform::gs::TRXREG, TrxReg(64, 32)},
+                       {platform::gs::TRXDIR, 1}}));
+    w.End();
+  }
+  const uint32_t second = WriteFrameChain(mem, 22);
+  const uint32_t readTo = mem.At(Mem::kSize - 64 * 32 * 4 * 2);
+  std::vector<uint32_t> words[2];
+  uint32_t received[2] = {0, 0};
+  std::unique_ptr<Rig> rigs[2];
+  for (int pipe = 0; pipe < 2; ++pipe) {
+    rigs[pipe] = std::make_unique<Rig>(8, pipe == 1);
+    Dma& dma = rigs[pipe]->dma;
+    ASSERT_TRUE(dma.SendChain(Dma::kVif1, first).ok());
+    ASSERT_TRUE(dma.SendChain(Dma::kVif1, readSetUp).ok());
+    std::memset(mem.Ptr(readTo), 0, 64 * 32 * 4);
+    ASSERT_TRUE(dma.ReceiveImage(readTo, 64 * 32 * 4 / 16, &received[pipe]).ok());
+    words[pipe].resize(64 * 32);
+    std::memcpy(words[pipe].data(), mem.Ptr(readTo), 64 * 32 * 4);
+    ASSERT_TRUE(dma.SendChain(Dma::kVif1, second).ok());
+  }
+  EXPECT_EQ(received[0], 64u * 32 * 4 / 16);
+  EXPECT_EQ(received[0], received[1]);
+  EXPECT_TRUE(words[0] == words[1]);
+  EXPECT_NE(words[0], std::vector<uint32_t>(64 * 32, 0)) << "the frame drew where it is read";
+  ExpectSameChip(rigs[0]->gs, rigs[1]->gs, "after the read-back");
+}
+
+}  // namespace
+}  // namespace portpipe_test
