@@ -16,9 +16,9 @@
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
-// not the game's. "ThreadedPortPipeOff" is "RenderedThreaded" with the
-// chip's calls made on the game's thread (Dma::SetPortPipe off), and
-// "ThreadedPortPipeAlternating" switches between the two every picture and
+// not the game's. "ThreadedPortPipeOn" is "RenderedThreaded" with the
+// chip's side of each chain on a thread of its own (Dma::SetPortPipe on;
+// off by default), and "ThreadedPortPipeAlternating" switches between the two every picture and
 // gives each its own game's-thread CPU and wall time a picture ("on-" and
 // "off-"): the pipe's gain measured inside one run. With the pipe on,
 // "pipe-*" count what a picture put through it: its records, KiB, the
@@ -220,7 +220,7 @@ void RunThreaded(benchmark::State& state, bool pipe, bool alternate) {
   platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   platform::gs::TheDma().SetPortPipe(pipe);
   RunScene(state, false, alternate);
-  platform::gs::TheDma().SetPortPipe(true);
+  platform::gs::TheDma().SetPortPipe(false);
   ReportQueueDraws(state);
   ReportPipe(state);
   state.counters["threads"] = platform::gs::TheGs().Threads();
@@ -234,14 +234,14 @@ void RunThreaded(benchmark::State& state, bool pipe, bool alternate) {
   }
   platform::gs::TheGs().SetThreads(1);
 }
-void BM_FishingSceneRenderedThreaded(benchmark::State& state) { RunThreaded(state, true, false); }
-void BM_FishingSceneThreadedPortPipeOff(benchmark::State& state) { RunThreaded(state, false, false); }
+void BM_FishingSceneRenderedThreaded(benchmark::State& state) { RunThreaded(state, false, false); }
+void BM_FishingSceneThreadedPortPipeOn(benchmark::State& state) { RunThreaded(state, true, false); }
 void BM_FishingSceneThreadedPortPipeAlternating(benchmark::State& state) { RunThreaded(state, true, true); }
 void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
 
 BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneRenderedThreaded)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FishingSceneThreadedPortPipeOff)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneThreadedPortPipeOn)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneThreadedPortPipeAlternating)
     ->Iterations(2 * kPictures)
     ->UseRealTime()

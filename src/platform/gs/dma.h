@@ -86,7 +86,8 @@ class Dma {
   using PipeWhen = bool (*)(const GsPort& port);
   void SetPipeWhen(PipeWhen when) { m_pipeWhen = when; }
   // The switch above that: off, every send writes directly (for a test or
-  // a benchmark that compares both in one program). On by default.
+  // a benchmark that compares both in one program). On by default; the
+  // program's own DMA (TheDma) turns it off, as measured there.
   void SetPortPipe(bool on) { m_pipeOn = on; }
   bool PortPipeOn() const { return m_pipeOn; }
   // The pipe, once started (its counts), else null. Read between sends.
