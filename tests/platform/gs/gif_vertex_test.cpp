@@ -354,4 +354,70 @@ TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
   }
 }
 
+// A vertex layout without A+D into the chip kicks its tag's vertices as
+// the type PRIM holds when the tag's loops start: every primitive type
+// (the reserved 7 among them) in each such layout, a tag of seven vertices
+// (ADC on the fourth) whose last ones stay queued, then a tag of three
+// without PRIM that goes on from them. Through the GIF whole and one
+// quadword at a time (the register writes), the chips must agree.
+TEST(GifVertexLayouts, KickEveryPrimitiveTypeAsTheirRegisterWritesDo) {
+  using namespace gstest;
+  struct Layout {
+    const char* name;
+    uint32_t nreg;
+    uint64_t regs;  // the position descriptor last
+  };
+  const Layout kLayouts[] = {
+      {"RGBAQ, XYZF2", 2, 0x41},
+      {"ST, RGBAQ, XYZ2", 3, 0x512},
+      {"NOP, RGBAQ, XYZF2", 3, 0x41F},
+      {"ST, NOP, RGBAQ, XYZ2", 4, 0x51F2},
+  };
+  const char* const kTypes[] = {"point", "line", "line strip", "triangle", "strip", "fan", "sprite", "reserved"};
+  for (const Layout& l : kLayouts) {
+    for (uint32_t type = 0; type < 8; ++type) {
+      SCOPED_TRACE(testing::Message() << l.name << ", " << kTypes[type]);
+      struct Chip {
+        gs::Gs gs;
+        Gif gif{gs};
+      };
+      Chip whole, single;
+      for (Chip* c : {&whole, &single}) SetUpFrameAndDepth(c->gs, gs::PSMZ24, false);
+      std::vector<uint64_t> packet;
+      auto qw = [&](uint64_t lo, uint64_t hi) {
+        packet.push_back(lo);
+        packet.push_back(hi);
+      };
+      auto tag = [&](uint32_t nloop, bool eop, bool pre, uint32_t prim) {
+        const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, l.nreg, l.regs, pre, prim);
+        qw(t.lo, t.hi);
+      };
+      const bool st = (l.regs & 0xF) == 0x2;
+      const bool nop = l.nreg == 3 + (st ? 1u : 0u);
+      // A fan's vertices around its first; the others zigzag to the right.
+      auto vertex = [&](uint32_t v) {
+        if (st) qw(St(0.1f * static_cast<float>(v), 0.5f), 0x3F000000u + v);
+        if (nop) qw(v, v);
+        qw(uint64_t{255 - 20 * v} << 32 | (30 * v), uint64_t{0x80} << 32 | (10 + 15 * v));
+        const double x = type == 5 ? (v == 0 ? 60 : 20 + 12 * v) : 10 + 11 * v;
+        const double y = type == 5 ? (v == 0 ? 10 : 60 + 9 * (v % 2)) : 10 + 30 * (v % 2);
+        qw(Sy(y) << 32 | Sx(x), uint64_t{v == 3} << 47 | uint64_t{0x100 + v} << 4);
+      };
+      tag(7, false, true, type | 1 << 3);
+      for (uint32_t v = 0; v < 7; ++v) vertex(v);
+      tag(3, true, false, 0);
+      for (uint32_t v = 7; v < 10; ++v) vertex(v);
+      FeedWholeAndByQuadword(whole.gif, single.gif, packet);
+      ExpectTheSameChip(whole.gs, single.gs, {gs::PRIM, gs::RGBAQ, gs::ST, gs::XYZF2, gs::XYZ2});
+      // Every type but the reserved one draws; that one faults at each kick.
+      bool drawn = false;
+      for (uint32_t y = 0; y < 80 && !drawn; ++y) {
+        for (uint32_t x = 0; x < 130 && !drawn; ++x) drawn = Pixel(whole.gs, gs::PSMCT32, 0, 10, x, y) != 0;
+      }
+      EXPECT_EQ(drawn, type != 7);
+      EXPECT_EQ(whole.gs.FaultCount(), type == 7 ? 10u : 0u);
+    }
+  }
+}
+
 }  // namespace
