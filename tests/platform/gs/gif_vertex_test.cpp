@@ -356,10 +356,12 @@ TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
 
 // A vertex layout without A+D into the chip kicks its tag's vertices as
 // the type PRIM holds when the tag's loops start: every primitive type
-// (the reserved 7 among them) in each such layout, a tag of seven vertices
-// (ADC on the fourth) whose last ones stay queued, then a tag of three
-// without PRIM that goes on from them. Through the GIF whole and one
-// quadword at a time (the register writes), the chips must agree.
+// (the reserved 7 among them) in each such layout, textured by S and T (a
+// layout's own, or those written before it) and by U and V written before
+// it, a tag of seven vertices (ADC on the fourth) whose last ones stay
+// queued, then a tag of three without PRIM that goes on from them. Through
+// the GIF whole and one quadword at a time (the register writes), the
+// chips must agree.
 TEST(GifVertexLayouts, KickEveryPrimitiveTypeAsTheirRegisterWritesDo) {
   using namespace gstest;
   struct Layout {
@@ -374,48 +376,64 @@ TEST(GifVertexLayouts, KickEveryPrimitiveTypeAsTheirRegisterWritesDo) {
       {"ST, NOP, RGBAQ, XYZ2", 4, 0x51F2},
   };
   const char* const kTypes[] = {"point", "line", "line strip", "triangle", "strip", "fan", "sprite", "reserved"};
+  std::vector<uint32_t> texels(64);
+  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
   for (const Layout& l : kLayouts) {
     for (uint32_t type = 0; type < 8; ++type) {
-      SCOPED_TRACE(testing::Message() << l.name << ", " << kTypes[type]);
-      struct Chip {
-        gs::Gs gs;
-        Gif gif{gs};
-      };
-      Chip whole, single;
-      for (Chip* c : {&whole, &single}) SetUpFrameAndDepth(c->gs, gs::PSMZ24, false);
-      std::vector<uint64_t> packet;
-      auto qw = [&](uint64_t lo, uint64_t hi) {
-        packet.push_back(lo);
-        packet.push_back(hi);
-      };
-      auto tag = [&](uint32_t nloop, bool eop, bool pre, uint32_t prim) {
-        const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, l.nreg, l.regs, pre, prim);
-        qw(t.lo, t.hi);
-      };
-      const bool st = (l.regs & 0xF) == 0x2;
-      const bool nop = l.nreg == 3 + (st ? 1u : 0u);
-      // A fan's vertices around its first; the others zigzag to the right.
-      auto vertex = [&](uint32_t v) {
-        if (st) qw(St(0.1f * static_cast<float>(v), 0.5f), 0x3F000000u + v);
-        if (nop) qw(v, v);
-        qw(uint64_t{255 - 20 * v} << 32 | (30 * v), uint64_t{0x80} << 32 | (10 + 15 * v));
-        const double x = type == 5 ? (v == 0 ? 60 : 20 + 12 * v) : 10 + 11 * v;
-        const double y = type == 5 ? (v == 0 ? 10 : 60 + 9 * (v % 2)) : 10 + 30 * (v % 2);
-        qw(Sy(y) << 32 | Sx(x), uint64_t{v == 3} << 47 | uint64_t{0x100 + v} << 4);
-      };
-      tag(7, false, true, type | 1 << 3);
-      for (uint32_t v = 0; v < 7; ++v) vertex(v);
-      tag(3, true, false, 0);
-      for (uint32_t v = 7; v < 10; ++v) vertex(v);
-      FeedWholeAndByQuadword(whole.gif, single.gif, packet);
-      ExpectTheSameChip(whole.gs, single.gs, {gs::PRIM, gs::RGBAQ, gs::ST, gs::XYZF2, gs::XYZ2});
-      // Every type but the reserved one draws; that one faults at each kick.
-      bool drawn = false;
-      for (uint32_t y = 0; y < 80 && !drawn; ++y) {
-        for (uint32_t x = 0; x < 130 && !drawn; ++x) drawn = Pixel(whole.gs, gs::PSMCT32, 0, 10, x, y) != 0;
+      for (uint32_t fst = 0; fst < 2; ++fst) {
+        SCOPED_TRACE(testing::Message() << l.name << ", " << kTypes[type] << (fst ? ", by U and V" : ", by S and T"));
+        struct Chip {
+          gs::Gs gs;
+          Gif gif{gs};
+        };
+        Chip whole, single;
+        for (Chip* c : {&whole, &single}) {
+          gs::Gs& g = c->gs;
+          SetUpFrameAndDepth(g, gs::PSMZ24, false);
+          g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
+          Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
+          g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+        }
+        std::vector<uint64_t> packet;
+        auto qw = [&](uint64_t lo, uint64_t hi) {
+          packet.push_back(lo);
+          packet.push_back(hi);
+        };
+        // S and T, U and V written before the vertices: texel (5, 3).
+        const GifTagWords ad = GifTag(2, false, Gif::kPacked, 1, 0xE, false, 0);
+        qw(ad.lo, ad.hi);
+        qw(St(0.7f, 0.4f), gs::ST);
+        qw(uint64_t{3 * 16} << 16 | (5 * 16), gs::UV);
+        auto tag = [&](uint32_t nloop, bool eop, bool pre, uint32_t prim) {
+          const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, l.nreg, l.regs, pre, prim);
+          qw(t.lo, t.hi);
+        };
+        const bool st = (l.regs & 0xF) == 0x2;
+        const bool nop = l.nreg == 3 + (st ? 1u : 0u);
+        // A fan's vertices around its first; the others zigzag to the right.
+        auto vertex = [&](uint32_t v) {
+          if (st) qw(St(0.09f * static_cast<float>(v), v % 2 == 0 ? 0.2f : 0.8f), 0x3F800000u);
+          if (nop) qw(v, v);
+          qw(uint64_t{255 - 20 * v} << 32 | (30 * v), uint64_t{0x80} << 32 | (10 + 15 * v));
+          const double x = type == 5 ? (v == 0 ? 60 : 20 + 12 * v) : 10 + 11 * v;
+          const double y = type == 5 ? (v == 0 ? 10 : 60 + 9 * (v % 2)) : 10 + 30 * (v % 2);
+          qw(Sy(y) << 32 | Sx(x), uint64_t{v == 3} << 47 | uint64_t{0x100 + v} << 4);
+        };
+        // Gouraud, textured.
+        tag(7, false, true, type | 1 << 3 | 1 << 4 | fst << 8);
+        for (uint32_t v = 0; v < 7; ++v) vertex(v);
+        tag(3, true, false, 0);
+        for (uint32_t v = 7; v < 10; ++v) vertex(v);
+        FeedWholeAndByQuadword(whole.gif, single.gif, packet);
+        ExpectTheSameChip(whole.gs, single.gs, {gs::PRIM, gs::RGBAQ, gs::ST, gs::UV, gs::XYZF2, gs::XYZ2});
+        // Every type but the reserved one draws; that one faults at each kick.
+        bool drawn = false;
+        for (uint32_t y = 0; y < 80 && !drawn; ++y) {
+          for (uint32_t x = 0; x < 130 && !drawn; ++x) drawn = Pixel(whole.gs, gs::PSMCT32, 0, 10, x, y) != 0;
+        }
+        EXPECT_EQ(drawn, type != 7);
+        EXPECT_EQ(whole.gs.FaultCount(), type == 7 ? 10u : 0u);
       }
-      EXPECT_EQ(drawn, type != 7);
-      EXPECT_EQ(whole.gs.FaultCount(), type == 7 ? 10u : 0u);
     }
   }
 }
