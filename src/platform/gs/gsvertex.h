@@ -68,10 +68,11 @@ template <int kType>
   if constexpr (kType == 0) {  // point
     FillSlot(s.queue[0], k);
     if (draw) s.DrawPrimitive(s.queue, 1);
-  } else if constexpr (kType == 1 || kType == 6) {  // line, sprite
+  } else if constexpr (kType == 1 || kType == 3 || kType == 6) {  // line, triangle, sprite
+    constexpr int kVertices = kType == 3 ? 3 : 2;
     FillSlot(s.queue[s.queued++], k);
-    if (s.queued == 2) {
-      if (draw) s.DrawPrimitive(s.queue, 2);
+    if (s.queued == kVertices) {
+      if (draw) s.DrawPrimitive(s.queue, kVertices);
       s.queued = 0;
     }
   } else if constexpr (kType == 2) {  // line strip
@@ -83,27 +84,14 @@ template <int kType>
       if (draw) s.DrawPrimitive(s.queue, 2);
       FillSlot(s.queue[0], k);  // the vertex just kicked, as queue[1] holds it
     }
-  } else if constexpr (kType == 3) {  // triangle
-    FillSlot(s.queue[s.queued++], k);
-    if (s.queued == 3) {
-      if (draw) s.DrawPrimitive(s.queue, 3);
-      s.queued = 0;
-    }
-  } else if constexpr (kType == 4) {  // triangle strip
+  } else if constexpr (kType == 4 || kType == 5) {  // triangle strip, fan
     if (s.queued < 2) {
       FillSlot(s.queue[s.queued++], k);
     } else {
       FillSlot(s.queue[2], k);
       if (draw) s.DrawPrimitive(s.queue, 3);
-      s.queue[0] = s.queue[1];
-      FillSlot(s.queue[1], k);  // the vertex just kicked, as queue[2] holds it
-    }
-  } else if constexpr (kType == 5) {  // triangle fan
-    if (s.queued < 2) {
-      FillSlot(s.queue[s.queued++], k);
-    } else {
-      FillSlot(s.queue[2], k);
-      if (draw) s.DrawPrimitive(s.queue, 3);
+      // A strip's next triangle drops its oldest vertex, a fan's keeps its first.
+      if constexpr (kType == 4) s.queue[0] = s.queue[1];
       FillSlot(s.queue[1], k);  // the vertex just kicked, as queue[2] holds it
     }
   } else {

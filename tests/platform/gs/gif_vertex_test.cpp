@@ -120,25 +120,39 @@ void ExpectTheSameChip(const gs::Gs& a, const gs::Gs& b, std::initializer_list<u
   EXPECT_EQ(std::memcmp(a.LocalMemory(), b.LocalMemory(), bytes), 0);
 }
 
+// A chip with a GIF of its own.
+struct ChipAndGif {
+  gs::Gs gs;
+  Gif gif{gs};
+};
+
+// An 8 x 8 texture of distinct texels at 0x3000 in TEX0_1, modulating.
+void SetUpTexture(gs::Gs& g) {
+  using namespace gstest;
+  std::vector<uint32_t> texels(64);
+  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
+  g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
+  Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
+  g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+}
+
+// A tag's registers: the position descriptor last.
+struct TagLayout {
+  const char* name;
+  uint32_t nreg;
+  uint64_t regs;
+};
+
 // The chip's own vertex call against its register writes: a textured
 // Gouraud strip with perspective (Q from each ST), a colour-only strip
 // whose RGBAQ keeps the tag's Q, and ADC vertices, through the GIF whole
 // and one quadword at a time into two chips.
 TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
   using namespace gstest;
-  struct Chip {
-    gs::Gs gs;
-    Gif gif{gs};
-  };
-  Chip whole, single;
-  std::vector<uint32_t> texels(64);
-  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
-  for (Chip* c : {&whole, &single}) {
-    gs::Gs& g = c->gs;
-    SetUpFrameAndDepth(g, gs::PSMZ24, true);
-    g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
-    Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
-    g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+  ChipAndGif whole, single;
+  for (ChipAndGif* c : {&whole, &single}) {
+    SetUpFrameAndDepth(c->gs, gs::PSMZ24, true);
+    SetUpTexture(c->gs);
   }
   std::vector<uint64_t> packet;
   auto tag = [&](uint32_t nloop, bool eop, uint32_t nreg, uint64_t regs, uint32_t prim) {
@@ -294,25 +308,16 @@ TEST(GifVertexLayouts, ReachTheChipThroughWhicheverPortIsSetLast) {
 // at a time (the register writes), the chips must agree.
 TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
   using namespace gstest;
-  struct Row {
-    const char* name;
-    uint32_t nreg;
-    uint64_t regs;  // the position descriptor last
-  };
-  const Row kRows[] = {
+  const TagLayout kRows[] = {
       {"RGBAQ, XYZF2", 2, 0x41},   {"RGBAQ, XYZ2", 2, 0x51},   {"RGBAQ, XYZF3", 2, 0xC1},
       {"RGBAQ, XYZ3", 2, 0xD1},    {"ST, RGBAQ, XYZF2", 3, 0x412}, {"ST, RGBAQ, XYZ2", 3, 0x512},
       {"ST, RGBAQ, XYZF3", 3, 0xC12}, {"ST, RGBAQ, XYZ3", 3, 0xD12},
   };
-  for (const Row& row : kRows) {
+  for (const TagLayout& row : kRows) {
     SCOPED_TRACE(row.name);
     const bool textured = row.nreg == 3;
-    struct Chip {
-      gs::Gs gs;
-      Gif gif{gs};
-    };
-    Chip whole, single;
-    for (Chip* c : {&whole, &single}) {
+    ChipAndGif whole, single;
+    for (ChipAndGif* c : {&whole, &single}) {
       gs::Gs& g = c->gs;
       SetUpFrameAndDepth(g, gs::PSMZ32, false);
       g.WriteRegister(gs::FOGCOL, 0x20C040);
@@ -364,35 +369,21 @@ TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
 // chips must agree.
 TEST(GifVertexLayouts, KickEveryPrimitiveTypeAsTheirRegisterWritesDo) {
   using namespace gstest;
-  struct Layout {
-    const char* name;
-    uint32_t nreg;
-    uint64_t regs;  // the position descriptor last
-  };
-  const Layout kLayouts[] = {
+  const TagLayout kLayouts[] = {
       {"RGBAQ, XYZF2", 2, 0x41},
       {"ST, RGBAQ, XYZ2", 3, 0x512},
       {"NOP, RGBAQ, XYZF2", 3, 0x41F},
       {"ST, NOP, RGBAQ, XYZ2", 4, 0x51F2},
   };
   const char* const kTypes[] = {"point", "line", "line strip", "triangle", "strip", "fan", "sprite", "reserved"};
-  std::vector<uint32_t> texels(64);
-  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
-  for (const Layout& l : kLayouts) {
+  for (const TagLayout& l : kLayouts) {
     for (uint32_t type = 0; type < 8; ++type) {
       for (uint32_t fst = 0; fst < 2; ++fst) {
         SCOPED_TRACE(testing::Message() << l.name << ", " << kTypes[type] << (fst ? ", by U and V" : ", by S and T"));
-        struct Chip {
-          gs::Gs gs;
-          Gif gif{gs};
-        };
-        Chip whole, single;
-        for (Chip* c : {&whole, &single}) {
-          gs::Gs& g = c->gs;
-          SetUpFrameAndDepth(g, gs::PSMZ24, false);
-          g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
-          Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
-          g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+        ChipAndGif whole, single;
+        for (ChipAndGif* c : {&whole, &single}) {
+          SetUpFrameAndDepth(c->gs, gs::PSMZ24, false);
+          SetUpTexture(c->gs);
         }
         std::vector<uint64_t> packet;
         auto qw = [&](uint64_t lo, uint64_t hi) {
