@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+
+#include "platform/gs/gsvertex.h"
 
 namespace platform::gs {
 namespace {
@@ -110,10 +113,21 @@ void PackedLoops(Port& port, uint64_t regs, const std::byte* q, std::size_t loop
   }
 }
 
+// The chip as the PACKED loops see it when it is the GIF's port: its
+// register writes called directly, its vertices through its vertex path
+// inline (gsvertex.h).
+struct ChipPort {
+  Gs& gs;
+  Gs::Impl& s;
+  void WriteRegister(uint8_t reg, uint64_t value) { gs.WriteRegister(reg, value); }
+};
+
 // The mesh programs' vertex layouts: [A+D] [ST] [NOP] RGBAQ, then a
 // position register, each vertex handed to the port as one call
-// (GsPort::WriteVertex) instead of one a register.
-template <bool kAd, bool kSt, bool kNop, class Port>
+// (GsPort::WriteVertex) instead of one a register; to the chip, its
+// vertex path inline, kicked as a primitive of type kType (-1: the type
+// PRIM holds at each kick).
+template <bool kAd, bool kSt, bool kNop, int kType = -1, class Port>
 void VertexLoops(Port& port, unsigned posDesc, const std::byte* q, std::size_t loops, uint64_t& qv) {
   constexpr std::size_t kStAt = kAd ? 1 : 0;
   constexpr std::size_t kRgbaqAt = kStAt + (kSt ? 1 : 0) + (kNop ? 1 : 0);
@@ -129,8 +143,29 @@ void VertexLoops(Port& port, unsigned posDesc, const std::byte* q, std::size_t l
     uint8_t reg;
     const uint64_t pos = PositionValue(posDesc, LoadGifWord(q + 16 * (kRgbaqAt + 1)),
                                        LoadGifWord(q + 16 * (kRgbaqAt + 1) + 8), &reg);
-    port.WriteVertex(kSt, st, rgbaq, reg, pos);
+    if constexpr (std::is_same_v<Port, ChipPort>) {
+      PackedVertex<kType, kSt>(port.s, st, rgbaq, reg, pos);
+    } else {
+      port.WriteVertex(kSt, st, rgbaq, reg, pos);
+    }
   }
+}
+
+// A layout without A+D into the chip: nothing in its loop writes PRIM (its
+// registers are the vertex's, and drawing leaves the registers alone), so
+// the jump on the primitive's type is taken once for the tag's loops, for
+// the types the mesh programs draw.
+template <bool kSt, bool kNop, class Port>
+void VertexLoopsOnPrim(Port& port, unsigned posDesc, const std::byte* q, std::size_t loops, uint64_t& qv) {
+  if constexpr (std::is_same_v<Port, ChipPort>) {
+    switch (field::prim::PRIM.Get(port.s.prim)) {
+      case 3: return VertexLoops<false, kSt, kNop, 3>(port, posDesc, q, loops, qv);
+      case 4: return VertexLoops<false, kSt, kNop, 4>(port, posDesc, q, loops, qv);
+      case 5: return VertexLoops<false, kSt, kNop, 5>(port, posDesc, q, loops, qv);
+      default: break;
+    }
+  }
+  VertexLoops<false, kSt, kNop>(port, posDesc, q, loops, qv);
 }
 
 // Runs a tag's whole loops through VertexLoops when its registers are one
@@ -142,10 +177,10 @@ bool VertexLayoutLoops(Port& port, uint64_t regs, unsigned nreg, const std::byte
   if (nreg < 2 || !IsPosition(posDesc)) return false;
   // The descriptors before the position, first in the low bits, and their count.
   switch ((regs & ((uint64_t{1} << (4 * (nreg - 1))) - 1)) | uint64_t{nreg} << 60) {
-    case 0x1 | uint64_t{2} << 60: VertexLoops<false, false, false>(port, posDesc, q, loops, qv); return true;
-    case 0x12 | uint64_t{3} << 60: VertexLoops<false, true, false>(port, posDesc, q, loops, qv); return true;
-    case 0x1F | uint64_t{3} << 60: VertexLoops<false, false, true>(port, posDesc, q, loops, qv); return true;
-    case 0x1F2 | uint64_t{4} << 60: VertexLoops<false, true, true>(port, posDesc, q, loops, qv); return true;
+    case 0x1 | uint64_t{2} << 60: VertexLoopsOnPrim<false, false>(port, posDesc, q, loops, qv); return true;
+    case 0x12 | uint64_t{3} << 60: VertexLoopsOnPrim<true, false>(port, posDesc, q, loops, qv); return true;
+    case 0x1F | uint64_t{3} << 60: VertexLoopsOnPrim<false, true>(port, posDesc, q, loops, qv); return true;
+    case 0x1F2 | uint64_t{4} << 60: VertexLoopsOnPrim<true, true>(port, posDesc, q, loops, qv); return true;
     case 0x1F2E | uint64_t{5} << 60: VertexLoops<true, true, true>(port, posDesc, q, loops, qv); return true;
     default: return false;
   }
@@ -265,10 +300,14 @@ std::size_t Gif::Step(PathState& st, const std::byte* q, std::size_t count) {
   }
   switch (st.flg) {
     case kPacked:
-      // The chip itself is called directly (it is final): its vertex call
-      // and register writes need no jump through the port's table and may
-      // be inlined into the loops. Any other port, through its table.
-      return m_chip != nullptr ? StepPacked(*m_chip, st, q, count) : StepPacked(*m_port, st, q, count);
+      // The chip itself is called directly (it is final): its register
+      // writes need no jump through the port's table, and its vertex path
+      // runs inline in the vertex loops. Any other port, through its table.
+      if (m_chip != nullptr) {
+        ChipPort chip{*m_chip, *m_chip->m_impl};
+        return StepPacked(chip, st, q, count);
+      }
+      return StepPacked(*m_port, st, q, count);
     case kReglist: {
       std::size_t used = 0;
       while (used < count && st.tagOpen) {

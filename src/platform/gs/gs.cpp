@@ -6,6 +6,7 @@
 
 #include "platform/gs/blockrow.h"
 #include "platform/gs/gsimpl.h"
+#include "platform/gs/gsvertex.h"
 #include "platform/gs/raster.h"
 
 namespace platform::gs {
@@ -413,99 +414,18 @@ void Gs::Impl::LocalToLocal() {
   if (cut) Fault("local-to-local copy leaves local memory: cut at its end");
 }
 
-// RGBAQ, ST and UV each land in `cur` as one 8-byte store, and a kick
-// copies them as those same three words into the queue slot it fills: a
-// wider load over several narrower stores still in flight cannot take its
-// value from them and waits until they reach the cache, and a kick came
-// right after the stores of its vertex's attributes (that wait was most of
-// a kick's cost).
-constexpr std::size_t kAttrWords = offsetof(Vertex, r);
-static_assert(offsetof(Vertex, q) == kAttrWords + 4 && offsetof(Vertex, s) == kAttrWords + 8 &&
-                  offsetof(Vertex, t) == kAttrWords + 12 && offsetof(Vertex, u) == kAttrWords + 16 &&
-                  offsetof(Vertex, v) == kAttrWords + 20,
-              "RGBAQ, ST and UV are three consecutive 8-byte words of a vertex");
+void Gs::Impl::SetAttributeWord(int word, uint64_t value) { StoreAttributeWord(cur, word, value); }
 
-void Gs::Impl::SetAttributeWord(int word, uint64_t value) {
-  std::memcpy(reinterpret_cast<std::byte*>(&cur) + kAttrWords + 8 * word, &value, 8);
-}
-
-// A strip's or fan's vertex moved down the queue after its primitive is
-// filled again from the kick's own values rather than copied from the slot
-// just filled: the copy's 16-byte loads over that slot's narrower stores
-// still in flight waited for them to reach the cache (the same wait as
-// above), most of all when the vertex did not draw (ADC) and nothing came
-// between the stores and the copy.
+// The register writes' kick (the GIF's vertex loop for the chip kicks
+// through gsvertex.h itself).
 void Gs::Impl::Kick(bool draw, int32_t x, int32_t y, uint32_t z, uint8_t f) {
-  ++kicks;
-  const auto fill = [&](Vertex& d) {
-    const std::byte* from = reinterpret_cast<const std::byte*>(&cur) + kAttrWords;
-    std::byte* to = reinterpret_cast<std::byte*>(&d) + kAttrWords;
-    uint64_t w[3];
-    for (int i = 0; i < 3; ++i) {
-      std::memcpy(&w[i], from + 8 * i, 8);
-      // Each word through a register of its own: the compiler would
-      // otherwise join two words into one 16-byte load, the wait above.
-      asm("" : "+r"(w[i]));
-    }
-    for (int i = 0; i < 3; ++i) std::memcpy(to + 8 * i, &w[i], 8);
-    d.x = x;
-    d.y = y;
-    d.z = z;
-    d.f = f;
-  };
-  switch (field::prim::PRIM.Get(prim)) {
-    case 0:  // point
-      fill(queue[0]);
-      if (draw) DrawPrimitive(queue, 1);
-      break;
-    case 1:  // line
-    case 6:  // sprite
-      fill(queue[queued++]);
-      if (queued == 2) {
-        if (draw) DrawPrimitive(queue, 2);
-        queued = 0;
-      }
-      break;
-    case 2:  // line strip
-      if (queued == 0) {
-        fill(queue[0]);
-        queued = 1;
-      } else {
-        fill(queue[1]);
-        if (draw) DrawPrimitive(queue, 2);
-        fill(queue[0]);  // the vertex just kicked, as queue[1] holds it
-      }
-      break;
-    case 3:  // triangle
-      fill(queue[queued++]);
-      if (queued == 3) {
-        if (draw) DrawPrimitive(queue, 3);
-        queued = 0;
-      }
-      break;
-    case 4:  // triangle strip
-      if (queued < 2) {
-        fill(queue[queued++]);
-      } else {
-        fill(queue[2]);
-        if (draw) DrawPrimitive(queue, 3);
-        queue[0] = queue[1];
-        fill(queue[1]);  // the vertex just kicked, as queue[2] holds it
-      }
-      break;
-    case 5:  // triangle fan
-      if (queued < 2) {
-        fill(queue[queued++]);
-      } else {
-        fill(queue[2]);
-        if (draw) DrawPrimitive(queue, 3);
-        fill(queue[1]);  // the vertex just kicked, as queue[2] holds it
-      }
-      break;
-    default:
-      Fault("PRIM 7 is reserved: vertex ignored");
-      break;
-  }
+  KickedVertex k;
+  k.x = x;
+  k.y = y;
+  k.z = z;
+  k.f = f;
+  for (int i = 0; i < 3; ++i) k.w[i] = LoadAttributeWord(cur, i);
+  KickOnPrim(*this, draw, k);
 }
 
 Gs::Gs() : m_impl(std::make_unique<Impl>()) {
@@ -656,26 +576,14 @@ namespace {
 // to the kick.
 void Gs::WriteVertex(bool hasSt, uint64_t st, uint64_t rgbaq, uint8_t xyzReg, uint64_t xyz) {
   Impl& s = *m_impl;
-  if (hasSt) {
-    s.regs[ST] = st;
-    s.st = st;
-    s.SetAttributeWord(1, st);
+  if (xyzReg != XYZF2 && xyzReg != XYZF3 && xyzReg != XYZ2 && xyzReg != XYZ3) {
+    // No caller sends another register; as its writes one by one would.
+    if (hasSt) Gs::WriteRegister(ST, st);
+    Gs::WriteRegister(RGBAQ, rgbaq);
+    return Gs::WriteRegister(xyzReg, xyz);
   }
-  s.regs[RGBAQ] = rgbaq;
-  s.rgbaq = rgbaq;
-  s.SetAttributeWord(0, rgbaq);
-  // The position's fields straight to the kick, as WriteRegister's XYZ
-  // cases take them, without its jump on the register: the fog's byte and
-  // the 24-bit depth for XYZF2 and XYZF3, the 32-bit depth and the fog kept
-  // from before for XYZ2 and XYZ3.
-  const bool fogged = xyzReg == XYZF2 || xyzReg == XYZF3;
-  if (!fogged && xyzReg != XYZ2 && xyzReg != XYZ3) return Gs::WriteRegister(xyzReg, xyz);
-  s.regs[xyzReg] = xyz;
-  const uint8_t f = fogged ? static_cast<uint8_t>(field::xyzf::F.Get(xyz)) : s.cur.f;
-  s.cur.f = f;
-  const uint32_t z = static_cast<uint32_t>(xyz >> 32) & (fogged ? 0xFFFFFFu : 0xFFFFFFFFu);
-  s.Kick(xyzReg == XYZF2 || xyzReg == XYZ2, static_cast<int32_t>(field::xyz::X.Get(xyz)),
-         static_cast<int32_t>(field::xyz::Y.Get(xyz)), z, f);
+  if (hasSt) return PackedVertex<-1, true>(s, st, rgbaq, xyzReg, xyz);
+  PackedVertex<-1, false>(s, st, rgbaq, xyzReg, xyz);
 }
 
 uint64_t Gs::ReadRegister(uint8_t reg) const { return m_impl->regs[reg]; }

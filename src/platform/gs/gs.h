@@ -21,6 +21,7 @@
 namespace platform::gs {
 
 struct WordChains;  // wordchain.h: the readout's word chains
+class Gif;
 
 // One presented picture: 8-bit RGBA, row-major, top row first.
 struct Picture {
@@ -172,6 +173,9 @@ class Gs final : public GsPort {
   struct Impl;
 
  private:
+  // The GIF's PACKED vertex loop runs the chip's vertex path inline
+  // (gsvertex.h) when the chip is its port.
+  friend class Gif;
   std::unique_ptr<Impl> m_impl;
 };
 

@@ -120,25 +120,39 @@ void ExpectTheSameChip(const gs::Gs& a, const gs::Gs& b, std::initializer_list<u
   EXPECT_EQ(std::memcmp(a.LocalMemory(), b.LocalMemory(), bytes), 0);
 }
 
+// A chip with a GIF of its own.
+struct ChipAndGif {
+  gs::Gs gs;
+  Gif gif{gs};
+};
+
+// An 8 x 8 texture of distinct texels at 0x3000 in TEX0_1, modulating.
+void SetUpTexture(gs::Gs& g) {
+  using namespace gstest;
+  std::vector<uint32_t> texels(64);
+  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
+  g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
+  Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
+  g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+}
+
+// A tag's registers: the position descriptor last.
+struct TagLayout {
+  const char* name;
+  uint32_t nreg;
+  uint64_t regs;
+};
+
 // The chip's own vertex call against its register writes: a textured
 // Gouraud strip with perspective (Q from each ST), a colour-only strip
 // whose RGBAQ keeps the tag's Q, and ADC vertices, through the GIF whole
 // and one quadword at a time into two chips.
 TEST(GifVertexLayouts, LeaveTheChipAsTheirRegistersWrittenOneByOne) {
   using namespace gstest;
-  struct Chip {
-    gs::Gs gs;
-    Gif gif{gs};
-  };
-  Chip whole, single;
-  std::vector<uint32_t> texels(64);
-  for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | (i * 0x030507u);
-  for (Chip* c : {&whole, &single}) {
-    gs::Gs& g = c->gs;
-    SetUpFrameAndDepth(g, gs::PSMZ24, true);
-    g.WriteRegister(gs::TEX1_1, Tex1(1, 0, 0, 0, 0, 0));
-    Upload(g, 0x3000, 1, gs::PSMCT32, 0, 0, 8, 8, texels.data(), texels.size() * 4);
-    g.WriteRegister(gs::TEX0_1, Tex0(0x3000, 1, gs::PSMCT32, 3, 3, 1, 0));
+  ChipAndGif whole, single;
+  for (ChipAndGif* c : {&whole, &single}) {
+    SetUpFrameAndDepth(c->gs, gs::PSMZ24, true);
+    SetUpTexture(c->gs);
   }
   std::vector<uint64_t> packet;
   auto tag = [&](uint32_t nloop, bool eop, uint32_t nreg, uint64_t regs, uint32_t prim) {
@@ -294,25 +308,16 @@ TEST(GifVertexLayouts, ReachTheChipThroughWhicheverPortIsSetLast) {
 // at a time (the register writes), the chips must agree.
 TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
   using namespace gstest;
-  struct Row {
-    const char* name;
-    uint32_t nreg;
-    uint64_t regs;  // the position descriptor last
-  };
-  const Row kRows[] = {
+  const TagLayout kRows[] = {
       {"RGBAQ, XYZF2", 2, 0x41},   {"RGBAQ, XYZ2", 2, 0x51},   {"RGBAQ, XYZF3", 2, 0xC1},
       {"RGBAQ, XYZ3", 2, 0xD1},    {"ST, RGBAQ, XYZF2", 3, 0x412}, {"ST, RGBAQ, XYZ2", 3, 0x512},
       {"ST, RGBAQ, XYZF3", 3, 0xC12}, {"ST, RGBAQ, XYZ3", 3, 0xD12},
   };
-  for (const Row& row : kRows) {
+  for (const TagLayout& row : kRows) {
     SCOPED_TRACE(row.name);
     const bool textured = row.nreg == 3;
-    struct Chip {
-      gs::Gs gs;
-      Gif gif{gs};
-    };
-    Chip whole, single;
-    for (Chip* c : {&whole, &single}) {
+    ChipAndGif whole, single;
+    for (ChipAndGif* c : {&whole, &single}) {
       gs::Gs& g = c->gs;
       SetUpFrameAndDepth(g, gs::PSMZ32, false);
       g.WriteRegister(gs::FOGCOL, 0x20C040);
@@ -351,6 +356,76 @@ TEST(GifVertexLayouts, TakeThePositionsFieldsAsItsRegisterWritesDo) {
     // ones where its register draws.
     EXPECT_NE(Pixel(whole.gs, gs::PSMCT32, 0, 10, 45, 18), 0u);
     EXPECT_NE(Pixel(whole.gs, gs::PSMZ32, 0x100 * 32, 10, 45, 18), 0u);  // ZBP counts pages
+  }
+}
+
+// A vertex layout without A+D into the chip kicks its tag's vertices as
+// the type PRIM holds when the tag's loops start: every primitive type
+// (the reserved 7 among them) in each such layout, textured by S and T (a
+// layout's own, or those written before it) and by U and V written before
+// it, a tag of seven vertices (ADC on the fourth) whose last ones stay
+// queued, then a tag of three without PRIM that goes on from them. Through
+// the GIF whole and one quadword at a time (the register writes), the
+// chips must agree.
+TEST(GifVertexLayouts, KickEveryPrimitiveTypeAsTheirRegisterWritesDo) {
+  using namespace gstest;
+  const TagLayout kLayouts[] = {
+      {"RGBAQ, XYZF2", 2, 0x41},
+      {"ST, RGBAQ, XYZ2", 3, 0x512},
+      {"NOP, RGBAQ, XYZF2", 3, 0x41F},
+      {"ST, NOP, RGBAQ, XYZ2", 4, 0x51F2},
+  };
+  const char* const kTypes[] = {"point", "line", "line strip", "triangle", "strip", "fan", "sprite", "reserved"};
+  for (const TagLayout& l : kLayouts) {
+    for (uint32_t type = 0; type < 8; ++type) {
+      for (uint32_t fst = 0; fst < 2; ++fst) {
+        SCOPED_TRACE(testing::Message() << l.name << ", " << kTypes[type] << (fst ? ", by U and V" : ", by S and T"));
+        ChipAndGif whole, single;
+        for (ChipAndGif* c : {&whole, &single}) {
+          SetUpFrameAndDepth(c->gs, gs::PSMZ24, false);
+          SetUpTexture(c->gs);
+        }
+        std::vector<uint64_t> packet;
+        auto qw = [&](uint64_t lo, uint64_t hi) {
+          packet.push_back(lo);
+          packet.push_back(hi);
+        };
+        // S and T, U and V written before the vertices: texel (5, 3).
+        const GifTagWords ad = GifTag(2, false, Gif::kPacked, 1, 0xE, false, 0);
+        qw(ad.lo, ad.hi);
+        qw(St(0.7f, 0.4f), gs::ST);
+        qw(uint64_t{3 * 16} << 16 | (5 * 16), gs::UV);
+        auto tag = [&](uint32_t nloop, bool eop, bool pre, uint32_t prim) {
+          const GifTagWords t = GifTag(nloop, eop, Gif::kPacked, l.nreg, l.regs, pre, prim);
+          qw(t.lo, t.hi);
+        };
+        const bool st = (l.regs & 0xF) == 0x2;
+        const bool nop = l.nreg == 3 + (st ? 1u : 0u);
+        // A fan's vertices around its first; the others zigzag to the right.
+        auto vertex = [&](uint32_t v) {
+          if (st) qw(St(0.09f * static_cast<float>(v), v % 2 == 0 ? 0.2f : 0.8f), 0x3F800000u);
+          if (nop) qw(v, v);
+          qw(uint64_t{255 - 20 * v} << 32 | (30 * v), uint64_t{0x80} << 32 | (10 + 15 * v));
+          const double x = type == 5 ? (v == 0 ? 60 : 20 + 12 * v) : 10 + 11 * v;
+          const double y = type == 5 ? (v == 0 ? 10 : 60 + 9 * (v % 2)) : 10 + 30 * (v % 2);
+          qw(Sy(y) << 32 | Sx(x), uint64_t{v == 3} << 47 | uint64_t{0x100 + v} << 4);
+        };
+        // Gouraud, textured.
+        tag(7, false, true, type | 1 << 3 | 1 << 4 | fst << 8);
+        for (uint32_t v = 0; v < 7; ++v) vertex(v);
+        tag(3, true, false, 0);
+        for (uint32_t v = 7; v < 10; ++v) vertex(v);
+        FeedWholeAndByQuadword(whole.gif, single.gif, packet);
+        ExpectTheSameChip(whole.gs, single.gs, {gs::PRIM, gs::RGBAQ, gs::ST, gs::UV, gs::XYZF2, gs::XYZ2});
+        // Every type but the reserved one draws; that one faults at each kick.
+        bool drawn = false;
+        for (uint32_t y = 0; y < 80 && !drawn; ++y) {
+          for (uint32_t x = 0; x < 130 && !drawn; ++x) drawn = Pixel(whole.gs, gs::PSMCT32, 0, 10, x, y) != 0;
+        }
+        EXPECT_EQ(drawn, type != 7);
+        EXPECT_EQ(whole.gs.FaultCount(), type == 7 ? 10u : 0u);
+      }
+    }
   }
 }
 
