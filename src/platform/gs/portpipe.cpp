@@ -122,8 +122,10 @@ void PortPipe::WaitForHead(uint32_t want) {
 
 void PortPipe::WriteImageData(const uint64_t* data, std::size_t count64) {
   // Pieces of at most a quarter of the ring, so that a long transfer flows
-  // through it instead of waiting for it to empty.
-  const std::size_t piece = (m_mask + 1) / 4 - 1;
+  // through it instead of waiting for it to empty; whole quadwords, as the
+  // GIF's own pieces are, so that the chip's transfer is cut only where
+  // it is cut without the pipe.
+  const std::size_t piece = (m_mask + 1) / 4 - 2;
   do {
     const auto n = static_cast<uint32_t>(std::min(count64, piece));
     uint64_t* p = Reserve(n + 1);

@@ -40,7 +40,12 @@ namespace platform::gs {
 class PortPipe final : public GsPort {
  public:
   // Ring sizes in 64-bit words: a power of two, at least kMinRingWords.
-  static constexpr uint32_t kDefaultRingWords = uint32_t{1} << 17;  // 1 MiB
+  // 256 KiB: the fishing scene's picture (some 660 KiB of records) goes
+  // round it between two and three times. A longer ring only lets the
+  // caller run further ahead of a chip's side that is behind anyway (it
+  // then waits for room instead of at the drain), and is resident memory
+  // for the rest of the run once a large chain has gone round it.
+  static constexpr uint32_t kDefaultRingWords = uint32_t{1} << 15;
   static constexpr uint32_t kMinRingWords = 64;
 
   // What the pipe has done since it started: what a benchmark divides by

@@ -123,43 +123,59 @@ TEST(PortPipe, ReplaysEveryCallInOrderAndDrainsBeforeAReadBack) {
 
 // A host-to-local transfer far longer than the ring, then sprites textured
 // from it, into real chips drawing on four threads: the pipe's chip ends
-// with the same memory as the one written directly.
+// with the same memory as the one written directly, for pixels of every
+// width (24-bit and narrower ones straddle the pipe's pieces unless the
+// pieces are whole quadwords, as the GIF's are).
 TEST(PortPipe, AnImageLongerThanTheRingUploadsTheSame) {
-  Gs direct, behind;
-  direct.SetThreads(4);
-  behind.SetThreads(4);
-  std::unique_ptr<PortPipe> pipe = PortPipe::Start(behind, 256);
-  ASSERT_NE(pipe, nullptr);
-  Rng rng{77};
-  std::vector<u64> texels(128 * 128 / 2);  // 128 x 128 32-bit pixels: 32 rings
-  for (u64& t : texels) t = rng.Word();
-  const std::pair<uint8_t, u64> setup[] = {
-      {platform::gs::FRAME_1, Frame(0, 10, 0)},
-      {platform::gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16)},
-      {platform::gs::SCISSOR_1, Scissor(0, 639, 0, 223)},
-      {platform::gs::BITBLTBUF, BitBltBuf(0, 0, 0, 320 * 32, 2, 0)},
-      {platform::gs::TRXPOS, TrxPos(0, 0, 0, 0)},
-      {platform::gs::TRXREG, TrxReg(128, 128)},
-      {platform::gs::TRXDIR, 0},
+  using namespace platform::gs;
+  struct Case {
+    const char* name;
+    uint32_t psm, bitsPerPixel;
   };
-  for (GsPort* p : {static_cast<GsPort*>(&direct), static_cast<GsPort*>(pipe.get())}) {
-    for (const auto& [reg, value] : setup) p->WriteRegister(reg, value);
-    // In two calls, the first ending inside a row.
-    p->WriteImageData(texels.data(), 1000);
-    p->WriteImageData(texels.data() + 1000, texels.size() - 1000);
-    p->WriteRegister(platform::gs::TEX0_1, Tex0(320 * 32, 2, 0, 7, 7, 1, 0));
-    p->WriteRegister(platform::gs::PRIM, Prim(6, 0, 1, 0, 0, 0, 1));
-    for (int s = 0; s < 40; ++s) {
-      const double x = (s * 37) % 600, y = (s * 53) % 200;
-      p->WriteRegister(platform::gs::UV, Uv(s * 16, 0));
-      p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), platform::gs::XYZ2, Xyz(Sx(x), Sy(y)));
-      p->WriteRegister(platform::gs::UV, Uv(s * 16 + 2047, 2047));
-      p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), platform::gs::XYZ2, Xyz(Sx(x + 90), Sy(y + 60)));
+  static const Case kCases[] = {
+      {"32-bit", PSMCT32, 32}, {"24-bit", PSMCT24, 24}, {"16-bit", PSMCT16, 16},
+      {"8-bit", PSMT8, 8},     {"4-bit", PSMT4, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Gs direct, behind;
+    direct.SetThreads(4);
+    behind.SetThreads(4);
+    std::unique_ptr<PortPipe> pipe = PortPipe::Start(behind, 256);
+    ASSERT_NE(pipe, nullptr);
+    Rng rng{77 + c.psm};
+    // 128 x 128 pixels: 8 to 64 quarters of the ring.
+    std::vector<u64> texels(128 * 128 * c.bitsPerPixel / 64);
+    for (u64& t : texels) t = rng.Word();
+    const std::pair<uint8_t, u64> setup[] = {
+        {FRAME_1, Frame(0, 10, 0)},
+        {XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16)},
+        {SCISSOR_1, Scissor(0, 639, 0, 223)},
+        {BITBLTBUF, BitBltBuf(0, 0, 0, 320 * 32, 2, c.psm)},
+        {TRXPOS, TrxPos(0, 0, 0, 0)},
+        {TRXREG, TrxReg(128, 128)},
+        {TRXDIR, 0},
+    };
+    for (GsPort* p : {static_cast<GsPort*>(&direct), static_cast<GsPort*>(pipe.get())}) {
+      for (const auto& [reg, value] : setup) p->WriteRegister(reg, value);
+      // In two calls of whole quadwords, the first ending inside a row.
+      p->WriteImageData(texels.data(), 200);
+      p->WriteImageData(texels.data() + 200, texels.size() - 200);
+      p->WriteRegister(TEX0_1, Tex0(320 * 32, 2, c.psm, 7, 7, 1, 0));
+      p->WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 0, 1));
+      for (int s = 0; s < 40; ++s) {
+        const double x = (s * 37) % 600, y = (s * 53) % 200;
+        p->WriteRegister(UV, Uv(s * 16, 0));
+        p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), XYZ2, Xyz(Sx(x), Sy(y)));
+        p->WriteRegister(UV, Uv(s * 16 + 2047, 2047));
+        p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), XYZ2, Xyz(Sx(x + 90), Sy(y + 60)));
+      }
     }
+    pipe->Drain();
+    EXPECT_EQ(std::memcmp(direct.LocalMemory(), behind.LocalMemory(), Gs::kLocalMemoryBytes), 0);
+    EXPECT_EQ(direct.FaultCount(), behind.FaultCount());
+    EXPECT_EQ(direct.LastFault(), behind.LastFault());
   }
-  pipe->Drain();
-  EXPECT_EQ(std::memcmp(direct.LocalMemory(), behind.LocalMemory(), Gs::kLocalMemoryBytes), 0);
-  EXPECT_EQ(direct.FaultCount(), behind.FaultCount());
 }
 
 // Chains of GIF packets, each carried by a CNT tag whose VIF1 code is a
