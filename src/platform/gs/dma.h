@@ -91,8 +91,8 @@ class Dma {
   void SetPortPipe(bool on) { m_pipeOn = on; }
   bool PortPipeOn() const { return m_pipeOn; }
   // Which sends the pipe takes, when it is on: only those large enough to
-  // pay for its wake and drain (a frame's chain of thousands of vertices,
-  // not a menu's few sprites, a clear or a texture's upload). A normal send
+  // pay for its wake and drain (a stage's frame of thousands of vertices,
+  // not a movie's picture, a clear or a small upload). A normal send
   // knows its quadwords before it starts; a chain's are known only once
   // walked, so a chain goes through the pipe when the last two chains on
   // its channel each moved at least this many (a frame's chain is much
