@@ -16,14 +16,16 @@
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
-// not the game's. "ThreadedPortPipeOn" is "RenderedThreaded" with the
-// chip's side of each chain on a thread of its own (Dma::SetPortPipe on;
-// off by default), and "ThreadedPortPipeAlternating" switches between the two every picture and
-// gives each its own game's-thread CPU and wall time a picture ("on-" and
-// "off-"): the pipe's gain measured inside one run. With the pipe on,
-// "pipe-*" count what a picture put through it: its records, KiB, the
-// producer's sleeps for room ("full-waits"), the drains that waited for the
-// chip's side, the consumer's sleeps and the wakes the game's thread gave it.
+// not the game's. "RenderedThreaded" runs the program's DMA as the program
+// does; "ThreadedPortPipeOn" and "...Off" turn the port pipe (the chip's
+// side of each large chain on a thread of its own, Dma::SetPortPipe) on
+// and off, and "ThreadedPortPipeAlternating" switches between the two every
+// picture and gives each its own game's-thread CPU and wall time a picture
+// ("on-" and "off-"): the pipe's gain measured inside one run. With the
+// pipe on, "pipe-*" count what a picture put through it: its sends, records,
+// KiB, the producer's sleeps for room ("full-waits"), the drains that
+// waited for the chip's side, the consumer's sleeps and the wakes the
+// game's thread gave it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -64,8 +66,9 @@ struct Run {
   uint64_t pixelsFrom = 0, pixelsTo = 0;
   // The same for the queue's draws by cause (several threads only).
   uint64_t drawsFrom[kQueueDrawCauses] = {}, drawsTo[kQueueDrawCauses] = {};
-  // The port pipe's counts likewise.
+  // The port pipe's counts likewise, and the sends it took.
   platform::gs::PortPipe::Counts pipeFrom, pipeTo;
+  uint64_t pipedFrom = 0, pipedTo = 0;
   // Alternating: the pipe switched every picture, and each mode's time.
   bool alternate = false;
   double lastCpu = 0, lastWall = 0;
@@ -128,6 +131,7 @@ void OnFrame(uint32_t, void*) {
       g_run.pixelsFrom = pixels;
       QueueDrawsNow(g_run.drawsFrom);
       g_run.pipeFrom = PipeCounts();
+      g_run.pipedFrom = platform::gs::TheDma().PipedSends();
     }
     g_run.started = true;
     if (!g_run.state->KeepRunning()) {
@@ -135,6 +139,7 @@ void OnFrame(uint32_t, void*) {
       g_run.pixelsTo = pixels;
       QueueDrawsNow(g_run.drawsTo);
       g_run.pipeTo = PipeCounts();
+      g_run.pipedTo = platform::gs::TheDma().PipedSends();
     }
   }
   if (g_run.done) StageManager::Instance()->RequestExit();
@@ -208,6 +213,7 @@ void ReportPipe(benchmark::State& state) {
   const auto per = [pictures](uint64_t from, uint64_t to) {
     return benchmark::Counter(static_cast<double>(to - from) / pictures);
   };
+  state.counters["pipe-sends"] = per(g_run.pipedFrom, g_run.pipedTo);
   state.counters["pipe-records"] = per(a.records, b.records);
   state.counters["pipe-KiB"] = benchmark::Counter(static_cast<double>(b.words - a.words) * 8 / 1024 / pictures);
   state.counters["pipe-full-waits"] = per(a.producerWaits, b.producerWaits);
@@ -216,11 +222,14 @@ void ReportPipe(benchmark::State& state) {
   state.counters["pipe-sleeps"] = per(a.consumerSleeps, b.consumerSleeps);
   state.counters["pipe-wakes"] = per(a.wakes, b.wakes);
 }
-void RunThreaded(benchmark::State& state, bool pipe, bool alternate) {
+// pipe: 0 off, 1 on, -1 as the program's DMA has it.
+void RunThreaded(benchmark::State& state, int pipe, bool alternate) {
   platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  platform::gs::TheDma().SetPortPipe(pipe);
+  platform::gs::Dma& dma = platform::gs::TheDma();
+  const bool programs = dma.PortPipeOn();
+  if (pipe >= 0) dma.SetPortPipe(pipe == 1);
   RunScene(state, false, alternate);
-  platform::gs::TheDma().SetPortPipe(false);
+  dma.SetPortPipe(programs);
   ReportQueueDraws(state);
   ReportPipe(state);
   state.counters["threads"] = platform::gs::TheGs().Threads();
@@ -234,14 +243,16 @@ void RunThreaded(benchmark::State& state, bool pipe, bool alternate) {
   }
   platform::gs::TheGs().SetThreads(1);
 }
-void BM_FishingSceneRenderedThreaded(benchmark::State& state) { RunThreaded(state, false, false); }
-void BM_FishingSceneThreadedPortPipeOn(benchmark::State& state) { RunThreaded(state, true, false); }
-void BM_FishingSceneThreadedPortPipeAlternating(benchmark::State& state) { RunThreaded(state, true, true); }
+void BM_FishingSceneRenderedThreaded(benchmark::State& state) { RunThreaded(state, -1, false); }
+void BM_FishingSceneThreadedPortPipeOn(benchmark::State& state) { RunThreaded(state, 1, false); }
+void BM_FishingSceneThreadedPortPipeOff(benchmark::State& state) { RunThreaded(state, 0, false); }
+void BM_FishingSceneThreadedPortPipeAlternating(benchmark::State& state) { RunThreaded(state, 1, true); }
 void BM_FishingSceneLogic(benchmark::State& state) { RunScene(state, true); }
 
 BENCHMARK(BM_FishingSceneRendered)->Iterations(kPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneRenderedThreaded)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneThreadedPortPipeOn)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishingSceneThreadedPortPipeOff)->Iterations(kPictures)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FishingSceneThreadedPortPipeAlternating)
     ->Iterations(2 * kPictures)
     ->UseRealTime()

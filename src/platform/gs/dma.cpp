@@ -1,5 +1,6 @@
 #include "platform/gs/dma.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gs/portpipe.h"
@@ -25,9 +26,9 @@ Dma::Dma(GsPort& port) : m_gif(port), m_vu1(m_gif), m_vif1(m_vu1, m_gif) {}
 
 Dma::~Dma() = default;
 
-GsPort* Dma::BeginPipe() {
+GsPort* Dma::BeginPipe(uint64_t qwords) {
   GsPort& port = m_gif.port();
-  if (!m_pipeOn || m_pipeWhen == nullptr || !m_pipeWhen(port)) return nullptr;
+  if (!m_pipeOn || qwords < m_pipeMinQwords || m_pipeWhen == nullptr || !m_pipeWhen(port)) return nullptr;
   if (!m_pipe) {
     m_pipe = PortPipe::Start(port);
     if (!m_pipe) {
@@ -37,6 +38,7 @@ GsPort* Dma::BeginPipe() {
   }
   m_pipe->SetTarget(port);
   m_gif.SetPort(*m_pipe);
+  ++m_pipedSends;
   return &port;
 }
 
@@ -82,11 +84,12 @@ bool Dma::Transfer(int channel, uint32_t madr, uint32_t qwc, DmaResult* failure)
   return true;
 }
 
-DmaResult Dma::Walk(int channel, uint32_t tadr) {
+DmaResult Dma::Walk(int channel, uint32_t tadr, uint64_t* qwordsOut) {
   uint32_t stack[2] = {0, 0};
   int asp = 0;
   uint32_t tags = 0;
-  uint64_t qwords = 0;
+  uint64_t& qwords = *qwordsOut;
+  qwords = 0;
   const bool tte = TagTransfer(channel);
   DmaResult failure;  // set by a transfer that fails; made once a chain, not once a tag
   for (;;) {
@@ -207,8 +210,14 @@ DmaResult Dma::SendChain(int channel, uint32_t tadr) {
                                         "chain send on DMA channel %d, which is not driven here",
                                         channel));
   }
-  GsPort* direct = BeginPipe();
-  const DmaResult r = Walk(channel, tadr);
+  // Expected as large as the smaller of the last two chains on the
+  // channel: a lone large chain among small ones (a texture's upload in a
+  // movie's pictures) neither goes through the pipe nor sends the small
+  // one after it there.
+  uint64_t* const last = m_lastChainQwords[channel];
+  GsPort* direct = BeginPipe(std::min(last[0], last[1]));
+  last[1] = last[0];
+  const DmaResult r = Walk(channel, tadr, &last[0]);
   EndPipe(direct);
   return Finish(channel, r);
 }
@@ -225,7 +234,7 @@ DmaResult Dma::Send(int channel, uint32_t madr, uint32_t qwc) {
                                         "send of %u quadwords is over the budget", qwc));
   }
   DmaResult failure;
-  GsPort* direct = BeginPipe();
+  GsPort* direct = BeginPipe(qwc);
   Transfer(channel, madr, qwc, &failure);
   EndPipe(direct);
   return Finish(channel, failure);

@@ -90,22 +90,37 @@ class Dma {
   // program's own DMA (TheDma) turns it off, as measured there.
   void SetPortPipe(bool on) { m_pipeOn = on; }
   bool PortPipeOn() const { return m_pipeOn; }
-  // The pipe, once started (its counts), else null. Read between sends.
+  // Which sends the pipe takes, when it is on: only those large enough to
+  // pay for its wake and drain (a stage's frame of thousands of vertices,
+  // not a movie's picture, a clear or a small upload). A normal send
+  // knows its quadwords before it starts; a chain's are known only once
+  // walked, so a chain goes through the pipe when the last two chains on
+  // its channel each moved at least this many (a frame's chain is much
+  // like the last frames'). 0: every send.
+  static constexpr uint32_t kDefaultPipeMinQwords = 4096;
+  void SetPipeMinQwords(uint32_t qwords) { m_pipeMinQwords = qwords; }
+  uint32_t PipeMinQwords() const { return m_pipeMinQwords; }
+  // The pipe, once started (its counts), else null: a run that never sends
+  // a large chain never starts it. Read between sends.
   const PortPipe* pipe() const { return m_pipe.get(); }
+  // Sends that went through the pipe, since the start.
+  uint64_t PipedSends() const { return m_pipedSends; }
 
   Vif1& vif1() { return m_vif1; }
   Vu1& vu1() { return m_vu1; }
   Gif& gif() { return m_gif; }
 
  private:
-  DmaResult Walk(int channel, uint32_t tadr);
+  // Sets *qwords to the data quadwords walked, also when it fails.
+  DmaResult Walk(int channel, uint32_t tadr, uint64_t* qwords);
   // One tag's data. False with *failure set when it went wrong: a result
   // returned by value is cleared a call, and this runs once a tag.
   bool Transfer(int channel, uint32_t madr, uint32_t qwc, DmaResult* failure);
   DmaResult Finish(int channel, DmaResult r);
-  // Puts the pipe between the GIF and its port for a send when it is
-  // wanted; returns the port to give back at the end, or null.
-  GsPort* BeginPipe();
+  // Puts the pipe between the GIF and its port for a send of about
+  // `qwords` quadwords when it is wanted; returns the port to give back at
+  // the end, or null.
+  GsPort* BeginPipe(uint64_t qwords);
   // Waits for the pipe to empty and gives the GIF its port back.
   void EndPipe(GsPort* direct);
 
@@ -117,6 +132,11 @@ class Dma {
   DmaResult m_last;
   bool m_pipeOn = true;
   PipeWhen m_pipeWhen = nullptr;
+  uint32_t m_pipeMinQwords = kDefaultPipeMinQwords;
+  // The quadwords of the last two chains by channel (VIF1, GIF), the
+  // last first.
+  uint64_t m_lastChainQwords[3][2] = {};
+  uint64_t m_pipedSends = 0;
   std::unique_ptr<PortPipe> m_pipe;
 };
 

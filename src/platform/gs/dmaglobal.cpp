@@ -17,11 +17,13 @@ Dma& TheDma() {
     // The chip's side of a chain on a thread of its own only when it
     // draws on threads: on one, the walk writes to it directly.
     d.SetPipeWhen([](const GsPort& port) { return &port == &TheGs() && TheGs().Threads() > 1; });
-    // Off by default: measured quiet, it takes a third off the game's
-    // thread in the fishing scene but not its wall time (the drawing
-    // threads' waits bound that), and the main job on all cores was about a
-    // tenth slower in wall time and 1.5 MB larger with it (each small chain
-    // pays for a wake and a drain). A benchmark or test turns it on.
+    // Off by default. On, only large chains would take it (a stage's
+    // frame, not a movie's picture or a clear), and in the fishing scene it
+    // takes a tenth to a half off the game's thread a picture; but the main
+    // job on all cores was still about 1 % slower in wall time with it and
+    // half a megabyte larger (the ring and the thread), and the scene's
+    // wall is bound by the drawing threads' waits before uploads and
+    // decodes either way. A benchmark or test turns it on.
     d.SetPortPipe(false);
     return d;
   }();

@@ -31,11 +31,14 @@ bool AtOrPast(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0;
 }  // namespace
 
 PortPipe::PortPipe(GsPort& target, uint32_t ringWords)
-    : m_ring(std::make_unique<uint64_t[]>(std::bit_ceil(std::max(ringWords, kMinRingWords)))),
+    // Not cleared: a page of the ring costs memory only once a record
+    // reaches it.
+    : m_ring(std::make_unique_for_overwrite<uint64_t[]>(std::bit_ceil(std::max(ringWords, kMinRingWords)))),
       m_mask(std::bit_ceil(std::max(ringWords, kMinRingWords)) - 1),
       m_batchWords(std::min(kBatchWords, (m_mask + 1) / 8)),
       m_wakeWords(std::min(kWakeWords, (m_mask + 1) / 8)),
-      m_target(&target) {}
+      m_target(&target),
+      m_chip(dynamic_cast<Gs*>(&target)) {}
 
 std::unique_ptr<PortPipe> PortPipe::Start(GsPort& target, uint32_t ringWords) {
   std::unique_ptr<PortPipe> pipe(new PortPipe(target, std::min(ringWords, uint32_t{1} << 30)));
@@ -119,8 +122,10 @@ void PortPipe::WaitForHead(uint32_t want) {
 
 void PortPipe::WriteImageData(const uint64_t* data, std::size_t count64) {
   // Pieces of at most a quarter of the ring, so that a long transfer flows
-  // through it instead of waiting for it to empty.
-  const std::size_t piece = (m_mask + 1) / 4 - 1;
+  // through it instead of waiting for it to empty; whole quadwords, as the
+  // GIF's own pieces are, so that the chip's transfer is cut only where
+  // it is cut without the pipe.
+  const std::size_t piece = (m_mask + 1) / 4 - 2;
   do {
     const auto n = static_cast<uint32_t>(std::min(count64, piece));
     uint64_t* p = Reserve(n + 1);
@@ -154,9 +159,9 @@ void PortPipe::Release(uint32_t head) {
   if (m_producerAsleep.load() && AtOrPast(head, m_wanted.load(std::memory_order_relaxed))) FutexWake(m_head);
 }
 
-void PortPipe::Replay(uint32_t* headp, uint32_t tail) {
+template <class Port>
+void PortPipe::Replay(Port& port, uint32_t* headp, uint32_t tail) {
   const uint32_t size = m_mask + 1;
-  GsPort& port = *m_target;
   uint32_t head = *headp;
   uint32_t shown = head;
   while (head != tail) {
@@ -220,7 +225,11 @@ void PortPipe::Loop() {
       m_consumerAsleep.store(false);
       continue;
     }
-    Replay(&head, tail);
+    if (m_chip != nullptr) {
+      Replay(*m_chip, &head, tail);
+    } else {
+      Replay(*m_target, &head, tail);
+    }
   }
 }
 

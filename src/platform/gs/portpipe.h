@@ -40,7 +40,12 @@ namespace platform::gs {
 class PortPipe final : public GsPort {
  public:
   // Ring sizes in 64-bit words: a power of two, at least kMinRingWords.
-  static constexpr uint32_t kDefaultRingWords = uint32_t{1} << 17;  // 1 MiB
+  // 256 KiB: the fishing scene's picture (some 660 KiB of records) goes
+  // round it between two and three times. A longer ring only lets the
+  // caller run further ahead of a chip's side that is behind anyway (it
+  // then waits for room instead of at the drain), and is resident memory
+  // for the rest of the run once a large chain has gone round it.
+  static constexpr uint32_t kDefaultRingWords = uint32_t{1} << 15;
   static constexpr uint32_t kMinRingWords = 64;
 
   // What the pipe has done since it started: what a benchmark divides by
@@ -64,7 +69,10 @@ class PortPipe final : public GsPort {
   PortPipe& operator=(const PortPipe&) = delete;
 
   // The port the calls go to. Changed only while drained.
-  void SetTarget(GsPort& target) { m_target = &target; }
+  void SetTarget(GsPort& target) {
+    m_target = &target;
+    m_chip = dynamic_cast<Gs*>(&target);
+  }
   GsPort& target() const { return *m_target; }
 
   void WriteRegister(uint8_t reg, uint64_t value) override {
@@ -122,8 +130,10 @@ class PortPipe final : public GsPort {
   void WaitForHead(uint32_t want);
   void Loop();
   // Replays [*head, tail) on the port behind, showing the producer its
-  // progress a batch at a time.
-  void Replay(uint32_t* head, uint32_t tail);
+  // progress a batch at a time: on the chip itself when it is the port
+  // (its calls then direct, not through the port's table), else on any.
+  template <class Port>
+  void Replay(Port& port, uint32_t* head, uint32_t tail);
   void Release(uint32_t head);
 
   // Words published at once (and replayed before the consumer shows its
@@ -147,6 +157,7 @@ class PortPipe final : public GsPort {
   uint32_t m_drained = 0;  // the tail at the last drain
   Counts m_counts;
   GsPort* m_target;
+  Gs* m_chip;  // the target when it is the chip (Gs is final), else null
 
   // The producer's words the consumer reads: what is published, the bell
   // the consumer sleeps on, and whether the producer sleeps.

@@ -123,43 +123,59 @@ TEST(PortPipe, ReplaysEveryCallInOrderAndDrainsBeforeAReadBack) {
 
 // A host-to-local transfer far longer than the ring, then sprites textured
 // from it, into real chips drawing on four threads: the pipe's chip ends
-// with the same memory as the one written directly.
+// with the same memory as the one written directly, for pixels of every
+// width (24-bit and narrower ones straddle the pipe's pieces unless the
+// pieces are whole quadwords, as the GIF's are).
 TEST(PortPipe, AnImageLongerThanTheRingUploadsTheSame) {
-  Gs direct, behind;
-  direct.SetThreads(4);
-  behind.SetThreads(4);
-  std::unique_ptr<PortPipe> pipe = PortPipe::Start(behind, 256);
-  ASSERT_NE(pipe, nullptr);
-  Rng rng{77};
-  std::vector<u64> texels(128 * 128 / 2);  // 128 x 128 32-bit pixels: 32 rings
-  for (u64& t : texels) t = rng.Word();
-  const std::pair<uint8_t, u64> setup[] = {
-      {platform::gs::FRAME_1, Frame(0, 10, 0)},
-      {platform::gs::XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16)},
-      {platform::gs::SCISSOR_1, Scissor(0, 639, 0, 223)},
-      {platform::gs::BITBLTBUF, BitBltBuf(0, 0, 0, 320 * 32, 2, 0)},
-      {platform::gs::TRXPOS, TrxPos(0, 0, 0, 0)},
-      {platform::gs::TRXREG, TrxReg(128, 128)},
-      {platform::gs::TRXDIR, 0},
+  using namespace platform::gs;
+  struct Case {
+    const char* name;
+    uint32_t psm, bitsPerPixel;
   };
-  for (GsPort* p : {static_cast<GsPort*>(&direct), static_cast<GsPort*>(pipe.get())}) {
-    for (const auto& [reg, value] : setup) p->WriteRegister(reg, value);
-    // In two calls, the first ending inside a row.
-    p->WriteImageData(texels.data(), 1000);
-    p->WriteImageData(texels.data() + 1000, texels.size() - 1000);
-    p->WriteRegister(platform::gs::TEX0_1, Tex0(320 * 32, 2, 0, 7, 7, 1, 0));
-    p->WriteRegister(platform::gs::PRIM, Prim(6, 0, 1, 0, 0, 0, 1));
-    for (int s = 0; s < 40; ++s) {
-      const double x = (s * 37) % 600, y = (s * 53) % 200;
-      p->WriteRegister(platform::gs::UV, Uv(s * 16, 0));
-      p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), platform::gs::XYZ2, Xyz(Sx(x), Sy(y)));
-      p->WriteRegister(platform::gs::UV, Uv(s * 16 + 2047, 2047));
-      p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), platform::gs::XYZ2, Xyz(Sx(x + 90), Sy(y + 60)));
+  static const Case kCases[] = {
+      {"32-bit", PSMCT32, 32}, {"24-bit", PSMCT24, 24}, {"16-bit", PSMCT16, 16},
+      {"8-bit", PSMT8, 8},     {"4-bit", PSMT4, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Gs direct, behind;
+    direct.SetThreads(4);
+    behind.SetThreads(4);
+    std::unique_ptr<PortPipe> pipe = PortPipe::Start(behind, 256);
+    ASSERT_NE(pipe, nullptr);
+    Rng rng{77 + c.psm};
+    // 128 x 128 pixels: 8 to 64 quarters of the ring.
+    std::vector<u64> texels(128 * 128 * c.bitsPerPixel / 64);
+    for (u64& t : texels) t = rng.Word();
+    const std::pair<uint8_t, u64> setup[] = {
+        {FRAME_1, Frame(0, 10, 0)},
+        {XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16)},
+        {SCISSOR_1, Scissor(0, 639, 0, 223)},
+        {BITBLTBUF, BitBltBuf(0, 0, 0, 320 * 32, 2, c.psm)},
+        {TRXPOS, TrxPos(0, 0, 0, 0)},
+        {TRXREG, TrxReg(128, 128)},
+        {TRXDIR, 0},
+    };
+    for (GsPort* p : {static_cast<GsPort*>(&direct), static_cast<GsPort*>(pipe.get())}) {
+      for (const auto& [reg, value] : setup) p->WriteRegister(reg, value);
+      // In two calls of whole quadwords, the first ending inside a row.
+      p->WriteImageData(texels.data(), 200);
+      p->WriteImageData(texels.data() + 200, texels.size() - 200);
+      p->WriteRegister(TEX0_1, Tex0(320 * 32, 2, c.psm, 7, 7, 1, 0));
+      p->WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 0, 1));
+      for (int s = 0; s < 40; ++s) {
+        const double x = (s * 37) % 600, y = (s * 53) % 200;
+        p->WriteRegister(UV, Uv(s * 16, 0));
+        p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), XYZ2, Xyz(Sx(x), Sy(y)));
+        p->WriteRegister(UV, Uv(s * 16 + 2047, 2047));
+        p->WriteVertex(false, 0, Rgbaq(128, 128, 128, 128), XYZ2, Xyz(Sx(x + 90), Sy(y + 60)));
+      }
     }
+    pipe->Drain();
+    EXPECT_EQ(std::memcmp(direct.LocalMemory(), behind.LocalMemory(), Gs::kLocalMemoryBytes), 0);
+    EXPECT_EQ(direct.FaultCount(), behind.FaultCount());
+    EXPECT_EQ(direct.LastFault(), behind.LastFault());
   }
-  pipe->Drain();
-  EXPECT_EQ(std::memcmp(direct.LocalMemory(), behind.LocalMemory(), Gs::kLocalMemoryBytes), 0);
-  EXPECT_EQ(direct.FaultCount(), behind.FaultCount());
 }
 
 // Chains of GIF packets, each carried by a CNT tag whose VIF1 code is a
@@ -250,6 +266,7 @@ struct Rig {
     gs.SetThreads(threads);
     dma.SetPipeWhen([](const GsPort&) { return true; });
     dma.SetPortPipe(pipe);
+    dma.SetPipeMinQwords(0);  // every send, however small
     gs.WritePrivileged(platform::gs::PMODE, 0x01);
     gs.WritePrivileged(platform::gs::SMODE2, 1);
     gs.WritePrivileged(platform::gs::DISPFB1, DispFb(0, 10, 0));
@@ -387,6 +404,138 @@ TEST_F(DmaPortPipe, AFailingChainLeavesTheSameResultAndChip) {
     // The frame before the fault was drawn.
     EXPECT_NE(rigs[1]->gs.ReadRegister(platform::gs::TEX0_1), 0u);
   }
+}
+
+// A small chain: a few sprites over the frame, drawn after it (the depth
+// test passes them), so that they show when they come in the wrong order.
+uint32_t WriteSmallChain(Mem& mem, uint64_t seed) {
+  using namespace platform::gs;
+  Rng rng{seed};
+  ChainWriter w(mem);
+  const uint32_t start = mem.Here();
+  std::vector<std::pair<uint8_t, u64>> sprites{{PRIM, Prim(6)}};
+  for (int s = 0; s < 3; ++s) {
+    sprites.push_back({RGBAQ, Rgbaq(rng.Below(256), rng.Below(256), rng.Below(256), 128)});
+    sprites.push_back({XYZ2, Xyz(Sx(rng.Below(500)), Sy(rng.Below(150)), 0xFFFFFF)});
+    sprites.push_back({XYZ2, Xyz(Sx(rng.Below(500) + 100), Sy(rng.Below(70) + 150), 0xFFFFFF)});
+  }
+  w.Packet(AdPacket(sprites));
+  w.End();
+  return start;
+}
+
+// Sends of both sizes in a row, with the pipe taking only the large ones: a
+// chain goes through it when the last two chains on its channel were
+// large, a normal send when it is large itself. On 1, 2 and 8 threads each send
+// goes the way its size says, and the chip ends as the one drawn directly;
+// a chain that fails half way, sent each way, gives the same result and
+// log as sent directly. A run of small sends alone never starts the pipe.
+TEST_F(DmaPortPipe, SendsSwitchBetweenThePipeAndDirectBySize) {
+  Mem mem;
+  // The frames end with a RET, which ends a chain as END does when the
+  // call stack is empty, so that the failing chain can call one.
+  uint32_t large[3];
+  for (int i = 0; i < 3; ++i) {
+    large[i] = WriteFrameChain(mem, 31 + i);
+    mem.Seek(mem.Here() - 16);
+    mem.Tag(gsfront_test::RET, 0);
+  }
+  const uint32_t small[3] = {WriteSmallChain(mem, 41), WriteSmallChain(mem, 42), WriteSmallChain(mem, 43)};
+  // A frame, then a bad VIF code.
+  const uint32_t failing = mem.Here();
+  mem.Tag(gsfront_test::CALL, 0, large[0]);
+  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
+  mem.Qw(0, 0, 0, 0);
+  mem.Tag(gsfront_test::END, 0);
+  // Normal sends on the GIF channel: a PATH3 packet of a few sprites, and
+  // one of many.
+  auto gifPacket = [&mem](int sprites) {
+    const uint32_t at = mem.Here();
+    const auto t = GifTag(static_cast<uint32_t>(1 + 2 * sprites), true, 0, 1, 0xE);
+    mem.Qw64(t.lo, t.hi);
+    mem.Qw64(Prim(6), platform::gs::PRIM);
+    for (int s = 0; s < sprites; ++s) {
+      mem.Qw64(Xyz(Sx(s % 600), Sy(s % 200), 0xFFFFFF), platform::gs::XYZ2);
+      mem.Qw64(Xyz(Sx(s % 600 + 8), Sy(s % 200 + 8), 0xFFFFFF), platform::gs::XYZ2);
+    }
+    return std::pair<uint32_t, uint32_t>{at, static_cast<uint32_t>(2 + 2 * sprites)};
+  };
+  const auto smallGif = gifPacket(2), largeGif = gifPacket(400);
+  constexpr uint32_t kMin = 600;  // between the small sends and the frames
+
+  struct Step {
+    const char* what;
+    int kind;  // 0 a chain on VIF1, 1 a normal send on the GIF channel
+    uint32_t addr, qwc;
+    bool piped;  // through the pipe, when it takes only the large ones
+    bool ok;
+  };
+  // A chain goes through the pipe when each of the last two chains on its
+  // channel was large.
+  const Step steps[] = {
+      {"a small chain first", 0, small[0], 0, false, true},
+      {"a large chain after a small", 0, large[0], 0, false, true},
+      {"a second large chain", 0, large[1], 0, false, true},
+      {"a large chain after two", 0, large[2], 0, true, true},
+      {"a small chain after two large", 0, small[1], 0, true, true},
+      {"a small chain after a small", 0, small[2], 0, false, true},
+      {"a small normal send", 1, smallGif.first, smallGif.second, false, true},
+      {"a large normal send", 1, largeGif.first, largeGif.second, true, true},
+      {"a lone large chain", 0, large[0], 0, false, true},
+      {"a small chain after a lone large", 0, small[0], 0, false, true},
+      {"a large chain", 0, large[1], 0, false, true},
+      {"a large chain after a small", 0, large[2], 0, false, true},
+      {"a failing chain after two large", 0, failing, 0, true, false},
+      {"a failing chain after a failing one", 0, failing, 0, true, false},
+      {"a small chain after two failing", 0, small[1], 0, true, true},
+      {"a failing chain after a small", 0, failing, 0, false, false},
+      {"a large chain after a failing one", 0, large[0], 0, false, true},
+      {"a large chain after a failing one and a large", 0, large[1], 0, true, true},
+      {"a small chain last", 0, small[2], 0, true, true},
+  };
+  struct Sent {
+    DmaResult result;
+    std::vector<std::string> log;
+  };
+  auto run = [&](Rig& rig, std::vector<Sent>* sent) {
+    for (const Step& s : steps) {
+      g_log.clear();
+      const uint64_t before = rig.dma.PipedSends();
+      const DmaResult r = s.kind == 0 ? rig.dma.SendChain(Dma::kVif1, s.addr) : rig.dma.Send(Dma::kGif, s.addr, s.qwc);
+      sent->push_back({r, g_log});
+      ASSERT_EQ(r.ok(), s.ok) << s.what << ": " << r.message;
+      if (rig.dma.PortPipeOn()) {
+        EXPECT_EQ(rig.dma.PipedSends() - before, s.piped ? 1u : 0u) << s.what;
+      }
+    }
+  };
+  Rig reference(1, false);
+  std::vector<Sent> want;
+  run(reference, &want);
+  for (int threads : {1, 2, 8}) {
+    const std::string where = std::to_string(threads) + " threads";
+    Rig rig(threads, true);
+    rig.dma.SetPipeMinQwords(kMin);
+    std::vector<Sent> got;
+    run(rig, &got);
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].result.status, want[i].result.status) << where << ", " << steps[i].what;
+      EXPECT_EQ(got[i].result.where, want[i].result.where) << where << ", " << steps[i].what;
+      EXPECT_STREQ(got[i].result.message, want[i].result.message) << where << ", " << steps[i].what;
+      EXPECT_EQ(got[i].log, want[i].log) << where << ", " << steps[i].what;
+    }
+    ExpectSameChip(reference.gs, rig.gs, where);
+  }
+  // Small sends alone: the pipe's thread and ring are never made.
+  Rig smallOnly(8, true);
+  smallOnly.dma.SetPipeMinQwords(kMin);
+  for (int round = 0; round < 3; ++round) {
+    for (uint32_t c : small) ASSERT_TRUE(smallOnly.dma.SendChain(Dma::kVif1, c).ok());
+    ASSERT_TRUE(smallOnly.dma.Send(Dma::kGif, smallGif.first, smallGif.second).ok());
+  }
+  EXPECT_EQ(smallOnly.dma.pipe(), nullptr);
+  EXPECT_EQ(smallOnly.dma.PipedSends(), 0u);
 }
 
 // A read-back between the sends of a frame (local to host through the VIF1
