@@ -1166,6 +1166,35 @@ uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInf
   return q->serial;
 }
 
+namespace {
+
+// The one band in which the queues filled and being drawn write blocks of
+// `touched`: kMaxBands when none does, above it when several do.
+uint32_t OneBandWriting(const DrawBatch& b, const raster::BlocksAsked& touched) {
+  uint32_t band = raster::kMaxBands;
+  const auto oneBand = [&](const DrawQueue& q) {
+    for (uint32_t i = 0; i < q.writtenIn.size(); ++i)
+      if ((q.bands >> i & 1) != 0 && q.BandMeets(i, touched, false)) {
+        if (band != raster::kMaxBands && band != i) return false;
+        band = i;
+      }
+    return true;
+  };
+  if (!oneBand(*b.filling)) return raster::kMaxBands + 1;
+  for (int k = 0; k < b.inFlight; ++k)
+    if (!oneBand(*b.drawing[k])) return raster::kMaxBands + 1;
+  return band;
+}
+
+}  // namespace
+
+bool Gs::Impl::WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, const Rect& r) {
+  if (!decodeInBand || !CanDecodeBehind() || r.w == 0 || r.h == 0) return false;
+  raster::BlocksAsked touched;
+  if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [&touched](uint32_t i) { touched.Set(i); })) return false;
+  return OneBandWriting(*batch, touched) < raster::kMaxBands;
+}
+
 uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* picture, const PsmInfo& f, uint32_t bp,
                                 uint32_t bw, const std::vector<Rect>& read) {
   if (!decodeInBand || !CanDecodeBehind() || read.empty()) return 0;
@@ -1184,20 +1213,10 @@ uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* pict
   // The one band the queues write its blocks in. Only then does one thread
   // leave them as they are at this point in the commands' order: each queue
   // draws that band on one thread, and the band's next owner takes it over
-  // only once the one before has drawn it (NeedBeforeFollowing).
-  uint32_t band = raster::kMaxBands;
-  const auto oneBand = [&](const DrawQueue& q) {
-    for (uint32_t i = 0; i < q.writtenIn.size(); ++i)
-      if ((q.bands >> i & 1) != 0 && q.BandMeets(i, touched, false)) {
-        if (band != raster::kMaxBands && band != i) return false;
-        band = i;
-      }
-    return true;
-  };
-  if (!oneBand(*b.filling)) return 0;
-  for (int k = 0; k < b.inFlight; ++k)
-    if (!oneBand(*b.drawing[k])) return 0;
-  if (band == raster::kMaxBands) return 0;  // nothing queued writes them: decoded at once
+  // only once the one before has drawn it (NeedBeforeFollowing). None:
+  // decoded at once.
+  const uint32_t band = OneBandWriting(b, touched);
+  if (band >= raster::kMaxBands) return 0;
   // Its words under its own layout lie in that band's rows when its rows do:
   // a later queue drawing on them so draws them in the band. Else any later
   // queue drawing on them waits for the band (NeedBeforeFollowing).
