@@ -52,7 +52,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -937,7 +936,7 @@ void DrawQueue::MarkBox(const raster::Setup& st, uint32_t x0, uint32_t y0, uint3
   }
 }
 
-Gs::Impl::Impl() { ResetState(); if (std::getenv("TMP_GS_IN_BAND_OFF") != nullptr) decodeInBand = false; }
+Gs::Impl::Impl() { ResetState(); }
 Gs::Impl::~Impl() = default;
 
 void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {

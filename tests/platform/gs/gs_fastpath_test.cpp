@@ -3028,6 +3028,27 @@ TEST(GsThreads, AnUploadBesideTheRowsDecodedBehindTheQueueDoesNotWaitForThem) {
   BandWorkers::SetReachedHook(nullptr);
 }
 
+namespace {
+
+// Runs draw(gs, threads) on a blending chip over `start`
+// (BlendingChipOverFrame) with 1, 2, 4 and 8 threads, and expects one
+// thread's memory of each.
+template <typename Draw>
+void ExpectOneThreadsMemoryOfBlendingChips(const std::vector<uint8_t>& start, const char* what, Draw&& draw) {
+  using namespace platform::gs;
+  constexpr int kCounts[] = {1, 2, 4, 8};
+  std::vector<uint8_t> memory[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
+    draw(*chip, kCounts[k]);
+    const uint8_t* m = static_cast<const Gs&>(*chip).LocalMemory();
+    memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  ExpectOneThreadsMemory(start, memory, kCounts, what);
+}
+
+}  // namespace
+
 // A small texture decoded from the frame being drawn (a texel or two of a
 // 1024 x 512 level over the frame) is done by the thread that draws the
 // band its blocks are written in, as that thread ends the band, and the
@@ -3088,11 +3109,7 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
   };
   BandWorkers::SetReachedHook(SlowThreadZero<300>);
   for (const Case& c : kCases) {
-    constexpr int kCounts[] = {1, 2, 4, 8};
-    std::vector<uint8_t> memory[4];
-    for (int k = 0; k < 4; ++k) {
-      const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
-      Gs& gs = *chip;
+    ExpectOneThreadsMemoryOfBlendingChips(start, c.what, [&](Gs& gs, int threads) {
       const uint64_t inBand = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand);
       for (uint32_t step = 0; step < 6; ++step) {
         blended(gs, step * 7, c.ty / 32);
@@ -3102,18 +3119,15 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
         blended(gs, step * 7 + 5, 12);
         sampled(gs, c.tx, c.ty, 40 + step * 40, 300);
       }
-      if (kCounts[k] > 1) {
+      if (threads > 1) {
         const uint64_t n = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand) - inBand;
         if (c.inBand) {
-          EXPECT_GE(n, 5u) << c.what << ", " << kCounts[k] << " threads";
+          EXPECT_GE(n, 5u) << c.what << ", " << threads << " threads";
         } else {
-          EXPECT_EQ(n, 0u) << c.what << ", " << kCounts[k] << " threads";
+          EXPECT_EQ(n, 0u) << c.what << ", " << threads << " threads";
         }
       }
-      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
-      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
-    }
-    ExpectOneThreadsMemory(start, memory, kCounts, c.what);
+    });
   }
   BandWorkers::SetReachedHook(nullptr);
 }
