@@ -156,9 +156,6 @@ struct Gs::Impl {
   // Whether the queues write the blocks of a rectangle of a buffer in one
   // band alone (a decode of it may go to that band's thread).
   bool WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, const Rect& r);
-  // Whether small decodes go to their band's thread (DecodeInBand): on,
-  // but for tests and measurements of the waits it replaces.
-  bool decodeInBand = true;
 
   // The open transfer.
   struct Transfer {

@@ -1188,7 +1188,7 @@ uint32_t OneBandWriting(const DrawBatch& b, const raster::BlocksAsked& touched) 
 }  // namespace
 
 bool Gs::Impl::WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, const Rect& r) {
-  if (!decodeInBand || !CanDecodeBehind() || r.w == 0 || r.h == 0) return false;
+  if (!CanDecodeBehind() || r.w == 0 || r.h == 0) return false;
   raster::BlocksAsked touched;
   if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [&touched](uint32_t i) { touched.Set(i); })) return false;
   return OneBandWriting(*batch, touched) < raster::kMaxBands;
@@ -1196,7 +1196,7 @@ bool Gs::Impl::WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, cons
 
 uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* picture, const PsmInfo& f, uint32_t bp,
                                 uint32_t bw, const std::vector<Rect>& read) {
-  if (!decodeInBand || !CanDecodeBehind() || read.empty()) return 0;
+  if (!CanDecodeBehind() || read.empty()) return 0;
   DrawBatch& b = *batch;
   RetireDrawn(*this, b);
   raster::BlocksAsked touched;

@@ -534,7 +534,7 @@ void SendBehind(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, 
 // queues, may be done by the thread of the band that writes its blocks
 // (DecodeInBand): mostly a texel of the frame being drawn.
 bool MayGoInBand(const Gs::Impl& s, uint64_t asked) {
-  return s.decodeInBand && asked != 0 && asked <= kBehindFrom && s.CanDecodeBehind();
+  return asked != 0 && asked <= kBehindFrom && s.CanDecodeBehind();
 }
 
 // Hands the gathered areas to the thread of the one band the queues write
