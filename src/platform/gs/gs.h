@@ -157,6 +157,7 @@ class Gs final : public GsPort {
     kDisplay,      // the display read out
     kOther,        // the memory handed out, a reset, a setting, the faults
     kDecodeBehind, // the queue handed over for a texture decoded behind it (no wait)
+    kDecodeInBand, // the queue handed over for a small decode its band's thread does (no wait)
     kCount
   };
   uint64_t QueueDraws(QueueDraw cause) const;

@@ -260,6 +260,33 @@ struct DrawQueue {
   // of texelBlocks, so a write into them waits for the queue whole; it
   // writes nothing a queue draws on or reads before it is done.
   std::function<void(int, int)> behind;
+  // A small decode (Gs::Impl::DecodeInBand) done by the thread that draws
+  // band inBandAt, once it has drawn that band's commands and before it
+  // says the band is drawn: what it reads is then as one thread leaves it,
+  // and whatever waits for the band (a write into its blocks, the next
+  // queue's thread taking the band over) waits for it too.
+  std::function<void()> inBand;
+  uint32_t inBandAt = 0;
+  // The words it reads, under the texture's layout: a later queue drawing
+  // on them under another layout may write its blocks in another band
+  // (NeedBeforeFollowing). Under the same layout it writes them in this
+  // band, which the band's hand-over covers.
+  raster::BatchRegion inBandRead;
+  // The low half of `serial` once inBand has run here: never set back, so
+  // a queue that samples the picture waits for the value of the serial it
+  // was decoded in, whatever this queue holds by then. Its waiters asleep
+  // are counted, so the thread that decodes wakes only when one sleeps.
+  std::atomic<uint32_t> inBandDone{0};
+  std::atomic<uint32_t> inBandSleepers{0};
+  // The in-band decodes of earlier queues whose pictures this one samples,
+  // and its first command that samples one: a thread waits for them all
+  // before it draws that command (or any later one) in any band.
+  struct DecodeWait {
+    DrawQueue* in;
+    uint32_t serial;
+  };
+  std::vector<DecodeWait> decodeWaits;
+  std::size_t decodeWaitFrom = SIZE_MAX;
   uint32_t generation = 0;
   uint64_t serial = 0;
   std::vector<char> cuts;
@@ -314,6 +341,9 @@ struct DrawQueue {
   }
   void Clear() {
     behind = nullptr;
+    inBand = nullptr;
+    decodeWaits.clear();
+    decodeWaitFrom = SIZE_MAX;
     commands.clear();
     runVertices.clear();
     runBands.clear();
@@ -376,6 +406,15 @@ struct DrawBatch {
   uint8_t owner[raster::kMaxBands] = {};
   uint32_t sharedFor = 0;  // the thread count of the sharing
   uint32_t queuesShared = 0;
+  // Pictures a queue being drawn decodes in a band (DrawQueue::inBand):
+  // a primitive queued later that samples one waits for it on its threads.
+  // Dropped as their queue is retired (drawn whole, the decode with it).
+  struct InBand {
+    DrawQueue* in;
+    uint64_t serial;
+    const uint32_t* picture;
+  };
+  std::vector<InBand> inBand;
 };
 
 using raster::BatchRegion;
@@ -484,6 +523,7 @@ void RetireEarlier(Gs::Impl& s, DrawBatch& b) {
   // safeguard, reported once for the queue.
   if (std::find(q.cuts.begin(), q.cuts.end(), 1) != q.cuts.end())
     s.Fault("drawing leaves local memory: pixels past its end dropped");
+  std::erase_if(b.inBand, [&q](const DrawBatch::InBand& d) { return d.in == &q; });
   q.Clear();
   --b.inFlight;
   std::copy(b.drawing + 1, b.drawing + 1 + b.inFlight, b.drawing);
@@ -531,6 +571,9 @@ bool NeedBeforeFollowing(const DrawQueue& earlier, const DrawQueue& later, uint6
   for (const BatchRegion& r : later.pixels)
     meets = meets || AnyOverlap(earlier.pixels, r, true) || AnyOverlap(earlier.reads, r, false);
   for (const BatchRegion& r : later.reads) meets = meets || AnyOverlap(earlier.pixels, r, false);
+  if (earlier.inBand)
+    for (const BatchRegion& r : later.pixels)
+      meets = meets || (r.Overlaps(earlier.inBandRead) && r.layout != earlier.inBandRead.layout);
   if (!meets) return any;
   // Every block the later queue touches, as if it wrote them all.
   raster::BlocksAsked touched;
@@ -590,6 +633,38 @@ void InFlight(Gs::Impl& s, DrawBatch& b, uint32_t count) {
   if (b.inFlight == 1) s.raster->drawingSerial = q->serial;
 }
 
+// Futex calls on a queue's in-band word (DrawQueue::inBandDone).
+void SleepOn(std::atomic<uint32_t>& word, uint32_t seen) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+void WakeAllOn(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// On the thread that drew the decode's band: says the decode is done, and
+// wakes the threads asleep on it, if any (the store and the count's load
+// against a sleeper's count and load, all sequentially consistent: either
+// it sees the decode done or it is counted before this looks).
+void DecodedInBand(DrawQueue& q) {
+  q.inBandDone.store(static_cast<uint32_t>(q.serial));
+  if (q.inBandSleepers.load() != 0) WakeAllOn(q.inBandDone);
+}
+
+// On a drawing thread, before the first command of q that samples a
+// picture decoded in a band of an earlier queue: waits for those decodes.
+// They are done in the band their thread draws first of its own, mostly
+// long before.
+void WaitForDecodesInBand(const DrawQueue& q) {
+  for (const DrawQueue::DecodeWait& w : q.decodeWaits) {
+    std::atomic<uint32_t>& word = w.in->inBandDone;
+    const auto done = [&w](uint32_t now) { return static_cast<int32_t>(now - w.serial) >= 0; };
+    if (done(word.load())) continue;
+    w.in->inBandSleepers.fetch_add(1);
+    for (uint32_t now = word.load(); !done(now); now = word.load()) SleepOn(word, now);
+    w.in->inBandSleepers.fetch_sub(1);
+  }
+}
+
 // Hands the queue being filled to the threads, and fills another from now
 // on. The threads start it as each ends its bands of the queues before,
 // once the bands it must not meet unfinished are drawn
@@ -598,7 +673,7 @@ void InFlight(Gs::Impl& s, DrawBatch& b, uint32_t count) {
 // for first.
 void HandOver(Gs::Impl& s, DrawBatch& b) {
   RetireDrawn(s, b);
-  if (b.filling->commands.empty() && !b.filling->behind) {
+  if (b.filling->commands.empty() && !b.filling->behind && !b.filling->inBand) {
     Retire(s, b);
     return;
   }
@@ -636,10 +711,16 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   // of a thread's bands is set up once a band.)
   q->job = [q, gs, cuts, workers, count](int index) {
     bool cut = false;
+    const DrawQueue::Command* waitAt =
+        q->decodeWaits.empty() ? nullptr : q->commands.data() + std::min(q->decodeWaitFrom, q->commands.size());
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
       for (const DrawQueue::Command& c : q->commands) {
         if (band < c.bandFrom || band > c.bandTo) continue;
+        if (&c == waitAt || (waitAt != nullptr && &c > waitAt)) {
+          WaitForDecodesInBand(*q);
+          waitAt = nullptr;
+        }
         raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
         sp.bandCount = raster::kMaxBands;  // every band's index is below it: this band alone
         sp.bandIndex = band;
@@ -652,6 +733,10 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
         const uint32_t step = c.type == 4 ? 1 : 3;
         for (uint32_t k = 0; k < c.triangles; ++k)
           if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, c.type, v + k * step);
+      }
+      if (band == q->inBandAt && q->inBand) {
+        q->inBand();
+        DecodedInBand(*q);
       }
       workers->Reached(index, band + 1);
     }
@@ -744,6 +829,17 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
     for (raster::Decoded& d : s.raster->decoded)
       for (int i = 0; i <= levels; ++i)
         if (d.rgba.get() == st.tex.data[i]) d.queuedIn = s.raster->batchSerial;
+    // A picture an earlier queue still decodes in a band: this queue's
+    // threads wait for it from this primitive on.
+    for (const DrawBatch::InBand& d : b.inBand)
+      for (int i = 0; i <= levels; ++i) {
+        if (d.picture != st.tex.data[i]) continue;
+        const auto serial = static_cast<uint32_t>(d.serial);
+        const bool known = std::any_of(q.decodeWaits.begin(), q.decodeWaits.end(),
+                                       [&](const DrawQueue::DecodeWait& w) { return w.in == d.in && w.serial == serial; });
+        if (!known) q.decodeWaits.push_back({d.in, serial});
+        q.decodeWaitFrom = std::min(q.decodeWaitFrom, q.commands.size());
+      }
   }
 }
 
@@ -1067,6 +1163,87 @@ uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInf
   q->behind = std::move(part);
   HandOver(*this, b);
   return q->serial;
+}
+
+namespace {
+
+// The one band in which the queues filled and being drawn write blocks of
+// `touched`: kMaxBands when none does, above it when several do.
+uint32_t OneBandWriting(const DrawBatch& b, const raster::BlocksAsked& touched) {
+  uint32_t band = raster::kMaxBands;
+  const auto oneBand = [&](const DrawQueue& q) {
+    for (uint32_t i = 0; i < q.writtenIn.size(); ++i)
+      if ((q.bands >> i & 1) != 0 && q.BandMeets(i, touched, false)) {
+        if (band != raster::kMaxBands && band != i) return false;
+        band = i;
+      }
+    return true;
+  };
+  if (!oneBand(*b.filling)) return raster::kMaxBands + 1;
+  for (int k = 0; k < b.inFlight; ++k)
+    if (!oneBand(*b.drawing[k])) return raster::kMaxBands + 1;
+  return band;
+}
+
+}  // namespace
+
+bool Gs::Impl::WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, const Rect& r) {
+  if (!CanDecodeBehind() || r.w == 0 || r.h == 0) return false;
+  raster::BlocksAsked touched;
+  if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [&touched](uint32_t i) { touched.Set(i); })) return false;
+  return OneBandWriting(*batch, touched) < raster::kMaxBands;
+}
+
+uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* picture, const PsmInfo& f, uint32_t bp,
+                                uint32_t bw, const std::vector<Rect>& read) {
+  if (!CanDecodeBehind() || read.empty()) return 0;
+  DrawBatch& b = *batch;
+  RetireDrawn(*this, b);
+  raster::BlocksAsked touched;
+  uint32_t x1 = 0, y1 = 0;
+  for (const Rect& r : read) {
+    if (r.w == 0 || r.h == 0) continue;
+    if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [&touched](uint32_t i) { touched.Set(i); })) return 0;
+    x1 = std::max(x1, r.x + r.w - 1);
+    y1 = std::max(y1, r.y + r.h - 1);
+  }
+  raster::BatchRegion region;
+  if (touched.from >= touched.to || !raster::BufferWords(f, bp, bw, x1, y1, &region.from, &region.to)) return 0;
+  // The one band the queues write its blocks in. Only then does one thread
+  // leave them as they are at this point in the commands' order: each queue
+  // draws that band on one thread, and the band's next owner takes it over
+  // only once the one before has drawn it (NeedBeforeFollowing). None:
+  // decoded at once.
+  const uint32_t band = OneBandWriting(b, touched);
+  if (band >= raster::kMaxBands) return 0;
+  // Its words under its own layout lie in that band's rows when its rows do:
+  // a later queue drawing on them so draws them in the band. Else any later
+  // queue drawing on them waits for the band (NeedBeforeFollowing).
+  uint32_t y0 = UINT32_MAX;
+  for (const Rect& r : read)
+    if (r.w != 0 && r.h != 0) y0 = std::min(y0, r.y);
+  region.layout = (y0 >> raster::kBandShift) == band && (y1 >> raster::kBandShift) == band
+                      ? raster::LayoutOf(bp, bw, f.psm)
+                      : raster::kNoLayout;
+  DrawQueue& q = *b.filling;
+  q.bands |= uint64_t{1} << band;
+  if (q.writtenIn.size() <= band) {
+    q.writtenIn.resize(band + 1);
+    q.testedIn.resize(band + 1);
+  }
+  q.inBand = std::move(work);
+  q.inBandAt = band;
+  ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeInBand)];
+  HandOver(*this, b);
+  // Once handed over (the drawing threads never look at them): a write
+  // into the blocks read, by the game's thread or a later queue, waits for
+  // the band and so for the decode, as for a depth buffer tested there.
+  // Marked before, they would have made this queue wait for the earlier
+  // queues' writers of the blocks as a later writer would.
+  for (uint32_t w = touched.from; w < touched.to; ++w) q.testedIn[band].words[w] |= touched.words[w];
+  q.inBandRead = region;
+  b.inBand.push_back({&q, q.serial, picture});
+  return q.serial;
 }
 
 void Gs::SetThreads(int threads) {

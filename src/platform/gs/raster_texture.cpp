@@ -530,6 +530,42 @@ void SendBehind(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, 
   d.queuedIn = std::max(d.queuedIn, serial);
 }
 
+// Whether a decode asking about `asked` texels, too few to go behind the
+// queues, may be done by the thread of the band that writes its blocks
+// (DecodeInBand): mostly a texel of the frame being drawn.
+bool MayGoInBand(const Gs::Impl& s, uint64_t asked) {
+  return asked != 0 && asked <= kBehindFrom && s.CanDecodeBehind();
+}
+
+// Hands the gathered areas to the thread of the one band the queues write
+// their blocks in (d stays kept while it runs), and says so; where that
+// cannot be, waits as a decode on the game's thread does (`wait`) and
+// decodes them. A level decoded in a band keeps no words (KeepWords would
+// read them now): it is decoded again once its blocks are written.
+template <typename WaitFn>
+bool SendInBand(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, Behind& behind, WaitFn&& wait) {
+  if (behind.areas.empty()) return false;
+  std::vector<Gs::Impl::Rect> read;
+  for (const Behind::Area& a : behind.areas)
+    read.push_back({static_cast<uint32_t>(a.x0), static_cast<uint32_t>(a.y0), static_cast<uint32_t>(a.x1 - a.x0 + 1),
+                    static_cast<uint32_t>(a.y1 - a.y0 + 1)});
+  const uint32_t* mem = s.mem.get();
+  uint32_t* out = d.rgba.get();
+  // As SendBehind: its own copy of the set-up's texture state.
+  auto work = [mem, out, tex = t, level = lv, areas = behind.areas] {
+    for (const Behind::Area& a : areas) DecodeRows(mem, tex, level, a.y0, a.y1, a.x0, a.x1, out);
+  };
+  const uint64_t serial = s.DecodeInBand(std::move(work), out, *t.f, lv.tbp, lv.tbw, read);
+  if (serial != 0) {
+    d.queuedIn = std::max(d.queuedIn, serial);
+    d.words.clear();
+    return true;
+  }
+  wait();
+  for (const Behind::Area& a : behind.areas) DecodeArea(s, mem, t, lv, a.y0, a.y1, a.x0, a.x1, out, nullptr);
+  return false;
+}
+
 // Calls fn(words of the block) for each block of d's footprint, in order,
 // while it returns true; false when one returned false.
 template <typename BlockFn>
@@ -583,6 +619,11 @@ bool StillFresh(Gs::Impl& s, const PsmInfo& f, const TexLevel& lv, Decoded& d) {
   }
   if (blockWritten) {
     if (d.words.empty()) return false;
+    // Its words compared would wait for the band that writes them; decoded
+    // again, it goes to that band's thread instead.
+    if (MayGoInBand(s, uint64_t(lv.w) * static_cast<uint64_t>(lv.h)) &&
+        s.WrittenInOneBand(f, lv.tbp, lv.tbw, {0, 0, static_cast<uint32_t>(lv.w), static_cast<uint32_t>(lv.h)}))
+      return false;
     FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, AllColumnsOf(lv.w));
     const uint32_t* kept = d.words.data();
     const bool same = EachFootprintBlock(s.mem.get(), d, [&kept](const uint32_t* block) {
@@ -656,10 +697,19 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
       // Columns added to the rows it holds wait as a decode of every row.
       const uint32_t missing = wanted & ~d.colGroups;
       Behind behind;
-      if (GoesBehind(s, d, std::max(missing != 0 ? AreaAsked(lv, 0, lv.h - 1, missing) : 0,
-                                    AreaAsked(lv, rowFrom, rowTo, wanted | d.colGroups)))) {
+      const uint64_t asked = std::max(missing != 0 ? AreaAsked(lv, 0, lv.h - 1, missing) : 0,
+                                      AreaAsked(lv, rowFrom, rowTo, wanted | d.colGroups));
+      if (GoesBehind(s, d, asked)) {
         AddRows(s, t, lv, d, rowFrom, rowTo, wanted, &behind);
         SendBehind(s, t, lv, d, behind);
+      } else if (MayGoInBand(s, asked)) {
+        const uint32_t cols = wanted | d.colGroups;
+        AddRows(s, t, lv, d, rowFrom, rowTo, wanted, &behind);
+        if (SendInBand(s, t, lv, d, behind, [&] {
+              if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
+              FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, cols);
+            }))
+          return d.rgba.get();
       } else {
         if (missing != 0) FlushDrawsOverArea(s, f, lv, 0, lv.h - 1, missing);
         FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted | d.colGroups);
@@ -695,8 +745,10 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   // Queued primitives that may draw on the texture's words are drawn first,
   // or the decode goes behind them.
   Behind behind;
-  const bool goesBehind = GoesBehind(s, d, AreaAsked(lv, rowFrom, rowTo, wanted));
-  if (!goesBehind) FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted);
+  const uint64_t asked = AreaAsked(lv, rowFrom, rowTo, wanted);
+  const bool goesBehind = GoesBehind(s, d, asked);
+  const bool inBand = !goesBehind && MayGoInBand(s, asked);
+  if (!goesBehind && !inBand) FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted);
   std::memcpy(d.key, key, sizeof key);
   std::memcpy(d.palette, t.palette, paletteBytes);
   d.when = ++s.writeClock;
@@ -713,8 +765,10 @@ const uint32_t* DecodeLevel(Gs::Impl& s, RasterCache& rc, const TexState& t, int
   }
   std::memset(d.rowsDone, 0, sizeof d.rowsDone);
   d.colGroups = 0;
-  AddRows(s, t, lv, d, rowFrom, rowTo, wanted, goesBehind ? &behind : nullptr);
+  AddRows(s, t, lv, d, rowFrom, rowTo, wanted, goesBehind || inBand ? &behind : nullptr);
   if (goesBehind) SendBehind(s, t, lv, d, behind);
+  if (inBand && SendInBand(s, t, lv, d, behind, [&] { FlushDrawsOverArea(s, f, lv, rowFrom, rowTo, wanted); }))
+    return d.rgba.get();
   KeepWords(s, f, lv, d);
   return d.rgba.get();
 }

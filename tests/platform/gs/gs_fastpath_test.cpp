@@ -3027,3 +3027,107 @@ TEST(GsThreads, AnUploadBesideTheRowsDecodedBehindTheQueueDoesNotWaitForThem) {
   }
   BandWorkers::SetReachedHook(nullptr);
 }
+
+namespace {
+
+// Runs draw(gs, threads) on a blending chip over `start`
+// (BlendingChipOverFrame) with 1, 2, 4 and 8 threads, and expects one
+// thread's memory of each.
+template <typename Draw>
+void ExpectOneThreadsMemoryOfBlendingChips(const std::vector<uint8_t>& start, const char* what, Draw&& draw) {
+  using namespace platform::gs;
+  constexpr int kCounts[] = {1, 2, 4, 8};
+  std::vector<uint8_t> memory[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
+    draw(*chip, kCounts[k]);
+    const uint8_t* m = static_cast<const Gs&>(*chip).LocalMemory();
+    memory[k].assign(m, m + Gs::kLocalMemoryBytes);
+  }
+  ExpectOneThreadsMemory(start, memory, kCounts, what);
+}
+
+}  // namespace
+
+// A small texture decoded from the frame being drawn (a texel or two of a
+// 1024 x 512 level over the frame) is done by the thread that draws the
+// band its blocks are written in, as that thread ends the band, and the
+// primitives that sample it wait for it on their threads. Each step blends
+// sprites over the texel's band (on it, too) in the queue being filled,
+// samples the texel onto sprites in other bands (and in its own), blends
+// over the texel again and, in some cases, uploads into its block at once;
+// a second sampling of the same picture follows in a later queue. The
+// decode must read the band as one thread leaves it at that point: after
+// the sprites before it, before those after and before the upload; and
+// the sprites that sample it must see it decoded. The thread of band 0 (the
+// heaviest) is slowed at every band, so that the samplers' threads run
+// ahead of it. 2 and 8 threads leave one thread's memory, and the decodes
+// went to their band's thread, except those whose rows cross two bands.
+TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  struct Case {
+    const char* what;
+    u64 tx, ty;         // the texel sampled (and the one below it)
+    double sampleY;     // the first sampler's row (the second's is 300)
+    bool upload;        // 8 x 8 texels uploaded over the texel's block after
+    bool inBand;        // (threaded) decoded by its band's thread
+  };
+  const Case kCases[] = {
+      {"the frame's first texel, sampled in band 9", 0, 0, 300, false, true},
+      {"a texel of band 2, sampled in band 1 and 9", 200, 70, 40, false, true},
+      {"the first texel, sampled in its own band", 0, 0, 4, false, true},
+      {"the first texel, an upload over its block after", 0, 0, 300, true, true},
+      {"texels across bands 0 and 1 (waited for)", 100, 31, 300, false, false},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
+  Noise(start, 0x1B0);
+  Noise(pixels, 0x1B1);
+  // Blended sprites across the frame in the rows of the texel's band, some
+  // over the texel.
+  const auto blended = [](Gs& gs, uint32_t seed, u64 band) {
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    for (uint32_t i = 0; i < 40; ++i) {
+      const uint32_t c = 0x0A1B2C + 0x030507 * (i + seed);
+      gs.WriteRegister(RGBAQ, Rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 0x30 + i % 16 * 8));
+      const double y = static_cast<double>(band * 32 + i % 4 * 6);
+      gs.WriteRegister(XYZ2, Xyz(Sx(i % 5 * 40), Sy(y)));
+      gs.WriteRegister(XYZ2, Xyz(Sx(640 - i % 3 * 50), Sy(y + 12 + i % 3 * 4)));
+    }
+  };
+  // The texels (tx, ty) and (tx, ty + 1) of the frame as a texture, clamped
+  // (a few rows and one group of columns decoded), onto a 32 x 32 sprite at
+  // (x, y).
+  const auto sampled = [](Gs& gs, u64 tx, u64 ty, double x, double y) {
+    gs.WriteRegister(TEX0_1, Tex0(0, 10, 0x00, 10, 9, 1, 1));
+    gs.WriteRegister(CLAMP_1, Clamp(1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 0, 1));
+    gs.WriteRegister(UV, Uv(tx * 16, ty * 16));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x), Sy(y)));
+    gs.WriteRegister(UV, Uv(tx * 16 + 8, ty * 16 + 24));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x + 32), Sy(y + 32)));
+  };
+  BandWorkers::SetReachedHook(SlowThreadZero<300>);
+  for (const Case& c : kCases) {
+    ExpectOneThreadsMemoryOfBlendingChips(start, c.what, [&](Gs& gs, int threads) {
+      const uint64_t inBand = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand);
+      for (uint32_t step = 0; step < 6; ++step) {
+        blended(gs, step * 7, c.ty / 32);
+        sampled(gs, c.tx, c.ty, 320 + step * 40, c.sampleY);
+        blended(gs, step * 7 + 3, c.ty / 32);
+        if (c.upload) Upload(gs, 0, 10, 0x00, c.tx & ~u64{7}, c.ty & ~u64{7}, 8, 8, pixels.data(), pixels.size());
+        blended(gs, step * 7 + 5, 12);
+        sampled(gs, c.tx, c.ty, 40 + step * 40, 300);
+      }
+      if (threads > 1) {
+        const uint64_t n = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand) - inBand;
+        if (c.inBand) {
+          EXPECT_GE(n, 5u) << c.what << ", " << threads << " threads";
+        } else {
+          EXPECT_EQ(n, 0u) << c.what << ", " << threads << " threads";
+        }
+      }
+    });
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
