@@ -749,6 +749,77 @@ TEST(GsFastPath, PerspectiveRowsOfOneGroupOnTexelBoundariesMatchTheScalarPipelin
   }
 }
 
+// A perspective group that is not whole (a row's first from an odd pixel,
+// its last of one to seven pixels, or one group that is both) sums its S,
+// T and Q as the scalar pixels do, whichever way the groups get them: a
+// lane one pixel off, or a sum from the wrong pixel, shows where S / Q lies
+// on a texel's edge. Triangles whose two edges slant, so that their rows
+// start from both parities and end at every length of last group, rows of
+// some thirty pixels down to one; the first column cut by the scissor (its
+// rows start at the scissor's edge, odd or even); Q crossing a power of
+// two in some rows' part groups (where the lane proofs fail). S and T are
+// fixed fractions of Q, every Q with its last bits clear. Nearest and
+// bilinear; with an alpha test too, which sends rows of five to seven
+// pixels to the groups of eight as one part group (the one-group rows
+// take no alpha test), and draws each row in a call of its own.
+TEST(GsFastPath, PerspectivePartGroupsFromEitherParityMatchTheScalarPipeline) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x7A27);
+  struct Case {
+    u64 tw;            // log2 of the level's width and height
+    float fs, ft;      // S and T as fractions of Q
+    float qa, qb, qc;  // Q at the top-left, top-right and bottom corners
+  };
+  const Case kCases[] = {
+      {3, 0.75f, 0.5f, 1.9921875f, 2.0078125f, 1.96875f},  // Q up through 2 along the rows
+      {4, 0.75f, 0.25f, 2.0078125f, 1.9921875f, 2.03125f},  // and down through it
+      {3, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f},                    // Q constant: S / Q on an edge each pixel
+      {5, 0.375f, 0.625f, 3.9375f, 4.0625f, 4.0f},
+  };
+  PathsAgainstReference paths;
+  for (const Case& c : kCases) {
+    for (u64 linear : {0, 1}) {
+      for (u64 ate : {0, 1}) {
+        for (int scissorLeft : {9, 10}) {
+          Writes w;
+          w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+          w.Add(ZBUF_1, Zbuf(140, 0x30, 0));
+          w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+          w.Add(SCISSOR_1, Scissor(static_cast<u64>(scissorLeft), 639, 0, 447));
+          // Depth ALWAYS and written; with the alpha test, GEQUAL 0x40 over
+          // the texels' noise alphas, failing pixels kept.
+          w.Add(TEST_1, gstest::Test(ate, 5, 0x40, 0, 0, 0, 1, 1));
+          w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+          w.Add(COLCLAMP, 1);
+          w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, c.tw, c.tw, 1, 0));
+          w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
+          w.Add(CLAMP_1, Clamp(0, 0));
+          w.Add(PRIM, Prim(3, 1, 1, 0, 1, 0));
+          // Cells 41 pixels apart, an eighth of a pixel on each time, in
+          // rows of cells 30 apart; each cell's Q a step of 2^-9 on from
+          // the last, its right corner a quarter pixel on from the last.
+          for (int cell = 0; cell < 45; ++cell) {
+            const double x = 2 + 41 * (cell % 15) + (cell % 8) / 8.0, y = 2 + 30 * (cell / 15);
+            const float dq = static_cast<float>(cell % 7 - 3) / 512.0f;
+            const double xs[3] = {x, x + 30.5 + (cell % 5) / 4.0, x + 9.25}, ys[3] = {y, y + 0.75, y + 26};
+            const float qs[3] = {c.qa + dq, c.qb + dq, c.qc - dq};
+            for (int v = 0; v < 3; ++v) {
+              w.Add(RGBAQ, Rgbaq(0x40 + 0x50 * v, 0xE0 - 0x40 * v, 0x30 + cell, 0x80, qs[v]));
+              w.Add(ST, St(c.fs * qs[v], c.ft * qs[v]));
+              w.Add(XYZ2, Xyz(Sx(xs[v]), Sy(ys[v]), 0x100));
+            }
+          }
+          paths.Match(w, start,
+                      "log2 size " + std::to_string(c.tw) + (linear ? ", bilinear" : ", nearest") +
+                          (ate ? ", alpha tested" : "") + ", Q from " + std::to_string(c.qa) + ", scissor from " +
+                          std::to_string(scissorLeft));
+        }
+      }
+    }
+  }
+}
+
 // The specialised spans under an alpha test and over 16-bit depth: every
 // ATST with every AFAIL, over no depth, 32-, 24- and both 16-bit depth
 // formats, each (test, fail) pair over two of them. The texture's alphas
