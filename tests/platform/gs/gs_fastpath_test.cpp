@@ -690,63 +690,118 @@ TEST(GsFastPath, PerspectiveRowsOnTexelBoundariesMatchTheScalarPipeline) {
   }
 }
 
+// Small perspective triangles with S and T fixed fractions of Q at every
+// corner (so that S / Q and T / Q lie on a texel's edge at every pixel, but
+// for the sums' rounding), Q near a power of two; every Q has its last bits
+// clear, so S and T are their fractions of it exactly.
+struct FractionsOfQ {
+  u64 tw;            // log2 of the level's width and height
+  float fs, ft;      // S and T as fractions of Q
+  float qa, qb, qc;  // Q at the top-left, top-right and bottom corners
+};
+
+// Draws `cells` triangles of c (cell k's corners from corners(k, xs, ys),
+// its Q a step of 2^-9 on from the last), Gouraud, depth ALWAYS and written,
+// nearest or bilinear; with `ate`, under an alpha test GEQUAL 0x40 over the
+// texels' noise alphas, failing pixels kept. Every path against the
+// reference.
+template <typename Corners>
+void MatchFractionsOfQ(PathsAgainstReference& paths, const std::vector<uint8_t>& start, const FractionsOfQ& c,
+                       u64 linear, u64 ate, u64 scissorLeft, int cells, Corners corners, const std::string& what) {
+  using namespace platform::gs;
+  Writes w;
+  w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
+  w.Add(ZBUF_1, Zbuf(140, 0x30, 0));
+  w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+  w.Add(SCISSOR_1, Scissor(scissorLeft, 639, 0, 447));
+  w.Add(TEST_1, ate != 0 ? gstest::Test(1, 5, 0x40, 0, 0, 0, 1, 1) : gstest::Test(0, 1, 0, 0, 0, 0, 1, 1));
+  w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  w.Add(COLCLAMP, 1);
+  w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, c.tw, c.tw, 1, 0));
+  w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
+  w.Add(CLAMP_1, Clamp(0, 0));
+  w.Add(PRIM, Prim(3, 1, 1, 0, 1, 0));
+  for (int cell = 0; cell < cells; ++cell) {
+    const float dq = static_cast<float>(cell % 7 - 3) / 512.0f;
+    double xs[3], ys[3];
+    corners(cell, xs, ys);
+    const float qs[3] = {c.qa + dq, c.qb + dq, c.qc - dq};
+    for (int v = 0; v < 3; ++v) {
+      w.Add(RGBAQ, Rgbaq(0x40 + 0x50 * v, 0xE0 - 0x40 * v, 0x30 + cell, 0x80, qs[v]));
+      w.Add(ST, St(c.fs * qs[v], c.ft * qs[v]));
+      w.Add(XYZ2, Xyz(Sx(xs[v]), Sy(ys[v]), 0x100));
+    }
+  }
+  paths.Match(w, start,
+              "log2 size " + std::to_string(c.tw) + (linear ? ", bilinear" : ", nearest") + ", Q from " +
+                  std::to_string(c.qa) + what);
+}
+
 // A row of two to seven pixels drawn as one group sums its S, T and Q pixel
 // after pixel as the scalar pixels do; sums made any other way (the step
 // times the pixel's index) round otherwise, which shows where S / Q lies on
 // a texel's edge. Small triangles whose rows run from seven pixels to one,
-// from odd and even pixels, with S and T fixed fractions of Q (so that S / Q
-// and T / Q lie on an edge at every pixel, but for the sums' rounding) and
-// Q crossing a power of two inside their rows, a little further on in each
-// cell; nearest and bilinear. Every Q has its last bits clear, so S and T
-// are their fractions of it exactly.
+// from odd and even pixels, Q crossing a power of two inside their rows, a
+// little further on in each cell; nearest and bilinear.
 TEST(GsFastPath, PerspectiveRowsOfOneGroupOnTexelBoundariesMatchTheScalarPipeline) {
-  using namespace platform::gs;
-  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  std::vector<uint8_t> start(platform::gs::Gs::kLocalMemoryBytes);
   Noise(start, 0x51D3);
-  struct Case {
-    u64 tw;            // log2 of the level's width and height
-    float fs, ft;      // S and T as fractions of Q
-    float qa, qb, qc;  // Q at the top-left, top-right and bottom corners
-  };
-  const Case kCases[] = {
+  const FractionsOfQ kCases[] = {
       {3, 0.75f, 0.5f, 1.9921875f, 2.0078125f, 1.96875f},   // Q up through 2 along the rows
       {3, 0.75f, 0.25f, 2.0078125f, 1.9921875f, 2.03125f},  // and down through it
       {4, 0.75f, 0.75f, 0.99609375f, 1.00390625f, 0.984375f},
       {3, 0.5f, 0.75f, 3.984375f, 4.015625f, 3.9375f},
       {5, 0.375f, 0.625f, 1.9375f, 2.0625f, 2.0f},
   };
+  // Cells 13 pixels apart, an eighth of a pixel on each time, in rows of
+  // cells 12 apart.
+  auto corners = [](int cell, double (&xs)[3], double (&ys)[3]) {
+    const double x = 4 + 13 * (cell % 32) + (cell % 8) / 8.0, y = 2 + 12 * (cell / 32);
+    xs[0] = x, xs[1] = x + 7.5, xs[2] = x + 2;
+    ys[0] = y, ys[1] = y + 0.25, ys[2] = y + 8;
+  };
   PathsAgainstReference paths;
-  for (const Case& c : kCases) {
-    for (u64 linear : {0, 1}) {
-      Writes w;
-      w.Add(FRAME_1, Frame(0, 10, 0x00, 0));
-      w.Add(ZBUF_1, Zbuf(140, 0x30, 0));
-      w.Add(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
-      w.Add(SCISSOR_1, Scissor(0, 639, 0, 447));
-      w.Add(TEST_1, gstest::Test(0, 1, 0, 0, 0, 0, 1, 1));  // depth ALWAYS, written
-      w.Add(ALPHA_1, Alpha(0, 1, 0, 1, 0));
-      w.Add(COLCLAMP, 1);
-      w.Add(TEX0_1, Tex0(320 * 32, 4, 0x00, c.tw, c.tw, 1, 0));
-      w.Add(TEX1_1, Tex1(1, 0, linear, linear, 0, 0));
-      w.Add(CLAMP_1, Clamp(0, 0));
-      w.Add(PRIM, Prim(3, 1, 1, 0, 1, 0));
-      // Cells 13 pixels apart, an eighth of a pixel on each time, in rows
-      // of cells 12 apart; each cell's Q a step of 2^-9 on from the last.
-      for (int cell = 0; cell < 96; ++cell) {
-        const double x = 4 + 13 * (cell % 32) + (cell % 8) / 8.0, y = 2 + 12 * (cell / 32);
-        const float dq = static_cast<float>(cell % 7 - 3) / 512.0f;
-        const double xs[3] = {x, x + 7.5, x + 2}, ys[3] = {y, y + 0.25, y + 8};
-        const float qs[3] = {c.qa + dq, c.qb + dq, c.qc - dq};
-        for (int v = 0; v < 3; ++v) {
-          w.Add(RGBAQ, Rgbaq(0x40 + 0x50 * v, 0xE0 - 0x40 * v, 0x30 + cell, 0x80, qs[v]));
-          w.Add(ST, St(c.fs * qs[v], c.ft * qs[v]));
-          w.Add(XYZ2, Xyz(Sx(xs[v]), Sy(ys[v]), 0x100));
-        }
-      }
-      paths.Match(w, start, "log2 size " + std::to_string(c.tw) + (linear ? ", bilinear" : ", nearest") + ", Q from " +
-                                std::to_string(c.qa));
-    }
-  }
+  for (const FractionsOfQ& c : kCases)
+    for (u64 linear : {0, 1}) MatchFractionsOfQ(paths, start, c, linear, 0, 0, 96, corners, "");
+}
+
+// A perspective group that is not whole (a row's first from an odd pixel,
+// its last of one to seven pixels, or one group that is both) sums its S,
+// T and Q as the scalar pixels do, whichever way the groups get them: a
+// lane one pixel off, or a sum from the wrong pixel, shows where S / Q lies
+// on a texel's edge. Triangles whose two edges slant, so that their rows
+// start from both parities and end at every length of last group, rows of
+// some thirty pixels down to one; the first column cut by the scissor (its
+// rows start at the scissor's edge, odd or even); Q crossing a power of
+// two in some rows' part groups (where the lane proofs fail). Nearest and
+// bilinear; with an alpha test too, which sends rows of five to seven
+// pixels to the groups of eight as one part group (the one-group rows take
+// no alpha test), and draws each row in a call of its own.
+TEST(GsFastPath, PerspectivePartGroupsFromEitherParityMatchTheScalarPipeline) {
+  std::vector<uint8_t> start(platform::gs::Gs::kLocalMemoryBytes);
+  Noise(start, 0x7A27);
+  const FractionsOfQ kCases[] = {
+      {3, 0.75f, 0.5f, 1.9921875f, 2.0078125f, 1.96875f},  // Q up through 2 along the rows
+      {4, 0.75f, 0.25f, 2.0078125f, 1.9921875f, 2.03125f},  // and down through it
+      {3, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f},                    // Q constant: S / Q on an edge each pixel
+      {5, 0.375f, 0.625f, 3.9375f, 4.0625f, 4.0f},
+  };
+  // Cells 41 pixels apart, an eighth of a pixel on each time, in rows of
+  // cells 30 apart; each cell's right corner a quarter pixel on from the
+  // last.
+  auto corners = [](int cell, double (&xs)[3], double (&ys)[3]) {
+    const double x = 2 + 41 * (cell % 15) + (cell % 8) / 8.0, y = 2 + 30 * (cell / 15);
+    xs[0] = x, xs[1] = x + 30.5 + (cell % 5) / 4.0, xs[2] = x + 9.25;
+    ys[0] = y, ys[1] = y + 0.75, ys[2] = y + 26;
+  };
+  PathsAgainstReference paths;
+  for (const FractionsOfQ& c : kCases)
+    for (u64 linear : {0, 1})
+      for (u64 ate : {0, 1})
+        for (u64 scissorLeft : {9, 10})
+          MatchFractionsOfQ(paths, start, c, linear, ate, scissorLeft, 45, corners,
+                            (ate != 0 ? ", alpha tested" : "") + std::string(", scissor from ") +
+                                std::to_string(scissorLeft));
 }
 
 // The specialised spans under an alpha test and over 16-bit depth: every
