@@ -39,10 +39,11 @@ void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*
   r->index = index;
   r->chained.assign(sinks.size(), false);
   bool anyThread = true;
-  for (std::size_t i = 0; i < sinks.size(); ++i) {
+  for (const PictureSink* sink : sinks) anyThread = anyThread && sink->AnyThread();
+  // The sinks are the last picture's until its readout ends.
+  if (anyThread) gs.WaitForReadouts();
+  for (std::size_t i = 0; i < sinks.size(); ++i)
     r->chained[i] = sinks[i]->TakesPieces() && sinks[i]->AddChains(&r->chains);
-    anyThread = anyThread && sinks[i]->AnyThread();
-  }
   // Pieces are needed by the sinks that offered no chains, and by those
   // that did when the readout cannot step them (rows that are not whole
   // words: an odd width).
