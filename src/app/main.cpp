@@ -82,26 +82,10 @@ void PumpWindow(uint64_t, void*) {
   }
 }
 
-// Says once that a PNG file could not be written. The sinks of the
-// pictures presented so far must be done (Gs::WaitForReadouts).
-void ReportPngFailure() {
-  if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
-    std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
-                 g_run.png->FailedPath().c_str());
-    g_run.pngFailReported = true;
-  }
-}
-
 // A presented picture goes to every sink. The picture shown is presented
 // whenever the engine flips or waits a blank after drawing (the boot screen
 // waits blanks before any flip).
 void Present() {
-  // A picture's sinks may run on the chip's readout thread while the next
-  // picture is made (PresentDisplay): the last one's are done before the
-  // next picture is read out anyway, and a PNG file it could not write is
-  // reported then (or at the run's end).
-  platform::gs::TheGs().WaitForReadouts();
-  ReportPngFailure();
   // Until the boot screen sets the display up, both read circuits are off
   // and the screen shows nothing: there is no picture to present.
   if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
@@ -109,6 +93,11 @@ void Present() {
   ++g_run.pictures;
   platform::gs::PresentDisplay(platform::gs::TheGs(), index, g_run.sinks);
   if (g_run.stageLog != nullptr) g_run.stageLog->OnPicture(index);
+  if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
+    std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
+                 g_run.png->FailedPath().c_str());
+    g_run.pngFailReported = true;
+  }
 }
 
 void OnVSync() { Present(); }
@@ -316,8 +305,6 @@ int main(int argc, char** argv) {
   SetFrameHook(OnFrame, nullptr);
   platform::gs::SetVSyncHook(OnVSync);
   RunEngine();
-  platform::gs::TheGs().WaitForReadouts();
-  ReportPngFailure();
   platform::SoundDriver::Instance().SetAudioSink(nullptr, &error);
   platform::SoundProcessor::Instance().SetAudioSink(nullptr);
   if (!soundWav.empty() && (!wavSink.Good() || wavSink.Frames() == 0)) {

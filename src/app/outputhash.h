@@ -105,9 +105,6 @@ class HashSink : public platform::gs::PictureSink {
     return m_trailGood;
   }
 
-  // Its calls may come on the chip's readout thread (one picture at a time).
-  bool AnyThread() const override { return true; }
-
   // A whole picture is hashed as its rows would be: one way to hash, so
   // the two ways of presenting cannot drift apart.
   void Present(uint32_t index, const platform::gs::Picture& picture) override {

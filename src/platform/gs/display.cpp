@@ -35,10 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -63,20 +60,7 @@ struct Circuit {
   int64_t width = 0, height = 0;  // pixels and lines
 };
 
-// The registers a readout reads, taken when it is asked for: a readout on
-// its own thread (Gs::DisplayRowsBehind) reads them while the game's thread
-// goes on writing the chip's.
-struct DisplayRegs {
-  uint64_t pmode = 0, bgcolor = 0, smode2 = 0, dispfb[2] = {}, display[2] = {};
-  bool referencePath = false, spansAvx2 = false;
-};
-
-DisplayRegs RegsOf(const Gs::Impl& s) {
-  return {s.pmode, s.bgcolor, s.smode2, {s.dispfb[0], s.dispfb[1]}, {s.display[0], s.display[1]},
-          s.referencePath, s.spansAvx2};
-}
-
-Circuit ReadCircuit(const DisplayRegs& s, int i, bool enabled) {
+Circuit ReadCircuit(const Gs::Impl& s, int i, bool enabled) {
   Circuit c;
   c.enabled = enabled;
   uint64_t fb = s.dispfb[i], d = s.display[i];
@@ -627,11 +611,23 @@ void MergeRowAvx2Of(CarriedChains& carried, const uint32_t* p1, const uint8_t* i
 constexpr std::size_t kDisplayPiece = 64;
 static_assert(kDisplayPiece % 16 == 0);
 
-// The picture the registers show, read from mem a row at a time
-// (Gs::DisplayRows), on whichever thread asks.
-void ReadOut(const DisplayRegs& s, const uint32_t* mem, const std::function<void(int width, int height)>& begin,
-             const std::function<void(int y, const uint8_t* rgba)>& row,
-             const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece, WordChains* chains) {
+}  // namespace
+
+void Gs::DisplaySize(int* width, int* height) const {
+  const Impl& s = *m_impl;
+  const bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
+  const Circuit primary = en1 ? ReadCircuit(s, 0, en1) : ReadCircuit(s, 1, en2);
+  *width = static_cast<int>(primary.width);
+  *height = static_cast<int>(primary.height);
+}
+
+void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
+                     const std::function<void(int y, const uint8_t* rgba)>& row,
+                     const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece,
+                     WordChains* chains) const {
+  m_impl->FlushDraws(Gs::QueueDraw::kDisplay);
+  const Impl& s = *m_impl;
+  const uint32_t* mem = s.mem.get();
   bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
   bool mmod = field::pmode::MMOD.Get(s.pmode) != 0, slbg = field::pmode::SLBG.Get(s.pmode) != 0;
   uint32_t alp = field::pmode::ALP.Get(s.pmode);
@@ -798,122 +794,6 @@ void ReadOut(const DisplayRegs& s, const uint32_t* mem, const std::function<void
   }
   if (stepChains) carried.To(*chains);
 }
-
-}  // namespace
-
-void Gs::DisplaySize(int* width, int* height) const {
-  const DisplayRegs s = RegsOf(*m_impl);
-  const bool en1 = field::pmode::EN1.Get(s.pmode) != 0, en2 = field::pmode::EN2.Get(s.pmode) != 0;
-  const Circuit primary = en1 ? ReadCircuit(s, 0, en1) : ReadCircuit(s, 1, en2);
-  *width = static_cast<int>(primary.width);
-  *height = static_cast<int>(primary.height);
-}
-
-void Gs::DisplayRows(const std::function<void(int width, int height)>& begin,
-                     const std::function<void(int y, const uint8_t* rgba)>& row,
-                     const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece,
-                     WordChains* chains) const {
-  m_impl->FlushDraws(Gs::QueueDraw::kDisplay);
-  ReadOut(RegsOf(*m_impl), m_impl->mem.get(), begin, row, piece, chains);
-}
-
-// The readout's thread: one readout at a time, in the order asked; the
-// game's thread waits for the one before only when it asks for the next,
-// or writes what it reads (ReadoutMeets), or waits for everything
-// (FlushDraws).
-struct Gs::Impl::Readout {
-  std::mutex m;
-  std::condition_variable cv;
-  std::function<void()> work;  // the readout asked for, until it ends
-  bool stop = false;
-  std::thread thread;
-  Readout() {
-    thread = std::thread([this] {
-      std::unique_lock<std::mutex> lock(m);
-      for (;;) {
-        cv.wait(lock, [this] { return stop || work; });
-        if (!work) return;
-        lock.unlock();
-        work();
-        lock.lock();
-        work = nullptr;
-        cv.notify_all();
-      }
-    });
-  }
-  ~Readout() {
-    {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [this] { return !work; });
-      stop = true;
-    }
-    cv.notify_all();
-    thread.join();
-  }
-};
-
-void Gs::Impl::ReadoutDeleter::operator()(Readout* r) const { delete r; }
-
-void Gs::Impl::WaitForReadout() {
-  if (!readoutBusy) return;
-  {
-    std::unique_lock<std::mutex> lock(readout->m);
-    readout->cv.wait(lock, [this] { return !readout->work; });
-  }
-  readoutBusy = false;
-}
-
-bool Gs::Impl::ReadoutMeets(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
-                            uint32_t h) const {
-  if (!readoutBusy) return false;
-  bool meets = false;
-  if (!ForEachBlockOf(f, bp, bw, x, y, w, h, [&](uint32_t i) { meets = meets || (readBlocks[i >> 6] >> (i & 63) & 1) != 0; }))
-    return true;
-  return meets;
-}
-
-void Gs::DisplayRowsBehind(std::function<void(int width, int height)> begin,
-                           std::function<void(int y, const uint8_t* rgba)> row,
-                           std::function<void(const uint8_t* rgba, std::size_t bytes)> piece, WordChains* chains,
-                           std::function<void()> done) const {
-  Impl& s = *m_impl;
-  // Everything queued drawn, and the readout before ended (FlushDraws).
-  s.FlushDraws(Gs::QueueDraw::kDisplay);
-  s.WaitForReadout();
-  const DisplayRegs regs = RegsOf(s);
-  if (s.threads < 2) {
-    ReadOut(regs, s.mem.get(), begin, row, piece, chains);
-    done();
-    return;
-  }
-  // The blocks it may read: every column of each enabled circuit's buffer
-  // over twice its lines from its first (a field's lines woven from the
-  // whole frame), all of memory where that wraps.
-  s.readBlocks.assign(kMemoryBlocks / 64, 0);
-  const bool en[2] = {field::pmode::EN1.Get(regs.pmode) != 0, field::pmode::EN2.Get(regs.pmode) != 0};
-  for (int i = 0; i < 2; ++i) {
-    const Circuit c = ReadCircuit(regs, i, en[i]);
-    if (!c.enabled || c.psm == nullptr) continue;
-    const uint64_t lines = std::min<uint64_t>(2 * static_cast<uint64_t>(c.height) + 2, 2048 - std::min<uint32_t>(c.dby, 2047));
-    if (!ForEachBlockOf(*c.psm, c.fbp, c.fbw, 0, c.dby, std::max<uint32_t>(c.fbw, 1) * c.psm->pageWidth,
-                        static_cast<uint32_t>(lines), [&s](uint32_t b) { s.readBlocks[b >> 6] |= uint64_t{1} << (b & 63); }))
-      std::fill(s.readBlocks.begin(), s.readBlocks.end(), ~uint64_t{0});
-  }
-  if (!s.readout) s.readout.reset(new Impl::Readout);
-  const uint32_t* mem = s.mem.get();
-  {
-    std::lock_guard<std::mutex> lock(s.readout->m);
-    s.readout->work = [regs, mem, begin = std::move(begin), row = std::move(row), piece = std::move(piece), chains,
-                       done = std::move(done)] {
-      ReadOut(regs, mem, begin, row, piece, chains);
-      done();
-    };
-  }
-  s.readoutBusy = true;
-  s.readout->cv.notify_all();
-}
-
-void Gs::WaitForReadouts() const { m_impl->WaitForReadout(); }
 
 Picture Gs::Display() const {
   Picture pic;

@@ -108,22 +108,6 @@ class Gs final : public GsPort {
                    const std::function<void(int y, const uint8_t* rgba)>& row,
                    const std::function<void(const uint8_t* rgba, std::size_t bytes)>& piece = {},
                    WordChains* chains = nullptr) const;
-  // The same readout handed to a thread of its own when more than one
-  // thread draws, so that the game's thread goes on with the next picture
-  // meanwhile: returns once what is queued is drawn and the display's
-  // registers are taken; begin, row and piece are then called on that
-  // thread as DisplayRows calls them, then done(). Readouts run one at a
-  // time in the order asked. Until one ends, anything that may write the
-  // words it reads (a queued primitive drawn, a transfer or copy) waits for
-  // it, and so does everything that waits for what is queued (LocalMemory,
-  // Reset, the settings, DisplayRows). The callbacks and chains must live
-  // until done() has returned. With one thread it all runs inside the call.
-  void DisplayRowsBehind(std::function<void(int width, int height)> begin,
-                         std::function<void(int y, const uint8_t* rgba)> row,
-                         std::function<void(const uint8_t* rgba, std::size_t bytes)> piece, WordChains* chains,
-                         std::function<void()> done) const;
-  // Returns once the readout handed over last (DisplayRowsBehind) has ended.
-  void WaitForReadouts() const;
   // The width and height Display() would give now, without reading a
   // pixel (nor drawing what is queued).
   void DisplaySize(int* width, int* height) const;

@@ -157,25 +157,6 @@ struct Gs::Impl {
   // band alone (a decode of it may go to that band's thread).
   bool WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, const Rect& r);
 
-  // The display read out on a thread of its own (Gs::DisplayRowsBehind,
-  // display.cpp) while the game's thread goes on: at most one at a time.
-  // Until it ends, whatever may write the blocks it reads waits for it: a
-  // queue handed over that draws on them (HandOver), a transfer or copy
-  // into them (FlushDrawsOver), and every wait for everything queued
-  // (FlushDraws: the memory handed out, a primitive drawn alone, a reset,
-  // the settings). The game's thread's alone reads and writes these.
-  struct Readout;
-  struct ReadoutDeleter {
-    void operator()(Readout* r) const;
-  };
-  std::unique_ptr<Readout, ReadoutDeleter> readout;
-  bool readoutBusy = false;
-  std::vector<uint64_t> readBlocks;  // a bit a 64-word block, while busy
-  void WaitForReadout();
-  // Whether a readout runs that reads a block under a rectangle of a buffer.
-  bool ReadoutMeets(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,
-                    uint32_t h) const;
-
   // The open transfer.
   struct Transfer {
     int dir = 3;  // 0 host to local, 1 local to host, 3 none

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <filesystem>
 
 namespace platform::gs {
@@ -25,25 +24,10 @@ void PictureSink::RowOf(int y, const uint8_t* rgba) {
 void PictureSink::EndRows() { Present(m_gatheredIndex, m_gathered); }
 
 void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*>& sinks) {
-  // What the readout's calls use, kept until they have run (on the chip's
-  // readout thread, maybe after this returns).
-  struct Readout {
-    std::vector<PictureSink*> sinks;
-    uint32_t index = 0;
-    // The sinks whose chains the readout may step (by their place in sinks).
-    WordChains chains;
-    std::vector<bool> chained;
-  };
-  auto r = std::make_shared<Readout>();
-  r->sinks = sinks;
-  r->index = index;
-  r->chained.assign(sinks.size(), false);
-  bool anyThread = true;
-  for (const PictureSink* sink : sinks) anyThread = anyThread && sink->AnyThread();
-  // The sinks are the last picture's until its readout ends.
-  if (anyThread) gs.WaitForReadouts();
-  for (std::size_t i = 0; i < sinks.size(); ++i)
-    r->chained[i] = sinks[i]->TakesPieces() && sinks[i]->AddChains(&r->chains);
+  // The sinks whose chains the readout may step (by their place in sinks).
+  WordChains chains;
+  std::vector<bool> chained(sinks.size(), false);
+  for (std::size_t i = 0; i < sinks.size(); ++i) chained[i] = sinks[i]->TakesPieces() && sinks[i]->AddChains(&chains);
   // Pieces are needed by the sinks that offered no chains, and by those
   // that did when the readout cannot step them (rows that are not whole
   // words: an odd width).
@@ -51,31 +35,24 @@ void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*
   gs.DisplaySize(&width, &height);
   bool anyPieces = false;
   for (std::size_t i = 0; i < sinks.size(); ++i)
-    anyPieces = anyPieces || (sinks[i]->TakesPieces() && (!r->chained[i] || width % 2 != 0));
+    anyPieces = anyPieces || (sinks[i]->TakesPieces() && (!chained[i] || width % 2 != 0));
   std::function<void(const uint8_t*, std::size_t)> piece;
   if (anyPieces) {
-    piece = [r](const uint8_t* rgba, std::size_t bytes) {
-      for (std::size_t i = 0; i < r->sinks.size(); ++i)
-        if (r->sinks[i]->TakesPieces() && !(r->chained[i] && r->chains.stepped)) r->sinks[i]->PieceOf(rgba, bytes);
+    piece = [&sinks, &chained, &chains](const uint8_t* rgba, std::size_t bytes) {
+      for (std::size_t i = 0; i < sinks.size(); ++i)
+        if (sinks[i]->TakesPieces() && !(chained[i] && chains.stepped)) sinks[i]->PieceOf(rgba, bytes);
     };
   }
-  auto begin = [r](int width, int height) {
-    for (PictureSink* sink : r->sinks) sink->BeginRows(r->index, width, height);
-  };
-  auto row = [r](int y, const uint8_t* rgba) {
-    for (PictureSink* sink : r->sinks)
-      if (!sink->TakesPieces()) sink->RowOf(y, rgba);
-  };
-  auto done = [r] {
-    for (PictureSink* sink : r->sinks) sink->EndRows();
-  };
-  WordChains* chains = r->chains.count > 0 ? &r->chains : nullptr;
-  if (!anyThread) {
-    gs.DisplayRows(begin, row, piece, chains);
-    done();
-    return;
-  }
-  gs.DisplayRowsBehind(begin, row, piece, chains, done);
+  gs.DisplayRows(
+      [&](int width, int height) {
+        for (PictureSink* sink : sinks) sink->BeginRows(index, width, height);
+      },
+      [&](int y, const uint8_t* rgba) {
+        for (PictureSink* sink : sinks)
+          if (!sink->TakesPieces()) sink->RowOf(y, rgba);
+      },
+      piece, chains.count > 0 ? &chains : nullptr);
+  for (PictureSink* sink : sinks) sink->EndRows();
 }
 
 std::string PngDirectorySink::PathFor(uint32_t index) const {

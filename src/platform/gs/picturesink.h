@@ -46,13 +46,6 @@ class PictureSink {
   // otherwise it takes pieces as above. Either way the values at EndRows
   // are the same.
   virtual bool AddChains(WordChains* /*chains*/) { return false; }
-  // Whether its calls may come on a thread other than the one presenting
-  // (one picture's after another's, never two at once): PresentDisplay
-  // then reads the picture out on the chip's readout thread while the
-  // presenting thread goes on (Gs::DisplayRowsBehind), when every sink
-  // says so. Whoever looks at the sink's state waits first
-  // (Gs::WaitForReadouts).
-  virtual bool AnyThread() const { return false; }
 
  private:
   uint32_t m_gatheredIndex = 0;
@@ -60,10 +53,7 @@ class PictureSink {
 };
 
 // Reads the picture the display shows now a row at a time and hands it to
-// every sink as the index-th picture: on the chip's readout thread when
-// every sink may be called there (AnyThread) and the chip draws on several
-// threads, else before it returns. The sinks must live until the chip's
-// readouts have ended (Gs::WaitForReadouts).
+// every sink as the index-th picture.
 void PresentDisplay(const Gs& gs, uint32_t index, const std::vector<PictureSink*>& sinks);
 
 // Every K-th picture (index % every == 0) as DIR/pictureNNNNNN.png, NNNNNN
@@ -77,7 +67,6 @@ class PngDirectorySink : public PictureSink {
   void BeginRows(uint32_t index, int width, int height) override;
   void RowOf(int y, const uint8_t* rgba) override;
   void EndRows() override;
-  bool AnyThread() const override { return true; }
 
   uint32_t Written() const { return m_written; }
   bool Failed() const { return !m_failedPath.empty(); }

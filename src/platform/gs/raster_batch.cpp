@@ -633,16 +633,6 @@ void InFlight(Gs::Impl& s, DrawBatch& b, uint32_t count) {
   if (b.inFlight == 1) s.raster->drawingSerial = q->serial;
 }
 
-// Whether a queue's primitives write a block of `blocks` (a bit a block).
-bool WritesAny(const DrawQueue& q, const std::vector<uint64_t>& blocks) {
-  for (uint32_t band = 0; band < q.writtenIn.size(); ++band) {
-    if ((q.bands >> band & 1) == 0) continue;
-    for (uint32_t w = 0; w < raster::BlockSet::kWords; ++w)
-      if ((q.writtenIn[band].words[w] & blocks[w]) != 0) return true;
-  }
-  return false;
-}
-
 // Futex calls on a queue's in-band word (DrawQueue::inBandDone).
 void SleepOn(std::atomic<uint32_t>& word, uint32_t seen) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
@@ -710,8 +700,6 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
       RetireDrawn(s, b);
     }
   }
-  // Nothing it draws on may change under the display's readout.
-  if (s.readoutBusy && WritesAny(*q, s.readBlocks)) s.WaitForReadout();
   InFlight(s, b, count);
   Gs::Impl* gs = &s;
   char* cuts = q->cuts.data();
@@ -1086,7 +1074,6 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
 }
 
 void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
-  WaitForReadout();
   if (!batch || (batch->filling->commands.empty() && batch->inFlight == 0)) return;
   ++queueDraws[static_cast<int>(cause)];
   HandOver(*this, *batch);
@@ -1095,7 +1082,6 @@ void Gs::Impl::FlushDraws(Gs::QueueDraw cause) {
 
 void Gs::Impl::FlushDrawsOver(Gs::QueueDraw cause, bool writes, const PsmInfo& f, uint32_t bp, uint32_t bw,
                               uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  if (writes && ReadoutMeets(f, bp, bw, x, y, w, h)) WaitForReadout();
   if (!batch || (batch->filling->commands.empty() && batch->inFlight == 0) || w == 0 || h == 0) return;
   DrawBatch& b = *batch;
   // Queues drawn to their end are retired, so that the decoded textures

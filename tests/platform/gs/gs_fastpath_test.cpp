@@ -25,10 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/outputhash.h"
 #include "gs_test_util.h"
 #include "platform/gs/bandworkers.h"
-#include "platform/gs/picturesink.h"
 #include "platform/gs/raster.h"
 
 namespace {
@@ -3132,125 +3130,4 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
     });
   }
   BandWorkers::SetReachedHook(nullptr);
-}
-
-// What a presented picture hands its sinks, in order: each picture's size,
-// its rows' bytes (a sink of rows), and the end of each. Slow on purpose
-// (a sleep every few rows) when asked, so that a readout on the chip's
-// readout thread is still running when the game's thread goes on.
-class RecordingSink : public platform::gs::PictureSink {
- public:
-  explicit RecordingSink(bool slow) : m_slow(slow) {}
-  void Present(uint32_t, const platform::gs::Picture&) override { m_log.push_back('P'); }
-  void BeginRows(uint32_t index, int width, int height) override {
-    m_log += "B" + std::to_string(index) + ":" + std::to_string(width) + "x" + std::to_string(height);
-  }
-  void RowOf(int y, const uint8_t* rgba) override {
-    if (m_slow && y % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_log += "R" + std::to_string(y);
-    m_log.append(reinterpret_cast<const char*>(rgba), static_cast<std::size_t>(m_width) * 4);
-    m_rows.fetch_add(1);
-  }
-  void EndRows() override { m_log.push_back('E'); }
-  bool AnyThread() const override { return true; }
-  const std::string& Log() const { return m_log; }
-  // Rows handed over so far, read while the readout runs.
-  int Rows() const { return m_rows.load(); }
-
- private:
-  std::atomic<int> m_rows{0};
-  static constexpr int m_width = 640;
-  bool m_slow;
-  std::string m_log;
-};
-
-// Two pictures presented, the first read out while the game's thread goes
-// on: the next picture's primitives drawn over the buffer shown (they must
-// wait for the readout), or over the other buffer (they need not), or an
-// upload into the buffer shown. The sinks (a slow sink of rows, and the
-// run's hash, stepped by the readout) and the memory come out as one
-// thread leaves them, on 2, 4 and 8 threads; and on several threads the
-// other buffer's primitives are drawn before the first readout ends.
-TEST(GsThreads, TheDisplaysReadoutOnItsThreadSeesThePictureAsOneThreadLeavesIt) {
-  using namespace platform::gs;
-  enum Next { kOverTheShown, kOverTheOther, kUploadIntoTheShown };
-  struct Case {
-    const char* what;
-    Next next;
-  };
-  const Case kCases[] = {
-      {"the next picture drawn over the buffer shown", kOverTheShown},
-      {"the next picture drawn over the other buffer", kOverTheOther},
-      {"an upload into the buffer shown", kUploadIntoTheShown},
-  };
-  constexpr u64 kShown = 0, kOther = 300;  // frame buffers' pages, 640 x 448 each
-  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
-  Noise(start, 0x4EAD);
-  std::vector<uint8_t> pixels(64 * 64 * 4);
-  Noise(pixels, 11);
-  const auto show = [](Gs& gs, u64 fbp) {
-    gs.WritePrivileged(SMODE2, 0);
-    gs.WritePrivileged(PMODE, 0x01);
-    gs.WritePrivileged(DISPFB1, DispFb(fbp, 10, PSMCT32));
-    gs.WritePrivileged(DISPLAY1, gstest::Display(636, 50, 3, 0, 2559, 447));
-  };
-  const auto blendedSprites = [](Gs& gs, int count, uint32_t seed) {
-    for (int i = 0; i < count; ++i) {
-      const uint32_t c = seed * 0x9E3779B1u + static_cast<uint32_t>(i) * 0x01030507u;
-      gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
-      gs.WriteRegister(RGBAQ, Rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 0x40 + (c >> 24 & 0x3F)));
-      gs.WriteRegister(XYZ2, Xyz(Sx((i * 37) % 560), Sy((i * 53) % 400)));
-      gs.WriteRegister(XYZ2, Xyz(Sx((i * 37) % 560 + 80), Sy((i * 53) % 400 + 48)));
-    }
-  };
-  for (const Case& c : kCases) {
-    constexpr int kCounts[] = {1, 2, 4, 8};
-    std::string rows[4];
-    uint64_t hash[4] = {};
-    std::vector<uint8_t> memory[4];
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(kCounts[k]) + " threads");
-      RecordingSink slow(kCounts[k] > 1);
-      app::HashSink hashSink;
-      const std::vector<PictureSink*> sinks = {&hashSink, &slow};
-      const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, kCounts[k]);
-      Gs& gs = *chip;
-      gs.WriteRegister(FRAME_1, Frame(kShown, 10, PSMCT32));
-      blendedSprites(gs, 700, 1);
-      show(gs, kShown);
-      PresentDisplay(gs, 0, sinks);
-      switch (c.next) {
-        case kOverTheShown:
-          blendedSprites(gs, 700, 2);
-          break;
-        case kOverTheOther:
-          gs.WriteRegister(FRAME_1, Frame(kOther, 10, PSMCT32));
-          blendedSprites(gs, 700, 3);
-          break;
-        case kUploadIntoTheShown:
-          Upload(gs, kShown, 10, PSMCT32, 96, 200, 64, 64, pixels.data(), pixels.size());
-          break;
-      }
-      if (c.next == kOverTheOther) {
-        // Queued while the first readout still runs: its sink still
-        // sleeps through the rows.
-        if (kCounts[k] > 1) {
-          EXPECT_LT(slow.Rows(), 448) << "the game's thread waited for the readout";
-        }
-        show(gs, kOther);
-      }
-      PresentDisplay(gs, 1, sinks);
-      gs.WaitForReadouts();
-      rows[k] = slow.Log();
-      hash[k] = hashSink.Run().Value();
-      const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
-      memory[k].assign(m, m + Gs::kLocalMemoryBytes);
-    }
-    for (int k = 1; k < 4; ++k) {
-      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(kCounts[k]) + " threads");
-      EXPECT_TRUE(rows[k] == rows[0]) << "the rows handed to the sink differ";
-      EXPECT_EQ(hash[k], hash[0]);
-      EXPECT_TRUE(memory[k] == memory[0]);
-    }
-  }
 }
