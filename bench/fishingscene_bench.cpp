@@ -51,9 +51,11 @@ constexpr int kPictures = 120;
 constexpr int kFish = 8;
 constexpr int kQueueDrawCauses = static_cast<int>(platform::gs::Gs::QueueDraw::kCount);
 
+// The chip's counts are read once the sends before have reached it: with
+// the pipe on, a send returns before its chip's side ends.
 void QueueDrawsNow(uint64_t* out) {
-  for (int i = 0; i < kQueueDrawCauses; ++i)
-    out[i] = platform::gs::TheGs().QueueDraws(static_cast<platform::gs::Gs::QueueDraw>(i));
+  const platform::gs::Gs& chip = platform::gs::SettledGs();
+  for (int i = 0; i < kQueueDrawCauses; ++i) out[i] = chip.QueueDraws(static_cast<platform::gs::Gs::QueueDraw>(i));
 }
 
 struct Run {
@@ -78,6 +80,7 @@ struct Run {
 Run g_run;
 
 platform::gs::PortPipe::Counts PipeCounts() {
+  platform::gs::TheDma().Settle();
   const platform::gs::PortPipe* pipe = platform::gs::TheDma().pipe();
   return pipe != nullptr ? pipe->counts() : platform::gs::PortPipe::Counts{};
 }
@@ -89,10 +92,12 @@ double Seconds(clockid_t clock) {
 }
 
 // In the alternating run: charges the picture just ended to the mode it
-// ran in, and switches.
+// ran in, and switches. A piped picture's chip's side is waited for in its
+// own time, so that the next picture runs without it.
 void Alternate() {
-  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID), wall = Seconds(CLOCK_MONOTONIC);
   platform::gs::Dma& dma = platform::gs::TheDma();
+  dma.Settle();
+  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID), wall = Seconds(CLOCK_MONOTONIC);
   if (g_run.started) {
     const int mode = dma.PortPipeOn() ? 1 : 0;
     g_run.cpu[mode] += cpu - g_run.lastCpu;
@@ -125,10 +130,9 @@ void OnFrame(uint32_t, void*) {
     for (auto _ : *g_run.state) Process::TranslateMessage();
     g_run.done = true;
   } else {
-    const uint64_t pixels = platform::gs::TheGs().SpanPixels();
     if (g_run.alternate) Alternate();
     if (!g_run.started) {
-      g_run.pixelsFrom = pixels;
+      g_run.pixelsFrom = platform::gs::SettledGs().SpanPixels();
       QueueDrawsNow(g_run.drawsFrom);
       g_run.pipeFrom = PipeCounts();
       g_run.pipedFrom = platform::gs::TheDma().PipedSends();
@@ -136,7 +140,7 @@ void OnFrame(uint32_t, void*) {
     g_run.started = true;
     if (!g_run.state->KeepRunning()) {
       g_run.done = true;
-      g_run.pixelsTo = pixels;
+      g_run.pixelsTo = platform::gs::SettledGs().SpanPixels();
       QueueDrawsNow(g_run.drawsTo);
       g_run.pipeTo = PipeCounts();
       g_run.pipedTo = platform::gs::TheDma().PipedSends();
@@ -224,15 +228,16 @@ void ReportPipe(benchmark::State& state) {
 }
 // pipe: 0 off, 1 on, -1 as the program's DMA has it.
 void RunThreaded(benchmark::State& state, int pipe, bool alternate) {
-  platform::gs::TheGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  platform::gs::SettledGs().SetThreads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   platform::gs::Dma& dma = platform::gs::TheDma();
   const bool programs = dma.PortPipeOn();
   if (pipe >= 0) dma.SetPortPipe(pipe == 1);
   RunScene(state, false, alternate);
+  dma.Settle();
   dma.SetPortPipe(programs);
   ReportQueueDraws(state);
   ReportPipe(state);
-  state.counters["threads"] = platform::gs::TheGs().Threads();
+  state.counters["threads"] = platform::gs::SettledGs().Threads();
   if (alternate) {
     for (int mode = 0; mode < 2; ++mode) {
       const std::string name = mode == 1 ? "on-" : "off-";
@@ -241,7 +246,7 @@ void RunThreaded(benchmark::State& state, int pipe, bool alternate) {
       state.counters[name + "wall-ms"] = benchmark::Counter(g_run.wall[mode] * 1e3 / n);
     }
   }
-  platform::gs::TheGs().SetThreads(1);
+  platform::gs::SettledGs().SetThreads(1);
 }
 void BM_FishingSceneRenderedThreaded(benchmark::State& state) { RunThreaded(state, -1, false); }
 void BM_FishingSceneThreadedPortPipeOn(benchmark::State& state) { RunThreaded(state, 1, false); }

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
+#include "platform/gs/dma.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/picturesink.h"
@@ -88,10 +89,11 @@ void PumpWindow(uint64_t, void*) {
 void Present() {
   // Until the boot screen sets the display up, both read circuits are off
   // and the screen shows nothing: there is no picture to present.
-  if ((platform::gs::TheGs().ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
+  platform::gs::Gs& chip = platform::gs::SettledGs();
+  if ((chip.ReadPrivileged(platform::gs::PMODE) & 3) == 0) return;
   const uint32_t index = g_run.pictures;
   ++g_run.pictures;
-  platform::gs::PresentDisplay(platform::gs::TheGs(), index, g_run.sinks);
+  platform::gs::PresentDisplay(chip, index, g_run.sinks);
   if (g_run.stageLog != nullptr) g_run.stageLog->OnPicture(index);
   if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
     std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
@@ -212,7 +214,7 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet", g_run.quiet, "print only the summary line");
   CLI11_PARSE(app, argc, argv);
 
-  platform::gs::TheGs().SetThreads(static_cast<int>(threads));
+  platform::gs::SettledGs().SetThreads(static_cast<int>(threads));
 
   std::string error;
   std::unique_ptr<platform::DiscImage> image = platform::OpenDiscImage(disc, &error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gs/gs.h"
 #include "platform/gs/portpipe.h"
 #include "platform/scratchpad.h"
 
@@ -28,6 +29,13 @@ Dma::~Dma() = default;
 
 GsPort* Dma::BeginPipe(uint64_t qwords) {
   GsPort& port = m_gif.port();
+  if (m_pipeHolds) {
+    // Behind calls still in the pipe, whatever its size or the switches:
+    // written directly it would reach the port before them.
+    m_gif.SetPort(*m_pipe);
+    ++m_pipedSends;
+    return &port;
+  }
   if (!m_pipeOn || qwords < m_pipeMinQwords || m_pipeWhen == nullptr || !m_pipeWhen(port)) return nullptr;
   if (!m_pipe) {
     m_pipe = PortPipe::Start(port);
@@ -44,8 +52,33 @@ GsPort* Dma::BeginPipe(uint64_t qwords) {
 
 void Dma::EndPipe(GsPort* direct) {
   if (direct == nullptr) return;
-  m_pipe->Drain();
+  // The walk's source memory is in the ring already, so the caller may
+  // reuse it; the pipe's thread goes on with the rest while the caller
+  // does what needs nothing of the port.
+  m_pipe->Flush();
+  m_pipeHolds = true;
   m_gif.SetPort(*direct);
+}
+
+void Dma::SettleSlow() {
+  m_pipe->Drain();
+  m_pipeHolds = false;
+}
+
+void Dma::WriteRegister(uint8_t reg, uint64_t value) {
+  if (m_pipeHolds) {
+    m_pipe->WriteRegister(reg, value);
+  } else {
+    m_gif.port().WriteRegister(reg, value);
+  }
+}
+
+void Dma::WritePrivileged(uint32_t reg, uint64_t value) {
+  if (m_pipeHolds) {
+    m_pipe->WritePrivileged(reg, value);
+  } else if (Gs* chip = dynamic_cast<Gs*>(&m_gif.port())) {
+    chip->WritePrivileged(reg, value);
+  }
 }
 
 void Dma::Reset() {
@@ -244,6 +277,8 @@ DmaResult Dma::ReceiveImage(uint32_t madr, uint32_t qwc, uint32_t* received) {
   if (received != nullptr) {
     *received = 0;
   }
+  // The chip's transfer is read on this thread: the sends before it first.
+  Settle();
   DmaResult r;
   if (qwc != 0) {
     const char* why = nullptr;

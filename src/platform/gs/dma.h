@@ -9,8 +9,14 @@
 // sync query always answers 0 (idle). When the port draws on threads of its
 // own (SetPortPipe), a send's calls to it go through a PortPipe: the GS's
 // side of the chain runs on the pipe's thread beside the walk, and the send
-// waits for it before it returns, so the port sees the same calls in the
-// same order and nothing outside changes.
+// returns once walked, its calls still on their way to the port. The port
+// sees the same calls in the same order: a send after one still in the
+// pipe goes through the pipe too, whatever its size, and anything that
+// touches the port other than through a send settles first (Settle, or
+// SettledGs for the program's chip), which waits for the pipe to empty.
+// What the walk reports (results, the fault log) is reported by the send
+// as before; the port's own state (memory, registers, faults, counts) is
+// read only once settled.
 //
 // Source chain tags (one quadword): bits 0-15 QWC, 16-27 reserved and PCE
 // (must be 0 here), 28-30 ID, 31 IRQ (ignored), 32-63 ADDR; with tag
@@ -34,6 +40,7 @@
 
 namespace platform::gs {
 
+class Gs;
 class GsPort;
 class PortPipe;
 
@@ -101,10 +108,28 @@ class Dma {
   void SetPipeMinQwords(uint32_t qwords) { m_pipeMinQwords = qwords; }
   uint32_t PipeMinQwords() const { return m_pipeMinQwords; }
   // The pipe, once started (its counts), else null: a run that never sends
-  // a large chain never starts it. Read between sends.
+  // a large chain never starts it. Read once settled.
   const PortPipe* pipe() const { return m_pipe.get(); }
-  // Sends that went through the pipe, since the start.
+  // Sends that went through the pipe, since the start: those large enough,
+  // and those that followed one still in it.
   uint64_t PipedSends() const { return m_pipedSends; }
+
+  // Returns once every call of the sends before has reached the port: the
+  // hand-back before anything touches the port other than through a send
+  // (a register written or read directly, a read-back, the display, a
+  // setting). At once when nothing is in the pipe.
+  void Settle() {
+    if (m_pipeHolds) SettleSlow();
+  }
+  // Whether calls of a send are still in the pipe (the next send goes
+  // through it too, and a direct access must settle first).
+  bool Unsettled() const { return m_pipeHolds; }
+  // Register writes between sends that need nothing back (a drawing
+  // environment, a clear's sprite): in order behind what the pipe holds,
+  // as records, or directly when it holds nothing. A privileged write goes
+  // the same way when the port is the chip.
+  void WriteRegister(uint8_t reg, uint64_t value);
+  void WritePrivileged(uint32_t reg, uint64_t value);
 
   Vif1& vif1() { return m_vif1; }
   Vu1& vu1() { return m_vu1; }
@@ -121,8 +146,10 @@ class Dma {
   // `qwords` quadwords when it is wanted; returns the port to give back at
   // the end, or null.
   GsPort* BeginPipe(uint64_t qwords);
-  // Waits for the pipe to empty and gives the GIF its port back.
+  // Gives the GIF its port back; the pipe drains on its own and is
+  // waited for only at the next Settle.
   void EndPipe(GsPort* direct);
+  void SettleSlow();
 
   Gif m_gif;
   Vu1 m_vu1;
@@ -137,10 +164,17 @@ class Dma {
   // last first.
   uint64_t m_lastChainQwords[3][2] = {};
   uint64_t m_pipedSends = 0;
+  // The pipe holds calls not yet known to have reached the port.
+  bool m_pipeHolds = false;
   std::unique_ptr<PortPipe> m_pipe;
 };
 
 // The program's one DMA controller, in front of TheGs().
 Dma& TheDma();
+
+// The program's chip for a call outside a send: TheGs() once the program's
+// DMA has settled, so that nothing of a send is still on its way to it.
+// Every call site that touches the chip between sends goes through here.
+Gs& SettledGs();
 
 }  // namespace platform::gs

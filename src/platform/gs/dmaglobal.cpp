@@ -30,4 +30,9 @@ Dma& TheDma() {
   return dma;
 }
 
+Gs& SettledGs() {
+  TheDma().Settle();
+  return TheGs();
+}
+
 }  // namespace platform::gs

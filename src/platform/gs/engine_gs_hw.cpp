@@ -1,4 +1,5 @@
 // The calls of engine_gs.h that reach the chip.
+#include "platform/gs/dma.h"
 #include "platform/gs/engine_gs.h"
 #include "platform/gs/engine_gsreg.h"
 #include "platform/gs/gs.h"
@@ -7,14 +8,17 @@ namespace platform::gs {
 
 void ResetGraph(int mode, int interlace, int videoMode, int fieldMode) {
   (void)videoMode;  // NTSC is the only mode the engine asks for.
-  Gs& gs = TheGs();
+  Gs& gs = SettledGs();
   if (mode == 0) gs.Reset();
   SetVideoMode(interlace, fieldMode);
   gs.WritePrivileged(SMODE2, reg::Smode2(interlace, fieldMode, 0));
 }
 
+// The environments need nothing back from the chip: their writes go in
+// order behind a send still on its way to it (TheDma's), not after a wait.
+
 void PutDisplayEnv(const DisplayEnv& env) {
-  Gs& gs = TheGs();
+  Dma& gs = TheDma();
   gs.WritePrivileged(PMODE, env.pmode);
   gs.WritePrivileged(SMODE2, env.smode2);
   gs.WritePrivileged(DISPFB2, env.dispfb);
@@ -23,7 +27,7 @@ void PutDisplayEnv(const DisplayEnv& env) {
 }
 
 void PutDrawEnv(const DrawEnv& env, const ClearRecord* clear) {
-  Gs& gs = TheGs();
+  Dma& gs = TheDma();
   gs.WriteRegister(FRAME_1, env.frame1);
   gs.WriteRegister(ZBUF_1, env.zbuf1);
   gs.WriteRegister(XYOFFSET_1, env.xyoffset1);
@@ -42,7 +46,7 @@ void PutDrawEnv(const DrawEnv& env, const ClearRecord* clear) {
   }
 }
 
-void WritePrivileged(uint32_t r, uint64_t value) { TheGs().WritePrivileged(r, value); }
-uint64_t ReadPrivileged(uint32_t r) { return TheGs().ReadPrivileged(r); }
+void WritePrivileged(uint32_t r, uint64_t value) { TheDma().WritePrivileged(r, value); }
+uint64_t ReadPrivileged(uint32_t r) { return SettledGs().ReadPrivileged(r); }
 
 }  // namespace platform::gs

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gs/dma.h"
 #include "platform/gs/gs.h"
 
 namespace platform::gs {
@@ -20,7 +21,7 @@ bool PutPictureOnDisplay(const uint8_t* rgba, int width, int height) {
 
 bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, uint8_t* rgba)>& row) {
   if (width <= 0 || height <= 0) return false;
-  Gs& gs = TheGs();
+  Gs& gs = SettledGs();
   const uint64_t pmode = gs.ReadPrivileged(PMODE);
   if ((pmode & 3) == 0) return false;
   // The size the display shows, read the way the display reads it (field or
@@ -85,7 +86,7 @@ bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, 
 }
 
 void MakeRoomForMovie() {
-  TheGs().GiveBackZeroPages();
+  SettledGs().GiveBackZeroPages();
   // The C library keeps the pages of blocks freed in the middle of its
   // heaps (the stage before's buffers, behind a live block) resident;
   // trimming gives their whole pages back. No live block moves.

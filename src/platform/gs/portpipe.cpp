@@ -190,6 +190,10 @@ void PortPipe::Replay(Port& port, uint32_t* headp, uint32_t tail) {
         head += n + 1;
         break;
       }
+      case kPrivileged:
+        if (m_chip != nullptr) m_chip->WritePrivileged(static_cast<uint32_t>(h >> 32), p[1]);
+        head += 2;
+        break;
     }
     if (head - shown >= m_batchWords) {
       Release(head);

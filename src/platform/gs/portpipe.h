@@ -18,8 +18,9 @@
 // Drain returns once every call recorded so far has been replayed; until
 // then the caller must not touch the port behind (nor anything it shares
 // with it), and after it the caller may, until it records again: the drain
-// is the hand-back. ReadImageData drains first, then reads on the caller's
-// thread.
+// is the hand-back. Flush only shows the pipe's thread everything recorded
+// (a caller that leaves the pipe to run on without it, and drains later).
+// ReadImageData drains first, then reads on the caller's thread.
 //
 // One producer (the caller) and one consumer (the pipe's thread). Records
 // are published a batch at a time, not one by one; the consumer sleeps on a
@@ -92,9 +93,22 @@ class PortPipe final : public GsPort {
   }
   void WriteImageData(const uint64_t* data, std::size_t count64) override;
   std::size_t ReadImageData(uint64_t* out, std::size_t count64) override;
+  // A privileged register write, replayed only when the port behind is the
+  // chip (no other port has them).
+  void WritePrivileged(uint32_t reg, uint64_t value) {
+    uint64_t* p = Reserve(2);
+    p[0] = Header(kPrivileged, 0, reg);
+    p[1] = value;
+    Commit(2);
+  }
 
   // Returns once the port behind has taken every call recorded.
   void Drain();
+  // Shows the pipe's thread every call recorded (waking it when it sleeps),
+  // without waiting for it.
+  void Flush() {
+    if (m_tail != m_shown) Publish(true);
+  }
 
   // Read while drained.
   Counts counts() const {
@@ -104,7 +118,7 @@ class PortPipe final : public GsPort {
   }
 
  private:
-  enum Kind : uint8_t { kPad, kRegister, kVertex, kVertexSt, kImage };
+  enum Kind : uint8_t { kPad, kRegister, kVertex, kVertexSt, kImage, kPrivileged };
   static uint64_t Header(Kind kind, uint8_t reg, uint32_t count) {
     return uint64_t{kind} | uint64_t{reg} << 8 | uint64_t{count} << 32;
   }

@@ -36,7 +36,7 @@ uint32_t ExecStoreImage(const StoreImage& si, uint32_t addr) {
   Dma& dma = TheDma();
   dma.SetTagTransfer(Dma::kVif1, false);
   if (si.qwc == 0) return 0;
-  Gs& chip = TheGs();
+  Gs& chip = SettledGs();
   chip.WriteRegister(BITBLTBUF, si.bitbltbuf);
   chip.WriteRegister(TRXPOS, si.trxpos);
   chip.WriteRegister(TRXREG, si.trxreg);

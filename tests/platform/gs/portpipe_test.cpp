@@ -16,7 +16,10 @@
 
 #include "gs_test_util.h"
 #include "platform/gs/dma.h"
+#include "platform/gs/engine_gs.h"
 #include "platform/gs/gsfront_testutil.h"
+#include "platform/gs/moviedisplay.h"
+#include "platform/gs/storeimage.h"
 
 namespace portpipe_test {
 namespace {
@@ -326,6 +329,7 @@ TEST_F(DmaPortPipe, ChainsLeaveTheSameChipWithThePipeOnAndOff) {
     for (bool pipe : {true, false}) {
       Rig rig(threads, pipe);
       run(rig);
+      rig.dma.Settle();
       ExpectSameChip(reference.gs, rig.gs,
                      std::to_string(threads) + " threads, pipe " + (pipe ? "on" : "off"));
       EXPECT_EQ(rig.dma.pipe() != nullptr, pipe);
@@ -394,6 +398,7 @@ TEST_F(DmaPortPipe, AFailingChainLeavesTheSameResultAndChip) {
       g_log.clear();
       results[pipe] = rigs[pipe]->dma.SendChain(Dma::kVif1, start);
       logs[pipe] = g_log;
+      rigs[pipe]->dma.Settle();
       ASSERT_FALSE(results[pipe].ok());
     }
     EXPECT_EQ(results[0].status, results[1].status);
@@ -426,7 +431,9 @@ uint32_t WriteSmallChain(Mem& mem, uint64_t seed) {
 
 // Sends of both sizes in a row, with the pipe taking only the large ones: a
 // chain goes through it when the last two chains on its channel were
-// large, a normal send when it is large itself. On 1, 2 and 8 threads each send
+// large, a normal send when it is large itself. Each send here starts from
+// a settled pipe (one that still holds calls takes every send, whatever its
+// size: the next test). On 1, 2 and 8 threads each send
 // goes the way its size says, and the chip ends as the one drawn directly;
 // a chain that fails half way, sent each way, gives the same result and
 // log as sent directly. A run of small sends alone never starts the pipe.
@@ -499,6 +506,7 @@ TEST_F(DmaPortPipe, SendsSwitchBetweenThePipeAndDirectBySize) {
   };
   auto run = [&](Rig& rig, std::vector<Sent>* sent) {
     for (const Step& s : steps) {
+      rig.dma.Settle();
       g_log.clear();
       const uint64_t before = rig.dma.PipedSends();
       const DmaResult r = s.kind == 0 ? rig.dma.SendChain(Dma::kVif1, s.addr) : rig.dma.Send(Dma::kGif, s.addr, s.qwc);
@@ -518,6 +526,7 @@ TEST_F(DmaPortPipe, SendsSwitchBetweenThePipeAndDirectBySize) {
     rig.dma.SetPipeMinQwords(kMin);
     std::vector<Sent> got;
     run(rig, &got);
+    rig.dma.Settle();
     ASSERT_EQ(got.size(), want.size()) << where;
     for (std::size_t i = 0; i < want.size(); ++i) {
       EXPECT_EQ(got[i].result.status, want[i].result.status) << where << ", " << steps[i].what;
@@ -536,6 +545,319 @@ TEST_F(DmaPortPipe, SendsSwitchBetweenThePipeAndDirectBySize) {
   }
   EXPECT_EQ(smallOnly.dma.pipe(), nullptr);
   EXPECT_EQ(smallOnly.dma.PipedSends(), 0u);
+}
+
+// A chain on the GIF channel: one CNT tag whose data is a PATH3 packet of
+// A+D writes, then END.
+uint32_t WriteGifChain(Mem& mem, const std::vector<std::pair<uint8_t, u64>>& writes) {
+  const uint32_t start = mem.Here();
+  const std::vector<ChainWriter::Qw> q = AdPacket(writes);
+  mem.Tag(gsfront_test::CNT, static_cast<uint32_t>(q.size()));
+  for (const ChainWriter::Qw& w : q) mem.Qw64(w.lo, w.hi);
+  mem.Tag(gsfront_test::END, 0);
+  return start;
+}
+
+// Everything the chip holds that anyone reads: memory, registers, faults,
+// the picture shown.
+struct ChipState {
+  std::vector<uint8_t> memory;
+  std::vector<u64> registers;
+  uint64_t faults = 0;
+  std::string lastFault;
+  platform::gs::Picture picture;
+  explicit ChipState(const Gs& gs)
+      : memory(gs.LocalMemory(), gs.LocalMemory() + Gs::kLocalMemoryBytes),
+        faults(gs.FaultCount()),
+        lastFault(gs.LastFault()),
+        picture(gs.Display()) {
+    for (int r = 0; r < 256; ++r) registers.push_back(gs.ReadRegister(static_cast<uint8_t>(r)));
+  }
+};
+
+u64 Fnv(const void* data, std::size_t bytes) {
+  u64 h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  return h;
+}
+
+// The program's own calls around its sends (TheDma, TheGs and the calls
+// over them: a drawing environment with its clear, a display environment,
+// privileged writes and reads, the depth block's read-back, a movie's
+// picture, the display's present), in the orders the game makes them,
+// with frames' chains going through the pipe and returning before the
+// chip's side ends: on 2 and 8 threads every result, log line, value read
+// and picture, and the chip at the end, are those of one thread (no pipe).
+TEST_F(DmaPortPipe, TheProgramsCallsBetweenPipedSendsSeeTheChipAsWithoutThePipe) {
+  using namespace platform::gs;
+  Mem mem;
+  uint32_t large[3];
+  for (int i = 0; i < 3; ++i) {
+    large[i] = WriteFrameChain(mem, 51 + i);
+    mem.Seek(mem.Here() - 16);
+    mem.Tag(gsfront_test::RET, 0);
+  }
+  // The small sends go on the GIF channel, so that the frames' chains
+  // alone decide by their size whether a VIF1 chain takes the pipe.
+  const uint32_t small = WriteGifChain(mem, {{PRIM, Prim(6)},
+                                             {RGBAQ, Rgbaq(250, 250, 0, 128)},
+                                             {XYZ2, Xyz(Sx(100), Sy(150), 0xFFFFFF)},
+                                             {XYZ2, Xyz(Sx(200), Sy(200), 0xFFFFFF)}});
+  // The chip's side raises the CSR event the game then reads.
+  const uint32_t finish = WriteGifChain(mem, {{FINISH, 0}});
+  // The high-resolution flip's clear.
+  const uint32_t gifClear = WriteGifChain(mem, {{PRIM, Prim(6)},
+                                                {RGBAQ, Rgbaq(10, 200, 30, 128)},
+                                                {XYZ2, Xyz(Sx(300), Sy(20), 0xFFFFFF)},
+                                                {XYZ2, Xyz(Sx(340), Sy(60), 0xFFFFFF)}});
+  // A frame, then a bad VIF code.
+  const uint32_t failing = mem.Here();
+  mem.Tag(gsfront_test::CALL, 0, large[1]);
+  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
+  mem.Qw(0, 0, 0, 0);
+  mem.Tag(gsfront_test::END, 0);
+  const uint32_t readTo = mem.At(Mem::kSize - 64 * 1024);
+  DisplayEnv disp;
+  disp.pmode = 0x02;
+  disp.smode2 = 1;
+  disp.dispfb = DispFb(0, 10, 0);
+  disp.display = Display(636, 50, 3, 0, 2559, 223);
+  DrawEnv draw;
+  draw.frame1 = Frame(0, 10, 0);
+  draw.zbuf1 = Zbuf(160, 0, 0);
+  draw.xyoffset1 = XyOffset(kOfx * 16, kOfy * 16);
+  draw.scissor1 = Scissor(0, 639, 0, 223);
+  draw.test1 = gstest::Test(0, 0, 0, 0, 0, 0, 1, 2);
+  // Over part of what the frame before drew: the order shows.
+  ClearRecord clear;
+  clear.testa = gstest::Test(0, 0, 0, 0, 0, 0, 1, 1);
+  clear.prim = Prim(6);
+  clear.xyz2a = Xyz(Sx(0), Sy(100), 0);
+  clear.xyz2b = Xyz(Sx(640), Sy(224), 0);
+  clear.testb = draw.test1;
+  const std::vector<uint8_t> moviePicture = [] {
+    std::vector<uint8_t> rgba(32 * 24 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7);
+    return rgba;
+  }();
+
+  // Each step's name and what it saw.
+  using Seen = std::vector<std::pair<std::string, std::string>>;
+  auto script = [&](Seen* seen) {
+    Dma& dma = TheDma();
+    auto note = [seen](const std::string& what, const std::string& value) { seen->push_back({what, value}); };
+    auto chain = [&](const char* what, int channel, uint32_t at) {
+      g_log.clear();
+      const bool ok = SendDmaChain(channel, at);
+      std::string lines;
+      for (const std::string& l : g_log) lines += l + "\n";
+      note(what, std::to_string(ok) + " " + dma.LastResult().message + " " + lines);
+    };
+    auto present = [&](const char* what) {
+      const Picture p = SettledGs().Display();
+      note(what, std::to_string(p.width) + "x" + std::to_string(p.height) + " " +
+                     std::to_string(Fnv(p.rgba.data(), p.rgba.size())));
+    };
+    auto readCsr = [&](const char* what) { note(what, std::to_string(ReadPrivileged(CSR))); };
+    ResetGraph(0, 1, 2, 1);
+    // Two frames first, so that the chains after go through the pipe.
+    chain("the first frame", Dma::kVif1, large[0]);
+    chain("the second frame", Dma::kVif1, large[1]);
+    for (int frame = 0; frame < 4; ++frame) {
+      const std::string f = "frame " + std::to_string(frame) + ": ";
+      // The flip: the display's environment, the drawing one with its clear.
+      disp.dispfb = DispFb(0, 10, 0, 0, static_cast<u64>(frame) * 8);
+      PutDisplayEnv(disp);
+      clear.rgbaq = Rgbaq(40 * frame, 255 - 40 * frame, 90, 128);
+      PutDrawEnv(draw, &clear);
+      chain((f + "its chain").c_str(), Dma::kVif1, large[frame % 3]);
+      switch (frame) {
+        case 0:
+          // The next flip's writes and a clear on the GIF channel, while the
+          // chain's chip's side is still running; then a FINISH read back.
+          PutDrawEnv(draw, &clear);
+          WritePrivileged(BGCOLOR, 0x102030);
+          chain("a clear on the GIF channel", Dma::kGif, gifClear);
+          chain("a FINISH", Dma::kGif, finish);
+          readCsr("CSR after the FINISH");
+          WritePrivileged(CSR, 2);
+          readCsr("CSR once cleared");
+          break;
+        case 1: {
+          // The depth block's read-back, of a block the chain just drew.
+          StoreImage si;
+          SetDefStoreImage(&si, 160 * 32, 10, PSMZ32, 64, 32, 16, 16);
+          std::memset(mem.Ptr(readTo), 0, si.qwc * 16);
+          const uint32_t got = ExecStoreImage(si, readTo);
+          dma.SetTagTransfer(Dma::kVif1, true);
+          note("the depth block", std::to_string(got) + " " + std::to_string(Fnv(mem.Ptr(readTo), si.qwc * 16)));
+          SetDefStoreImage(&si, 0, 10, PSMCT32, 300, 120, 16, 16);
+          ExecStoreImage(si, readTo);
+          dma.SetTagTransfer(Dma::kVif1, true);
+          note("a block of the frame", std::to_string(Fnv(mem.Ptr(readTo), si.qwc * 16)));
+          chain("a small chain after the read-back", Dma::kGif, small);
+          break;
+        }
+        case 2:
+          chain("a failing chain", Dma::kVif1, failing);
+          chain("a small chain after it", Dma::kGif, small);
+          present("the picture after the failing chain");
+          break;
+        case 3:
+          // A movie's picture straight into the shown buffer.
+          note("a movie's picture", std::to_string(PutPictureOnDisplay(moviePicture.data(), 32, 24)));
+          chain("a small chain after the movie", Dma::kGif, small);
+          break;
+      }
+      present((f + "presented").c_str());
+    }
+  };
+
+  Dma& dma = TheDma();
+  dma.SetPortPipe(true);
+  dma.SetPipeMinQwords(600);  // between the small chains and the frames
+  SettledGs().SetThreads(1);
+  Seen want;
+  script(&want);
+  const ChipState reference(SettledGs());
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    SettledGs().SetThreads(threads);
+    const uint64_t piped = dma.PipedSends();
+    Seen got;
+    script(&got);
+    EXPECT_GE(dma.PipedSends() - piped, 8u) << "the frames and the sends behind them went through the pipe";
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].first, want[i].first);
+      EXPECT_EQ(got[i].second, want[i].second) << want[i].first;
+    }
+    const ChipState state(SettledGs());
+    EXPECT_TRUE(state.memory == reference.memory);
+    EXPECT_TRUE(state.registers == reference.registers);
+    EXPECT_EQ(state.faults, reference.faults);
+    EXPECT_EQ(state.lastFault, reference.lastFault);
+    EXPECT_EQ(state.picture.width, reference.picture.width);
+    EXPECT_TRUE(state.picture.rgba == reference.picture.rgba);
+  }
+  // The program's chip and DMA as the other tests find them.
+  dma.Settle();
+  dma.SetPortPipe(false);
+  dma.SetPipeMinQwords(Dma::kDefaultPipeMinQwords);
+  SettledGs().SetThreads(1);
+  TheGs().Reset();
+  dma.Reset();
+  dma.SetTagTransfer(Dma::kVif1, true);
+}
+
+// Sends that return before the chip's side ends, in several orders with
+// what comes between them: each letter a step (L a frame's chain, S a small
+// chain, G a small send on the GIF channel, F a chain that fails after a
+// frame, R register writes through the DMA, P privileged writes through it,
+// C the CSR read once settled, B a read-back of what the frame drew, D the
+// picture once settled). On 1, 2 and 8 threads, each piped, every value
+// read and result is that of a chip written directly, and so is the chip.
+TEST_F(DmaPortPipe, SendsReturningBeforeTheChipLeaveTheSameChipInEveryOrder) {
+  using namespace platform::gs;
+  static const char* const kOrders[] = {"LSD", "LGRPD", "LRPLSC", "LBSD", "LFSGD", "LLPRGBC", "LGFBLD"};
+  Mem mem;
+  uint32_t large[2];
+  for (int i = 0; i < 2; ++i) {
+    large[i] = WriteFrameChain(mem, 71 + i);
+    mem.Seek(mem.Here() - 16);
+    mem.Tag(gsfront_test::RET, 0);
+  }
+  const uint32_t small = WriteSmallChain(mem, 81);
+  const uint32_t failing = mem.Here();
+  mem.Tag(gsfront_test::CALL, 0, large[0]);
+  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
+  mem.Qw(0, 0, 0, 0);
+  mem.Tag(gsfront_test::END, 0);
+  // A FINISH behind a few sprites, as a normal send on the GIF channel.
+  const uint32_t gifSend = mem.Here();
+  {
+    const auto t = GifTag(4, true, 0, 1, 0xE);
+    mem.Qw64(t.lo, t.hi);
+    mem.Qw64(Prim(6), PRIM);
+    mem.Qw64(Xyz(Sx(20), Sy(20), 0xFFFFFF), XYZ2);
+    mem.Qw64(Xyz(Sx(400), Sy(30), 0xFFFFFF), XYZ2);
+    mem.Qw64(0, FINISH);
+  }
+  const uint32_t readSetUp = mem.Here();
+  {
+    ChainWriter w(mem);
+    w.Packet(AdPacket({{BITBLTBUF, BitBltBuf(0, 10, 0, 0, 0, 0)},
+                       {TRXPOS, TrxPos(200, 60, 0, 0)},
+                       {TRXREG, TrxReg(32, 16)},
+                       {TRXDIR, 1}}));
+    w.End();
+  }
+  const uint32_t readTo = mem.At(Mem::kSize - 32 * 16 * 4 * 2);
+
+  auto run = [&](Rig& rig, const char* order, std::vector<std::string>* seen) {
+    Dma& dma = rig.dma;
+    auto chain = [&](uint32_t at) {
+      g_log.clear();
+      const DmaResult r = dma.SendChain(Dma::kVif1, at);
+      seen->push_back(std::to_string(r.ok()) + " " + r.message + (g_log.empty() ? "" : " " + g_log.back()));
+    };
+    // Two frames first, so that the frames after take the pipe by size.
+    chain(large[0]);
+    chain(large[1]);
+    int n = 0;
+    for (const char* c = order; *c != 0; ++c, ++n) {
+      switch (*c) {
+        case 'L': chain(large[n % 2]); break;
+        case 'S': chain(small); break;
+        case 'F': chain(failing); break;
+        case 'G': seen->push_back(std::to_string(dma.Send(Dma::kGif, gifSend, 5).ok())); break;
+        case 'R':
+          dma.WriteRegister(PRIM, Prim(6));
+          dma.WriteRegister(RGBAQ, Rgbaq(n * 30, 90, 200, 128));
+          dma.WriteRegister(XYZ2, Xyz(Sx(50 + n * 10), Sy(40), 0xFFFFFF));
+          dma.WriteRegister(XYZ2, Xyz(Sx(500), Sy(180), 0xFFFFFF));
+          break;
+        case 'P':
+          dma.WritePrivileged(DISPFB1, DispFb(0, 10, 0, 0, static_cast<u64>(n) * 4));
+          dma.WritePrivileged(CSR, 2);
+          break;
+        case 'C':
+          dma.Settle();
+          seen->push_back(std::to_string(rig.gs.ReadPrivileged(CSR)));
+          break;
+        case 'B': {
+          chain(readSetUp);
+          std::memset(mem.Ptr(readTo), 0, 32 * 16 * 4);
+          uint32_t got = 0;
+          dma.ReceiveImage(readTo, 32 * 16 * 4 / 16, &got);
+          seen->push_back(std::to_string(got) + " " + std::to_string(Fnv(mem.Ptr(readTo), 32 * 16 * 4)));
+          break;
+        }
+        case 'D': {
+          dma.Settle();
+          const platform::gs::Picture p = rig.gs.Display();
+          seen->push_back(std::to_string(Fnv(p.rgba.data(), p.rgba.size())));
+          break;
+        }
+      }
+    }
+    dma.Settle();
+  };
+  for (const char* order : kOrders) {
+    SCOPED_TRACE(order);
+    Rig reference(1, false);
+    std::vector<std::string> want;
+    run(reference, order, &want);
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      Rig rig(threads, true);
+      rig.dma.SetPipeMinQwords(600);
+      std::vector<std::string> got;
+      run(rig, order, &got);
+      EXPECT_EQ(got, want);
+      ExpectSameChip(reference.gs, rig.gs, order);
+    }
+  }
 }
 
 // A read-back between the sends of a frame (local to host through the VIF1
@@ -568,6 +890,7 @@ TEST_F(DmaPortPipe, AReadBackBetweenSendsGetsTheSameWords) {
     words[pipe].resize(64 * 32);
     std::memcpy(words[pipe].data(), mem.Ptr(readTo), 64 * 32 * 4);
     ASSERT_TRUE(dma.SendChain(Dma::kVif1, second).ok());
+    dma.Settle();
   }
   EXPECT_EQ(received[0], 64u * 32 * 4 / 16);
   EXPECT_EQ(received[0], received[1]);
