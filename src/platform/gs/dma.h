@@ -121,9 +121,6 @@ class Dma {
   void Settle() {
     if (m_pipeHolds) SettleSlow();
   }
-  // Whether calls of a send are still in the pipe (the next send goes
-  // through it too, and a direct access must settle first).
-  bool Unsettled() const { return m_pipeHolds; }
   // Register writes between sends that need nothing back (a drawing
   // environment, a clear's sprite): in order behind what the pipe holds,
   // as records, or directly when it holds nothing. A privileged write goes

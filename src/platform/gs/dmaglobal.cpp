@@ -18,12 +18,14 @@ Dma& TheDma() {
     // draws on threads: on one, the walk writes to it directly.
     d.SetPipeWhen([](const GsPort& port) { return &port == &TheGs() && TheGs().Threads() > 1; });
     // Off by default. On, only large chains would take it (a stage's
-    // frame, not a movie's picture or a clear), and in the fishing scene it
-    // takes a tenth to a half off the game's thread a picture; but the main
-    // job on all cores was still about 1 % slower in wall time with it and
-    // half a megabyte larger (the ring and the thread), and the scene's
-    // wall is bound by the drawing threads' waits before uploads and
-    // decodes either way. A benchmark or test turns it on.
+    // frame, not a movie's picture or a clear), its sends return before
+    // the chip's side ends, and in the fishing scene it takes a tenth to a
+    // half off the game's thread a picture; but in the main job the
+    // present reads the chip right after every frame's send, so nothing
+    // overlaps and the pipe's wakes and drains made it slower in wall time
+    // (1 to 14 % as measured) and up to a megabyte larger, and the scene's
+    // wall is bound by the chip's side either way. A benchmark or test
+    // turns it on.
     d.SetPortPipe(false);
     return d;
   }();

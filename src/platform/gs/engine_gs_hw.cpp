@@ -14,35 +14,35 @@ void ResetGraph(int mode, int interlace, int videoMode, int fieldMode) {
   gs.WritePrivileged(SMODE2, reg::Smode2(interlace, fieldMode, 0));
 }
 
-// The environments need nothing back from the chip: their writes go in
-// order behind a send still on its way to it (TheDma's), not after a wait.
-
+// The environments need nothing back from the chip: their writes go
+// through the program's DMA, in order behind a send still on its way to the
+// chip rather than after a wait for it.
 void PutDisplayEnv(const DisplayEnv& env) {
-  Dma& gs = TheDma();
-  gs.WritePrivileged(PMODE, env.pmode);
-  gs.WritePrivileged(SMODE2, env.smode2);
-  gs.WritePrivileged(DISPFB2, env.dispfb);
-  gs.WritePrivileged(DISPLAY2, env.display);
-  gs.WritePrivileged(BGCOLOR, env.bgcolor);
+  Dma& dma = TheDma();
+  dma.WritePrivileged(PMODE, env.pmode);
+  dma.WritePrivileged(SMODE2, env.smode2);
+  dma.WritePrivileged(DISPFB2, env.dispfb);
+  dma.WritePrivileged(DISPLAY2, env.display);
+  dma.WritePrivileged(BGCOLOR, env.bgcolor);
 }
 
 void PutDrawEnv(const DrawEnv& env, const ClearRecord* clear) {
-  Dma& gs = TheDma();
-  gs.WriteRegister(FRAME_1, env.frame1);
-  gs.WriteRegister(ZBUF_1, env.zbuf1);
-  gs.WriteRegister(XYOFFSET_1, env.xyoffset1);
-  gs.WriteRegister(SCISSOR_1, env.scissor1);
-  gs.WriteRegister(PRMODECONT, env.prmodecont);
-  gs.WriteRegister(COLCLAMP, env.colclamp);
-  gs.WriteRegister(DTHE, env.dthe);
-  gs.WriteRegister(TEST_1, env.test1);
+  Dma& dma = TheDma();
+  dma.WriteRegister(FRAME_1, env.frame1);
+  dma.WriteRegister(ZBUF_1, env.zbuf1);
+  dma.WriteRegister(XYOFFSET_1, env.xyoffset1);
+  dma.WriteRegister(SCISSOR_1, env.scissor1);
+  dma.WriteRegister(PRMODECONT, env.prmodecont);
+  dma.WriteRegister(COLCLAMP, env.colclamp);
+  dma.WriteRegister(DTHE, env.dthe);
+  dma.WriteRegister(TEST_1, env.test1);
   if (clear != nullptr) {
-    gs.WriteRegister(TEST_1, clear->testa);
-    gs.WriteRegister(PRIM, clear->prim);
-    gs.WriteRegister(RGBAQ, clear->rgbaq);
-    gs.WriteRegister(XYZ2, clear->xyz2a);
-    gs.WriteRegister(XYZ2, clear->xyz2b);
-    gs.WriteRegister(TEST_1, clear->testb);
+    dma.WriteRegister(TEST_1, clear->testa);
+    dma.WriteRegister(PRIM, clear->prim);
+    dma.WriteRegister(RGBAQ, clear->rgbaq);
+    dma.WriteRegister(XYZ2, clear->xyz2a);
+    dma.WriteRegister(XYZ2, clear->xyz2b);
+    dma.WriteRegister(TEST_1, clear->testb);
   }
 }
 
