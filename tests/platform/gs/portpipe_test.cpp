@@ -263,6 +263,26 @@ uint32_t WriteFrameChain(Mem& mem, uint64_t seed) {
   return start;
 }
 
+// The same frame as a subroutine: its END becomes a RET, which ends a
+// chain as END does when the call stack is empty, so that another chain
+// can call it.
+uint32_t WriteFrameSubroutine(Mem& mem, uint64_t seed) {
+  const uint32_t start = WriteFrameChain(mem, seed);
+  mem.Seek(mem.Here() - 16);
+  mem.Tag(gsfront_test::RET, 0);
+  return start;
+}
+
+// A chain that calls a frame, then meets a bad VIF code.
+uint32_t WriteFailingChain(Mem& mem, uint32_t frame) {
+  const uint32_t start = mem.Here();
+  mem.Tag(gsfront_test::CALL, 0, frame);
+  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
+  mem.Qw(0, 0, 0, 0);
+  mem.Tag(gsfront_test::END, 0);
+  return start;
+}
+
 // A chip with its own DMA in front, sending through the pipe or not.
 struct Rig {
   Rig(int threads, bool pipe) : dma(gs) {
@@ -354,14 +374,7 @@ TEST_F(DmaPortPipe, AFailingChainLeavesTheSameResultAndChip) {
          return start;
        }},
       {"a bad VIF code after the frame",
-       [](Mem& mem, uint32_t frame) {
-         const uint32_t start = mem.Here();
-         mem.Tag(gsfront_test::CALL, 0, frame);
-         mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
-         mem.Qw(0, 0, 0, 0);
-         mem.Tag(gsfront_test::END, 0);
-         return start;
-       }},
+       [](Mem& mem, uint32_t frame) { return WriteFailingChain(mem, frame); }},
       {"a packet without end after the frame",
        [](Mem& mem, uint32_t frame) {
          const uint32_t start = mem.Here();
@@ -385,10 +398,7 @@ TEST_F(DmaPortPipe, AFailingChainLeavesTheSameResultAndChip) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Mem mem;
-    // The frame as a subroutine: its END becomes a RET.
-    const uint32_t frame = WriteFrameChain(mem, 9);
-    mem.Seek(mem.Here() - 16);
-    mem.Tag(gsfront_test::RET, 0);
+    const uint32_t frame = WriteFrameSubroutine(mem, 9);
     const uint32_t start = c.write(mem, frame);
     std::vector<std::string> logs[2];
     DmaResult results[2];
@@ -439,21 +449,10 @@ uint32_t WriteSmallChain(Mem& mem, uint64_t seed) {
 // log as sent directly. A run of small sends alone never starts the pipe.
 TEST_F(DmaPortPipe, SendsSwitchBetweenThePipeAndDirectBySize) {
   Mem mem;
-  // The frames end with a RET, which ends a chain as END does when the
-  // call stack is empty, so that the failing chain can call one.
-  uint32_t large[3];
-  for (int i = 0; i < 3; ++i) {
-    large[i] = WriteFrameChain(mem, 31 + i);
-    mem.Seek(mem.Here() - 16);
-    mem.Tag(gsfront_test::RET, 0);
-  }
+  const uint32_t large[3] = {WriteFrameSubroutine(mem, 31), WriteFrameSubroutine(mem, 32),
+                             WriteFrameSubroutine(mem, 33)};
   const uint32_t small[3] = {WriteSmallChain(mem, 41), WriteSmallChain(mem, 42), WriteSmallChain(mem, 43)};
-  // A frame, then a bad VIF code.
-  const uint32_t failing = mem.Here();
-  mem.Tag(gsfront_test::CALL, 0, large[0]);
-  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
-  mem.Qw(0, 0, 0, 0);
-  mem.Tag(gsfront_test::END, 0);
+  const uint32_t failing = WriteFailingChain(mem, large[0]);
   // Normal sends on the GIF channel: a PATH3 packet of a few sprites, and
   // one of many.
   auto gifPacket = [&mem](int sprites) {
@@ -591,12 +590,8 @@ u64 Fnv(const void* data, std::size_t bytes) {
 TEST_F(DmaPortPipe, TheProgramsCallsBetweenPipedSendsSeeTheChipAsWithoutThePipe) {
   using namespace platform::gs;
   Mem mem;
-  uint32_t large[3];
-  for (int i = 0; i < 3; ++i) {
-    large[i] = WriteFrameChain(mem, 51 + i);
-    mem.Seek(mem.Here() - 16);
-    mem.Tag(gsfront_test::RET, 0);
-  }
+  const uint32_t large[3] = {WriteFrameSubroutine(mem, 51), WriteFrameSubroutine(mem, 52),
+                             WriteFrameSubroutine(mem, 53)};
   // The small sends go on the GIF channel, so that the frames' chains
   // alone decide by their size whether a VIF1 chain takes the pipe.
   const uint32_t small = WriteGifChain(mem, {{PRIM, Prim(6)},
@@ -610,12 +605,7 @@ TEST_F(DmaPortPipe, TheProgramsCallsBetweenPipedSendsSeeTheChipAsWithoutThePipe)
                                                 {RGBAQ, Rgbaq(10, 200, 30, 128)},
                                                 {XYZ2, Xyz(Sx(300), Sy(20), 0xFFFFFF)},
                                                 {XYZ2, Xyz(Sx(340), Sy(60), 0xFFFFFF)}});
-  // A frame, then a bad VIF code.
-  const uint32_t failing = mem.Here();
-  mem.Tag(gsfront_test::CALL, 0, large[1]);
-  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
-  mem.Qw(0, 0, 0, 0);
-  mem.Tag(gsfront_test::END, 0);
+  const uint32_t failing = WriteFailingChain(mem, large[1]);
   const uint32_t readTo = mem.At(Mem::kSize - 64 * 1024);
   DisplayEnv disp;
   disp.pmode = 0x02;
@@ -761,18 +751,9 @@ TEST_F(DmaPortPipe, SendsReturningBeforeTheChipLeaveTheSameChipInEveryOrder) {
   using namespace platform::gs;
   static const char* const kOrders[] = {"LSD", "LGRPD", "LRPLSC", "LBSD", "LFSGD", "LLPRGBC", "LGFBLD"};
   Mem mem;
-  uint32_t large[2];
-  for (int i = 0; i < 2; ++i) {
-    large[i] = WriteFrameChain(mem, 71 + i);
-    mem.Seek(mem.Here() - 16);
-    mem.Tag(gsfront_test::RET, 0);
-  }
+  const uint32_t large[2] = {WriteFrameSubroutine(mem, 71), WriteFrameSubroutine(mem, 72)};
   const uint32_t small = WriteSmallChain(mem, 81);
-  const uint32_t failing = mem.Here();
-  mem.Tag(gsfront_test::CALL, 0, large[0]);
-  mem.Tag(gsfront_test::CNT, 1, 0, 0, Vif(0x08));
-  mem.Qw(0, 0, 0, 0);
-  mem.Tag(gsfront_test::END, 0);
+  const uint32_t failing = WriteFailingChain(mem, large[0]);
   // A FINISH behind a few sprites, as a normal send on the GIF channel.
   const uint32_t gifSend = mem.Here();
   {
