@@ -185,7 +185,8 @@ void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); 
 // The queue's draws a picture, in all ("queue-draws") and by cause.
 void ReportQueueDraws(benchmark::State& state) {
   static const char* const kNames[kQueueDrawCauses] = {"overlap", "alone",   "full",    "clut",  "transfer",
-                                                       "texture", "tex-slots", "display", "other", "behind", "in-band"};
+                                                       "texture", "tex-slots", "display", "other", "behind", "in-band",
+                                                       "in-bands"};
   const double pictures = static_cast<double>(state.iterations());
   double all = 0;
   for (int i = 0; i < kQueueDrawCauses; ++i) {
@@ -202,7 +203,8 @@ void ReportQueueDraws(benchmark::State& state) {
   };
   state.counters["queue-waits"] = benchmark::Counter(
       (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap) -
-       handOvers(platform::gs::Gs::QueueDraw::kDecodeBehind) - handOvers(platform::gs::Gs::QueueDraw::kDecodeInBand)) /
+       handOvers(platform::gs::Gs::QueueDraw::kDecodeBehind) - handOvers(platform::gs::Gs::QueueDraw::kDecodeInBand) -
+       handOvers(platform::gs::Gs::QueueDraw::kDecodeInBands)) /
       pictures);
 }
 void ReportPipe(benchmark::State& state) {
