@@ -3205,7 +3205,8 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
 // there, after that band's other work. The level's buffer width is the
 // frame's (a tile in the band of its rows), or narrower (a tile's memory on
 // other rows of the frame, some columns on the next band's); its rows past
-// the frame no queue writes; under a 16-bit layout drawn just before the
+// the frame no queue writes (a frame below, drawn on them at once, writes
+// them in other bands); under a 16-bit layout drawn just before the
 // decode two bands write every tile, which is then decoded behind the
 // queue on every thread. The thread of band 0 is slowed at every band. 2,
 // 4 and 8 threads leave one thread's memory, and the decodes went band by
@@ -3213,7 +3214,7 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
 TEST(GsThreads, ALargeDecodeBandByBandSeesEachBandAsOneThreadLeavesIt) {
   using namespace platform::gs;
   using platform::gs::raster::BandWorkers;
-  enum class After { kNothing, kUpload, kOtherLayout };
+  enum class After { kNothing, kUpload, kOtherLayout, kFrameBelow };
   // (Threaded) how the decodes went: every tile in a band; some tiles
   // behind the queue; either, by whether the last step's 16-bit queue is
   // still drawn.
@@ -3236,6 +3237,8 @@ TEST(GsThreads, ALargeDecodeBandByBandSeesEachBandAsOneThreadLeavesIt) {
        Form::kEither},
       {"a narrower level: tiles on other bands' rows", 8, 0, 448, false, After::kNothing, false, Form::kInBands},
       {"rows past the frame, which no band writes", 10, 360, 150, false, After::kUpload, false, Form::kInBands},
+      {"rows past the frame, then a frame there drawn in other bands", 10, 360, 150, false, After::kFrameBelow, false,
+       Form::kInBands},
       {"tiles two bands of a 16-bit layout write (behind)", 10, 0, 448, false, After::kNothing, true,
        Form::kBehind},
   };
@@ -3285,6 +3288,16 @@ TEST(GsThreads, ALargeDecodeBandByBandSeesEachBandAsOneThreadLeavesIt) {
         }
         if (c.after == After::kUpload)
           Upload(gs, 0, 10, 0x00, 8 + 64 * step, static_cast<u64>(c.v0) + 40, 8, 8, pixels.data(), pixels.size());
+        // A frame whose first rows are the level's rows 448 on, or 480 on,
+        // by turns: it writes them in bands 0 to 2, none of them the band
+        // the decode gave them (its rows' own, or the band the frame of
+        // the step before wrote them in), and it meets nothing queued
+        // before under another layout.
+        if (c.after == After::kFrameBelow) {
+          gs.WriteRegister(FRAME_1, Frame(step % 2 == 0 ? 140 : 150, 10, 0x00));
+          blended(gs, step * 7 + 2, 40, 500, 0, 80);
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+        }
         if (c.after == After::kOtherLayout) {
           gs.WriteRegister(FRAME_1, Frame(0, 10, 0x02));
           blended(gs, step * 7 + 2, 40, 500, 2 * c.v0, 2 * (c.v0 + c.rows));
