@@ -3216,8 +3216,8 @@ TEST(GsThreads, ALargeDecodeBandByBandSeesEachBandAsOneThreadLeavesIt) {
   using platform::gs::raster::BandWorkers;
   enum class After { kNothing, kUpload, kOtherLayout, kFrameBelow };
   // (Threaded) how the decodes went: every tile in a band; some tiles
-  // behind the queue; either, by whether the last step's 16-bit queue is
-  // still drawn.
+  // behind the queue; either, by whether the last steps' queues after the
+  // decode, which write its tiles in other bands, are still drawn.
   enum class Form { kInBands, kBehind, kEither };
   struct Case {
     const char* what;
@@ -3238,7 +3238,7 @@ TEST(GsThreads, ALargeDecodeBandByBandSeesEachBandAsOneThreadLeavesIt) {
       {"a narrower level: tiles on other bands' rows", 8, 0, 448, false, After::kNothing, false, Form::kInBands},
       {"rows past the frame, which no band writes", 10, 360, 150, false, After::kUpload, false, Form::kInBands},
       {"rows past the frame, then a frame there drawn in other bands", 10, 360, 150, false, After::kFrameBelow, false,
-       Form::kInBands},
+       Form::kEither},
       {"tiles two bands of a 16-bit layout write (behind)", 10, 0, 448, false, After::kNothing, true,
        Form::kBehind},
   };
