@@ -1224,7 +1224,8 @@ void AddPart(std::vector<BandPart>& list, uint32_t band, const Gs::Impl::Rect& r
 // Cuts the rectangles of a decode into tiles, a page of the buffer wide
 // and a band's rows (or a page's, when shorter) tall, and gives each to
 // the one band in which the queues write its blocks, or, when none does,
-// to the band its rows would lie in as a frame's; tiles that several
+// to the band its rows would lie in as a frame's (or the last band the
+// queue has kept sets for, if before); tiles that several
 // bands write go to `rest`. A frame sampled as a texture of another width
 // puts a tile's columns past the frame's width on the next band's rows:
 // cut by rows alone, each band of its rows would be written by two bands.
@@ -1237,6 +1238,10 @@ void SplitByBands(const DrawBatch& b, const PsmInfo& f, uint32_t bp, uint32_t bw
       return;
     }
   const uint32_t tileRows = std::min<uint32_t>(f.pageHeight, raster::kBandRows);
+  // A tile no band writes may go to any band: to none past those the
+  // queue keeps sets for already (each band's sets are 4 KiB a queue), so
+  // a level's rows far below the frame add no bands.
+  const auto lastBand = static_cast<uint32_t>(std::max<std::size_t>(b.filling->writtenIn.size(), 1) - 1);
   raster::BlocksAsked tile;
   for (const Gs::Impl::Rect& r : read) {
     if (r.w == 0 || r.h == 0) continue;
@@ -1248,7 +1253,7 @@ void SplitByBands(const DrawBatch& b, const PsmInfo& f, uint32_t bp, uint32_t bw
         tile.Clear();
         ForEachBlockOf(f, bp, bw, t.x, t.y, t.w, t.h, [&tile](uint32_t i) { tile.Set(i); });
         uint32_t band = OneBandWriting(b, tile);
-        if (band == raster::kMaxBands) band = std::min(y >> raster::kBandShift, raster::kMaxBands - 1);
+        if (band == raster::kMaxBands) band = std::min(y >> raster::kBandShift, lastBand);
         if (band < raster::kMaxBands) {
           AddPart(*parts, band, t);
         } else {
