@@ -12,7 +12,8 @@
 // time (bench_main prints it as ns a pixel); (threaded) "queue-draws" the
 // times a picture a drawing queue was handed over or waited for, "qd-*"
 // those by cause (Gs::QueueDraws; "qd-behind" a queue handed over early for
-// a texture decoded behind it), "queue-waits" those that waited. "Rendered" draws
+// a texture decoded behind it on every thread, "qd-in-bands" for one decoded
+// band by band), "queue-waits" those that waited. "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is

@@ -30,8 +30,11 @@
 // primitive may write are stamped as it is queued, so a texture in them is
 // decoded again (a small one whose words turn out unchanged is kept), and
 // a decode waits for the queues as a read would (raster_texture.cpp): a
-// small one for the bands writing its blocks; a large one goes behind the
-// queues instead, split over the drawing threads (DecodeBehind), or, where
+// small one for the bands writing its blocks, or done by the thread of the
+// one band writing them as it ends the band (DecodeInBand); a large one
+// goes behind the queues instead (DecodeBehind), each page of it done by
+// the thread of the one band writing it as it ends the band, the pages
+// several bands write split over every thread once all is drawn, or, where
 // it cannot, waits for the whole queues. The display, LocalMemory, Reset
 // and the settings wait for everything queued.
 //
@@ -257,8 +260,9 @@ struct DrawQueue {
   // its serial (RasterCache::batchSerial) and, per thread, whether pixels
   // fell past memory's end.
   std::function<void(int)> job;
-  // Work behind the queue's primitives (Gs::Impl::DecodeBehind), or alone
-  // in a queue of none: part(i, n) on each of the n drawing threads, once
+  // Work behind the queue's primitives (the pages of a Gs::Impl::DecodeBehind
+  // that several bands write), or alone in a queue of none: part(i, n) on
+  // each of the n drawing threads, once
   // every band of this queue and those before is drawn, and before any
   // band of those after is begun (BandWorkers::Meet). It reads the blocks
   // of texelBlocks, so a write into them waits for the queue whole; it
