@@ -3012,9 +3012,10 @@ TEST(GsThreads, ALargeDecodeBehindTheQueuesSeesEveryPrimitiveBeforeItAndNoneAfte
 
 // A large decode behind the queues reads only the rows and columns it
 // decodes: an upload into the same level's other rows goes in at once,
-// while one into the rows being decoded waits for the queue. Sprites are
+// while one into the rows being decoded waits for them. Sprites are
 // blended over every band, then a sprite samples rows 0..95 of a 512 x 512
-// texture outside the frame (decoded behind the queue), then 8 x 8 texels
+// texture outside the frame (decoded behind the queue, band by band, as no
+// queue writes its rows), then 8 x 8 texels
 // are uploaded into rows far below (or into rows 40..47, sampled), then
 // more sprites, and a sprite samples the rows uploaded into. With the
 // first drawing thread slowed at every band, 2, 4 and 8 threads leave one
