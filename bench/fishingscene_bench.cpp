@@ -12,7 +12,8 @@
 // time (bench_main prints it as ns a pixel); (threaded) "queue-draws" the
 // times a picture a drawing queue was handed over or waited for, "qd-*"
 // those by cause (Gs::QueueDraws; "qd-behind" a queue handed over early for
-// a texture decoded behind it), "queue-waits" those that waited. "Rendered" draws
+// a texture decoded behind it on every thread, "qd-in-bands" for one decoded
+// band by band), "queue-waits" those that waited. "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
@@ -189,7 +190,8 @@ void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); 
 // The queue's draws a picture, in all ("queue-draws") and by cause.
 void ReportQueueDraws(benchmark::State& state) {
   static const char* const kNames[kQueueDrawCauses] = {"overlap", "alone",   "full",    "clut",  "transfer",
-                                                       "texture", "tex-slots", "display", "other", "behind", "in-band"};
+                                                       "texture", "tex-slots", "display", "other", "behind", "in-band",
+                                                       "in-bands"};
   const double pictures = static_cast<double>(state.iterations());
   double all = 0;
   for (int i = 0; i < kQueueDrawCauses; ++i) {
@@ -206,7 +208,8 @@ void ReportQueueDraws(benchmark::State& state) {
   };
   state.counters["queue-waits"] = benchmark::Counter(
       (all - handOvers(platform::gs::Gs::QueueDraw::kFull) - handOvers(platform::gs::Gs::QueueDraw::kOverlap) -
-       handOvers(platform::gs::Gs::QueueDraw::kDecodeBehind) - handOvers(platform::gs::Gs::QueueDraw::kDecodeInBand)) /
+       handOvers(platform::gs::Gs::QueueDraw::kDecodeBehind) - handOvers(platform::gs::Gs::QueueDraw::kDecodeInBand) -
+       handOvers(platform::gs::Gs::QueueDraw::kDecodeInBands)) /
       pictures);
 }
 void ReportPipe(benchmark::State& state) {

@@ -158,6 +158,9 @@ class Gs final : public GsPort {
     kOther,        // the memory handed out, a reset, a setting, the faults
     kDecodeBehind, // the queue handed over for a texture decoded behind it (no wait)
     kDecodeInBand, // the queue handed over for a small decode its band's thread does (no wait)
+    kDecodeInBands,// the queue handed over for a large decode done band by band, each
+                   // part by its band's thread (no wait; kDecodeBehind when some
+                   // rows must still be decoded behind the queue on every thread)
     kCount
   };
   uint64_t QueueDraws(QueueDraw cause) const;

@@ -126,20 +126,26 @@ struct Gs::Impl {
   // Whether work may be queued behind the drawing (DecodeBehind): more than
   // one drawing thread, started.
   bool CanDecodeBehind() const;
-  // Runs part(i, n) for each i below n on the n drawing threads, after
-  // every primitive queued so far is drawn and before any queued later is
-  // begun, and returns at once: a large texture decoded from memory being
-  // drawn, which the game's thread would otherwise wait for whole. The
-  // part reads the blocks of the rectangles `read` of a buffer (a write
-  // into them waits for it) and writes only what no queue reads before it
-  // is done (a decoded picture's rows it lacked). Returns the serial of the
-  // work in the queue (RasterCache::batchSerial): a picture it writes is
-  // kept (Decoded::queuedIn) while it runs. Only when CanDecodeBehind.
+  // Decodes the rectangles `read` of a buffer (decode(r) for each part r of
+  // them, into a picture no queue samples those rows of yet) behind every
+  // primitive queued so far and before any queued later is drawn over them,
+  // and returns at once: a large texture decoded from memory being drawn,
+  // which the game's thread would otherwise wait for whole. The rectangles
+  // are cut into tiles of a page; a tile whose blocks the queues write in
+  // one band alone (or in none) is decoded by the thread that draws that
+  // band, as it ends the band of the queue being filled (handed over now),
+  // with no meeting of the threads; the others on every thread once every
+  // band of the queues is drawn, the threads meeting before and after. A
+  // write into the blocks read waits for it; queued primitives that sample
+  // `picture` later wait on their threads for every band's part. Returns
+  // the serial of the work in the queue (RasterCache::batchSerial): the
+  // picture is kept (Decoded::queuedIn) while it runs. Only when
+  // CanDecodeBehind.
   struct Rect {
     uint32_t x, y, w, h;
   };
-  uint64_t DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
-                        const std::vector<Rect>& read);
+  uint64_t DecodeBehind(std::function<void(const Rect&)> decode, const uint32_t* picture, const PsmInfo& f,
+                        uint32_t bp, uint32_t bw, const std::vector<Rect>& read);
   // Runs work() on the drawing thread that draws the one band in which the
   // queues write the blocks of the rectangles `read` of a buffer, as it
   // ends that band of the queue being filled (handed over now), and returns

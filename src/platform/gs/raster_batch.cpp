@@ -30,8 +30,11 @@
 // primitive may write are stamped as it is queued, so a texture in them is
 // decoded again (a small one whose words turn out unchanged is kept), and
 // a decode waits for the queues as a read would (raster_texture.cpp): a
-// small one for the bands writing its blocks; a large one goes behind the
-// queues instead, split over the drawing threads (DecodeBehind), or, where
+// small one for the bands writing its blocks, or done by the thread of the
+// one band writing them as it ends the band (DecodeInBand); a large one
+// goes behind the queues instead (DecodeBehind), each page of it done by
+// the thread of the one band writing it as it ends the band, the pages
+// several bands write split over every thread once all is drawn, or, where
 // it cannot, waits for the whole queues. The display, LocalMemory, Reset
 // and the settings wait for everything queued.
 //
@@ -109,6 +112,10 @@ struct BlocksAsked {
   uint64_t words[BlockSet::kWords];
   uint32_t from = BlockSet::kWords, to = 0;
   BlocksAsked() {}  // words outside [from, to) are left unset
+  void Clear() {
+    from = BlockSet::kWords;
+    to = 0;
+  }
   void Set(uint32_t i) {
     const uint32_t w = i >> 6;
     if (from >= to) {
@@ -194,7 +201,7 @@ struct DrawQueue {
       run.triangle = triangle;
     }
     const raster::Setup* st;
-    uint32_t type;
+    uint32_t type;  // the primitive's, with kSamplesDecoding (below) when it samples a picture still decoded
     uint32_t bandFrom, bandTo;  // the box's first and last band (a run's: all its triangles')
     uint32_t triangles = 0;     // a run's triangles; 0: one primitive, in v
     union {
@@ -253,40 +260,52 @@ struct DrawQueue {
   // its serial (RasterCache::batchSerial) and, per thread, whether pixels
   // fell past memory's end.
   std::function<void(int)> job;
-  // Work behind the queue's primitives (Gs::Impl::DecodeBehind), or alone
-  // in a queue of none: part(i, n) on each of the n drawing threads, once
+  // Work behind the queue's primitives (the pages of a Gs::Impl::DecodeBehind
+  // that several bands write), or alone in a queue of none: part(i, n) on
+  // each of the n drawing threads, once
   // every band of this queue and those before is drawn, and before any
   // band of those after is begun (BandWorkers::Meet). It reads the blocks
   // of texelBlocks, so a write into them waits for the queue whole; it
   // writes nothing a queue draws on or reads before it is done.
   std::function<void(int, int)> behind;
-  // A small decode (Gs::Impl::DecodeInBand) done by the thread that draws
-  // band inBandAt, once it has drawn that band's commands and before it
-  // says the band is drawn: what it reads is then as one thread leaves it,
-  // and whatever waits for the band (a write into its blocks, the next
-  // queue's thread taking the band over) waits for it too.
-  std::function<void()> inBand;
-  uint32_t inBandAt = 0;
-  // The words it reads, under the texture's layout: a later queue drawing
-  // on them under another layout may write its blocks in another band
-  // (NeedBeforeFollowing). Under the same layout it writes them in this
-  // band, which the band's hand-over covers.
-  raster::BatchRegion inBandRead;
-  // The low half of `serial` once inBand has run here: never set back, so
-  // a queue that samples the picture waits for the value of the serial it
-  // was decoded in, whatever this queue holds by then. Its waiters asleep
-  // are counted, so the thread that decodes wakes only when one sleeps.
+  // A decode done band by band (Gs::Impl::DecodeInBand, DecodeBehind):
+  // for each band of inBandBands, the thread that draws the band runs
+  // inBand(band), that band's part, once it has drawn the band's commands
+  // and before it says the band is drawn. The queues write the blocks a
+  // part reads in that band alone, so what it reads is then as one thread
+  // leaves it, and whatever waits for the band (a write into its blocks,
+  // the next queue's thread taking the band over) waits for it too. No
+  // thread waits for another to begin its part.
+  std::function<void(uint32_t band)> inBand;
+  uint64_t inBandBands = 0;
+  // The blocks each band's part reads (for the bands of inBandBands), all
+  // in the words [inBandReadFrom, inBandReadTo) of the sets: a later queue
+  // that writes one in another band waits for the part (NeedBeforeFollowing);
+  // one that writes it in the same band is drawn there after it.
+  std::vector<raster::BlockSet> inBandReads;
+  uint32_t inBandReadFrom = 0, inBandReadTo = 0;
+  // The parts not yet done; the last to end says the decode is done.
+  std::atomic<uint32_t> inBandLeft{0};
+  // The low half of `serial` once every part has run here: never set back,
+  // so a queue that samples the picture waits for the value of the serial
+  // it was decoded in, whatever this queue holds by then. Its waiters
+  // asleep are counted, so the thread that ends the decode wakes only when
+  // one sleeps.
   std::atomic<uint32_t> inBandDone{0};
   std::atomic<uint32_t> inBandSleepers{0};
-  // The in-band decodes of earlier queues whose pictures this one samples,
-  // and its first command that samples one: a thread waits for them all
-  // before it draws that command (or any later one) in any band.
+  // The in-band decodes of earlier queues whose pictures this one samples.
+  // The commands that sample one carry kSamplesDecoding in their type: a
+  // thread waits for them all before it draws the first such command it
+  // meets in its bands, and draws its work before that without waiting.
   struct DecodeWait {
     DrawQueue* in;
     uint32_t serial;
   };
   std::vector<DecodeWait> decodeWaits;
-  std::size_t decodeWaitFrom = SIZE_MAX;
+  static constexpr uint32_t kSamplesDecoding = 1u << 31;
+  // Whether the set-up queued last samples such a picture (its commands are
+  // marked so).
+  bool lastSetupSamplesDecoding = false;
   uint32_t generation = 0;
   uint64_t serial = 0;
   std::vector<char> cuts;
@@ -342,8 +361,14 @@ struct DrawQueue {
   void Clear() {
     behind = nullptr;
     inBand = nullptr;
+    for (uint64_t m = inBandBands; m != 0; m &= m - 1) {
+      uint64_t* words = inBandReads[static_cast<uint32_t>(std::countr_zero(m))].words;
+      std::memset(words + inBandReadFrom, 0, (inBandReadTo - inBandReadFrom) * sizeof(uint64_t));
+    }
+    inBandBands = 0;
+    inBandReadFrom = inBandReadTo = 0;
     decodeWaits.clear();
-    decodeWaitFrom = SIZE_MAX;
+    lastSetupSamplesDecoding = false;
     commands.clear();
     runVertices.clear();
     runBands.clear();
@@ -571,9 +596,22 @@ bool NeedBeforeFollowing(const DrawQueue& earlier, const DrawQueue& later, uint6
   for (const BatchRegion& r : later.pixels)
     meets = meets || AnyOverlap(earlier.pixels, r, true) || AnyOverlap(earlier.reads, r, false);
   for (const BatchRegion& r : later.reads) meets = meets || AnyOverlap(earlier.pixels, r, false);
-  if (earlier.inBand)
-    for (const BatchRegion& r : later.pixels)
-      meets = meets || (r.Overlaps(earlier.inBandRead) && r.layout != earlier.inBandRead.layout);
+  // A block a part of a decode in the earlier queue's bands reads, written
+  // by the later in another band: that band's thread could write it
+  // before the part's thread read it.
+  if (earlier.inBandBands != 0)
+    for (uint32_t band = 0; band < later.writtenIn.size(); ++band) {
+      if ((later.bands >> band & 1) == 0) continue;
+      const uint64_t* written = later.writtenIn[band].words;
+      const uint64_t others = earlier.inBandBands & ~(uint64_t{1} << band);
+      for (uint32_t w = earlier.inBandReadFrom; w < earlier.inBandReadTo; ++w) {
+        if (written[w] == 0) continue;
+        for (uint64_t m = others; m != 0; m &= m - 1) {
+          const auto part = static_cast<uint32_t>(std::countr_zero(m));
+          if ((written[w] & earlier.inBandReads[part].words[w]) != 0) wait(earlier.owner[part], part + 1);
+        }
+      }
+    }
   if (!meets) return any;
   // Every block the later queue touches, as if it wrote them all.
   raster::BlocksAsked touched;
@@ -641,8 +679,8 @@ void WakeAllOn(std::atomic<uint32_t>& word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-// On the thread that drew the decode's band: says the decode is done, and
-// wakes the threads asleep on it, if any (the store and the count's load
+// On the thread that ended the decode's last part: says the decode is
+// done, and wakes the threads asleep on it, if any (the store and the count's load
 // against a sleeper's count and load, all sequentially consistent: either
 // it sees the decode done or it is counted before this looks).
 void DecodedInBand(DrawQueue& q) {
@@ -651,9 +689,10 @@ void DecodedInBand(DrawQueue& q) {
 }
 
 // On a drawing thread, before the first command of q that samples a
-// picture decoded in a band of an earlier queue: waits for those decodes.
-// They are done in the band their thread draws first of its own, mostly
-// long before.
+// picture decoded in the bands of an earlier queue: waits for those
+// decodes, every part of each. A part is done as its band of that queue
+// ends, so only a thread that gets to the first sampling command before
+// the last part is done waits, and only from that command on.
 void WaitForDecodesInBand(const DrawQueue& q) {
   for (const DrawQueue::DecodeWait& w : q.decodeWaits) {
     std::atomic<uint32_t>& word = w.in->inBandDone;
@@ -673,7 +712,7 @@ void WaitForDecodesInBand(const DrawQueue& q) {
 // for first.
 void HandOver(Gs::Impl& s, DrawBatch& b) {
   RetireDrawn(s, b);
-  if (b.filling->commands.empty() && !b.filling->behind && !b.filling->inBand) {
+  if (b.filling->commands.empty() && !b.filling->behind && b.filling->inBandBands == 0) {
     Retire(s, b);
     return;
   }
@@ -711,32 +750,32 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   // of a thread's bands is set up once a band.)
   q->job = [q, gs, cuts, workers, count](int index) {
     bool cut = false;
-    const DrawQueue::Command* waitAt =
-        q->decodeWaits.empty() ? nullptr : q->commands.data() + std::min(q->decodeWaitFrom, q->commands.size());
+    bool waited = q->decodeWaits.empty();
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
       for (const DrawQueue::Command& c : q->commands) {
         if (band < c.bandFrom || band > c.bandTo) continue;
-        if (&c == waitAt || (waitAt != nullptr && &c > waitAt)) {
+        if (!waited && (c.type & DrawQueue::kSamplesDecoding) != 0) {
           WaitForDecodesInBand(*q);
-          waitAt = nullptr;
+          waited = true;
         }
+        const uint32_t type = c.type & ~DrawQueue::kSamplesDecoding;
         raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
         sp.bandCount = raster::kMaxBands;  // every band's index is below it: this band alone
         sp.bandIndex = band;
         if (c.triangles == 0) {
-          raster::DrawShape(sp, c.type, c.v);
+          raster::DrawShape(sp, type, c.v);
           continue;
         }
         const Vertex* v = &q->runVertices[c.run.vertex];
         const DrawQueue::BandRange* r = &q->runBands[c.run.triangle];
-        const uint32_t step = c.type == 4 ? 1 : 3;
+        const uint32_t step = type == 4 ? 1 : 3;
         for (uint32_t k = 0; k < c.triangles; ++k)
-          if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, c.type, v + k * step);
+          if (band >= r[k].from && band <= r[k].to) raster::DrawShape(sp, type, v + k * step);
       }
-      if (band == q->inBandAt && q->inBand) {
-        q->inBand();
-        DecodedInBand(*q);
+      if ((q->inBandBands >> band & 1) != 0) {
+        q->inBand(band);
+        if (q->inBandLeft.fetch_sub(1) == 1) DecodedInBand(*q);
       }
       workers->Reached(index, band + 1);
     }
@@ -824,13 +863,14 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
     q.anyTexels = true;
   }
   if (q.setups.empty() || !SameSetup(q.setups.back(), st)) q.setups.push_back(st);
+  bool samples = false;
   if (st.tme) {
     const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
     for (raster::Decoded& d : s.raster->decoded)
       for (int i = 0; i <= levels; ++i)
         if (d.rgba.get() == st.tex.data[i]) d.queuedIn = s.raster->batchSerial;
-    // A picture an earlier queue still decodes in a band: this queue's
-    // threads wait for it from this primitive on.
+    // A picture an earlier queue still decodes in its bands: this queue's
+    // threads wait for it at the commands of this set-up.
     for (const DrawBatch::InBand& d : b.inBand)
       for (int i = 0; i <= levels; ++i) {
         if (d.picture != st.tex.data[i]) continue;
@@ -838,9 +878,10 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
         const bool known = std::any_of(q.decodeWaits.begin(), q.decodeWaits.end(),
                                        [&](const DrawQueue::DecodeWait& w) { return w.in == d.in && w.serial == serial; });
         if (!known) q.decodeWaits.push_back({d.in, serial});
-        q.decodeWaitFrom = std::min(q.decodeWaitFrom, q.commands.size());
+        samples = true;
       }
   }
+  q.lastSetupSamplesDecoding = samples;
 }
 
 }  // namespace
@@ -1026,13 +1067,16 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         q.AddBand(band, uint64_t{bw} * (bottom - top + 1));
       }
       q.MarkBox(st, bx, by, x1, y1);
+      // The commands of a set-up of the same pictures are marked alike, so
+      // a run still joins its next triangle.
+      const uint32_t queued = type | (q.lastSetupSamplesDecoding ? DrawQueue::kSamplesDecoding : 0);
       if (type == 4 || type == 3) {
         // Joins the last command when that is a run of this type under this
         // set-up; a strip's triangle only when it comes from the strip's
         // next vertex after the run's last triangle (no other vertex or
         // PRIM write between, no triangle of it left out).
         const DrawQueue::Command* last = q.commands.empty() ? nullptr : &q.commands.back();
-        const bool next = sameAsLast && last->triangles != 0 && last->type == type &&
+        const bool next = sameAsLast && last->triangles != 0 && last->type == queued &&
                           (type == 3 || q.runKick + 1 == kicks);
         if (next) {
           DrawQueue::Command& c = q.commands.back();
@@ -1047,13 +1091,13 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
         } else {
           const auto vertex = static_cast<uint32_t>(q.runVertices.size());
           const auto triangle = static_cast<uint32_t>(q.runBands.size());
-          q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, vertex, triangle);
+          q.commands.emplace_back(&q.setups.back(), queued, bandFrom, bandTo, vertex, triangle);
           q.runVertices.insert(q.runVertices.end(), v, v + 3);
         }
         q.runBands.push_back({static_cast<uint8_t>(bandFrom), static_cast<uint8_t>(bandTo)});
         q.runKick = kicks;
       } else {
-        q.commands.emplace_back(&q.setups.back(), type, bandFrom, bandTo, v, vertices);
+        q.commands.emplace_back(&q.setups.back(), queued, bandFrom, bandTo, v, vertices);
       }
       ++q.primitives;
       if (q.primitives >= raster::kMaxQueued ||
@@ -1142,29 +1186,6 @@ bool Gs::Impl::CanDecodeBehind() const {
   return threads >= 2 && !referencePath && batch && batch->workers && batch->workers->Count() == threads;
 }
 
-uint64_t Gs::Impl::DecodeBehind(std::function<void(int, int)> part, const PsmInfo& f, uint32_t bp, uint32_t bw,
-                                const std::vector<Rect>& read) {
-  DrawBatch& b = *batch;
-  // Behind everything queued so far: with the queue being filled, as its
-  // end, or alone in a queue of its own when that holds nothing. It takes
-  // no place of its own beside the queue it ends, so a decode meeting the
-  // queues with every place taken waits no more than that queue would.
-  DrawQueue* q = b.filling;
-  if (!q->commands.empty()) ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeBehind)];
-  q->anyTexels = true;
-  // Only the blocks of the rows and columns it decodes: an upload beside
-  // them (into the level's other rows, or another texture past the frame
-  // in a level larger than what is sampled) need not wait for the queue.
-  for (const Rect& r : read)
-    if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [q](uint32_t i) { q->texelBlocks.Set(i); })) {
-      for (uint64_t& word : q->texelBlocks.words) word = ~uint64_t{0};
-      break;
-    }
-  q->behind = std::move(part);
-  HandOver(*this, b);
-  return q->serial;
-}
-
 namespace {
 
 // The one band in which the queues filled and being drawn write blocks of
@@ -1185,7 +1206,166 @@ uint32_t OneBandWriting(const DrawBatch& b, const raster::BlocksAsked& touched) 
   return band;
 }
 
+// A part of a decode done in a band: a rectangle of the buffer decoded.
+struct BandPart {
+  uint32_t band;
+  Gs::Impl::Rect r;
+};
+
+// Adds a rectangle to a list, joined to the last one when it goes on from
+// it in the same rows (and, for parts, the same band).
+void AddPart(std::vector<BandPart>& list, uint32_t band, const Gs::Impl::Rect& r) {
+  if (!list.empty()) {
+    BandPart& last = list.back();
+    if (last.band == band && last.r.y == r.y && last.r.h == r.h && last.r.x + last.r.w == r.x) {
+      last.r.w += r.w;
+      return;
+    }
+  }
+  list.push_back({band, r});
+}
+
+// Cuts the rectangles of a decode into tiles, a page of the buffer wide
+// and a band's rows (or a page's, when shorter) tall, and gives each to
+// the one band in which the queues write its blocks, or, when none does,
+// to the band its rows would lie in as a frame's (or the last band the
+// queue has kept sets for, if before); tiles that several
+// bands write go to `rest`. A frame sampled as a texture of another width
+// puts a tile's columns past the frame's width on the next band's rows:
+// cut by rows alone, each band of its rows would be written by two bands.
+void SplitByBands(const DrawBatch& b, const PsmInfo& f, uint32_t bp, uint32_t bw,
+                  const std::vector<Gs::Impl::Rect>& read, std::vector<BandPart>* parts,
+                  std::vector<BandPart>* rest) {
+  for (const Gs::Impl::Rect& r : read)
+    if (r.x + r.w > 2048 || r.y + r.h > 2048) {
+      for (const Gs::Impl::Rect& all : read) rest->push_back({0, all});
+      return;
+    }
+  const uint32_t tileRows = std::min<uint32_t>(f.pageHeight, raster::kBandRows);
+  // A tile no band writes may go to any band: to none past those the
+  // queue keeps sets for already (each band's sets are 4 KiB a queue), so
+  // a level's rows far below the frame add no bands.
+  const auto lastBand = static_cast<uint32_t>(std::max<std::size_t>(b.filling->writtenIn.size(), 1) - 1);
+  raster::BlocksAsked tile;
+  for (const Gs::Impl::Rect& r : read) {
+    if (r.w == 0 || r.h == 0) continue;
+    for (uint32_t y = r.y; y < r.y + r.h;) {
+      const uint32_t y1 = std::min(r.y + r.h, (y / tileRows + 1) * tileRows);
+      for (uint32_t x = r.x; x < r.x + r.w;) {
+        const uint32_t x1 = std::min(r.x + r.w, ((x >> f.pageWidthShift) + 1) << f.pageWidthShift);
+        const Gs::Impl::Rect t{x, y, x1 - x, y1 - y};
+        tile.Clear();
+        ForEachBlockOf(f, bp, bw, t.x, t.y, t.w, t.h, [&tile](uint32_t i) { tile.Set(i); });
+        uint32_t band = OneBandWriting(b, tile);
+        if (band == raster::kMaxBands) band = std::min(y >> raster::kBandShift, lastBand);
+        if (band < raster::kMaxBands) {
+          AddPart(*parts, band, t);
+        } else {
+          AddPart(*rest, 0, t);
+        }
+        x = x1;
+      }
+      y = y1;
+    }
+  }
+}
+
+// Puts a decode's parts into the queue being filled, each to be done by
+// the thread that draws its band (DrawQueue::inBand), the bands forced into
+// the queue so that a band that changes hands is waited for
+// (NeedBeforeFollowing) as for a band drawn.
+void PutInBands(DrawQueue& q, std::function<void(uint32_t)> run, const std::vector<BandPart>& parts,
+                const PsmInfo& f, uint32_t bp, uint32_t bw) {
+  uint32_t from = raster::BlockSet::kWords, to = 0;
+  for (const BandPart& p : parts) {
+    q.bands |= uint64_t{1} << p.band;
+    q.inBandBands |= uint64_t{1} << p.band;
+    if (q.writtenIn.size() <= p.band) {
+      q.writtenIn.resize(p.band + 1);
+      q.testedIn.resize(p.band + 1);
+    }
+    if (q.inBandReads.size() <= p.band) q.inBandReads.resize(p.band + 1);
+    raster::BlockSet& set = q.inBandReads[p.band];
+    ForEachBlockOf(f, bp, bw, p.r.x, p.r.y, p.r.w, p.r.h, [&set, &from, &to](uint32_t i) {
+      set.Set(i);
+      from = std::min(from, i >> 6);
+      to = std::max(to, (i >> 6) + 1);
+    });
+  }
+  q.inBandReadFrom = std::min(from, to);
+  q.inBandReadTo = to;
+  q.inBand = std::move(run);
+  q.inBandLeft.store(static_cast<uint32_t>(std::popcount(q.inBandBands)));
+}
+
+// Once the queue with a decode in its bands is handed over (the drawing
+// threads never look at them): a write into the blocks read, by the game's
+// thread (a transfer) waits for their band and so for its part, as for a
+// depth buffer tested there. Marked before, they would have made this
+// queue wait for the earlier queues' writers of the blocks as a later
+// writer would. Its samplers queued later wait for it on their threads.
+void AfterInBands(DrawBatch& b, DrawQueue& q, const uint32_t* picture) {
+  for (uint64_t m = q.inBandBands; m != 0; m &= m - 1) {
+    const auto band = static_cast<uint32_t>(std::countr_zero(m));
+    uint64_t* tested = q.testedIn[band].words;
+    const uint64_t* read = q.inBandReads[band].words;
+    for (uint32_t w = q.inBandReadFrom; w < q.inBandReadTo; ++w) tested[w] |= read[w];
+  }
+  b.inBand.push_back({&q, q.serial, picture});
+}
+
 }  // namespace
+
+uint64_t Gs::Impl::DecodeBehind(std::function<void(const Rect&)> decode, const uint32_t* picture, const PsmInfo& f,
+                                uint32_t bp, uint32_t bw, const std::vector<Rect>& read) {
+  DrawBatch& b = *batch;
+  RetireDrawn(*this, b);
+  // Behind everything queued so far: with the queue being filled, as its
+  // end, or alone in a queue of its own when that holds nothing. It takes
+  // no place of its own beside the queue it ends, so a decode meeting the
+  // queues with every place taken waits no more than that queue would.
+  DrawQueue* q = b.filling;
+  std::vector<BandPart> parts, rest;
+  SplitByBands(b, f, bp, bw, read, &parts, &rest);
+  if (!q->commands.empty())
+    ++queueDraws[static_cast<int>(rest.empty() ? Gs::QueueDraw::kDecodeInBands : Gs::QueueDraw::kDecodeBehind)];
+  if (!rest.empty()) {
+    // Tiles that several bands write are decoded once every band is drawn,
+    // on every thread. Only the blocks of the rows and columns it decodes
+    // are marked: an upload beside them (into the level's other rows, or
+    // another texture past the frame in a level larger than what is
+    // sampled) need not wait for the queue.
+    q->anyTexels = true;
+    int64_t rows = 0;
+    for (const BandPart& p : rest) {
+      rows += p.r.h;
+      ForEachBlockOf(f, bp, bw, p.r.x, p.r.y, p.r.w, p.r.h, [q](uint32_t i) { q->texelBlocks.Set(i); });
+    }
+    // Their rows shared out evenly.
+    q->behind = [decode, rest, rows](int index, int n) {
+      const int64_t from = rows * index / n, to = rows * (index + 1) / n;  // [from, to) of all rows
+      int64_t at = 0;
+      for (const BandPart& p : rest) {
+        const int64_t lo = std::max(from, at), hi = std::min(to, at + p.r.h);
+        if (lo < hi)
+          decode({p.r.x, static_cast<uint32_t>(p.r.y + (lo - at)), p.r.w, static_cast<uint32_t>(hi - lo)});
+        at += p.r.h;
+      }
+    };
+  }
+  if (!parts.empty()) {
+    PutInBands(
+        *q,
+        [decode = std::move(decode), parts](uint32_t band) {
+          for (const BandPart& p : parts)
+            if (p.band == band) decode(p.r);
+        },
+        parts, f, bp, bw);
+  }
+  HandOver(*this, b);
+  if (!parts.empty()) AfterInBands(b, *q, picture);
+  return q->serial;
+}
 
 bool Gs::Impl::WrittenInOneBand(const PsmInfo& f, uint32_t bp, uint32_t bw, const Rect& r) {
   if (!CanDecodeBehind() || r.w == 0 || r.h == 0) return false;
@@ -1200,15 +1380,11 @@ uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* pict
   DrawBatch& b = *batch;
   RetireDrawn(*this, b);
   raster::BlocksAsked touched;
-  uint32_t x1 = 0, y1 = 0;
   for (const Rect& r : read) {
     if (r.w == 0 || r.h == 0) continue;
     if (!raster::ForEachBlockOf(f, bp, bw, r.x, r.y, r.w, r.h, [&touched](uint32_t i) { touched.Set(i); })) return 0;
-    x1 = std::max(x1, r.x + r.w - 1);
-    y1 = std::max(y1, r.y + r.h - 1);
   }
-  raster::BatchRegion region;
-  if (touched.from >= touched.to || !raster::BufferWords(f, bp, bw, x1, y1, &region.from, &region.to)) return 0;
+  if (touched.from >= touched.to) return 0;
   // The one band the queues write its blocks in. Only then does one thread
   // leave them as they are at this point in the commands' order: each queue
   // draws that band on one thread, and the band's next owner takes it over
@@ -1216,33 +1392,14 @@ uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* pict
   // decoded at once.
   const uint32_t band = OneBandWriting(b, touched);
   if (band >= raster::kMaxBands) return 0;
-  // Its words under its own layout lie in that band's rows when its rows do:
-  // a later queue drawing on them so draws them in the band. Else any later
-  // queue drawing on them waits for the band (NeedBeforeFollowing).
-  uint32_t y0 = UINT32_MAX;
+  std::vector<BandPart> parts;
   for (const Rect& r : read)
-    if (r.w != 0 && r.h != 0) y0 = std::min(y0, r.y);
-  region.layout = (y0 >> raster::kBandShift) == band && (y1 >> raster::kBandShift) == band
-                      ? raster::LayoutOf(bp, bw, f.psm)
-                      : raster::kNoLayout;
+    if (r.w != 0 && r.h != 0) parts.push_back({band, r});
   DrawQueue& q = *b.filling;
-  q.bands |= uint64_t{1} << band;
-  if (q.writtenIn.size() <= band) {
-    q.writtenIn.resize(band + 1);
-    q.testedIn.resize(band + 1);
-  }
-  q.inBand = std::move(work);
-  q.inBandAt = band;
+  PutInBands(q, [work = std::move(work)](uint32_t) { work(); }, parts, f, bp, bw);
   ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeInBand)];
   HandOver(*this, b);
-  // Once handed over (the drawing threads never look at them): a write
-  // into the blocks read, by the game's thread or a later queue, waits for
-  // the band and so for the decode, as for a depth buffer tested there.
-  // Marked before, they would have made this queue wait for the earlier
-  // queues' writers of the blocks as a later writer would.
-  for (uint32_t w = touched.from; w < touched.to; ++w) q.testedIn[band].words[w] |= touched.words[w];
-  q.inBandRead = region;
-  b.inBand.push_back({&q, q.serial, picture});
+  AfterInBands(b, q, picture);
   return q.serial;
 }
 

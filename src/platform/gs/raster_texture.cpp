@@ -499,34 +499,23 @@ bool GoesBehind(const Gs::Impl& s, const Decoded& d, uint64_t asked) {
   return blocks > kWordsKeptUpTo;
 }
 
-// Hands the gathered areas to the drawing threads, their rows shared out
-// evenly; d stays kept while they run.
+// Hands the gathered areas to the drawing threads, band by band where
+// the queues let (Gs::Impl::DecodeBehind); d stays kept while they run.
 void SendBehind(Gs::Impl& s, const TexState& t, const TexLevel& lv, Decoded& d, Behind& behind) {
   if (behind.areas.empty()) return;
-  int64_t rows = 0;
   std::vector<Gs::Impl::Rect> read;
-  for (const Behind::Area& a : behind.areas) {
-    rows += int64_t{a.y1} - a.y0 + 1;
+  for (const Behind::Area& a : behind.areas)
     read.push_back({static_cast<uint32_t>(a.x0), static_cast<uint32_t>(a.y0), static_cast<uint32_t>(a.x1 - a.x0 + 1),
                     static_cast<uint32_t>(a.y1 - a.y0 + 1)});
-  }
   const uint32_t* mem = s.mem.get();
   uint32_t* out = d.rgba.get();
   // The set-up's state changes with the next primitive: the decode keeps
   // its own copy (the palette included).
-  auto part = [mem, out, tex = t, level = lv, areas = std::move(behind.areas), rows](int index, int parts) {
-    const int64_t from = rows * index / parts, to = rows * (index + 1) / parts;  // [from, to) of all rows
-    int64_t at = 0;
-    for (const Behind::Area& a : areas) {
-      const int64_t n = int64_t{a.y1} - a.y0 + 1;
-      const int64_t lo = std::max(from, at), hi = std::min(to, at + n);
-      if (lo < hi)
-        DecodeRows(mem, tex, level, static_cast<int32_t>(a.y0 + (lo - at)), static_cast<int32_t>(a.y0 + (hi - at) - 1),
-                   a.x0, a.x1, out);
-      at += n;
-    }
+  auto decode = [mem, out, tex = t, level = lv](const Gs::Impl::Rect& r) {
+    DecodeRows(mem, tex, level, static_cast<int32_t>(r.y), static_cast<int32_t>(r.y + r.h - 1),
+               static_cast<int32_t>(r.x), static_cast<int32_t>(r.x + r.w - 1), out);
   };
-  const uint64_t serial = s.DecodeBehind(std::move(part), *t.f, lv.tbp, lv.tbw, read);
+  const uint64_t serial = s.DecodeBehind(std::move(decode), out, *t.f, lv.tbp, lv.tbw, read);
   d.queuedIn = std::max(d.queuedIn, serial);
 }
 

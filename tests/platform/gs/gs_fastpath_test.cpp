@@ -3000,7 +3000,8 @@ TEST(GsThreads, ALargeDecodeBehindTheQueuesSeesEveryPrimitiveBeforeItAndNoneAfte
       if (step % 4 == 3) Upload(gs, 0, 10, 0x00, 8 + 40 * step, 100 * (step % 5) + 8, 8, 8, pixels.data(), pixels.size());
     }
     if (kCounts[k] > 1) {
-      EXPECT_GT(gs.QueueDraws(Gs::QueueDraw::kDecodeBehind), 0u) << kCounts[k] << " threads";
+      EXPECT_GT(gs.QueueDraws(Gs::QueueDraw::kDecodeBehind) + gs.QueueDraws(Gs::QueueDraw::kDecodeInBands), 0u)
+          << kCounts[k] << " threads";
     }
     const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
     memory[k].assign(m, m + Gs::kLocalMemoryBytes);
@@ -3011,9 +3012,10 @@ TEST(GsThreads, ALargeDecodeBehindTheQueuesSeesEveryPrimitiveBeforeItAndNoneAfte
 
 // A large decode behind the queues reads only the rows and columns it
 // decodes: an upload into the same level's other rows goes in at once,
-// while one into the rows being decoded waits for the queue. Sprites are
+// while one into the rows being decoded waits for them. Sprites are
 // blended over every band, then a sprite samples rows 0..95 of a 512 x 512
-// texture outside the frame (decoded behind the queue), then 8 x 8 texels
+// texture outside the frame (decoded behind the queue, band by band, as no
+// queue writes its rows), then 8 x 8 texels
 // are uploaded into rows far below (or into rows 40..47, sampled), then
 // more sprites, and a sprite samples the rows uploaded into. With the
 // first drawing thread slowed at every band, 2, 4 and 8 threads leave one
@@ -3064,12 +3066,16 @@ TEST(GsThreads, AnUploadBesideTheRowsDecodedBehindTheQueueDoesNotWaitForThem) {
       blended(gs, 0);
       static_cast<void>(static_cast<const Gs&>(gs).LocalMemory());
       blended(gs, 1);
-      const uint64_t behind = gs.QueueDraws(Gs::QueueDraw::kDecodeBehind);
+      // Decoded behind the queue, band by band: no queue writes its rows.
+      const auto decodes = [&gs] {
+        return gs.QueueDraws(Gs::QueueDraw::kDecodeBehind) + gs.QueueDraws(Gs::QueueDraw::kDecodeInBands);
+      };
+      const uint64_t behind = decodes();
       sampled(gs, 0, 8);
       const uint64_t waited = gs.QueueDraws(Gs::QueueDraw::kTransfer);
       Upload(gs, kTexture, 8, 0x00, 64, c.y, 8, 8, pixels.data(), pixels.size());
       if (kCounts[k] > 1) {
-        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kDecodeBehind) - behind, 1u) << c.what << ", " << kCounts[k] << " threads";
+        EXPECT_EQ(decodes() - behind, 1u) << c.what << ", " << kCounts[k] << " threads";
         EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - waited, c.waits ? 1u : 0u)
             << c.what << ", " << kCounts[k] << " threads";
       }
@@ -3180,6 +3186,136 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
           EXPECT_GE(n, 5u) << c.what << ", " << threads << " threads";
         } else {
           EXPECT_EQ(n, 0u) << c.what << ", " << threads << " threads";
+        }
+      }
+    });
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
+
+// A large texture decoded from the frame just drawn is cut into tiles of a
+// page, and each tile whose blocks the queues write in one band alone (or
+// in none) is decoded by the thread of that band as it ends the band, with
+// no meeting of the threads; the primitives that sample the picture wait
+// on their threads, at their first sampling command, for every band's
+// part. Each step blends sprites over every band (over the texture's rows),
+// samples rows of a 1024 x 512 level over the frame onto a sprite, then, by
+// the case, uploads into the rows decoded, or blends over them under a
+// 16-bit layout of the same memory (whose bands are not the frame's),
+// blends beside the texture in band 12 and samples the same rows again
+// there, after that band's other work. The level's buffer width is the
+// frame's (a tile in the band of its rows), or narrower (a tile's memory on
+// other rows of the frame, some columns on the next band's); its rows past
+// the frame no queue writes (a frame below, drawn on them at once, writes
+// them in other bands); under a 16-bit layout drawn just before the
+// decode two bands write every tile, which is then decoded behind the
+// queue on every thread. The thread of band 0 is slowed at every band. 2,
+// 4 and 8 threads leave one thread's memory, and the decodes went band by
+// band, or behind where several bands write the tiles.
+TEST(GsThreads, ALargeDecodeBandByBandSeesEachBandAsOneThreadLeavesIt) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  enum class After { kNothing, kUpload, kOtherLayout, kFrameBelow };
+  // (Threaded) how the decodes went: every tile in a band; some tiles
+  // behind the queue; either, by whether the last steps' queues after the
+  // decode, which write its tiles in other bands, are still drawn.
+  enum class Form { kInBands, kBehind, kEither };
+  struct Case {
+    const char* what;
+    u64 tbw;              // the level's buffer width (the frame's is 10)
+    double v0, rows;      // the level's rows sampled
+    bool whole;           // the first sampler over the whole frame (else a 96 x 96 sprite beside the texture)
+    After after;          // right after the first sampler
+    bool frame16;         // sprites blended under a 16-bit layout of the frame just before the decode
+    Form form;
+  };
+  const Case kCases[] = {
+      {"the frame sampled whole onto itself", 10, 0, 448, true, After::kNothing, false, Form::kInBands},
+      {"rows sampled beside, then again after band 12's work", 10, 64, 256, false, After::kNothing, false,
+       Form::kInBands},
+      {"an upload into the rows decoded right after", 10, 64, 256, false, After::kUpload, false, Form::kInBands},
+      {"a queue under a 16-bit layout over the rows right after", 10, 32, 320, false, After::kOtherLayout, false,
+       Form::kEither},
+      {"a narrower level: tiles on other bands' rows", 8, 0, 448, false, After::kNothing, false, Form::kInBands},
+      {"rows past the frame, which no band writes", 10, 360, 150, false, After::kUpload, false, Form::kInBands},
+      {"rows past the frame, then a frame there drawn in other bands", 10, 360, 150, false, After::kFrameBelow, false,
+       Form::kEither},
+      {"tiles two bands of a 16-bit layout write (behind)", 10, 0, 448, false, After::kNothing, true,
+       Form::kBehind},
+  };
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
+  Noise(start, 0xB4D0);
+  Noise(pixels, 0xB4D1);
+  const auto blended = [](Gs& gs, uint32_t seed, double x0, double x1, double y0, double y1) {
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    for (uint32_t i = 0; i < 16; ++i) {
+      const uint32_t c = 0x0A1B2C + 0x030507 * (i + seed);
+      gs.WriteRegister(RGBAQ, Rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, 0x30 + i * 4));
+      const double y = y0 + (y1 - y0) * i / 16;
+      gs.WriteRegister(XYZ2, Xyz(Sx(x0 + i * 3), Sy(y)));
+      gs.WriteRegister(XYZ2, Xyz(Sx(x1 - i * 5), Sy(y + (y1 - y0) / 12)));
+    }
+  };
+  // The level's columns u0..u0 + cols and rows v0..v0 + rows onto the
+  // rectangle (x0, y0)-(x1, y1).
+  const auto sampled = [](Gs& gs, u64 tbw, double u0, double cols, double v0, double rows, double x0, double y0,
+                          double x1, double y1) {
+    gs.WriteRegister(TEX0_1, Tex0(0, tbw, 0x00, 10, 9, 1, 1));
+    gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 1, 1));
+    gs.WriteRegister(UV, Uv(static_cast<u64>(u0 * 16), static_cast<u64>(v0 * 16)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0)));
+    gs.WriteRegister(UV, Uv(static_cast<u64>((u0 + cols) * 16), static_cast<u64>((v0 + rows) * 16)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1)));
+  };
+  BandWorkers::SetReachedHook(SlowThreadZero<300>);
+  for (const Case& c : kCases) {
+    ExpectOneThreadsMemoryOfBlendingChips(start, c.what, [&](Gs& gs, int threads) {
+      const uint64_t inBands = gs.QueueDraws(Gs::QueueDraw::kDecodeInBands);
+      const uint64_t behind = gs.QueueDraws(Gs::QueueDraw::kDecodeBehind);
+      for (uint32_t step = 0; step < 6; ++step) {
+        blended(gs, step * 7, 0, 640, 0, 448);
+        if (c.frame16) {
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x02));
+          blended(gs, step * 7 + 1, 20, 600, 0, 896);
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+        }
+        // The frame whole, shifted onto itself; or columns left of those
+        // the samplers and the sprites beside draw on.
+        const double u0 = 16.0 * step, cols = c.whole ? 640 : 400;
+        if (c.whole) {
+          sampled(gs, c.tbw, u0, cols, c.v0, c.rows, 0, 0, 640, 448);
+        } else {
+          sampled(gs, c.tbw, u0, cols, c.v0, c.rows, 528, 8 + 20.0 * step, 624, 104 + 20.0 * step);
+        }
+        if (c.after == After::kUpload)
+          Upload(gs, 0, 10, 0x00, 8 + 64 * step, static_cast<u64>(c.v0) + 40, 8, 8, pixels.data(), pixels.size());
+        // A frame whose first rows are the level's rows 448 on, or 480 on,
+        // by turns: it writes them in bands 0 to 2, none of them the band
+        // the decode gave them (its rows' own, or the band the frame of
+        // the step before wrote them in), and it meets nothing queued
+        // before under another layout.
+        if (c.after == After::kFrameBelow) {
+          gs.WriteRegister(FRAME_1, Frame(step % 2 == 0 ? 140 : 150, 10, 0x00));
+          blended(gs, step * 7 + 2, 40, 500, 0, 80);
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+        }
+        if (c.after == After::kOtherLayout) {
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x02));
+          blended(gs, step * 7 + 2, 40, 500, 2 * c.v0, 2 * (c.v0 + c.rows));
+          gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+        }
+        blended(gs, step * 7 + 3, 528, 640, 384, 416);
+        sampled(gs, c.tbw, u0, cols, c.v0, c.rows, 528, 390, 560, 410);
+      }
+      if (threads > 1) {
+        const uint64_t nInBands = gs.QueueDraws(Gs::QueueDraw::kDecodeInBands) - inBands;
+        const uint64_t nBehind = gs.QueueDraws(Gs::QueueDraw::kDecodeBehind) - behind;
+        EXPECT_GE(nInBands + nBehind, 6u) << c.what << ", " << threads << " threads";
+        if (c.form == Form::kInBands) {
+          EXPECT_EQ(nBehind, 0u) << c.what << ", " << threads << " threads";
+        }
+        if (c.form == Form::kBehind) {
+          EXPECT_GE(nBehind, 6u) << c.what << ", " << threads << " threads";
         }
       }
     });
