@@ -1337,10 +1337,15 @@ uint64_t Gs::Impl::DecodeBehind(std::function<void(const Rect&)> decode, const u
     // sampled) need not wait for the queue.
     q->anyTexels = true;
     int64_t rows = 0;
+    bool named = true;
     for (const BandPart& p : rest) {
       rows += p.r.h;
-      ForEachBlockOf(f, bp, bw, p.r.x, p.r.y, p.r.w, p.r.h, [q](uint32_t i) { q->texelBlocks.Set(i); });
+      named = named && ForEachBlockOf(f, bp, bw, p.r.x, p.r.y, p.r.w, p.r.h, [q](uint32_t i) { q->texelBlocks.Set(i); });
     }
+    // Rows past the buffer's reach name no blocks: every block is taken as
+    // read, so that any write waits for the decode.
+    if (!named)
+      for (uint64_t& word : q->texelBlocks.words) word = ~uint64_t{0};
     // Their rows shared out evenly.
     q->behind = [decode, rest, rows](int index, int n) {
       const int64_t from = rows * index / n, to = rows * (index + 1) / n;  // [from, to) of all rows
