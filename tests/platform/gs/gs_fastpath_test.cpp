@@ -3076,8 +3076,16 @@ TEST(GsThreads, AnUploadBesideTheRowsDecodedBehindTheQueueDoesNotWaitForThem) {
       Upload(gs, kTexture, 8, 0x00, 64, c.y, 8, 8, pixels.data(), pixels.size());
       if (kCounts[k] > 1) {
         EXPECT_EQ(decodes() - behind, 1u) << c.what << ", " << kCounts[k] << " threads";
-        EXPECT_EQ(gs.QueueDraws(Gs::QueueDraw::kTransfer) - waited, c.waits ? 1u : 0u)
-            << c.what << ", " << kCounts[k] << " threads";
+        // An upload beside the decoded rows never waits. One into them
+        // waits only while their band's part is still to run: done band by
+        // band, the part may be over before the upload comes (a thread not
+        // slowed, the game's thread held up by the host), so once at most;
+        // the memory compared below is what shows it waited when it had to.
+        const uint64_t waits = gs.QueueDraws(Gs::QueueDraw::kTransfer) - waited;
+        if (c.waits)
+          EXPECT_LE(waits, 1u) << c.what << ", " << kCounts[k] << " threads";
+        else
+          EXPECT_EQ(waits, 0u) << c.what << ", " << kCounts[k] << " threads";
       }
       blended(gs, 2);
       sampled(gs, static_cast<double>(c.y) - 40, 200);
