@@ -57,6 +57,11 @@ bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, 
   // made once however many display rows repeat it.
   std::vector<uint8_t> source(static_cast<std::size_t>(width) * 4);
   int sourceRow = -1;
+  // Each shown column's source pixel, as a byte offset into the row: the
+  // same for every row, so divided out once a picture, not once a pixel.
+  std::vector<uint32_t> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x)
+    columns[static_cast<std::size_t>(x)] = static_cast<uint32_t>(static_cast<int64_t>(x) * width / w) * 4;
   for (int y = 0; y < h; ++y) {
     const int sy = static_cast<int>(static_cast<int64_t>(y) * height / h);
     if (sy != sourceRow) {
@@ -64,8 +69,7 @@ bool PutPictureOnDisplay(int width, int height, const std::function<void(int y, 
       sourceRow = sy;
     }
     for (int x = 0; x < w; ++x) {
-      const int sx = static_cast<int>(static_cast<int64_t>(x) * width / w);
-      const uint8_t* p = source.data() + static_cast<std::size_t>(sx) * 4;
+      const uint8_t* p = source.data() + columns[static_cast<std::size_t>(x)];
       // Full alpha on the chip is 0x80.
       const uint64_t px = uint64_t{p[0]} | (uint64_t{p[1]} << 8) | (uint64_t{p[2]} << 16) | (uint64_t{0x80} << 24);
       if (half) {

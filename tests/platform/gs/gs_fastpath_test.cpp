@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -1799,6 +1800,149 @@ TEST(GsFastPath, ClearsKeepTheBitsTheirMaskLeavesOnEveryVectorUnit) {
           if (!paths.Match(w, start, what)) return;
         }
       }
+    }
+  }
+}
+
+// A whole-page fill that repeats a page's last one, on a page nothing but
+// its own primitive has written since, need not be written again: every
+// write between two clears, each the smallest of its kind, must still show
+// after the second. Each case clears over noise (a flat sprite over the
+// screen: the 32-bit frame filled, the 24-bit depth's words keeping their
+// top byte), takes its steps, and clears again; memory must be the
+// reference's on every vector unit, on one thread and on two.
+TEST(GsFastPath, AClearRepeatedOverUntouchedPagesLeavesTheReferencesMemory) {
+  using namespace platform::gs;
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes);
+  Noise(start, 0x5EED);
+  constexpr u64 kZ = 0x9ABCDE, kZbp = 160;
+  const u64 kClearTest = gstest::Test(1, 1, 0, 0, 0, 0, 1, 1);
+  const u64 kDepthOnlyTest = gstest::Test(1, 0, 0, 2, 0, 0, 1, 1);  // alpha NEVER into ZB_ONLY
+  const auto setUp = [&](Gs& gs, u64 zpsm) {
+    gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00));
+    gs.WriteRegister(ZBUF_1, Zbuf(kZbp, 0x30 | zpsm, 0));
+    gs.WriteRegister(XYOFFSET_1, XyOffset(kOfx * 16, kOfy * 16));
+    gs.WriteRegister(SCISSOR_1, Scissor(0, 639, 0, 447));
+    gs.WriteRegister(TEST_1, kClearTest);
+    gs.WriteRegister(ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    gs.WriteRegister(PRIM, Prim(6));
+  };
+  // Only the vertices: a clear after a clear keeps the set-up.
+  const auto sprite = [](Gs& gs, double x0, double y0, double x1, double y1, u64 z, u64 rgba) {
+    gs.WriteRegister(RGBAQ, Rgbaq(rgba & 0xFF, rgba >> 8 & 0xFF, rgba >> 16 & 0xFF, rgba >> 24));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x0), Sy(y0), z));
+    gs.WriteRegister(XYZ2, Xyz(Sx(x1), Sy(y1), z));
+  };
+  const auto clear = [&](Gs& gs, u64 z) { sprite(gs, 0, 0, 640, 448, z, 0x78563412); };
+  const auto upload = [](Gs& gs, u64 bp, uint32_t word) { Upload(gs, bp * 32, 10, 0x00, 9, 3, 1, 1, &word, 4); };
+  using Step = std::function<void(Gs&)>;
+  struct Case {
+    const char* what;
+    u64 firstZpsm, firstZ;  // the first clear's depth format and value
+    Step between, again;    // `again` changes the registers before the second clear
+  };
+  const Step nothing = [](Gs&) {};
+  const Case kCases[] = {
+      {"nothing between", 1, kZ, nothing, nothing},
+      {"a pixel of the clear's own set-up, then a word sent elsewhere", 1, kZ,
+       [&](Gs& gs) { sprite(gs, 5, 5, 6, 6, 0x111111, 0x01020304); },
+       [&](Gs& gs) { upload(gs, 400, 0x5A5A5A5A); }},
+      {"a triangle of the clear's own set-up over the screen's box, the clear then taking its stamps", 1, kZ,
+       [&](Gs& gs) {
+         gs.WriteRegister(PRIM, Prim(3));  // the type alone is no part of the set-up
+         gs.WriteRegister(RGBAQ, Rgbaq(1, 2, 3, 4));
+         gs.WriteRegister(XYZ2, Xyz(Sx(0), Sy(0), 0x100000));
+         gs.WriteRegister(XYZ2, Xyz(Sx(640), Sy(0), 0x200000));
+         gs.WriteRegister(XYZ2, Xyz(Sx(0), Sy(448), 0x300000));
+       },
+       [&](Gs& gs) { gs.WriteRegister(PRIM, Prim(6)); }},
+      {"a blended pixel", 1, kZ,
+       [&](Gs& gs) {
+         gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+         sprite(gs, 70, 40, 71, 41, 0x111111, 0x40102030);
+       },
+       [&](Gs& gs) { gs.WriteRegister(PRIM, Prim(6)); }},
+      {"a triangle's pixels", 1, kZ,
+       [&](Gs& gs) {
+         gs.WriteRegister(PRIM, Prim(3));
+         gs.WriteRegister(RGBAQ, Rgbaq(1, 2, 3, 4));
+         gs.WriteRegister(XYZ2, Xyz(Sx(100), Sy(100), 0x222222));
+         gs.WriteRegister(XYZ2, Xyz(Sx(104), Sy(100), 0x222222));
+         gs.WriteRegister(XYZ2, Xyz(Sx(100), Sy(104), 0x222222));
+       },
+       [&](Gs& gs) { gs.WriteRegister(PRIM, Prim(6)); }},
+      {"a pixel under a frame mask", 1, kZ,
+       [&](Gs& gs) {
+         gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00, 0xFF00FF00));
+         sprite(gs, 5, 5, 6, 6, 0x111111, 0x01020304);
+       },
+       [&](Gs& gs) { gs.WriteRegister(FRAME_1, Frame(0, 10, 0x00)); }},
+      {"a depth word sent by a transfer", 1, kZ, [&](Gs& gs) { upload(gs, kZbp, 0x5A5A5A5A); }, nothing},
+      {"a frame word sent by a transfer", 1, kZ, [&](Gs& gs) { upload(gs, 0, 0x5A5A5A5A); }, nothing},
+      {"a depth word copied in local memory", 1, kZ,
+       [&](Gs& gs) {
+         gs.WriteRegister(BITBLTBUF, BitBltBuf(kZbp * 32 + 40 * 32, 10, 0x00, kZbp * 32, 10, 0x00));
+         gs.WriteRegister(TRXPOS, TrxPos(0, 0, 9, 3));
+         gs.WriteRegister(TRXREG, TrxReg(1, 1));
+         gs.WriteRegister(TRXDIR, 2);
+       },
+       nothing},
+      {"a depth byte written through the memory's pointer", 1, kZ,
+       [&](Gs& gs) { gs.LocalMemory()[kZbp * 8192 + 4096 + 1] ^= 0x40; }, nothing},
+      {"the chip reset", 1, kZ,
+       [&](Gs& gs) {
+         gs.Reset();
+         setUp(gs, 1);
+       },
+       nothing},
+      {"another depth cleared", 1, kZ, [&](Gs& gs) { clear(gs, 0x123456); }, nothing},
+      {"a depth-only pass repeating the clear's depth", 1, kZ, nothing,
+       [&](Gs& gs) { gs.WriteRegister(TEST_1, kDepthOnlyTest); }},
+      {"a pixel, then a depth-only pass", 1, kZ,
+       [&](Gs& gs) { sprite(gs, 600, 400, 601, 401, 0x111111, 0x01020304); },
+       [&](Gs& gs) { gs.WriteRegister(TEST_1, kDepthOnlyTest); }},
+      {"a 32-bit depth fill, then a 24-bit clear giving its words", 0, 0x12000000 | kZ, nothing,
+       [&](Gs& gs) { gs.WriteRegister(ZBUF_1, Zbuf(kZbp, 0x31, 0)); }},
+      {"a 32-bit depth fill, then a 24-bit clear giving other words", 0, 0x12000000 | (kZ + 1), nothing,
+       [&](Gs& gs) { gs.WriteRegister(ZBUF_1, Zbuf(kZbp, 0x31, 0)); }},
+      {"a 24-bit clear, then a 32-bit depth fill", 1, kZ, nothing,
+       [&](Gs& gs) { gs.WriteRegister(ZBUF_1, Zbuf(kZbp, 0x30, 0)); }},
+  };
+  struct Chip {
+    std::string name;
+    std::unique_ptr<Gs> gs;
+  };
+  std::vector<Chip> chips;
+  for (auto [name, v] : {std::pair{"SSE2", Gs::SpanVectors::kSse2}, std::pair{"AVX2", Gs::SpanVectors::kAvx2},
+                         std::pair{"AVX-512", Gs::SpanVectors::kAvx512}}) {
+    for (int threads : {1, 2}) {
+      auto gs = std::make_unique<Gs>();
+      if (!gs->SetSpanVectors(v)) continue;
+      gs->SetThreads(threads);
+      chips.push_back({std::string(name) + " on " + std::to_string(threads) + " thread(s)", std::move(gs)});
+    }
+  }
+  ASSERT_FALSE(chips.empty());
+  Gs ref;
+  ref.SetReferencePath(true);
+  const auto run = [&](Gs& gs, const Case& c) {
+    gs.Reset();
+    std::memcpy(gs.LocalMemory(), start.data(), start.size());
+    setUp(gs, c.firstZpsm);
+    clear(gs, c.firstZ);
+    c.between(gs);
+    c.again(gs);
+    clear(gs, kZ);
+  };
+  for (const Case& c : kCases) {
+    run(ref, c);
+    const uint8_t* b = ref.LocalMemory();
+    for (Chip& chip : chips) {
+      run(*chip.gs, c);
+      const uint8_t* a = chip.gs->LocalMemory();
+      std::size_t i = 0;
+      while (i < Gs::kLocalMemoryBytes && a[i] == b[i]) ++i;
+      EXPECT_EQ(i, Gs::kLocalMemoryBytes) << chip.name << ", " << c.what << ": first difference at byte " << i;
     }
   }
 }
