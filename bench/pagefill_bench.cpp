@@ -40,31 +40,4 @@ void BM_GsClearWithDepth24(benchmark::State& state) {
 }
 BENCHMARK(BM_GsClearWithDepth24);
 
-// The same clear again and again, as a picture's clears repeat over pages
-// nothing drew on since (a depth-only pass, a second clear): between two,
-// a blended 64 x 32 sprite draws over four pages of each buffer, which are
-// written again; the others are left as the last clear left them.
-void BM_GsClearRepeatedWithDepth24(benchmark::State& state) {
-  Gs gs;
-  gs.SetThreads(1);
-  gs.WriteRegister(platform::gs::FRAME_1, 0 | 10ull << 16);
-  gs.WriteRegister(platform::gs::ZBUF_1, 0x100 | 1ull << 24);
-  gs.WriteRegister(platform::gs::XYOFFSET_1, (kOfx * 16) | (kOfy * 16) << 32);
-  gs.WriteRegister(platform::gs::SCISSOR_1, 639ull << 16 | 447ull << 48);
-  gs.WriteRegister(platform::gs::TEST_1, 0x30000);
-  gs.WriteRegister(platform::gs::ALPHA_1, 0x44);  // (Cs - Cd) * As + Cd
-  for (auto _ : state) {
-    gs.WriteRegister(platform::gs::PRIM, 6);
-    gs.WriteRegister(platform::gs::RGBAQ, 0x80000000 | 0x123456);
-    gs.WriteRegister(platform::gs::XYZ2, Xyz(0, 0, 0x9ABCDE));
-    gs.WriteRegister(platform::gs::XYZ2, Xyz(640, 448, 0x9ABCDE));
-    gs.WriteRegister(platform::gs::PRIM, 6 | 1 << 6);  // blended
-    gs.WriteRegister(platform::gs::RGBAQ, 0x40000000 | 0x654321);
-    gs.WriteRegister(platform::gs::XYZ2, Xyz(200, 100, 0x111111));
-    gs.WriteRegister(platform::gs::XYZ2, Xyz(264, 132, 0x111111));
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 640 * 448));
-}
-BENCHMARK(BM_GsClearRepeatedWithDepth24);
-
 }  // namespace

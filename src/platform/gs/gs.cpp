@@ -175,7 +175,6 @@ void Gs::Impl::MarkPages(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
                          uint32_t w, uint32_t h) {
   if (w == 0 || h == 0) return;
   const uint64_t now = ++writeClock;
-  stampKick = kicks;
   if (x + w > 2048 || y + h > 2048) {  // wraps round: rare, every block counts as written
     allWritten = now;
     return;
@@ -187,7 +186,6 @@ void Gs::Impl::MarkPages(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x,
     for (uint32_t px = x >> f.pageWidthShift; px <= (x + w - 1) >> f.pageWidthShift; ++px)
       for (uint32_t i = 0; i <= spill; ++i) {
         const uint32_t page = (base + py * perRow + px + i) % kPages;
-        pagePrevGen[page] = pageGen[page];
         pageGen[page] = now;
         pageAllGen[page] = now;
       }

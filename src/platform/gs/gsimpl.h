@@ -202,13 +202,6 @@ struct Gs::Impl {
   uint64_t pageGen[kPages] = {};     // the last write to any block of the page
   uint64_t pageAllGen[kPages] = {};  // the last that may have touched all of them
   uint64_t blockGen[kMemoryBlocks] = {};
-  // For a whole-page fill drawn at once that repeats the page's last fill
-  // (raster_pixels.cpp): the page's stamp before MarkPages last stamped it,
-  // and the kick of the primitive MarkPages last stamped for. A page whose
-  // stamp before its current primitive's is the one it had at its last
-  // fill was written by nothing else in between.
-  uint64_t pagePrevGen[kPages] = {};
-  uint64_t stampKick = ~uint64_t{0};
   void MarkAll() { allWritten = ++writeClock; }
   // Stamps the blocks under a rectangle of a buffer (transfers and copies).
   void MarkRect(const PsmInfo& f, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t w,

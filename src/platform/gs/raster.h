@@ -527,15 +527,6 @@ struct RasterCache {
   // one filled, have the serials between).
   uint64_t batchSerial = 1;
   uint64_t drawingSerial = 0;
-  // Each page's last whole-page fill drawn at once on one thread (FillRect):
-  // the page's stamp then (0: none) and the fill, every word's bits in
-  // `mask` set from `set`. A fill is idempotent, so the same fill again, of
-  // a page nothing else has stamped since, would change no word.
-  struct PageFill {
-    uint64_t gen = 0;
-    uint32_t mask = 0, set = 0;
-  };
-  PageFill pageFills[kMemoryWords / kPageWords];
 };
 
 namespace raster {

@@ -3529,46 +3529,14 @@ void FillPageWordsAvx2(uint32_t* page, uint32_t word) { FillPageWords(page, word
 void MaskPageWordsAvx2(uint32_t* page, uint32_t mask, uint32_t set) { MaskPageWords(page, mask, set); }
 #endif
 
-// Whether a whole-page fill of page `p` (every word's bits in `mask` set
-// from `set`), drawn at once on one thread, would leave every word as it
-// is: the page's last fill was this one, or left every word `set` and this
-// one gives that word again, and nothing but the primitive drawing now has
-// stamped the page since. Notes the fill as the page's last either way.
-//
-// The primitive drawing now has stamped its pages (DrawPrimitive) before
-// it draws, so the stamp to compare is the one before (pagePrevGen), and
-// only when it did stamp (its kick says so): its stamps then cover every
-// page of its box in both buffers it writes. A primitive that reuses the
-// last one's stamps writes
-// unstamped inside their pages; so that none does after a fill noted, the
-// next primitive is made to stamp (stampClock cleared). Taking the
-// writable memory (allWritten) spoils every note made before it.
-bool RepeatsLastFill(Gs::Impl& s, uint32_t p, uint32_t mask, uint32_t set) {
-  RasterCache::PageFill& last = s.raster->pageFills[p];
-  const bool untouched =
-      last.gen != 0 && s.allWritten < last.gen && s.stampKick == s.kicks && s.pagePrevGen[p] == last.gen;
-  const bool again = untouched && ((last.mask == mask && last.set == set) ||
-                                   (last.mask == 0xFFFFFFFFu && ((last.set & ~mask) | set) == last.set));
-  last.gen = s.pageGen[p];
-  if (!again) {
-    last.mask = mask;
-    last.set = set;
-  }
-  s.stampClock = 0;
-  return again;
-}
-
 // Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
 // write mask (within the unit). Pages the rectangle covers whole are filled
 // as runs of words, since a page's offset table is a permutation of the
 // page's units and the mask covers the whole unit; everything else goes
 // pixel by pixel through the row addresses. False when a pixel lies past
 // the end of memory (it is dropped). `wide`: the page runs in AVX2.
-// `once`: the chip when it draws this at once on one thread; its whole
-// pages that a fill just like this left as they are (RepeatsLastFill) are
-// not written again.
 bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t x0, int32_t x1, int32_t y0,
-              int32_t y1, uint32_t value, uint32_t mask, bool pages, bool wide, Gs::Impl* once) {
+              int32_t y1, uint32_t value, uint32_t mask, bool pages, bool wide) {
   bool ok = true;
   const uint32_t limit = UnitsInMemory(f);
   const auto pw = static_cast<int32_t>(f.pageWidth), ph = static_cast<int32_t>(f.pageHeight);
@@ -3617,10 +3585,6 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
       const uint32_t pageRow = (static_cast<uint32_t>(y) >> f.pageHeightShift) * perRow;
       for (int32_t px = fx0; px <= fx1; px += pw) {
         uint32_t at = base + (pageRow + (static_cast<uint32_t>(px) >> f.pageWidthShift)) * kPageWords;
-        if (once != nullptr && at % kPageWords == 0 &&
-            RepeatsLastFill(*once, at / kPageWords, maskedWords ? mask : 0xFFFFFFFFu,
-                            maskedWords ? value & mask : word))
-          continue;
         if (maskedWords)
           (wide ? MaskPageWordsAvx2 : MaskPageWords)(mem + at, mask, value & mask);
         else
@@ -3630,12 +3594,6 @@ bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t
   }
   return ok;
 }
-
-// The chip when this span is drawn at once, on the game's one thread, right
-// after its primitive's stamps (DrawPrimitive); else null. The drawing
-// threads' spans (a band count of their own) are drawn after later
-// primitives' stamps, which would hide the writes between.
-Gs::Impl* AtOnce(const Span& sp) { return sp.gs->threads == 1 && sp.bandCount == 1 ? sp.gs : nullptr; }
 
 }  // namespace
 
@@ -3651,8 +3609,7 @@ bool DepthOnlyFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y
   if (p.draw && p.writeFrame) return false;
   if (p.draw && p.writeZ) {
     const uint32_t z = std::min(sp.flat.z, st.zmax);
-    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true, sp.gs->spansAvx2,
-                  AtOnce(sp)))
+    if (!FillRect(sp.gs->mem.get(), *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, true, sp.gs->spansAvx2))
       *sp.cut = true;
   }
   return true;
@@ -3683,10 +3640,9 @@ bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bo
   bool ok = true;
   if (st.zwrite) {
     uint32_t z = std::min(sp.flat.z, st.zmax);
-    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages, sp.gs->spansAvx2, AtOnce(sp)) &&
-         ok;
+    ok = FillRect(mem, *st.zpsm, st.zbp, st.fbw, x0, x1, y0, y1, z, st.zmax, pages, sp.gs->spansAvx2) && ok;
   }
-  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages, sp.gs->spansAvx2, AtOnce(sp)) && ok;
+  ok = FillRect(mem, fp, st.fbp, st.fbw, x0, x1, y0, y1, out, wmask, pages, sp.gs->spansAvx2) && ok;
   if (!ok) *sp.cut = true;
   return true;
 }
