@@ -420,9 +420,10 @@ struct DrawQueue {
 // filled (about three a picture in the fishing scene, each a short queue),
 // so with three places the hand-over that found them all taken waited for
 // the earliest queue whole about 1.2 times a picture (0.2 to 0.3 ms of the
-// game's thread under load); with four, about 0.9 times, and the scene's
-// wall a picture fell by some 8 %. A place costs a queue's block sets and
-// cells (some tens of KiB for the bands a picture reaches).
+// game's thread under load); with four, about once, and the scene's wall a
+// picture fell by some 6 % at a moderate load (level under a heavy one,
+// where the drawing threads wait for cores). A place costs a queue's block
+// sets and cells (some tens of KiB for the bands a picture reaches).
 struct DrawBatch {
   static constexpr int kMaxDrawing = static_cast<int>(raster::BandWorkers::kRounds);
   static constexpr int kFullBehind = 2;
