@@ -78,7 +78,7 @@ class BandWorkers {
   static constexpr uint32_t kDone = UINT32_MAX;
   // Jobs that may run at once: Start waits for the job this many before
   // (the drawing threads' queues, raster_batch.cpp).
-  static constexpr uint32_t kRounds = 3;
+  static constexpr uint32_t kRounds = 4;
 
   // Thread progress as compared: a job's generation and a point in it.
   static uint64_t Progress(uint32_t generation, uint32_t point) { return uint64_t{generation} << 32 | point; }

@@ -20,7 +20,7 @@
 // its texels may come from memory a queued primitive writes, or when its
 // buffers overlap memory a queued primitive reads texels from.
 //
-// The game's thread fills one queue while the threads draw up to three
+// The game's thread fills one queue while the threads draw up to four
 // before (DrawBatch), each thread going on to its bands of a later one as
 // soon as it has drawn its bands of the earlier, so it waits only for what
 // it must: a
@@ -395,8 +395,8 @@ struct DrawQueue {
   void MarkBox(const raster::Setup& st, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
 };
 
-// Four queues: the game's thread fills one while the threads draw up to
-// three, each after the one before. A thread draws its bands of a queue
+// Five queues: the game's thread fills one while the threads draw up to
+// four, each after the one before. A thread draws its bands of a queue
 // once it has drawn its bands of the ones before, so each band still sees
 // every primitive in the order it came, provided a band that changes
 // threads between queues is drawn to its end in the earlier before the
@@ -415,6 +415,15 @@ struct DrawQueue {
 // fewer than two were with only two places, the waits for the earlier of
 // two (ten a picture instead of one) took back what the shorter queues
 // saved.
+//
+// Four places, not three: a small decode done in its band ends the queue
+// filled (about three a picture in the fishing scene, each a short queue),
+// so with three places the hand-over that found them all taken waited for
+// the earliest queue whole about 1.2 times a picture (0.2 to 0.3 ms of the
+// game's thread under load); with four, about once, and the scene's wall a
+// picture fell by some 6 % at a moderate load (level under a heavy one,
+// where the drawing threads wait for cores). A place costs a queue's block
+// sets and cells (some tens of KiB for the bands a picture reaches).
 struct DrawBatch {
   static constexpr int kMaxDrawing = static_cast<int>(raster::BandWorkers::kRounds);
   static constexpr int kFullBehind = 2;

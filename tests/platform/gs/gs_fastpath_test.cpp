@@ -2852,6 +2852,78 @@ TEST(GsThreads, WhatLandsWhileTwoQueuesAreDrawnSeesBothDrawn) {
   BandWorkers::SetReachedHook(nullptr);
 }
 
+// Queues handed over back to back while the first drawing thread lags:
+// three, four and five of them in flight and more, so that the game's
+// thread fills a queue while every place but its own holds one being
+// drawn, and the hand-over after finds every place taken and waits for the
+// earliest. Each queue blends sprites over every band and samples a
+// texture the queue before it rewrote (its picture kept while a queue
+// samples it), and is ended by an upload into a block it writes; then the
+// top rows are read back and the whole frame blended once more. Each
+// count leaves the memory and reads back what one thread does, on 2, 4
+// and 8 threads.
+TEST(GsThreads, QueuesHandedOverWithEveryPlaceTakenLeaveOneThreadsMemory) {
+  using namespace platform::gs;
+  using platform::gs::raster::BandWorkers;
+  constexpr u64 kTexture = 320 * 32;  // past the frame and the depth buffer
+  std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
+  Noise(start, 0x4F4F);
+  Noise(pixels, 0x4F50);
+  std::vector<uint8_t> texels[2] = {std::vector<uint8_t>(16 * 16 * 4), std::vector<uint8_t>(16 * 16 * 4)};
+  Noise(texels[0], 0x4F51);
+  Noise(texels[1], 0x4F52);
+  // The memory left by `queues` queues on `threads` threads, and the rows
+  // read back before the last sprite.
+  const auto run = [&](int queues, int threads, std::vector<uint64_t>* readBack) {
+    const std::unique_ptr<Gs> chip = BlendingChipOverFrame(start, threads);
+    Gs& gs = *chip;
+    for (int q = 0; q < queues; ++q) {
+      Upload(gs, kTexture, 1, 0x00, 0, 0, 16, 16, texels[q % 2].data(), texels[q % 2].size());
+      gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+      for (uint32_t i = 0; i < 30; ++i) {
+        const uint32_t colour = 0x0A1B2C + 0x030507 * (i + 17 * static_cast<uint32_t>(q));
+        gs.WriteRegister(RGBAQ, Rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, 0x48));
+        gs.WriteRegister(XYZ2, Xyz(Sx(19 * i + 3 * q), Sy(15 * i)));
+        gs.WriteRegister(XYZ2, Xyz(Sx(180 + 15 * i), Sy(40 + 15 * i)));
+      }
+      for (uint32_t row = 0; row < 448; row += 32) {
+        gs.WriteRegister(TEX0_1, Tex0(kTexture, 1, 0x00, 4, 4, 1, 0));
+        gs.WriteRegister(PRIM, Prim(6, 0, 1, 0, 1, 1));
+        gs.WriteRegister(UV, Uv(0, 0));
+        gs.WriteRegister(XYZ2, Xyz(Sx(500 - 8 * q), Sy(row + 2)));
+        gs.WriteRegister(UV, Uv(16 * 16, 16 * 16));
+        gs.WriteRegister(XYZ2, Xyz(Sx(524 - 8 * q), Sy(row + 26)));
+      }
+      // A block of its own, right of everything else drawn: the upload
+      // into it ends this queue without waiting for the ones before.
+      const u64 own = 32 * static_cast<u64>(q) + 8;
+      gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+      gs.WriteRegister(XYZ2, Xyz(Sx(624), Sy(own)));
+      gs.WriteRegister(XYZ2, Xyz(Sx(632), Sy(own + 8)));
+      Upload(gs, 0, 10, 0x00, 624, own, 8, 8, pixels.data(), pixels.size());
+    }
+    *readBack = ReadBack8x8(gs, 0, 10, 0x00, 64, 16);
+    gs.WriteRegister(PRIM, Prim(6, 0, 0, 0, 1));
+    gs.WriteRegister(RGBAQ, Rgbaq(0x5A, 0x6B, 0x7C, 0x30));
+    gs.WriteRegister(XYZ2, Xyz(Sx(0), Sy(0)));
+    gs.WriteRegister(XYZ2, Xyz(Sx(640), Sy(448)));
+    const uint8_t* m = static_cast<const Gs&>(gs).LocalMemory();
+    return std::vector<uint8_t>(m, m + Gs::kLocalMemoryBytes);
+  };
+  BandWorkers::SetReachedHook(SlowThreadZero<500>);
+  for (const int queues : {3, 4, 5, 7}) {
+    std::vector<uint64_t> oneReadBack;
+    const std::vector<uint8_t> one = run(queues, 1, &oneReadBack);
+    ASSERT_EQ(oneReadBack.size(), 32u) << queues << " queues";
+    for (const int threads : {2, 4, 8}) {
+      std::vector<uint64_t> readBack;
+      EXPECT_TRUE(run(queues, threads, &readBack) == one) << queues << " queues, " << threads << " threads";
+      EXPECT_EQ(readBack, oneReadBack) << queues << " queues, " << threads << " threads";
+    }
+  }
+  BandWorkers::SetReachedHook(nullptr);
+}
+
 namespace {
 
 // Holds the first drawing thread at its first band until released: the
