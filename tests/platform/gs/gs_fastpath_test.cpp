@@ -3273,8 +3273,11 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
       if (threads > 1) {
         const uint64_t nHandOvers = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand) - handOvers;
         const uint64_t nMarkers = gs.QueueDraws(Gs::QueueDraw::kDecodeMarker) - markers;
-        EXPECT_GE(nMarkers, c.inBand ? 5u : 0u) << c.what << ", " << threads << " threads";
-        if (!c.inBand) EXPECT_EQ(nMarkers, 0u) << c.what << ", " << threads << " threads";
+        if (c.inBand) {
+          EXPECT_GE(nMarkers, 5u) << c.what << ", " << threads << " threads";
+        } else {
+          EXPECT_EQ(nMarkers, 0u) << c.what << ", " << threads << " threads";
+        }
         if (c.handedOver) {
           EXPECT_GE(nHandOvers, 5u) << c.what << ", " << threads << " threads";
         } else {
