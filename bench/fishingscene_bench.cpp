@@ -13,7 +13,10 @@
 // times a picture a drawing queue was handed over or waited for, "qd-*"
 // those by cause (Gs::QueueDraws; "qd-behind" a queue handed over early for
 // a texture decoded behind it on every thread, "qd-in-bands" for one decoded
-// band by band), "queue-waits" those that waited. "Rendered" draws
+// band by band, "qd-in-band" for a small one its band's thread does at the
+// band's end; "qd-marker" small decodes recorded in their band's stream
+// instead, no hand-over, and left out of "queue-draws"), "queue-waits"
+// those that waited. "Rendered" draws
 // on the game's thread alone and is timed in CPU time; "RenderedThreaded"
 // draws over as many threads as the machine has cores (the executable's
 // default) and is timed in wall time, since the drawing threads' CPU time is
@@ -191,12 +194,13 @@ void BM_FishingSceneRendered(benchmark::State& state) { RunScene(state, false); 
 void ReportQueueDraws(benchmark::State& state) {
   static const char* const kNames[kQueueDrawCauses] = {"overlap", "alone",   "full",    "clut",  "transfer",
                                                        "texture", "tex-slots", "display", "other", "behind", "in-band",
-                                                       "in-bands"};
+                                                       "in-bands", "marker"};
   const double pictures = static_cast<double>(state.iterations());
   double all = 0;
   for (int i = 0; i < kQueueDrawCauses; ++i) {
     const double n = static_cast<double>(g_run.drawsTo[i] - g_run.drawsFrom[i]);
-    all += n;
+    // A marker ends no queue and waits for nothing.
+    if (i != static_cast<int>(platform::gs::Gs::QueueDraw::kDecodeMarker)) all += n;
     if (n != 0) state.counters[std::string("qd-") + kNames[i]] = benchmark::Counter(n / pictures);
   }
   state.counters["queue-draws"] = benchmark::Counter(all / pictures);

@@ -161,6 +161,9 @@ class Gs final : public GsPort {
     kDecodeInBands,// the queue handed over for a large decode done band by band, each
                    // part by its band's thread (no wait; kDecodeBehind when some
                    // rows must still be decoded behind the queue on every thread)
+    kDecodeMarker, // a small decode its band's thread does where its walk of the
+                   // queue filled meets it (no hand-over, no wait; kDecodeInBand
+                   // when it must end the queue instead)
     kCount
   };
   uint64_t QueueDraws(QueueDraw cause) const;

@@ -147,16 +147,22 @@ struct Gs::Impl {
   uint64_t DecodeBehind(std::function<void(const Rect&)> decode, const uint32_t* picture, const PsmInfo& f,
                         uint32_t bp, uint32_t bw, const std::vector<Rect>& read);
   // Runs work() on the drawing thread that draws the one band in which the
-  // queues write the blocks of the rectangles `read` of a buffer, as it
-  // ends that band of the queue being filled (handed over now), and returns
-  // at once: a small texture decoded from the frame being drawn, which the
-  // game's thread would otherwise wait for that band to be drawn for. The
-  // work writes only `picture` (rows no queue samples before it is done);
-  // queued primitives that sample `picture` later wait on their threads for
-  // the work, not the game's thread. Returns the serial of the queue it is
-  // done in (as DecodeBehind), or 0 when it cannot be done so (no band, or
-  // more than one, writes the blocks; one drawing thread): the caller then
-  // waits and decodes itself.
+  // queues write the blocks of the rectangles `read` of a buffer, at this
+  // point of that band's commands, and returns at once: a small texture
+  // decoded from the frame being drawn, which the game's thread would
+  // otherwise wait for that band to be drawn for. It is a marker in the
+  // queue being filled, which fills on: the band's thread runs it after the
+  // band's commands queued before and before those queued after. When the
+  // queue holds markers of another band it is the band's last work instead,
+  // and the queue is handed over now (raster_batch.cpp: DrawQueue::markers
+  // says why one band's markers alone never deadlock). The work writes only
+  // `picture` (rows no queue samples before it is done); queued primitives
+  // that sample `picture` later wait on their threads for the work, not
+  // the game's thread (one above the marker's band, in the same queue, is
+  // queued after a hand-over). Returns the serial of the queue it is done
+  // in (as DecodeBehind), or 0 when it cannot be done so (no band, or more
+  // than one, writes the blocks; one drawing thread): the caller then waits
+  // and decodes itself.
   uint64_t DecodeInBand(std::function<void()> work, const uint32_t* picture, const PsmInfo& f, uint32_t bp,
                         uint32_t bw, const std::vector<Rect>& read);
   // Whether the queues write the blocks of a rectangle of a buffer in one

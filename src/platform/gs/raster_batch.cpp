@@ -31,7 +31,8 @@
 // decoded again (a small one whose words turn out unchanged is kept), and
 // a decode waits for the queues as a read would (raster_texture.cpp): a
 // small one for the bands writing its blocks, or done by the thread of the
-// one band writing them as it ends the band (DecodeInBand); a large one
+// one band writing them where its walk of the queue being filled meets the
+// decode's marker (DecodeInBand, DrawQueue::markers); a large one
 // goes behind the queues instead (DecodeBehind), each page of it done by
 // the thread of the one band writing it as it ends the band, the pages
 // several bands write split over every thread once all is drawn, or, where
@@ -201,7 +202,10 @@ struct DrawQueue {
       run.triangle = triangle;
     }
     const raster::Setup* st;
-    uint32_t type;  // the primitive's, with kSamplesDecoding (below) when it samples a picture still decoded
+    // The primitive's, with kSamplesDecoding or kSamplesMarker (below) when
+    // it samples a picture still decoded; kMarker for a marker (its band in
+    // run.vertex, its index in run.triangle).
+    uint32_t type;
     uint32_t bandFrom, bandTo;  // the box's first and last band (a run's: all its triangles')
     uint32_t triangles = 0;     // a run's triangles; 0: one primitive, in v
     union {
@@ -298,14 +302,55 @@ struct DrawQueue {
   // thread waits for them all before it draws the first such command it
   // meets in its bands, and draws its work before that without waiting.
   struct DecodeWait {
-    DrawQueue* in;
-    uint32_t serial;
+    std::atomic<uint32_t>* word;  // inBandDone or markersPassed of the queue decoding
+    std::atomic<uint32_t>* sleepers;
+    uint32_t value;  // the word's value once the decode is done
   };
   std::vector<DecodeWait> decodeWaits;
   static constexpr uint32_t kSamplesDecoding = 1u << 31;
   // Whether the set-up queued last samples such a picture (its commands are
   // marked so).
   bool lastSetupSamplesDecoding = false;
+  // Small decodes recorded as markers in this queue's stream
+  // (Gs::Impl::DecodeInBand): a command of type kMarker whose band range is
+  // every band, so that each band's walk counts the markers it passes; the
+  // thread of markerBand runs markers[k] where its walk meets marker k,
+  // after the band's commands queued before and before those queued after,
+  // and then counts it in markersPassed.
+  //
+  // Every marker of a queue lies in that one band, and a command that
+  // samples a marker's picture in the same queue (kSamplesMarker) lies in
+  // no band above it (bandFrom >= markerBand; one that would is queued
+  // after a hand-over instead). Such a command waits, on its thread, until
+  // markersPassed says that every marker queued before it has run. That
+  // never deadlocks: a thread waits there only for the thread of
+  // markerBand to come to a marker; that thread draws its bands in rising
+  // order, so before the marker it draws only bands above markerBand,
+  // which hold no such command, and commands of markerBand queued before
+  // the marker, which wait for earlier markers it has run itself; its
+  // other waits are for earlier queues (their decodes, their meetings),
+  // whose threads never wait for a later queue. A command of markerBand
+  // after the marker, or of a band below drawn by the same thread, finds
+  // the markers run. With two bands' markers in one queue, the first
+  // band's thread could wait for a sampler's thread that waits for the
+  // second's, and the count would no longer say which have run: a decode
+  // in another band ends the queue instead (as work at its band's end).
+  static constexpr uint32_t kSamplesMarker = 1u << 30, kMarker = 1u << 29;
+  static constexpr uint32_t kFlags = kSamplesDecoding | kSamplesMarker | kMarker;
+  std::vector<std::function<void()>> markers;
+  uint32_t markerBand = raster::kMaxBands;  // kMaxBands: no marker
+  // markersPassed before this queue's first marker: never set back, so a
+  // later queue waits for a value however often this one is filled again.
+  // Its waiters asleep are counted, as for inBandDone.
+  uint32_t markerBase = 0;
+  std::atomic<uint32_t> markersPassed{0};
+  std::atomic<uint32_t> markerSleepers{0};
+  // A marker queued since the last set-up was checked (QueueRegionsOf):
+  // the next primitive is checked again, as its pictures may be the
+  // marker's. Whether the set-up queued last samples a marker's picture.
+  bool markerSinceSetup = false;
+  bool lastSetupSamplesMarker = false;
+  uint64_t MarkerBands() const { return markerBand < raster::kMaxBands ? uint64_t{1} << markerBand : 0; }
   uint32_t generation = 0;
   uint64_t serial = 0;
   std::vector<char> cuts;
@@ -354,6 +399,8 @@ struct DrawQueue {
   // The same for the whole queue (`writes`: texels read from memory too).
   bool Meets(const raster::BlocksAsked& asked, bool writes) const {
     if (writes && anyTexels && asked.Meets(texelBlocks)) return true;
+    // The blocks markers read (marked as tested once handed over).
+    if (writes && markerBand < raster::kMaxBands && asked.Meets(inBandReads[markerBand])) return true;
     for (uint32_t band = 0; band < writtenIn.size(); ++band)
       if ((bands >> band & 1) != 0 && BandMeets(band, asked, writes)) return true;
     return false;
@@ -361,7 +408,7 @@ struct DrawQueue {
   void Clear() {
     behind = nullptr;
     inBand = nullptr;
-    for (uint64_t m = inBandBands; m != 0; m &= m - 1) {
+    for (uint64_t m = inBandBands | MarkerBands(); m != 0; m &= m - 1) {
       uint64_t* words = inBandReads[static_cast<uint32_t>(std::countr_zero(m))].words;
       std::memset(words + inBandReadFrom, 0, (inBandReadTo - inBandReadFrom) * sizeof(uint64_t));
     }
@@ -369,6 +416,10 @@ struct DrawQueue {
     inBandReadFrom = inBandReadTo = 0;
     decodeWaits.clear();
     lastSetupSamplesDecoding = false;
+    markers.clear();
+    markerBand = raster::kMaxBands;
+    markerSinceSetup = false;
+    lastSetupSamplesMarker = false;
     commands.clear();
     runVertices.clear();
     runBands.clear();
@@ -416,7 +467,7 @@ struct DrawQueue {
 // two (ten a picture instead of one) took back what the shorter queues
 // saved.
 //
-// Four places, not three: a small decode done in its band ends the queue
+// Four places, not three: a small decode done in its band ended the queue
 // filled (about three a picture in the fishing scene, each a short queue),
 // so with three places the hand-over that found them all taken waited for
 // the earliest queue whole about 1.2 times a picture (0.2 to 0.3 ms of the
@@ -440,13 +491,16 @@ struct DrawBatch {
   uint8_t owner[raster::kMaxBands] = {};
   uint32_t sharedFor = 0;  // the thread count of the sharing
   uint32_t queuesShared = 0;
-  // Pictures a queue being drawn decodes in a band (DrawQueue::inBand):
-  // a primitive queued later that samples one waits for it on its threads.
+  // Pictures a queue being drawn (or filled) decodes in a band
+  // (DrawQueue::inBand, DrawQueue::markers): a primitive queued later that
+  // samples one waits for it on its threads, until `word` holds `value`.
   // Dropped as their queue is retired (drawn whole, the decode with it).
   struct InBand {
     DrawQueue* in;
-    uint64_t serial;
     const uint32_t* picture;
+    std::atomic<uint32_t>* word;
+    std::atomic<uint32_t>* sleepers;
+    uint32_t value;
   };
   std::vector<InBand> inBand;
 };
@@ -608,11 +662,11 @@ bool NeedBeforeFollowing(const DrawQueue& earlier, const DrawQueue& later, uint6
   // A block a part of a decode in the earlier queue's bands reads, written
   // by the later in another band: that band's thread could write it
   // before the part's thread read it.
-  if (earlier.inBandBands != 0)
+  if (const uint64_t reading = earlier.inBandBands | earlier.MarkerBands(); reading != 0)
     for (uint32_t band = 0; band < later.writtenIn.size(); ++band) {
       if ((later.bands >> band & 1) == 0) continue;
       const uint64_t* written = later.writtenIn[band].words;
-      const uint64_t others = earlier.inBandBands & ~(uint64_t{1} << band);
+      const uint64_t others = reading & ~(uint64_t{1} << band);
       for (uint32_t w = earlier.inBandReadFrom; w < earlier.inBandReadTo; ++w) {
         if (written[w] == 0) continue;
         for (uint64_t m = others; m != 0; m &= m - 1) {
@@ -680,7 +734,8 @@ void InFlight(Gs::Impl& s, DrawBatch& b, uint32_t count) {
   if (b.inFlight == 1) s.raster->drawingSerial = q->serial;
 }
 
-// Futex calls on a queue's in-band word (DrawQueue::inBandDone).
+// Futex calls on a queue's in-band words (DrawQueue::inBandDone,
+// markersPassed).
 void SleepOn(std::atomic<uint32_t>& word, uint32_t seen) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 }
@@ -697,20 +752,33 @@ void DecodedInBand(DrawQueue& q) {
   if (q.inBandSleepers.load() != 0) WakeAllOn(q.inBandDone);
 }
 
+// Waits until a word that only rises (modulo 2^32) holds `value` or more,
+// counted among its sleepers while asleep.
+void WaitUntil(std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, uint32_t value) {
+  const auto done = [value](uint32_t now) { return static_cast<int32_t>(now - value) >= 0; };
+  if (done(word.load())) return;
+  sleepers.fetch_add(1);
+  for (uint32_t now = word.load(); !done(now); now = word.load()) SleepOn(word, now);
+  sleepers.fetch_sub(1);
+}
+
 // On a drawing thread, before the first command of q that samples a
 // picture decoded in the bands of an earlier queue: waits for those
 // decodes, every part of each. A part is done as its band of that queue
-// ends, so only a thread that gets to the first sampling command before
-// the last part is done waits, and only from that command on.
+// ends (a marker where the band's walk meets it), so only a thread that
+// gets to the first sampling command before the last part is done waits,
+// and only from that command on.
 void WaitForDecodesInBand(const DrawQueue& q) {
-  for (const DrawQueue::DecodeWait& w : q.decodeWaits) {
-    std::atomic<uint32_t>& word = w.in->inBandDone;
-    const auto done = [&w](uint32_t now) { return static_cast<int32_t>(now - w.serial) >= 0; };
-    if (done(word.load())) continue;
-    w.in->inBandSleepers.fetch_add(1);
-    for (uint32_t now = word.load(); !done(now); now = word.load()) SleepOn(word, now);
-    w.in->inBandSleepers.fetch_sub(1);
-  }
+  for (const DrawQueue::DecodeWait& w : q.decodeWaits) WaitUntil(*w.word, *w.sleepers, w.value);
+}
+
+// On the thread of q's marker band, where its walk meets marker k: runs
+// the decode and counts it run, waking the threads asleep on the count, if
+// any (as DecodedInBand).
+void PassMarker(DrawQueue& q, uint32_t k) {
+  q.markers[k]();
+  q.markersPassed.fetch_add(1);
+  if (q.markerSleepers.load() != 0) WakeAllOn(q.markersPassed);
 }
 
 // Hands the queue being filled to the threads, and fills another from now
@@ -749,6 +817,15 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
     }
   }
   InFlight(s, b, count);
+  // The blocks markers read: a write into them by the game's thread now
+  // waits for the marker's band, as for a depth buffer tested there. Not
+  // before NeedBeforeFollowing, where they would have made this queue wait
+  // for the earlier queues' writers of the blocks as a later writer would.
+  if (q->markerBand < raster::kMaxBands) {
+    uint64_t* tested = q->testedIn[q->markerBand].words;
+    const uint64_t* read = q->inBandReads[q->markerBand].words;
+    for (uint32_t w = q->inBandReadFrom; w < q->inBandReadTo; ++w) tested[w] |= read[w];
+  }
   Gs::Impl* gs = &s;
   char* cuts = q->cuts.data();
   raster::BandWorkers* workers = b.workers.get();
@@ -760,15 +837,29 @@ void HandOver(Gs::Impl& s, DrawBatch& b) {
   q->job = [q, gs, cuts, workers, count](int index) {
     bool cut = false;
     bool waited = q->decodeWaits.empty();
+    // The markers of this queue known run (DrawQueue::markers).
+    uint32_t markersRun = 0;
     for (uint32_t band = 0; band < raster::kMaxBands; ++band) {
       if ((q->bands >> band & 1) == 0 || q->owner[band] != index) continue;
+      uint32_t markersMet = 0;  // in this band's walk so far
       for (const DrawQueue::Command& c : q->commands) {
         if (band < c.bandFrom || band > c.bandTo) continue;
-        if (!waited && (c.type & DrawQueue::kSamplesDecoding) != 0) {
-          WaitForDecodesInBand(*q);
-          waited = true;
+        if ((c.type & DrawQueue::kFlags) != 0) [[unlikely]] {
+          if ((c.type & DrawQueue::kMarker) != 0) {
+            ++markersMet;
+            if (band == c.run.vertex) PassMarker(*q, c.run.triangle);
+            continue;
+          }
+          if (!waited && (c.type & DrawQueue::kSamplesDecoding) != 0) {
+            WaitForDecodesInBand(*q);
+            waited = true;
+          }
+          if ((c.type & DrawQueue::kSamplesMarker) != 0 && markersMet > markersRun) {
+            WaitUntil(q->markersPassed, q->markerSleepers, q->markerBase + markersMet);
+            markersRun = markersMet;
+          }
         }
-        const uint32_t type = c.type & ~DrawQueue::kSamplesDecoding;
+        const uint32_t type = c.type & ~DrawQueue::kFlags;
         raster::Span sp{c.st, gs, false, raster::Frag{}, true, true, &cut};
         sp.bandCount = raster::kMaxBands;  // every band's index is below it: this band alone
         sp.bandIndex = band;
@@ -872,25 +963,33 @@ void QueueRegionsOf(Gs::Impl& s, DrawBatch& b, const raster::Setup& st, const Re
     q.anyTexels = true;
   }
   if (q.setups.empty() || !SameSetup(q.setups.back(), st)) q.setups.push_back(st);
-  bool samples = false;
+  bool samples = false, samplesMarker = false;
   if (st.tme) {
     const int levels = st.tex.mmin >= 2 ? st.tex.mxl : 0;
     for (raster::Decoded& d : s.raster->decoded)
       for (int i = 0; i <= levels; ++i)
         if (d.rgba.get() == st.tex.data[i]) d.queuedIn = s.raster->batchSerial;
     // A picture an earlier queue still decodes in its bands: this queue's
-    // threads wait for it at the commands of this set-up.
+    // threads wait for it at the commands of this set-up. One a marker of
+    // this queue decodes: each thread waits at those commands for the
+    // markers queued before them.
     for (const DrawBatch::InBand& d : b.inBand)
       for (int i = 0; i <= levels; ++i) {
         if (d.picture != st.tex.data[i]) continue;
-        const auto serial = static_cast<uint32_t>(d.serial);
-        const bool known = std::any_of(q.decodeWaits.begin(), q.decodeWaits.end(),
-                                       [&](const DrawQueue::DecodeWait& w) { return w.in == d.in && w.serial == serial; });
-        if (!known) q.decodeWaits.push_back({d.in, serial});
+        if (d.in == &q) {
+          samplesMarker = true;
+          continue;
+        }
+        const bool known = std::any_of(q.decodeWaits.begin(), q.decodeWaits.end(), [&](const DrawQueue::DecodeWait& w) {
+          return w.word == d.word && w.value == d.value;
+        });
+        if (!known) q.decodeWaits.push_back({d.word, d.sleepers, d.value});
         samples = true;
       }
   }
   q.lastSetupSamplesDecoding = samples;
+  q.lastSetupSamplesMarker = samplesMarker;
+  q.markerSinceSetup = false;
 }
 
 }  // namespace
@@ -1061,14 +1160,27 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     // meet nothing queued under another layout (the queue has gained no
     // region since), its texel blocks are marked and the pictures it
     // samples are marked queued.
-    const bool sameAsLast = !b.filling->commands.empty() && SameSetup(b.filling->setups.back(), st);
+    // After a marker, it is checked again (DrawQueue::markerSinceSetup).
+    bool sameAsLast = !b.filling->commands.empty() && !b.filling->markerSinceSetup &&
+                            SameSetup(b.filling->setups.back(), st);
     RegionList pixels, reads;
     if (sameAsLast || BatchRegionsOf(st, &pixels, &reads)) {
       if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
-      DrawQueue& q = *b.filling;
       // The drawn box never wraps (it lies inside the scissor). Its cost and
       // its blocks are counted band by band.
       const uint32_t bandFrom = by >> raster::kBandShift, bandTo = (by + bh - 1) >> raster::kBandShift;
+      // A sampler of a marker's picture above the marker's band would wait
+      // on threads that may wait for it (DrawQueue::markers): the queue is
+      // handed over first, and the primitive waits for the marker as a
+      // later queue's does.
+      if (b.filling->lastSetupSamplesMarker && bandFrom < b.filling->markerBand) {
+        ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeInBand)];
+        HandOver(*this, b);
+        if (sameAsLast) BatchRegionsOf(st, &pixels, &reads);
+        QueueRegionsOf(*this, b, st, pixels, reads);
+        sameAsLast = false;
+      }
+      DrawQueue& q = *b.filling;
       const uint32_t x1 = bx + bw - 1, y1 = by + bh - 1;
       for (uint32_t band = bandFrom; band <= bandTo; ++band) {
         const uint32_t top = std::max(by, band << raster::kBandShift);
@@ -1078,7 +1190,8 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
       q.MarkBox(st, bx, by, x1, y1);
       // The commands of a set-up of the same pictures are marked alike, so
       // a run still joins its next triangle.
-      const uint32_t queued = type | (q.lastSetupSamplesDecoding ? DrawQueue::kSamplesDecoding : 0);
+      const uint32_t queued = type | (q.lastSetupSamplesDecoding ? DrawQueue::kSamplesDecoding : 0) |
+                              (q.lastSetupSamplesMarker ? DrawQueue::kSamplesMarker : 0);
       if (type == 4 || type == 3) {
         // Joins the last command when that is a run of this type under this
         // set-up; a strip's triangle only when it comes from the strip's
@@ -1279,16 +1392,15 @@ void SplitByBands(const DrawBatch& b, const PsmInfo& f, uint32_t bp, uint32_t bw
   }
 }
 
-// Puts a decode's parts into the queue being filled, each to be done by
-// the thread that draws its band (DrawQueue::inBand), the bands forced into
-// the queue so that a band that changes hands is waited for
+// Adds the blocks of parts of a decode to what their bands read in the
+// queue being filled (DrawQueue::inBandReads), the bands forced into the
+// queue so that a band that changes hands is waited for
 // (NeedBeforeFollowing) as for a band drawn.
-void PutInBands(DrawQueue& q, std::function<void(uint32_t)> run, const std::vector<BandPart>& parts,
-                const PsmInfo& f, uint32_t bp, uint32_t bw) {
-  uint32_t from = raster::BlockSet::kWords, to = 0;
+void AddBandReads(DrawQueue& q, const std::vector<BandPart>& parts, const PsmInfo& f, uint32_t bp, uint32_t bw) {
+  uint32_t from = q.inBandReadFrom < q.inBandReadTo ? q.inBandReadFrom : raster::BlockSet::kWords;
+  uint32_t to = q.inBandReadTo;
   for (const BandPart& p : parts) {
     q.bands |= uint64_t{1} << p.band;
-    q.inBandBands |= uint64_t{1} << p.band;
     if (q.writtenIn.size() <= p.band) {
       q.writtenIn.resize(p.band + 1);
       q.testedIn.resize(p.band + 1);
@@ -1303,6 +1415,14 @@ void PutInBands(DrawQueue& q, std::function<void(uint32_t)> run, const std::vect
   }
   q.inBandReadFrom = std::min(from, to);
   q.inBandReadTo = to;
+}
+
+// Puts a decode's parts into the queue being filled, each to be done by
+// the thread that draws its band as it ends the band (DrawQueue::inBand).
+void PutInBands(DrawQueue& q, std::function<void(uint32_t)> run, const std::vector<BandPart>& parts,
+                const PsmInfo& f, uint32_t bp, uint32_t bw) {
+  AddBandReads(q, parts, f, bp, bw);
+  for (const BandPart& p : parts) q.inBandBands |= uint64_t{1} << p.band;
   q.inBand = std::move(run);
   q.inBandLeft.store(static_cast<uint32_t>(std::popcount(q.inBandBands)));
 }
@@ -1320,7 +1440,7 @@ void AfterInBands(DrawBatch& b, DrawQueue& q, const uint32_t* picture) {
     const uint64_t* read = q.inBandReads[band].words;
     for (uint32_t w = q.inBandReadFrom; w < q.inBandReadTo; ++w) tested[w] |= read[w];
   }
-  b.inBand.push_back({&q, q.serial, picture});
+  b.inBand.push_back({&q, picture, &q.inBandDone, &q.inBandSleepers, static_cast<uint32_t>(q.serial)});
 }
 
 }  // namespace
@@ -1410,6 +1530,23 @@ uint64_t Gs::Impl::DecodeInBand(std::function<void()> work, const uint32_t* pict
   for (const Rect& r : read)
     if (r.w != 0 && r.h != 0) parts.push_back({band, r});
   DrawQueue& q = *b.filling;
+  // A marker at this point of the band's stream, the queue filled on
+  // (DrawQueue::markers): when the queue has none, or its markers lie in
+  // this band.
+  if (q.markerBand == raster::kMaxBands || q.markerBand == band) {
+    if (q.markers.empty()) q.markerBase = q.markersPassed.load();
+    AddBandReads(q, parts, f, bp, bw);
+    q.markerBand = band;
+    const auto k = static_cast<uint32_t>(q.markers.size());
+    q.markers.push_back(std::move(work));
+    DrawQueue::Command& c = q.commands.emplace_back(nullptr, DrawQueue::kMarker, 0, raster::kMaxBands - 1, band, k);
+    c.triangles = 0;
+    q.markerSinceSetup = true;
+    b.inBand.push_back({&q, picture, &q.markersPassed, &q.markerSleepers, q.markerBase + k + 1});
+    ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeMarker)];
+    // The serial the queue is handed over with (InFlight).
+    return raster->batchSerial;
+  }
   PutInBands(q, [work = std::move(work)](uint32_t) { work(); }, parts, f, bp, bw);
   ++queueDraws[static_cast<int>(Gs::QueueDraw::kDecodeInBand)];
   HandOver(*this, b);

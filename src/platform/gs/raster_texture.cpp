@@ -527,7 +527,8 @@ bool MayGoInBand(const Gs::Impl& s, uint64_t asked) {
 }
 
 // Hands the gathered areas to the thread of the one band the queues write
-// their blocks in (d stays kept while it runs), and says so; where that
+// their blocks in, as a marker in that band's commands (d stays kept while
+// it runs), and says so; where that
 // cannot be, waits as a decode on the game's thread does (`wait`) and
 // decodes them. A level decoded in a band keeps no words (KeepWords would
 // read them now): it is decoded again once its blocks are written.

@@ -3192,18 +3192,25 @@ void ExpectOneThreadsMemoryOfBlendingChips(const std::vector<uint8_t>& start, co
 
 // A small texture decoded from the frame being drawn (a texel or two of a
 // 1024 x 512 level over the frame) is done by the thread that draws the
-// band its blocks are written in, as that thread ends the band, and the
-// primitives that sample it wait for it on their threads. Each step blends
-// sprites over the texel's band (on it, too) in the queue being filled,
-// samples the texel onto sprites in other bands (and in its own), blends
-// over the texel again and, in some cases, uploads into its block at once;
-// a second sampling of the same picture follows in a later queue. The
-// decode must read the band as one thread leaves it at that point: after
-// the sprites before it, before those after and before the upload; and
-// the sprites that sample it must see it decoded. The thread of band 0 (the
-// heaviest) is slowed at every band, so that the samplers' threads run
-// ahead of it. 2 and 8 threads leave one thread's memory, and the decodes
-// went to their band's thread, except those whose rows cross two bands.
+// band its blocks are written in, where its walk of the queue being filled
+// meets the decode's marker, and the primitives that sample it wait for it
+// on their threads. Each step blends sprites over the texel's band (on it,
+// too) in the queue being filled, samples the texel onto sprites in other
+// bands (and in its own), blends over the texel again (a write into the
+// decoded block after the marker, in the same queue) and, in some cases,
+// uploads into its block at once; the texel, decoded again, is then
+// sampled in band 9 of the same queue and, in some cases, in a band above
+// the texel's, where a sampler may not wait for the marker: the queue is
+// handed over first. In one case the queue is handed over just before the
+// sampler, so only the queue before writes the texel's block, and an
+// upload over it comes at once. The decode must read the band as one thread leaves it
+// at that point: after the sprites before it, before those after and
+// before the upload; and the sprites that sample it must see it decoded.
+// The thread of band 0 (the heaviest) is slowed at every band, so that the
+// samplers' threads run ahead of it. 2, 4 and 8 threads leave one thread's
+// memory, and the decodes went to their band's thread as markers, the
+// queue handed over for the samplers above their band, except those whose
+// rows cross two bands.
 TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
   using namespace platform::gs;
   using platform::gs::raster::BandWorkers;
@@ -3211,15 +3218,23 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
     const char* what;
     u64 tx, ty;         // the texel sampled (and the one below it)
     double sampleY;     // the first sampler's row (the second's is 300)
+    double lastY;       // a third sampler's row, after the second (< 0: none)
     bool upload;        // 8 x 8 texels uploaded over the texel's block after
     bool inBand;        // (threaded) decoded by its band's thread
+    bool handedOver;    // (threaded) samplers above the marker's band end its queue
+    // The queue handed over before the sampler (by an upload in band 12),
+    // so that the marker's queue writes none of the texel's block, and the
+    // upload (if any) right after the sampler.
+    bool apart;
   };
   const Case kCases[] = {
-      {"the frame's first texel, sampled in band 9", 0, 0, 300, false, true},
-      {"a texel of band 2, sampled in band 1 and 9", 200, 70, 40, false, true},
-      {"the first texel, sampled in its own band", 0, 0, 4, false, true},
-      {"the first texel, an upload over its block after", 0, 0, 300, true, true},
-      {"texels across bands 0 and 1 (waited for)", 100, 31, 300, false, false},
+      {"the frame's first texel, sampled in band 9", 0, 0, 300, -1, false, true, false, false},
+      {"a texel of band 2, sampled in band 1 and 9", 200, 70, 40, -1, false, true, true, false},
+      {"the first texel, sampled in its own band", 0, 0, 4, -1, false, true, false, false},
+      {"the first texel, an upload over its block after", 0, 0, 300, -1, true, true, false, false},
+      {"texels across bands 0 and 1 (waited for)", 100, 31, 300, -1, false, false, false, false},
+      {"a texel of band 2, sampled in bands 2, 9 and 1", 200, 70, 66, 40, false, true, true, false},
+      {"the first texel in a queue that does not write it, an upload at once", 0, 0, 300, -1, true, true, false, true},
   };
   std::vector<uint8_t> start(Gs::kLocalMemoryBytes), pixels(8 * 8 * 4);
   Noise(start, 0x1B0);
@@ -3251,21 +3266,37 @@ TEST(GsThreads, ASmallDecodeByItsBandsThreadSeesTheBandAsOneThreadLeavesIt) {
   BandWorkers::SetReachedHook(SlowThreadZero<300>);
   for (const Case& c : kCases) {
     ExpectOneThreadsMemoryOfBlendingChips(start, c.what, [&](Gs& gs, int threads) {
-      const uint64_t inBand = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand);
+      const uint64_t handOvers = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand);
+      const uint64_t markers = gs.QueueDraws(Gs::QueueDraw::kDecodeMarker);
       for (uint32_t step = 0; step < 6; ++step) {
+        const auto upload = [&] {
+          Upload(gs, 0, 10, 0x00, c.tx & ~u64{7}, c.ty & ~u64{7}, 8, 8, pixels.data(), pixels.size());
+        };
         blended(gs, step * 7, c.ty / 32);
+        if (c.apart) {
+          blended(gs, step * 7 + 1, 12);
+          Upload(gs, 0, 10, 0x00, 600, 392, 8, 8, pixels.data(), pixels.size());
+        }
         sampled(gs, c.tx, c.ty, 320 + step * 40, c.sampleY);
+        if (c.upload && c.apart) upload();
         blended(gs, step * 7 + 3, c.ty / 32);
-        if (c.upload) Upload(gs, 0, 10, 0x00, c.tx & ~u64{7}, c.ty & ~u64{7}, 8, 8, pixels.data(), pixels.size());
+        if (c.upload && !c.apart) upload();
         blended(gs, step * 7 + 5, 12);
         sampled(gs, c.tx, c.ty, 40 + step * 40, 300);
+        if (c.lastY >= 0) sampled(gs, c.tx, c.ty, 80 + step * 40, c.lastY);
       }
       if (threads > 1) {
-        const uint64_t n = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand) - inBand;
+        const uint64_t nHandOvers = gs.QueueDraws(Gs::QueueDraw::kDecodeInBand) - handOvers;
+        const uint64_t nMarkers = gs.QueueDraws(Gs::QueueDraw::kDecodeMarker) - markers;
         if (c.inBand) {
-          EXPECT_GE(n, 5u) << c.what << ", " << threads << " threads";
+          EXPECT_GE(nMarkers, 5u) << c.what << ", " << threads << " threads";
         } else {
-          EXPECT_EQ(n, 0u) << c.what << ", " << threads << " threads";
+          EXPECT_EQ(nMarkers, 0u) << c.what << ", " << threads << " threads";
+        }
+        if (c.handedOver) {
+          EXPECT_GE(nHandOvers, 5u) << c.what << ", " << threads << " threads";
+        } else {
+          EXPECT_EQ(nHandOvers, 0u) << c.what << ", " << threads << " threads";
         }
       }
     });
