@@ -1162,7 +1162,7 @@ void Gs::Impl::DrawPrimitive(const Vertex* v, int count) {
     // samples are marked queued.
     // After a marker, it is checked again (DrawQueue::markerSinceSetup).
     bool sameAsLast = !b.filling->commands.empty() && !b.filling->markerSinceSetup &&
-                            SameSetup(b.filling->setups.back(), st);
+                      SameSetup(b.filling->setups.back(), st);
     RegionList pixels, reads;
     if (sameAsLast || BatchRegionsOf(st, &pixels, &reads)) {
       if (!sameAsLast) QueueRegionsOf(*this, b, st, pixels, reads);
