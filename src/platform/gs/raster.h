@@ -4,9 +4,16 @@
 //                       while they stay the same) and its normalisations;
 //   raster_texture.cpp  texture levels decoded to RGBA and cached, texels
 //                       outside them (raster_texture.h: sampling, inline);
-//   raster_pixels.cpp   the pixel pipeline: the general scalar span, the
-//                       vector span, the flat span, flat and whole-page
-//                       fills, and the choice between them for each span;
+//   raster_pixels.cpp   the pixel pipeline built for each instruction set
+//                       and the choice of a span's path; the paths are the
+//                       pieces it includes, raster_span_*.h (the general
+//                       scalar span, the four- and eight-pixel lanes, the
+//                       eight-pixel groups, the specialised, vector and
+//                       flat spans);
+//   raster_fill.cpp     flat and whole-page fills;
+//   raster_batch.cpp    primitives queued and drawn over threads (the
+//                       queues: raster_queue.h; decodes done in the
+//                       threads' bands: raster_band_decodes.cpp);
 //   raster.cpp          the primitive walkers (points, lines, triangles,
 //                       sprites) and the entry from the chip.
 //
@@ -348,7 +355,8 @@ uint32_t Texel(const uint32_t* mem, const TexState& t, const TexLevel& lv, int l
 
 // raster_pixels.cpp: one span [x0, x1] of row y, clipped to the scissor,
 // through the fastest path that gives the general pipeline's result; and
-// the flat fill the sprite walker uses for whole rectangles. The spans are
+// (raster_fill.cpp) the flat fill the sprite walker uses for whole
+// rectangles. The spans are
 // compiled three times, for the x86-64 baseline (SSE2), for AVX2
 // (raster_pixels_avx2.cpp) and for AVX-512 (raster_pixels_avx512.cpp); the
 // chip takes the widest the processor has (Gs::SetSpanVectors), and all
@@ -499,6 +507,12 @@ class SpanRows {
 };
 bool FlatFillable(const Span& sp);
 bool FlatFill(const Span& sp, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool pages);
+// Fills pixels [x0, x1] x [y0, y1] of one buffer with one value under a
+// write mask (within the unit), whole pages as runs of words (raster_fill.cpp).
+// False when a pixel lies past the end of memory (it is dropped). `wide`:
+// the page runs in AVX2.
+bool FillRect(uint32_t* mem, const PsmInfo& f, uint32_t bp, uint32_t bw, int32_t x0, int32_t x1, int32_t y0,
+              int32_t y1, uint32_t value, uint32_t mask, bool pages, bool wide);
 // A flat rectangle that writes only depth (or nothing), untested: true when
 // it was drawn that way (the caller then marks the pages), false (nothing
 // done) when it needs the pipeline.
