@@ -5,15 +5,34 @@
 // medians are used; otherwise the single run.
 //
 // A goal is a recorded aim, never a test gate: the table says "below goal"
-// and the run still succeeds.
+// and the run still succeeds. The goals and the figures in
+// docs/performance.md are for the `fastest` preset (link-time optimisation
+// and profile feedback); the table's first lines name the build this binary
+// is and the vector unit its spans draw with.
+//
+// ENGINE_BENCH_SPANS=sse2|avx2|avx512 makes the engine's chip (the one every
+// scene, stage-loop and whole-tour benchmark draws with) take that unit's
+// spans instead of the widest the processor has, so that one machine
+// measures its lesser units side by side; every unit gives the same
+// pictures. The pixel-pipeline benchmarks build chips of their own (their
+// SSE2, AVX2 and AVX-512 variants force theirs), and BM_MainJob runs the
+// executable, which always takes the widest.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/gs/gs.h"
+#include "platform/gs/raster.h"
 #include "platform/mallocsettings.h"
+
+#ifndef ENGINE_BENCH_BUILD
+#define ENGINE_BENCH_BUILD "unknown"
+#endif
 
 namespace {
 
@@ -26,6 +45,8 @@ struct Figure {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(std::string spans) : m_spans(std::move(spans)) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -48,7 +69,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-58s %12s %12s %10s\n", "figure", "value", "goal", "");
+    std::printf("\nbuild: %s; spans: %s\n", ENGINE_BENCH_BUILD, m_spans.c_str());
+    std::printf("%-58s %12s %12s %10s\n", "figure", "value", "goal", "");
     Rate("BM_StageLoop", "x30fps", "stage loop, times 30 pictures/s", 100, true);
     Rate("BM_StageLoopReadingPictures", "x30fps", "stage loop reading pictures, times 30/s", 0, true);
     // The rendered scenes against the 30 pictures a second the game needs:
@@ -147,9 +169,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Line(label, r->seconds / s->seconds, goal, true);
   }
 
+  std::string m_spans;
   std::map<std::string, Figure> m_figures;
   std::map<std::string, bool> m_median;
 };
+
+// Applies ENGINE_BENCH_SPANS to the engine's chip and says which unit it
+// draws with; empty when the variable names no unit or one the processor
+// lacks.
+std::string ChooseSpans() {
+  using V = platform::gs::Gs::SpanVectors;
+  namespace raster = platform::gs::raster;
+  const char* asked = std::getenv("ENGINE_BENCH_SPANS");
+  if (asked == nullptr || *asked == '\0' || std::strcmp(asked, "best") == 0) {
+    return raster::CpuHasAvx512() ? "AVX-512 (the widest here)"
+           : raster::CpuHasAvx2() ? "AVX2 (the widest here)"
+                                  : "SSE2 (the widest here)";
+  }
+  struct Unit {
+    const char* name;
+    V v;
+    const char* label;
+  };
+  for (const Unit& u : {Unit{"sse2", V::kSse2, "SSE2"}, Unit{"avx2", V::kAvx2, "AVX2"},
+                        Unit{"avx512", V::kAvx512, "AVX-512"}}) {
+    if (std::strcmp(asked, u.name) != 0) continue;
+    if (!platform::gs::TheGs().SetSpanVectors(u.v)) return {};
+    return std::string(u.label) + " (ENGINE_BENCH_SPANS)";
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -159,7 +208,13 @@ int main(int argc, char** argv) {
   platform::KeepLargeBlocksMapped();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  const std::string spans = ChooseSpans();
+  if (spans.empty()) {
+    std::fprintf(stderr, "engine_bench: ENGINE_BENCH_SPANS=%s: not sse2, avx2, avx512 or best, or a unit this "
+                 "processor lacks\n", std::getenv("ENGINE_BENCH_SPANS"));
+    return 2;
+  }
+  RatioReporter reporter(spans);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -1,4 +1,4 @@
-# The training of a profile-guided release build, run by the release tree's
+# The training of a profile-guided build (the fastest preset), run by its tree's
 # build (cmake/pgo.cmake) as `cmake -P` with SOURCE_DIR, GEN_DIR, DATA_DIR,
 # RUN_DIR, CXX, CC and GENERATOR set. It builds the counting tree, then runs
 # what the profile should describe, every run deterministic (the virtual

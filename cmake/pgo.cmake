@@ -1,21 +1,21 @@
-# Profile-guided optimisation, for the release preset only. Two phases:
-#   generate: a tree of its own (<release tree>/pgo/gen), configured by the
-#             release tree's build without LTO, that builds the executable
-#             and the disc generator with counters;
-#   use:      the release tree itself, which first builds that tree and runs
+# Profile-guided optimisation, for the fastest preset. Two phases:
+#   generate: a tree of its own (<tree>/pgo/gen), configured by the trained
+#             tree's build without LTO, that builds the executable and the
+#             disc generator with counters;
+#   use:      the trained tree itself, which first builds that tree and runs
 #             the training (cmake/pgo-train.cmake), then compiles the engine
 #             with the counts the training wrote.
 # The counts name each object by its path below its own build directory
 # (-fprofile-prefix-path), so the two trees, whose objects have the same
-# relative paths, share the files in <release tree>/pgo/data.
-set(ENGINE_PGO_PHASE use CACHE STRING "generate: the counting tree of a PGO build (set by the release tree); use: everything else")
+# relative paths, share the files in <tree>/pgo/data.
+set(ENGINE_PGO_PHASE use CACHE STRING "generate: the counting tree of a PGO build (set by the trained tree); use: everything else")
 set_property(CACHE ENGINE_PGO_PHASE PROPERTY STRINGS use generate)
 mark_as_advanced(ENGINE_PGO_PHASE)
 set(ENGINE_PGO_DATA ${CMAKE_BINARY_DIR}/pgo/data CACHE PATH "Where the training's counts go")
 mark_as_advanced(ENGINE_PGO_DATA)
 
 if(ENGINE_PGO AND (ENGINE_SANITIZE OR ENGINE_FUZZ OR ENGINE_COVERAGE))
-  message(FATAL_ERROR "ENGINE_PGO is for the release build, not the sanitized, fuzz or coverage trees")
+  message(FATAL_ERROR "ENGINE_PGO is for an optimised build, not the sanitized, fuzz or coverage trees")
 endif()
 
 if(ENGINE_PGO AND ENGINE_PGO_PHASE STREQUAL "generate")
@@ -46,7 +46,7 @@ endif()
 # (they compile as without a profile), warning about each (the
 # coverage-mismatch warnings, which here stay warnings). Such a tree is
 # right but slower than a freshly trained one, so speed is measured after
-# `scripts/build release --clean-first` (clean removes the training's stamp
+# `scripts/build fastest --clean-first` (clean removes the training's stamp
 # too, so it builds the counting tree again and retrains) or with
 # -DENGINE_PGO=OFF.
 set(ENGINE_PGO_USE_TARGETS)
