@@ -3,6 +3,7 @@
 // the summary and the options say what they should, and a disc that cannot
 // be opened is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -335,6 +336,14 @@ TEST_F(EngineAppTest, AHeadlessRunOpensTheCodecLibraryForItsMovieAndNeverSdl) {
 TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(RunEngine("--disc " + m_dir.Path("nothing-here.iso") + " --quiet").status, 2);
   EXPECT_NE(RunEngine(Disc() + " --frames 0").status, 0);
+  // A FIFO is named for what it is (and never opened: it would block).
+  const std::string fifo = m_dir.Path("pipe"), err = m_dir.Path("fifo.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(RunEngine("--disc " + fifo + " --quiet", "", err).status, 2);
+  std::ifstream in(err);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "engine: cannot open the disc image " + fifo + ": " + fifo + ": a FIFO, not an image file");
 }
 
 TEST_F(EngineAppTest, TheCardDirectoryLeavesAHeadlessRunAsItWas) {
