@@ -243,8 +243,9 @@ TEST(Inspect, RefusesImageFilesThatShareSectors) {
                            " overlap \\PIKRA\\A.BIN;1 (sectors up to " + std::to_string(aLsn + 1) + ")");
 }
 
-// A path that is no image (missing, a FIFO, a device) cannot be read at
-// all; a name holding control bytes is listed printably.
+// A path that is no image (missing, a FIFO, a device), or a chunk file that
+// is no regular file, cannot be read at all (and is never opened: a FIFO
+// would block); a name holding control bytes is listed printably.
 TEST(Inspect, APathThatIsNoImageCannotBeReadAndNamesArePrintable) {
   TempDir tmp;
   const std::string fifo = tmp.Path("pipe");
@@ -259,6 +260,12 @@ TEST(Inspect, APathThatIsNoImageCannotBeReadAndNamesArePrintable) {
     Capture([&](FILE* f) { return tools::InspectList(path, f); }, &r);
     EXPECT_EQ(r.status, 2) << path;
     EXPECT_EQ(r.message, path + why);
+  }
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    tools::InspectResult r;
+    Capture([&](FILE* f) { return tools::InspectChunkFile(path, f); }, &r);
+    EXPECT_EQ(r.status, 2) << path;
+    EXPECT_EQ(r.message, path + ": not a regular file");
   }
   Bytes archive = tools::WriteBinder({{"A\x01\xE9.CHK", tools::ChunkWriter().Add("X", Bytes(4)).Build()}});
   const std::string iso = WriteIso(tmp, {{"\\PIKRA\\DAVI.FBD", archive}});

@@ -258,6 +258,11 @@ InspectResult InspectCat(const std::string& image, const std::string& name, FILE
 }
 
 InspectResult InspectChunkFile(const std::string& hostFile, FILE* out) {
+  // A FIFO would block the read, a device never end it.
+  struct stat st {};
+  if (::stat(hostFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Fail(2, platform::Printable(hostFile) + ": not a regular file");
+  }
   std::ifstream f(hostFile, std::ios::binary);
   if (!f) return Fail(2, hostFile + ": cannot open");
   Bytes data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
