@@ -255,7 +255,10 @@ TEST(Inspect, APathThatIsNoImageCannotBeReadAndNamesArePrintable) {
       {fifo, ": a FIFO, not an image file"},
       {"/dev/null", ": a character device, not an image file"},
   };
-  for (const auto& [path, why] : unreadable) {
+  for (const auto& c : unreadable) {
+    // Named, not bound: a lambda cannot capture a structured binding here.
+    const std::string& path = c.first;
+    const std::string& why = c.second;
     tools::InspectResult r;
     Capture([&](FILE* f) { return tools::InspectList(path, f); }, &r);
     EXPECT_EQ(r.status, 2) << path;
