@@ -17,6 +17,7 @@
 #include <string>
 
 #include "lib/inspect.h"
+#include "platform/printable.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Lists and checks what a disc image holds"};
@@ -45,6 +46,6 @@ int main(int argc, char** argv) {
   } else {
     r = chunkB.empty() ? tools::InspectChunkFile(chunkA, stdout) : tools::InspectChunkInImage(chunkA, chunkB, stdout);
   }
-  if (r.status != 0) std::fprintf(stderr, "discinfo: %s\n", r.message.c_str());
+  if (r.status != 0) std::fprintf(stderr, "discinfo: %s\n", platform::Printable(r.message).c_str());
   return r.status;
 }

@@ -11,6 +11,7 @@
 // file (--sound-wav), or nowhere.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "platform/mallocsettings.h"
 #include "platform/pads/padrecorder.h"
 #include "platform/pads/pads.h"
+#include "platform/printable.h"
 #include "platform/sound/sounddriver.h"
 #include "platform/sound/soundprocessor.h"
 #include "platform/sound/wavsink.h"
@@ -68,6 +70,29 @@ struct Run {
 
 Run g_run;
 
+// An output the user asked for (PNG pictures, hash trail, stage log, sound
+// record, WAV) that was not written whole: one line naming it, its path
+// and the system's reason. The run plays on, so that the other outputs are
+// whole, and then exits with kOutputFailed.
+constexpr int kOutputFailed = 4;
+bool g_outputFailed = false;
+
+void OutputFailed(const char* what, const std::string& path, const std::string& cause) {
+  std::fprintf(stderr, "engine: cannot write %s %s: %s\n", what, platform::Printable(path).c_str(), cause.c_str());
+  g_outputFailed = true;
+}
+
+// Writes `text` to `path` whole; false with the system's reason otherwise.
+bool WriteWhole(const std::string& path, const std::string& text, std::string* cause) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (written) errno = 0;
+  if (f != nullptr && std::fclose(f) != 0) written = false;
+  if (!written) *cause = errno != 0 ? std::strerror(errno) : "write error";
+  return written;
+}
+
 // The window of a windowed run; null headless.
 platform::gs::WindowSession* g_window = nullptr;
 
@@ -96,8 +121,8 @@ void Present() {
   platform::gs::PresentDisplay(chip, index, g_run.sinks);
   if (g_run.stageLog != nullptr) g_run.stageLog->OnPicture(index);
   if (g_run.png != nullptr && g_run.png->Failed() && !g_run.pngFailReported) {
-    std::fprintf(stderr, "engine: cannot write %s; no more frames are written\n",
-                 g_run.png->FailedPath().c_str());
+    OutputFailed("the picture", g_run.png->FailedPath(),
+                 g_run.png->FailedCause() + "; no more pictures are written");
     g_run.pngFailReported = true;
   }
 }
@@ -139,7 +164,8 @@ int main(int argc, char** argv) {
       "where C is none or, comma-separated for each fish that reached the landing, kind:grams\n"
       "(landed) or kind:missed, with :gillsN and :sideN for the gills washes and side swims\n"
       "its fight played.\n"
-      "Exit status: 0 done, 2 bad input files or no window, 3 a fatal stop (the message says why)."};
+      "Exit status: 0 done, 2 bad input files or no window, 3 a fatal stop (the message says why),\n"
+      "4 an output file (PNG, hash trail, stage log, sound log, WAV) not written whole."};
   // A repeated option takes its last value, so arguments added after a
   // script's own (scripts/run) override them.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -219,8 +245,8 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<platform::DiscImage> image = platform::OpenDiscImage(disc, &error);
   if (!image) {
-    std::fprintf(stderr, "engine: cannot open the disc image %s: %s\n", disc.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "engine: cannot open the disc image %s: %s\n", platform::Printable(disc).c_str(),
+                 platform::Printable(error).c_str());
     return 2;
   }
   platform::Disc::Instance().Insert(std::move(image));
@@ -243,7 +269,8 @@ int main(int argc, char** argv) {
 
   g_run.sinks.push_back(&g_run.hash);
   if (!hashTrail.empty() && !g_run.hash.OpenTrail(hashTrail)) {
-    std::fprintf(stderr, "engine: cannot write the hash trail %s\n", hashTrail.c_str());
+    std::fprintf(stderr, "engine: cannot write the hash trail %s: %s\n", platform::Printable(hashTrail).c_str(),
+                 g_run.hash.TrailError().c_str());
     return 2;
   }
   platform::gs::PngDirectorySink pngSink(g_run.out, g_run.pngEvery);
@@ -258,7 +285,8 @@ int main(int argc, char** argv) {
   platform::SdlAudioSink movieSoundCard;
   if (!soundWav.empty()) {
     // Opened once the sound data's rate is known; a file that cannot be
-    // written is reported then, in the sound record, and the run goes on.
+    // written is noted then, in the sound record, the run goes on and its
+    // end reports it.
     platform::SoundDriver::Instance().SetAudioSink(&wavSink, &error);
     // The movies' sound too, mixed into the file at its rate.
     platform::SoundProcessor::Instance().SetAudioSink(&wavSink.MixIn());
@@ -309,9 +337,10 @@ int main(int argc, char** argv) {
   RunEngine();
   platform::SoundDriver::Instance().SetAudioSink(nullptr, &error);
   platform::SoundProcessor::Instance().SetAudioSink(nullptr);
-  if (!soundWav.empty() && (!wavSink.Good() || wavSink.Frames() == 0)) {
-    std::fprintf(stderr, "engine: warning: the sound was not %s to %s\n",
-                 wavSink.Good() ? "mixed" : "fully written", soundWav.c_str());
+  if (!soundWav.empty() && !wavSink.Error().empty()) {
+    OutputFailed("the sound", soundWav, wavSink.Error());
+  } else if (!soundWav.empty() && wavSink.Frames() == 0) {
+    std::fprintf(stderr, "engine: warning: the sound was not mixed to %s\n", soundWav.c_str());
   }
   if (!recordPads.empty()) {
     padRecorder.End(platform::Clock::Blanks(), GetFrameCount());
@@ -321,25 +350,19 @@ int main(int argc, char** argv) {
     g_window = nullptr;
     windowSession.Close();
   }
-  if (!g_run.hash.CloseTrail()) {
-    std::fprintf(stderr, "engine: cannot write the hash trail %s\n", hashTrail.c_str());
-  }
+  if (!g_run.hash.CloseTrail()) OutputFailed("the hash trail", hashTrail, g_run.hash.TrailError());
   SetCardDevice(nullptr);
 
   // The sound driver's command record is part of what the run shows.
   g_run.hash.Run().AddValue(platform::SoundLogHash());
-  if (!soundLog.empty() && !platform::WriteSoundLog(soundLog)) {
-    std::fprintf(stderr, "engine: cannot write the sound record to %s\n", soundLog.c_str());
+  std::string cause;
+  if (!soundLog.empty() && !WriteWhole(soundLog, platform::SoundLogText(), &cause)) {
+    OutputFailed("the sound record", soundLog, cause);
   }
 
   if (g_run.stageLog != nullptr) {
     g_run.stageLog = nullptr;
-    std::FILE* f = std::fopen(stageLogPath.c_str(), "w");
-    bool written = f != nullptr && std::fputs(stageLog.Text().c_str(), f) >= 0;
-    if (f != nullptr && std::fclose(f) != 0) written = false;
-    if (!written) {
-      std::fprintf(stderr, "engine: cannot write the stage log to %s\n", stageLogPath.c_str());
-    }
+    if (!WriteWhole(stageLogPath, stageLog.Text(), &cause)) OutputFailed("the stage log", stageLogPath, cause);
   }
 
   std::string stages;
@@ -353,5 +376,5 @@ int main(int argc, char** argv) {
   std::printf("frames %u stages %s heap-high-water %zu pictures %u catches %s hash %016" PRIx64 "\n",
               GetFrameCount(), stages.c_str(), Heap::HighWater(), g_run.pictures, catches,
               g_run.hash.Run().Value());
-  return 0;
+  return g_outputFailed ? kOutputFailed : 0;
 }

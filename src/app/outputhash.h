@@ -1,5 +1,6 @@
 #pragma once
 // The run's output hash and the hash sink that feeds it.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,18 +93,24 @@ class HashSink : public platform::gs::PictureSink {
   HashSink(const HashSink&) = delete;  // the row streams point into it
   HashSink& operator=(const HashSink&) = delete;
 
-  // Starts the trail; false when the file cannot be created.
+  // Starts the trail; false when the file cannot be created (TrailError
+  // says why).
   bool OpenTrail(const std::string& path) {
+    errno = 0;
     m_trail = std::fopen(path.c_str(), "w");
+    if (m_trail == nullptr) TrailFailed();
     return m_trail != nullptr;
   }
   // False when a trail line could not be written.
   bool CloseTrail() {
     if (m_trail == nullptr) return m_trailGood;
-    if (std::fclose(m_trail) != 0) m_trailGood = false;
+    errno = 0;
+    if (std::fclose(m_trail) != 0) TrailFailed();
     m_trail = nullptr;
     return m_trailGood;
   }
+  // The first failure's reason, as the system gave it; empty while none.
+  const std::string& TrailError() const { return m_trailError; }
 
   // A whole picture is hashed as its rows would be: one way to hash, so
   // the two ways of presenting cannot drift apart.
@@ -143,15 +150,22 @@ class HashSink : public platform::gs::PictureSink {
   void EndRows() override {
     m_runRows.End();
     m_oneRows.End();
-    if (m_trail != nullptr &&
-        std::fprintf(m_trail, "%06u %016llx\n", m_index, static_cast<unsigned long long>(m_one.Value())) < 0) {
-      m_trailGood = false;
+    if (m_trail != nullptr && m_trailGood) {
+      errno = 0;
+      if (std::fprintf(m_trail, "%06u %016llx\n", m_index, static_cast<unsigned long long>(m_one.Value())) < 0) {
+        TrailFailed();
+      }
     }
   }
 
   OutputHash& Run() { return m_run; }
 
  private:
+  void TrailFailed() {
+    if (m_trailError.empty()) m_trailError = errno != 0 ? std::strerror(errno) : "write error";
+    m_trailGood = false;
+  }
+
   OutputHash m_run;
   // The picture being hashed a row at a time.
   OutputHash m_one;
@@ -161,6 +175,7 @@ class HashSink : public platform::gs::PictureSink {
   uint32_t m_index = 0;
   std::FILE* m_trail = nullptr;
   bool m_trailGood = true;
+  std::string m_trailError;
 };
 
 }  // namespace app

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/printable.h"
 
 namespace platform {
 namespace {
@@ -21,11 +24,13 @@ void Fatal(const char* fmt, ...) {
   va_start(args, fmt);
   std::vsnprintf(message, sizeof message, fmt, args);
   va_end(args);
+  // A name taken from a damaged file may hold any byte.
+  const std::string shown = Printable(message);
   if (g_handler != nullptr) {
-    g_handler(message);
+    g_handler(shown.c_str());
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "engine: fatal: %s\n", message);
+  std::fprintf(stderr, "engine: fatal: %s\n", shown.c_str());
   std::exit(3);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/disc/disc.h"
 #include "platform/disc/discimage.h"
+#include "platform/printable.h"
 #include "platform/sound/sounddriver.h"
 
 namespace platform {
@@ -60,7 +61,7 @@ int CheckFile(const char* path, uint32_t kind, const char* what) {
   std::memcpy(named, &bytes[16], 32);
   const std::string want = LeafName(shown);
   if (want != named) {
-    s.lastError = shown + ": the file stands for " + named + ", not " + want;
+    s.lastError = shown + ": the file stands for " + Printable(named) + ", not " + want;
     return Iop::kWrongModule;
   }
   return 0;

@@ -3,6 +3,7 @@
 // the summary and the options say what they should, and a disc that cannot
 // be opened is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -209,7 +210,66 @@ TEST_F(EngineAppTest, TheStageLogFollowsTheSceneStageTableAlongEachTour) {
   EXPECT_NE(RunEngine(Disc() + " --quiet --frames 4 --tour sideways").status, 0);
   const Result unwritable =
       RunEngine(Disc() + " --quiet --frames 4 --stage-log " + m_dir.Path("no-dir/log.txt"));
-  EXPECT_EQ(unwritable.status, 0);
+  EXPECT_EQ(unwritable.status, 4);
+}
+
+// An output asked for that cannot be written whole (a full device, a
+// directory in the file's place, a path under a regular file) fails the
+// run with status 4 and one line naming the output, its path and the
+// reason; the run still plays to its end, so its summary and the other
+// outputs are whole.
+TEST_F(EngineAppTest, AnOutputNotWrittenWholeFailsTheRunNamingItAndTheRunPlaysOn) {
+  const std::string dir = m_dir.Path("a-directory");
+  std::filesystem::create_directories(dir);
+  const std::string file = m_dir.Path("a-file");
+  std::ofstream(file) << "x";
+  // Picture 10 of a PNG directory is a directory; in another, it is a full
+  // device.
+  const std::string pngDir = m_dir.Path("png-dir"), pngFull = m_dir.Path("png-full");
+  std::filesystem::create_directories(pngDir + "/picture000010.png");
+  std::filesystem::create_directories(pngFull);
+  std::filesystem::create_symlink("/dev/full", pngFull + "/picture000010.png");
+  const std::string full = "No space left on device";
+  struct Case {
+    std::string args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"--hash-trail /dev/full", "engine: cannot write the hash trail /dev/full: " + full},
+      {"--sound-wav /dev/full", "engine: cannot write the sound /dev/full: " + full},
+      {"--sound-wav " + dir, "engine: cannot write the sound " + dir + ": Is a directory"},
+      {"--sound-log /dev/full", "engine: cannot write the sound record /dev/full: " + full},
+      {"--stage-log /dev/full", "engine: cannot write the stage log /dev/full: " + full},
+      {"--stage-log " + file + "/log.txt", "engine: cannot write the stage log " + file + "/log.txt: Not a directory"},
+      {"--png-every 10 --out " + pngDir, "engine: cannot write the picture " + pngDir +
+                                             "/picture000010.png: Is a directory; no more pictures are written"},
+      {"--png-every 10 --out " + pngFull, "engine: cannot write the picture " + pngFull +
+                                              "/picture000010.png: " + full + "; no more pictures are written"},
+  };
+  const Result plain = RunEngine(Disc() + " --quiet --frames 60");
+  ASSERT_EQ(plain.status, 0);
+  const std::string good = m_dir.Path("good.log");
+  for (const Case& c : cases) {
+    std::filesystem::remove(good);
+    // A second output beside the failing one, which must come out whole.
+    const std::string other = c.args.find("--sound-log") == 0 ? " --stage-log " + good : " --sound-log " + good;
+    const std::string err = m_dir.Path("failed.txt");
+    const Result r = RunEngine(Disc() + " --quiet --frames 60 " + c.args + other, "", err);
+    EXPECT_EQ(r.status, 4) << c.args;
+    std::ifstream in(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.args;
+    // The whole run (its hash aside: a WAV that cannot be opened is noted
+    // in the sound record).
+    EXPECT_EQ(r.out.substr(0, r.out.find(" hash ")), plain.out.substr(0, plain.out.find(" hash "))) << c.args;
+    std::ifstream otherIn(good);
+    const std::string text((std::istreambuf_iterator<char>(otherIn)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(!text.empty() && text.back() == '\n') << c.args;
+  }
+  // The frames before the failed one are written; none after it.
+  EXPECT_TRUE(std::filesystem::exists(pngDir + "/picture000000.png"));
+  EXPECT_FALSE(std::filesystem::exists(pngDir + "/picture000020.png"));
 }
 
 // A fatal stop ends the program with the engine's objects alive in its
@@ -276,6 +336,14 @@ TEST_F(EngineAppTest, AHeadlessRunOpensTheCodecLibraryForItsMovieAndNeverSdl) {
 TEST_F(EngineAppTest, ADiscThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(RunEngine("--disc " + m_dir.Path("nothing-here.iso") + " --quiet").status, 2);
   EXPECT_NE(RunEngine(Disc() + " --frames 0").status, 0);
+  // A FIFO is named for what it is (and never opened: it would block).
+  const std::string fifo = m_dir.Path("pipe"), err = m_dir.Path("fifo.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(RunEngine("--disc " + fifo + " --quiet", "", err).status, 2);
+  std::ifstream in(err);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "engine: cannot open the disc image " + fifo + ": " + fifo + ": a FIFO, not an image file");
 }
 
 TEST_F(EngineAppTest, TheCardDirectoryLeavesAHeadlessRunAsItWas) {

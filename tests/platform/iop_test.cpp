@@ -49,6 +49,8 @@ class IopTest : public ::testing::Test {
     Add("\\PIKRA\\SOUND\\MAIN.IRX", Module("MAIN.IRX"), &lsn);
     // Broken variants, each wrong in one way.
     Add("\\PIKRA\\MODULES\\OTHER.IRX", Module("PADMAN.IRX"), &lsn);
+    // A damaged name: its dot a control byte, a high byte after it.
+    Add("\\PIKRA\\MODULES\\RAW.IRX", Module("MAIN\x01IRX\xE9"), &lsn);
     Add("\\PIKRA\\MODULES\\IMAGE.IRX",
         tools::ModulePlaceholder("IMAGE.IRX", tools::kModuleKindProcessorImage), &lsn);
     tools::Bytes shortFile = Module("SHORT.IRX");
@@ -118,6 +120,8 @@ TEST_F(IopTest, RefusesEveryWrongFileNamingItAndWhy) {
       {"cdrom0:\\PIKRA\\MODULES\\NONE.IRX;1", Iop::kNoFile, "no such file on the disc"},
       {"cdrom0:\\PIKRA\\MODULES\\OTHER.IRX;1", Iop::kWrongModule,
        "stands for PADMAN.IRX, not OTHER.IRX"},
+      {"cdrom0:\\PIKRA\\MODULES\\RAW.IRX;1", Iop::kWrongModule,
+       "stands for MAIN\\x01IRX\\xE9, not RAW.IRX"},
       {"cdrom0:\\PIKRA\\MODULES\\IMAGE.IRX;1", Iop::kNotAModule, "not a module"},
       {"cdrom0:\\PIKRA\\MODULES\\SHORT.IRX;1", Iop::kNotAModule, "not a module"},
       {"cdrom0:\\PIKRA\\MODULES\\MAGIC.IRX;1", Iop::kNotAModule, "not a module"},

@@ -4,6 +4,7 @@
 // fourth; a shared file missing from the disc stops the program naming it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,6 +66,41 @@ TEST(SharedDataStandInDeathTest, AMissingSharedFileStopsNamingIt) {
         RunEngine();
       },
       "shared chunk file UNISIGN.CHK: not found on the disc");
+}
+
+// A shared file whose first sector is zeroed, or whose block runs past
+// its end, stops the program once, naming the file and the fault.
+TEST(SharedDataStandInDeathTest, ABrokenSharedFileStopsNamingItOnce) {
+  struct Case {
+    const char* file;
+    std::size_t at;      // the first byte damaged
+    std::size_t length;  // bytes zeroed, or 0 for a block total set past the end
+    const char* message;
+  };
+  const Case cases[] = {
+      {"UNICOMMON.CHK", 0, 2048, "shared chunk file UNICOMMON.CHK: not a chunk file: the file tag is not \"CHK \""},
+      {"UNILANG.CHK", 16 + 8, 0, "shared chunk file UNILANG.CHK: block 0 \\(\"UL000\"\\) at offset 0x10: total "
+                                 "4294967280 runs past the end of the image"},
+  };
+  for (const Case& c : cases) {
+    std::vector<tools::BinderFile> archived = tools::SampleArchiveFiles();
+    for (tools::BinderFile& f : archived) {
+      if (f.name != c.file) continue;
+      if (c.length != 0) {
+        std::fill(f.data.begin() + static_cast<std::ptrdiff_t>(c.at),
+                  f.data.begin() + static_cast<std::ptrdiff_t>(c.at + c.length), 0);
+      } else {
+        tools::PutU32(f.data, c.at, 0xFFFFFFF0u);
+      }
+    }
+    EXPECT_DEATH(
+        {
+          testing_support::PowerOn(tools::SampleDiscFilesWithArchive(archived), 2);
+          RunEngine();
+        },
+        c.message)
+        << c.file;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "lib/inspect.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "platform/disc/discimage.h"
+#include "platform/printable.h"
 #include "system/chunk.h"
 #include "system/filebinder.h"
 #include "system/filebindermanager.h"
@@ -18,11 +22,41 @@ using Bytes = std::vector<uint8_t>;
 
 InspectResult Fail(int status, std::string message) { return InspectResult{status, std::move(message)}; }
 
+// A path that is missing, or is neither a file nor a directory (a FIFO, a
+// device), cannot be read at all (2); an image that opens wrong is bad (1).
 std::unique_ptr<platform::DiscImage> Open(const std::string& image, InspectResult* r) {
   std::string error;
   auto disc = platform::OpenDiscImage(image, &error);
-  if (!disc) *r = Fail(error.find("no such") != std::string::npos ? 2 : 1, error);
+  if (!disc) {
+    struct stat st {};
+    const bool readable = ::stat(image.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+    *r = Fail(readable ? 1 : 2, platform::Printable(error));
+  }
   return disc;
+}
+
+uint64_t SectorsOf(uint64_t bytes) { return (bytes + 2047) / 2048; }
+
+// Two of the image's files that share a sector: the file system or the
+// manifest was damaged, and one file's bytes are another's.
+InspectResult CheckImageFiles(const platform::DiscImage& disc) {
+  const platform::DiscImage::Entry* previous = nullptr;
+  uint64_t previousEnd = 0;
+  // Entries come sorted by sector.
+  for (const auto& e : disc.Entries()) {
+    if (e.directory || e.size == 0) continue;
+    const uint64_t end = e.lsn + SectorsOf(e.size);
+    if (previous != nullptr && e.lsn < previousEnd) {
+      return Fail(1, platform::Printable(e.path) + ": sectors " + std::to_string(e.lsn) + ".." +
+                         std::to_string(end) + " overlap " + platform::Printable(previous->path) +
+                         " (sectors up to " + std::to_string(previousEnd) + ")");
+    }
+    if (previous == nullptr || end > previousEnd) {
+      previous = &e;
+      previousEnd = end;
+    }
+  }
+  return {};
 }
 
 // The archive on the disc, checked by the engine's own directory parser.
@@ -32,6 +66,52 @@ struct Archive {
   uint32_t sectors = 0;
   BinderHeader header{};
 };
+
+// What the engine's directory parser leaves to the files' users: each
+// entry must lie after the directory, its bytes and its block (the size in
+// whole sectors, as the writer states it) inside the archive, and no two
+// entries may share a sector.
+InspectResult CheckArchiveEntries(const Archive& archive, uint32_t archiveBytes) {
+  const char* path = g_lpszBindFiles[0];
+  const BinderHeader& h = archive.header;
+  auto entryName = [&](uint32_t i) {
+    return "entry " + std::to_string(i) + " (\"" + platform::Printable(h.m_fileInfo[i].m_szFileName) + "\")";
+  };
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < h.m_nNumFileInfo; ++i) {
+    const FileInfo& f = h.m_fileInfo[i];
+    const uint64_t start = uint64_t{f.m_nLsn} * 2048;
+    const uint64_t rounded = SectorsOf(f.m_nFileSize) * 2048;
+    std::string fault;
+    if (f.m_nLsn < h.m_nNumSector) {
+      fault = "starts at sector " + std::to_string(f.m_nLsn) + ", before the directory's end at sector " +
+              std::to_string(h.m_nNumSector);
+    } else if (start + f.m_nFileSize > archiveBytes) {
+      fault = std::to_string(f.m_nFileSize) + " bytes at sector " + std::to_string(f.m_nLsn) +
+              " run past the archive's " + std::to_string(archiveBytes) + " bytes";
+    } else if (f.m_nBlockSize != rounded) {
+      fault = "block size " + std::to_string(f.m_nBlockSize) + " is not its " + std::to_string(f.m_nFileSize) +
+              " bytes in whole sectors (" + std::to_string(rounded) + ")";
+    }
+    if (!fault.empty()) return Fail(1, std::string(path) + ": " + entryName(i) + ": " + fault);
+    if (f.m_nFileSize != 0) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return h.m_fileInfo[a].m_nLsn < h.m_fileInfo[b].m_nLsn; });
+  uint32_t reach = 0;  // the entry reaching furthest so far
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const FileInfo& f = h.m_fileInfo[order[k]];
+    const FileInfo& before = h.m_fileInfo[reach];
+    const uint64_t beforeEnd = before.m_nLsn + SectorsOf(before.m_nFileSize);
+    if (k > 0 && f.m_nLsn < beforeEnd) {
+      return Fail(1, std::string(path) + ": " + entryName(order[k]) + " at sector " + std::to_string(f.m_nLsn) +
+                         " overlaps " + entryName(reach) + " (sectors " + std::to_string(before.m_nLsn) + ".." +
+                         std::to_string(beforeEnd) + ")");
+    }
+    if (k == 0 || f.m_nLsn + SectorsOf(f.m_nFileSize) > beforeEnd) reach = order[k];
+  }
+  return {};
+}
 
 InspectResult LoadArchive(platform::DiscImage& disc, Archive* out) {
   const char* path = g_lpszBindFiles[0];
@@ -51,7 +131,7 @@ InspectResult LoadArchive(platform::DiscImage& disc, Archive* out) {
   char why[200];
   if (r.error != BE_NONE) {
     FileBinder::DescribeError(r, first.data(), have, why, sizeof why);
-    return Fail(1, std::string(path) + ": " + why);
+    return Fail(1, std::string(path) + ": " + platform::Printable(why));
   }
   uint32_t headerSectors = out->header.m_nNumSector;
   Bytes dir(std::size_t{headerSectors} * 2048);
@@ -61,9 +141,9 @@ InspectResult LoadArchive(platform::DiscImage& disc, Archive* out) {
   r = FileBinder::ParseDirectory(dir.data(), dir.size(), out->sectors, true, &out->header);
   if (r.error != BE_NONE) {
     FileBinder::DescribeError(r, dir.data(), dir.size(), why, sizeof why);
-    return Fail(1, std::string(path) + ": " + why);
+    return Fail(1, std::string(path) + ": " + platform::Printable(why));
   }
-  return {};
+  return CheckArchiveEntries(*out, e->size);
 }
 
 // A file's bytes: a disc path, or a name inside the archive.
@@ -97,7 +177,8 @@ struct ChunkPrinter {
 
 bool PrintBlock(void* context, const Chunk::ChunkBlock& b, uint32_t tagOffset) {
   auto* p = static_cast<ChunkPrinter*>(context);
-  std::fprintf(p->out, "%-8s %#10x %10u %10u\n", b.m_sz8Cc, tagOffset, b.m_nTotalSize, b.m_nSize);
+  std::fprintf(p->out, "%-8s %#10x %10u %10u\n", platform::Printable(b.m_sz8Cc).c_str(), tagOffset, b.m_nTotalSize,
+               b.m_nSize);
   return true;
 }
 
@@ -111,7 +192,24 @@ InspectResult ListChunk(const std::string& label, Bytes& data, FILE* out) {
     Chunk::DescribeError(r, data.data(), size, why, sizeof why);
     return Fail(1, label + ": " + why);
   }
-  std::fprintf(out, "%s: %u bytes, %u blocks\n", label.c_str(), size, r.blocks);
+  // The engine steps with fixed 16-byte tags and never reads the sizes the
+  // file tag states; a file that states others, or a total past its own
+  // end, was written for another layout or is damaged.
+  const char* const tagNames[] = {"file tag", "block tag", "end tag"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const uint32_t stated = data[8 + k];
+    if (stated != Chunk::kBlockTagSize) {
+      return Fail(1, label + ": the file tag gives the " + tagNames[k] + " size as " + std::to_string(stated) +
+                         ", not 16");
+    }
+  }
+  const uint32_t total =
+      uint32_t{data[12]} | uint32_t{data[13]} << 8 | uint32_t{data[14]} << 16 | uint32_t{data[15]} << 24;
+  if (total > size) {
+    return Fail(1, label + ": the file tag's total size " + std::to_string(total) + " runs past the file's end (" +
+                       std::to_string(size) + " bytes)");
+  }
+  std::fprintf(out, "%s: %u bytes, %u blocks\n", platform::Printable(label).c_str(), size, r.blocks);
   std::fprintf(out, "%-8s %10s %10s %10s\n", "block", "tag at", "total", "size");
   ChunkPrinter printer{out};
   Chunk::Walk(data.data(), size, &PrintBlock, &printer);
@@ -124,15 +222,17 @@ InspectResult InspectList(const std::string& image, FILE* out) {
   InspectResult r;
   auto disc = Open(image, &r);
   if (!disc) return r;
-  std::fprintf(out, "%s: %u sectors\n", image.c_str(), disc->NumSectors());
+  std::fprintf(out, "%s: %u sectors\n", platform::Printable(image).c_str(), disc->NumSectors());
   std::fprintf(out, "%8s %10s  %s\n", "sector", "bytes", "path");
   for (const auto& e : disc->Entries()) {
     if (e.directory) {
-      std::fprintf(out, "%8u %10s  %s\\\n", e.lsn, "<dir>", e.path.c_str());
+      std::fprintf(out, "%8u %10s  %s\\\n", e.lsn, "<dir>", platform::Printable(e.path).c_str());
     } else {
-      std::fprintf(out, "%8u %10u  %s\n", e.lsn, e.size, e.path.c_str());
+      std::fprintf(out, "%8u %10u  %s\n", e.lsn, e.size, platform::Printable(e.path).c_str());
     }
   }
+  r = CheckImageFiles(*disc);
+  if (r.status != 0) return r;
   Archive archive;
   r = LoadArchive(*disc, &archive);
   if (r.status != 0 || !archive.present) return r;
@@ -141,7 +241,8 @@ InspectResult InspectList(const std::string& image, FILE* out) {
   std::fprintf(out, "%8s %10s  %s\n", "sector", "bytes", "name");
   for (uint32_t i = 0; i < archive.header.m_nNumFileInfo; ++i) {
     const FileInfo& f = archive.header.m_fileInfo[i];
-    std::fprintf(out, "%8u %10u  %s\n", archive.lsn + f.m_nLsn, f.m_nFileSize, f.m_szFileName);
+    std::fprintf(out, "%8u %10u  %s\n", archive.lsn + f.m_nLsn, f.m_nFileSize,
+                 platform::Printable(f.m_szFileName).c_str());
   }
   return r;
 }
@@ -157,6 +258,11 @@ InspectResult InspectCat(const std::string& image, const std::string& name, FILE
 }
 
 InspectResult InspectChunkFile(const std::string& hostFile, FILE* out) {
+  // A FIFO would block the read, a device never end it.
+  struct stat st {};
+  if (::stat(hostFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Fail(2, platform::Printable(hostFile) + ": not a regular file");
+  }
   std::ifstream f(hostFile, std::ios::binary);
   if (!f) return Fail(2, hostFile + ": cannot open");
   Bytes data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

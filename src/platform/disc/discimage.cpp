@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -250,10 +251,24 @@ std::unique_ptr<DiscImage> OpenHostDirImage(const std::string& dir, std::string*
   return image;
 }
 
+std::string NoImageReason(const std::string& path, int statErrno, unsigned mode) {
+  if (statErrno == ENOENT || statErrno == ENOTDIR) return path + ": no such image file";
+  if (statErrno != 0) return path + ": " + std::strerror(statErrno);
+  // Reading a FIFO or a device as an image would block or read a stream
+  // that has no sectors to seek to: each is named for what it is.
+  const char* what = S_ISFIFO(mode)  ? "a FIFO"
+                     : S_ISCHR(mode) ? "a character device"
+                     : S_ISBLK(mode) ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISDIR(mode)  ? "a directory"
+                                      : "not a regular file";
+  return path + ": " + what + ", not an image file";
+}
+
 std::unique_ptr<DiscImage> OpenDiscImage(const std::string& path, std::string* error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (error) *error = path + ": no such file or directory";
+    if (error) *error = NoImageReason(path, errno, 0);
     return nullptr;
   }
   if (S_ISDIR(st.st_mode)) return OpenHostDirImage(path, error);

@@ -113,8 +113,15 @@ std::unique_ptr<DiscImage> OpenIsoImage(const std::string& path, std::string* er
 // host file is missing, or two files overlap.
 std::unique_ptr<DiscImage> OpenHostDirImage(const std::string& dir, std::string* error);
 
-// Opens an image by its kind: a directory is a host directory, anything else
-// an ISO 9660 file.
+// Why `path` is no image at all, as "PATH: reason": `statErrno` when stat
+// failed ("no such image file" for a missing one), else what the file is
+// instead of a regular file or directory ("a FIFO", "a character device",
+// ...), from its `mode`.
+std::string NoImageReason(const std::string& path, int statErrno, unsigned mode);
+
+// Opens an image by its kind: a directory is a host directory, a regular
+// file an ISO 9660 file; anything else (a FIFO, a device) is refused by
+// NoImageReason.
 std::unique_ptr<DiscImage> OpenDiscImage(const std::string& path, std::string* error);
 
 }  // namespace platform

@@ -236,8 +236,12 @@ std::unique_ptr<DiscImage> OpenIsoImage(const std::string& path, std::string* er
   std::string dummy;
   if (error == nullptr) error = &dummy;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = path + ": no such image file";
+  if (::stat(path.c_str(), &st) != 0) {
+    *error = NoImageReason(path, errno, 0);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = NoImageReason(path, 0, st.st_mode);
     return nullptr;
   }
   uint64_t fileSectors = static_cast<uint64_t>(st.st_size) / DiscImage::kSectorSize;

@@ -206,10 +206,14 @@ class PngRowWriter {
   bool Begin(const std::string& path, int width, int height);
   bool Row(const uint8_t* rgba);
   bool End();
+  // The system's reason (an errno value) for the last failure; 0 when none
+  // is known.
+  int Errno() const { return m_errno; }
 
  private:
   struct State;
   std::unique_ptr<State> m_s;
+  int m_errno = 0;
 };
 // Reads any PNG into 8-bit RGBA; false when the file is missing or bad.
 bool ReadPng(const std::string& path, Picture* picture);

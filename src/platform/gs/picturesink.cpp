@@ -63,13 +63,11 @@ std::string PngDirectorySink::PathFor(uint32_t index) const {
 }
 
 void PngDirectorySink::Present(uint32_t index, const Picture& picture) {
-  const std::string path = PathFor(index);
-  if (path.empty()) return;
-  if (WritePng(picture, path)) {
-    ++m_written;
-  } else {
-    m_failedPath = path;
-  }
+  // The rows' way, so a whole picture's failure has its reason too.
+  BeginRows(index, picture.width, picture.height);
+  const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+  for (int y = 0; y < picture.height; ++y) RowOf(y, picture.rgba.data() + static_cast<std::size_t>(y) * stride);
+  EndRows();
 }
 
 void PngDirectorySink::BeginRows(uint32_t index, int width, int height) {
@@ -90,6 +88,7 @@ void PngDirectorySink::EndRows() {
     ++m_written;
   } else {
     m_failedPath = m_rowsPath;
+    m_failedCause = m_rows.Errno() != 0 ? std::strerror(m_rows.Errno()) : "write error";
   }
 }
 

@@ -71,12 +71,15 @@ class PngDirectorySink : public PictureSink {
   uint32_t Written() const { return m_written; }
   bool Failed() const { return !m_failedPath.empty(); }
   const std::string& FailedPath() const { return m_failedPath; }
+  // The system's reason the failed picture was not written.
+  const std::string& FailedCause() const { return m_failedCause; }
 
  private:
   std::string m_dir;
   uint32_t m_every;
   uint32_t m_written = 0;
   std::string m_failedPath;
+  std::string m_failedCause;
   // The picture being written a row at a time, if this one is written.
   bool m_writing = false;
   bool m_rowsGood = false;

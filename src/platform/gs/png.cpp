@@ -1,6 +1,7 @@
 // Pictures to and from PNG files, through libpng.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +14,11 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng's own handlers print to stderr; a failed write is reported once,
+// by whoever asked for the file, with the system's reason.
+[[noreturn]] void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
@@ -35,14 +41,22 @@ PngRowWriter::~PngRowWriter() = default;
 // into the function that called, never into one that has returned.
 bool PngRowWriter::Begin(const std::string& path, int width, int height) {
   m_s.reset();
+  m_errno = 0;
   if (width <= 0 || height <= 0) return false;
   auto s = std::make_unique<State>();
+  errno = 0;
   s->file = std::fopen(path.c_str(), "wb");
-  if (s->file == nullptr) return false;
-  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (s->file == nullptr) {
+    m_errno = errno;
+    return false;
+  }
+  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   if (s->png == nullptr) return false;
   s->info = png_create_info_struct(s->png);
-  if (s->info == nullptr || setjmp(png_jmpbuf(s->png))) return false;
+  if (s->info == nullptr || setjmp(png_jmpbuf(s->png))) {
+    m_errno = errno;
+    return false;
+  }
   png_init_io(s->png, s->file);
   // Fast settings: the frames a run writes are for looking at and diffing,
   // and libpng's defaults (level 6, every filter tried on every row) cost
@@ -62,8 +76,10 @@ bool PngRowWriter::Begin(const std::string& path, int width, int height) {
 
 bool PngRowWriter::Row(const uint8_t* rgba) {
   if (!m_s || m_s->failed || m_s->rows >= m_s->height) return false;
+  errno = 0;
   if (setjmp(png_jmpbuf(m_s->png))) {
     m_s->failed = true;
+    m_errno = errno;
     return false;
   }
   png_write_row(m_s->png, const_cast<png_bytep>(rgba));
@@ -75,9 +91,22 @@ bool PngRowWriter::End() {
   if (!m_s) return false;
   std::unique_ptr<State> s = std::move(m_s);
   if (s->failed || s->rows != s->height) return false;
-  if (setjmp(png_jmpbuf(s->png))) return false;
+  errno = 0;
+  if (setjmp(png_jmpbuf(s->png))) {
+    m_errno = errno;
+    return false;
+  }
   png_write_end(s->png, nullptr);
-  return std::fflush(s->file) == 0;
+  // Closed here, so a close that fails (the last bytes not stored) fails
+  // the file too.
+  std::FILE* file = s->file;
+  s->file = nullptr;
+  const bool flushed = std::fflush(file) == 0;
+  if (!flushed) m_errno = errno;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  if (flushed && !closed) m_errno = errno;
+  return flushed && closed;
 }
 
 bool WritePng(const Picture& picture, const std::string& path) {

@@ -3,10 +3,13 @@
 // parser from the table of commands at the end of the class.
 #include "platform/pads/padscript.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
+
+#include "platform/printable.h"
 
 namespace platform {
 namespace {
@@ -83,22 +86,17 @@ class Parser {
 
   static std::string Quote(std::string_view s) {
     // Keep messages printable whatever the file holds.
-    std::string q = "'";
-    for (char c : s.substr(0, 40)) {
-      unsigned char u = static_cast<unsigned char>(c);
-      if (u >= 0x20 && u < 0x7F) {
-        q += c;
-      } else {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", u);
-        q += buf;
-      }
-    }
+    std::string q = "'" + Printable(s.substr(0, 40));
     if (s.size() > 40) {
       q += "...";
     }
     q += "'";
     return q;
+  }
+
+  // Whether `s` is one or more decimal digits and nothing else.
+  static bool Digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   }
 
   // A decimal number without sign, at most `max`.
@@ -122,11 +120,7 @@ class Parser {
   }
 
   bool Value(std::string_view s, int line, const char* what, unsigned max, uint8_t* out) {
-    bool digits = !s.empty() && s.size() <= 20;
-    for (char c : s) {
-      digits = digits && c >= '0' && c <= '9';
-    }
-    if (!digits) {
+    if (!Digits(s)) {
       return Fail(line, Cat({std::string(what), " must be a number, not ", Quote(s)}));
     }
     uint64_t v = 0;
@@ -147,6 +141,11 @@ class Parser {
           end = arg.size();
         }
         std::string_view name = arg.substr(pos, end - pos);
+        if (name.empty()) {
+          // "cross++circle", "+cross", "cross+": the fault is the '+', not a
+          // button of no name.
+          return Fail(line, Cat({"a button name is missing around a '+' in ", Quote(arg)}));
+        }
         uint16_t bit = PadButtonFromName(name);
         if (bit == 0) {
           return Fail(line, Cat({"unknown button ", Quote(name)}));
@@ -225,6 +224,9 @@ class Parser {
     uint64_t blank = 0;
     if (b[0] == '+') {
       uint64_t delta = 0;
+      if (!Digits(b.substr(1))) {
+        return Fail(line, Cat({"bad blank ", Quote(b), ": +N takes N as digits only"}));
+      }
       if (!Number(b.substr(1), kPadScriptMaxBlank, &delta) || delta > kPadScriptMaxBlank - m_last) {
         return Fail(line,
                     Cat({"bad blank ", Quote(b), ": +N with the result at most ", std::to_string(kPadScriptMaxBlank)}));

@@ -37,11 +37,20 @@ void Header(uint8_t* h, uint32_t rate, uint32_t dataBytes) {
 
 WavSink::~WavSink() { Close(); }
 
+void WavSink::Failed() {
+  if (m_error.empty()) m_error = errno != 0 ? std::strerror(errno) : "write error";
+  m_good = false;
+}
+
 bool WavSink::Open(uint32_t rate, std::string* error) {
   Close();
+  m_error.clear();
+  m_good = true;
+  errno = 0;
   m_file = std::fopen(m_path.c_str(), "wb");
   if (m_file == nullptr) {
-    if (error != nullptr) *error = "cannot write " + m_path + ": " + std::strerror(errno);
+    Failed();
+    if (error != nullptr) *error = "cannot write " + m_path + ": " + m_error;
     return false;
   }
   uint8_t h[kHeaderBytes];
@@ -50,7 +59,7 @@ bool WavSink::Open(uint32_t rate, std::string* error) {
   m_written = 0;
   m_held.clear();
   m_movie.clear();
-  m_good = std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
+  if (std::fwrite(h, 1, sizeof h, m_file) != sizeof h) Failed();
   m_rate = rate;
   return true;
 }
@@ -98,8 +107,9 @@ void WavSink::Write(const int16_t* samples, std::size_t frames) {
     for (std::size_t i = 0; i < 2 * n; ++i) {
       PutU16(buf + 2 * i, static_cast<uint16_t>(samples[2 * done + i]));  // little-endian always
     }
+    errno = 0;
     if (std::fwrite(buf, kFrameBytes, n, m_file) != n) {
-      m_good = false;
+      Failed();
       return;
     }
     done += n;
@@ -112,10 +122,10 @@ void WavSink::Close() {
   Flush();
   uint8_t h[kHeaderBytes];
   Header(h, m_rate, static_cast<uint32_t>(m_written * kFrameBytes));
-  if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h) {
-    m_good = false;
-  }
-  if (std::fclose(m_file) != 0) m_good = false;
+  errno = 0;
+  if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h) Failed();
+  errno = 0;
+  if (std::fclose(m_file) != 0) Failed();
   m_file = nullptr;
 }
 

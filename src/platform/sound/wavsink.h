@@ -50,6 +50,10 @@ class WavSink : public AudioSink {
   // write failed.
   uint64_t Frames() const { return m_frames; }
   bool Good() const { return m_good; }
+  // Why the file was not written whole (the first failure: the open, a
+  // write, the header's sizes or the close, as the system gave it); empty
+  // while nothing failed.
+  const std::string& Error() const { return m_error; }
 
   // The largest data size a WAV header can state; frames beyond it are
   // dropped.
@@ -80,6 +84,8 @@ class WavSink : public AudioSink {
   // Adds the movie frames held into the blank kept back and writes it.
   void Flush();
   void Write(const int16_t* samples, std::size_t frames);
+  // Records a failure with errno's reason, the first one only.
+  void Failed();
 
   std::string m_path;
   std::FILE* m_file = nullptr;
@@ -87,6 +93,7 @@ class WavSink : public AudioSink {
   uint64_t m_frames = 0;
   uint64_t m_written = 0;
   bool m_good = true;
+  std::string m_error;
   std::vector<int16_t> m_held;   // the driver's last blank, interleaved
   std::vector<int16_t> m_movie;  // movie frames since, interleaved
   MixInput m_mixIn;

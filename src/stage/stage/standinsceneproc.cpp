@@ -6,6 +6,7 @@
 #include "stage/union/process/loaddispproc.h"
 #include "stage/union/process/secretcommandproc.h"
 #include "stage/union/process/standin2dproc.h"
+#include "system/chunk.h"
 #include "system/conid.h"
 #include "system/stagemanager.h"
 #include "system/sysfile.h"
@@ -236,6 +237,19 @@ bool StandInSceneProc::StepUnionLoad() {
   SysFile::Close(m_lpUnionFile);
   m_lpUnionFile = nullptr;
   m_lpUnionBlock = nullptr;
+  // A broken shared file stops the program naming it, as any other chunk
+  // file that cannot be loaded does: the table would give every label null,
+  // and each model of the file would then say on its own that it is left
+  // out, never why.
+  uint8_t* const block = res->GetResourceBlock(m_nUnionFile);
+  const uint32_t bytes = res->GetResourceBlockSize(m_nUnionFile);
+  const Chunk::WalkResult walk = Chunk::Walk(block, bytes, nullptr, nullptr);
+  if (walk.error != CE_NONE) {
+    char why[200];
+    Chunk::DescribeError(walk, block, bytes, why, sizeof why);
+    platform::Fatal("shared chunk file %s: %s%s", f.name,
+                    walk.error == CE_BAD_TAG || walk.error == CE_SHORT ? "not a chunk file: " : "", why);
+  }
   UnionChunkLoad::Instance()->SetChunkLoadInfo(
       static_cast<UnionChunkLoad::UNIONCHUNKKIND>(m_nUnionFile), f.count, SharedLabels(m_nUnionFile));
   ++m_nUnionFile;

@@ -4,6 +4,7 @@
 #include "platform/disc/discimage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -220,6 +221,32 @@ TEST_F(IsoImageTest, RefusesBrokenImages) {
 
   EXPECT_FALSE(platform::OpenIsoImage(m_tmp.Path("absent.iso"), &error));
   EXPECT_NE(error.find("no such image"), std::string::npos) << error;
+}
+
+// A path that is no image at all is named for what it is: a FIFO or a
+// device is no missing file, and is never opened (a FIFO would block).
+TEST_F(IsoImageTest, APathThatIsNoImageFileIsNamedForWhatItIs) {
+  const std::string fifo = m_tmp.Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string plain = WriteIso(m_iso);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {m_tmp.Path("absent.iso"), m_tmp.Path("absent.iso") + ": no such image file"},
+      {plain + "/under-a-file.iso", plain + "/under-a-file.iso: no such image file"},
+      {fifo, fifo + ": a FIFO, not an image file"},
+      {"/dev/null", "/dev/null: a character device, not an image file"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(platform::OpenDiscImage(c.path, &error)) << c.path;
+    EXPECT_EQ(error, c.error);
+    error.clear();
+    EXPECT_FALSE(platform::OpenIsoImage(c.path, &error)) << c.path;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST_F(IsoImageTest, RefusesDamagedDirectoryRecordsNamingTheSector) {

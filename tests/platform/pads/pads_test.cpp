@@ -46,7 +46,12 @@ struct BadScript {
 TEST(PadScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
   const BadScript cases[] = {
       {"0 0 connect analog\n1 0 hold cros\n", "pads.txt:2: unknown button 'cros'"},
-      {"0 0 connect analog\n1 0 hold cross+\n", "pads.txt:2: unknown button ''"},
+      {"0 0 connect analog\n1 0 hold cross+\n", "pads.txt:2: a button name is missing around a '+' in 'cross+'"},
+      {"0 0 connect analog\n1 0 hold cross++circle\n",
+       "pads.txt:2: a button name is missing around a '+' in 'cross++circle'"},
+      {"0 0 connect analog\n1 0 hold +up\n", "pads.txt:2: a button name is missing around a '+' in '+up'"},
+      {"0 0 connect analog\n1 0 lstick 123456789012345678901234 0\n",
+       "pads.txt:2: stick value '123456789012345678901234' is out of range 0..255"},
       {"0 0 connect analog\n\n# a comment\n1 0 lstick 256 0\n", "pads.txt:4: stick value '256' is out of range 0..255"},
       {"0 0 connect analog\n1 0 rstick 12 -1\n", "pads.txt:2: stick value must be a number, not '-1'"},
       {"0 0 connect analog\n1 0 lstick 1\n", "pads.txt:2: 'lstick' takes 2 arguments, not 1"},
@@ -55,6 +60,8 @@ TEST(PadScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
       {"4294967296 0 connect analog\n", "pads.txt:1: bad blank '4294967296': a number 0..4294967295 or +N"},
       {"9 0 connect analog\n+4294967290 0 hold up\n",
        "pads.txt:2: bad blank '+4294967290': +N with the result at most 4294967295"},
+      {"0 0 connect analog\n+-5 0 hold up\n", "pads.txt:2: bad blank '+-5': +N takes N as digits only"},
+      {"0 0 connect analog\n+ 0 hold up\n", "pads.txt:2: bad blank '+': +N takes N as digits only"},
       {"0 2 connect analog\n", "pads.txt:1: bad port '2': 0 or 1, optionally :0 to :3 for a multitap slot"},
       {"0 0:4 connect analog\n", "pads.txt:1: bad port '0:4': 0 or 1, optionally :0 to :3 for a multitap slot"},
       {"0 1:2 connect analog\n", "pads.txt:1: slot 2 needs the multitap on port 1 ('1 multitap on' first)"},
