@@ -391,9 +391,10 @@ TEST_F(EngineAppTest, AnEngineThatFoundTheCardInUseNeverWritesItEvenAfterTheHold
 }
 
 // A save whose checksum is right but whose water tank holds a fish of
-// length 0 and one with a skin the bodies do not have: it loads as read,
-// the tank leaves both fish out and says so, the tour plays to its end and
-// saves, and the records go back to the card as they were read.
+// length 0 and one with a skin the bodies do not have: saveinfo flags both
+// and counts the slot sound; the game menu loads it as read, the tank
+// leaves both fish out and says so, the tour plays to its end, and the
+// card still holds the career as it was read.
 TEST_F(EngineAppTest, ASaveWithImpossibleFishLoadsAsReadAndPlaysToTheEnd) {
   const std::string card = m_dir.Path("odd-fish-card");
   CareerOnCard(card, [](std::vector<std::uint8_t>& slot) {
@@ -431,7 +432,7 @@ TEST_F(EngineAppTest, ASaveWithImpossibleFishLoadsAsReadAndPlaysToTheEnd) {
       << said;
   const std::string after = saveInfo();
   EXPECT_NE(after.find("player \"ANGLER88\""), std::string::npos) << "the career went on: " << after;
-  EXPECT_NE(after.find(flags), std::string::npos) << "written back as read: " << after;
+  EXPECT_NE(after.find(flags), std::string::npos) << "kept as read: " << after;
 }
 
 TEST_F(EngineAppTest, ArgumentsGivenLaterOverrideEarlierOnes) {

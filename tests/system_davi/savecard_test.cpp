@@ -30,16 +30,9 @@ class SaveCardTest : public SaveCardFixture {
     EXPECT_TRUE(sd->IsIdle());
     return sd->GetResult();
   }
-  // Saves slot 0 as the fishing scene does: is there a save file? Then save
-  // into it, else create it and save.
+  // Saves slot 0 as the fishing scene does.
   SaveData::RESULT SaveLikeTheGame(MemoryCard* mc) {
-    SaveData::RESULT r = Finish(mc, SaveData::STEP_ISEXIST, 0);
-    if (r == SaveData::RESULT_NOMEMORYCARD) return r;
-    if (r != SaveData::RESULT_SUCCESS) {
-      r = Finish(mc, SaveData::STEP_CREATE, 0);
-      if (r != SaveData::RESULT_SUCCESS) return r;
-    }
-    return Finish(mc, SaveData::STEP_SAVE, 0);
+    return SaveSlotZeroLikeTheGame([&](SaveData::STEP step) { return Finish(mc, step, 0); });
   }
 };
 

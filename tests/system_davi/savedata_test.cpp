@@ -12,6 +12,7 @@
 
 #include "card_helpers.h"
 #include "gamestate_fixture.h"
+#include "savecard_fixture.h"
 #include "lib/icons.h"
 
 namespace {
@@ -68,16 +69,9 @@ class SaveSlotTest : public GameStateTest {
     return sd->GetResult();
   }
   std::string SaveFile(const std::string& dir) const { return dir + SaveData::kSaveFile; }
-  // Saves slot 0 as the fishing scene does: is there a save file? Then save
-  // into it, else create it and save.
+  // Saves slot 0 as the fishing scene does.
   SaveData::RESULT SaveLikeTheGame(MemoryCard* mc) {
-    SaveData::RESULT r = Run(mc, SaveData::STEP_ISEXIST, 0);
-    if (r == SaveData::RESULT_NOMEMORYCARD) return r;
-    if (r != SaveData::RESULT_SUCCESS) {
-      r = Run(mc, SaveData::STEP_CREATE, 0);
-      if (r != SaveData::RESULT_SUCCESS) return r;
-    }
-    return Run(mc, SaveData::STEP_SAVE, 0);
+    return SaveSlotZeroLikeTheGame([&](SaveData::STEP step) { return Run(mc, step, 0); });
   }
 
   SaveData* sd = nullptr;
