@@ -99,7 +99,7 @@ class Card {
   // empty otherwise.
   virtual std::string Unusable() { return ""; }
   // Why a card this user held is no longer its card ("the card was taken
-  // out", "the card can no longer be written: ..."); empty while it is, and
+  // out", "the card can no longer be written (...)"); empty while it is, and
   // for a card that never goes.
   virtual const std::string& Gone() const { return m_gone; }
 
