@@ -365,7 +365,11 @@ TEST_F(EngineAppTest, AnEngineThatFoundTheCardInUseNeverWritesItEvenAfterTheHold
   FILE* second = popen(cmd.c_str(), "r");
   ASSERT_NE(second, nullptr);
   // The holder leaves once the second engine has looked at the card.
-  for (int i = 0; i < 600 && ReadText(err).find("card in use") == std::string::npos; ++i) ::usleep(50000);
+  bool looked = false;
+  for (int i = 0; i < 1200 && !(looked = ReadText(err).find("card in use") != std::string::npos); ++i) {
+    ::usleep(100000);
+  }
+  EXPECT_TRUE(looked) << "the second engine looked at the card while it was held";
   holder.reset();
   std::string out;
   std::array<char, 4096> buf;
