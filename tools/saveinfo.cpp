@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/card/card.h"
+#include "stage/union/classes/fishcreator.h"
 #include "system_davi/gamework.h"
 #include "system_davi/savedata.h"
 
@@ -74,6 +75,31 @@ void PrintSlot(const GameSaveTables& t, const SaveData::GameOptionData& o) {
               o.m_bStereo ? "stereo" : "mono");
 }
 
+// Values the loader takes as read (it checks enumerations and caps, not
+// what a record must hold to be a fish) but that a scene refuses where it
+// uses them: each named, e.g. "; water tank fish 2: length 0 mm: out of
+// range (loads as read)". Empty when every such value is in range.
+std::string OutOfRange(const GameSaveTables& t) {
+  std::string out;
+  char text[160];
+  for (int i = 0; i < WaterTankTable::kSize; ++i) {
+    const FishingResult& r = t.m_watertank.m_afish[i];
+    if (r.IsEmpty()) continue;
+    // A fish has a length; a body of length 0 is refused by the tank.
+    if (r.m_lengthesMeasure.GetMiliMeter() == 0) {
+      std::snprintf(text, sizeof text, "; water tank fish %d: length %u mm: out of range (loads as read)", i + 1,
+                    r.m_lengthesMeasure.GetMiliMeter());
+      out += text;
+    }
+    if (r.m_byFishTexNum >= FishCreator::kSets) {
+      std::snprintf(text, sizeof text, "; water tank fish %d: skin %u of %u: out of range (loads as read)", i + 1,
+                    static_cast<unsigned>(r.m_byFishTexNum), FishCreator::kSets);
+      out += text;
+    }
+  }
+  return out;
+}
+
 int Inspect(const std::string& path) {
   std::vector<std::uint8_t> data;
   std::string why;
@@ -98,7 +124,7 @@ int Inspect(const std::string& path) {
     std::printf("slot %zu at byte %zu: ", i, at);
     switch (s) {
       case SaveData::SLOT_OK:
-        std::printf("ok, checksum 0x%08X\n", r.m_wStoredSum);
+        std::printf("ok, checksum 0x%08X%s\n", r.m_wStoredSum, OutOfRange(tables).c_str());
         PrintSlot(tables, options);
         break;
       case SaveData::SLOT_TRUNCATED:

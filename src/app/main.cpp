@@ -292,12 +292,15 @@ int main(int argc, char** argv) {
     platform::SoundProcessor::Instance().SetAudioSink(&wavSink.MixIn());
   }
 
-  // The card lives as long as the run; a missing directory is no card. The
-  // engine holds the card alone: another engine's card is in use, and this
-  // run goes on as with no card.
+  // The card lives as long as the run and is settled at this first look; a
+  // missing directory is no card. The engine holds the card alone: another
+  // engine's card is in use, and this run goes on to its end with no card,
+  // so it never writes over a save it did not read.
   platform::HostCard hostCard(card, platform::HostCard::Sharing::Exclusive);
   if (hostCard.Type() != platform::Card::kTypeCard && hostCard.InUse()) {
-    std::fprintf(stderr, "engine: card in use: %s is held by another engine; running with no card\n",
+    std::fprintf(stderr,
+                 "engine: card in use: %s is held by another engine; running with no card to the end of the run "
+                 "(nothing is loaded from it or saved to it)\n",
                  card.c_str());
   }
   SetCardDevice(&hostCard);

@@ -167,6 +167,12 @@ void MemoryCard::Finish(int result) {
   m_nComKind = NONE;
 }
 
+std::string MemoryCard::TakeGoneNotice() {
+  if (m_bGoneTold || !IsGone()) return "";
+  m_bGoneTold = true;
+  return m_lpCard->Where(nullptr) + ": " + m_lpCard->Gone();
+}
+
 void MemoryCard::EndUnexecuted() {
   if (!IsBusy()) return;
   m_nResult = 0;
@@ -182,7 +188,8 @@ void MemoryCard::Execute() {
   if (m_lpCard != nullptr) m_lpCard->ClearLastFailure();
   if (m_lpCard == nullptr || m_lpCard->Type() != Card::kTypeCard) {
     m_nType = Card::kTypeNone;
-    // A pulled card takes its open file with it.
+    // A pulled card takes its open file with it, unwritten.
+    if (m_lpCard != nullptr && m_fd >= 0) m_lpCard->Abandon(m_fd);
     m_bOpen = 0;
     m_fd = -1;
     // An empty slot is no card. Something in the slot that is not a card

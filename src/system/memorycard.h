@@ -119,6 +119,13 @@ class MemoryCard {
   std::string Where(const char* path) const {
     return m_lpCard != nullptr ? m_lpCard->Where(path) : std::string(path != nullptr ? path : "");
   }
+  // True once the card this queue held is gone for the rest of the run
+  // (taken out, or no longer writable; platform::Card::Gone).
+  bool IsGone() const { return m_lpCard != nullptr && !m_lpCard->Gone().empty(); }
+  // "DIR: why the card is gone", the first time it is asked after the card
+  // went; empty after that and while the card is there, so that the run
+  // says it once.
+  std::string TakeGoneNotice();
   // Kilobytes free on the card at the last GETINFO.
   int GetFree() const { return m_nFree; }
   int GetPort() const { return m_nPort; }
@@ -160,6 +167,7 @@ class MemoryCard {
   sceMcIconSys m_icon = {};
   bool m_bHasIcon = false;
   bool m_bAbandon = false;
+  bool m_bGoneTold = false;
   std::string m_failure;
   platform::Card* m_lpCard;
 };

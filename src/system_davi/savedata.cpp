@@ -149,6 +149,17 @@ void SaveData::ReportEnd() {
   // A missing card, or a load that finds no save, is an ordinary start; a
   // save or load that the card refused is not, and the player must hear of
   // it: the catch is not on the card.
+  if (m_nResult == RESULT_SUCCESS) return;
+  // A card taken out or no longer writable is said once, at the first
+  // operation it stops; the run then goes on as with no card.
+  if (m_pMC != nullptr && m_pMC->IsGone()) {
+    const std::string gone = m_pMC->TakeGoneNotice();
+    if (gone.empty()) return;
+    m_report = gone + (m_nStep == STEP_LOAD ? "; the save was not loaded" : "; the save was not written") +
+               ", and the run goes on with no card";
+    std::fprintf(stderr, "save: error: %s\n", m_report.c_str());
+    return;
+  }
   if (m_nResult != RESULT_FAILURE || !m_bReportFailure) return;
   if (m_nStep != STEP_SAVE && m_nStep != STEP_CREATE && m_nStep != STEP_LOAD) return;
   m_report = std::string(m_nStep == STEP_LOAD ? "the load failed: " : "the save failed: ") + m_failure;
@@ -251,7 +262,9 @@ bool SaveData::SaveStep() {
     case 3: {
       const int got = m_pMC->GetResult();
       if (got < 0) return Fail(RESULT_FAILURE);
-      if (got > 0) {
+      // Nothing at all where the first slot should be is an empty save
+      // file: damaged as well. A later slot past the end is simply new.
+      if (got > 0 || m_ushIndex == 0) {
         // A slot that is there but would not load is a damaged save: it is
         // never overwritten in place, but kept aside and the file made anew.
         static GameSaveTables s_tables;
@@ -364,12 +377,9 @@ bool SaveData::LoadStep() {
       const int got = m_pMC->GetResult();
       if (got < 0) return Fail(RESULT_FAILURE);
       if (got == 0 && m_ushIndex > 0) return Fail(RESULT_FAILURE, "the slot lies past the end of the save file");
-      if (got != static_cast<int>(kSlotSize)) {
-        char why[96];
-        std::snprintf(why, sizeof why, "slot %u is cut short, %d of %zu bytes", static_cast<unsigned>(m_ushIndex),
-                      got, kSlotSize);
-        return Fail(RESULT_FAILURE, why);
-      }
+      // A slot cut short, an empty save file too, is looked at below as a
+      // damaged save like any other.
+      m_nLoadSize = static_cast<std::size_t>(got);
       if (!m_pMC->Close()) return Fail(RESULT_FAILURE);
       m_nSubStep = 4;
       return true;
@@ -381,7 +391,7 @@ bool SaveData::LoadStep() {
       // as it is; the next save keeps it aside before it writes (SaveStep).
       static GameSaveTables s_tables;
       GameOptionData options;
-      if (InspectSlot(reinterpret_cast<const unsigned char*>(&m_gameSaveDataTemp), kSlotSize, &s_tables, &options,
+      if (InspectSlot(reinterpret_cast<const unsigned char*>(&m_gameSaveDataTemp), m_nLoadSize, &s_tables, &options,
                       &m_damage) != SLOT_OK) {
         char slot[24];
         std::snprintf(slot, sizeof slot, "slot %u", static_cast<unsigned>(m_ushIndex));

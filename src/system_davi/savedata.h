@@ -198,6 +198,8 @@ class SaveData {
   // The damaged slot found, the name it is being kept as, the tries.
   SlotReport m_damage;
   char m_szKeptName[64] = {};
+  // The bytes the load's read brought, checked as the slot.
+  std::size_t m_nLoadSize = 0;
   int m_nKeepTry = 0;
   bool m_bKeptAside = false;
 };

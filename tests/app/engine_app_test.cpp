@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -381,6 +383,128 @@ TEST_F(EngineAppTest, ACardAnotherEngineHoldsIsInUseAndTheRunGoesOnWithout) {
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(said.find("card in use: " + card), std::string::npos) << said;
   EXPECT_NE(said.find("running with no card"), std::string::npos) << said;
+}
+
+// A card holding a save file made from the first slot of the golden save
+// (a played career with two fish in its water tank), after `change` has
+// altered its bytes; the checksum is sealed again.
+std::vector<std::uint8_t> CareerOnCard(const std::string& card,
+                                       void (*change)(std::vector<std::uint8_t>&) = nullptr) {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/tests/data/save/golden_slots.bin", std::ios::binary);
+  std::vector<std::uint8_t> slot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  slot.resize(16132);
+  if (change != nullptr) {
+    change(slot);
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < 16128; ++i) sum += i + slot[i];
+    for (int i = 0; i < 4; ++i) slot[16128 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  }
+  std::filesystem::create_directories(card + "/BIKVDN-40917");
+  std::ofstream(card + "/BIKVDN-40917/BIKVDN-40917", std::ios::binary)
+      .write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
+  return slot;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Two engines on one card: the one that finds it held runs to its end with
+// no card, also after the holder has gone, so it never writes over the
+// career the card holds (it never read it), and it says so once. The holder
+// stands in for the first engine, and leaves while the second still plays
+// the tour up to its catch and the save after it.
+TEST_F(EngineAppTest, AnEngineThatFoundTheCardInUseNeverWritesItEvenAfterTheHolderLeaves) {
+  const std::string card = m_dir.Path("career-card");
+  const std::vector<std::uint8_t> career = CareerOnCard(card);
+  auto holder = std::make_unique<platform::HostCard>(card, platform::HostCard::Sharing::Exclusive);
+  ASSERT_EQ(holder->Type(), platform::Card::kTypeCard);
+  const std::string err = m_dir.Path("second.txt");
+  const std::string pads = std::string(ENGINE_SOURCE_DIR) + "/tests/data/replays/default_tour.pads";
+  const std::string cmd = std::string(ENGINE_BINARY_DIR) + "/engine " + Disc() + " --seed 1 --quiet --pads " + pads +
+                          " --card " + card + " 2>" + err;
+  FILE* second = popen(cmd.c_str(), "r");
+  ASSERT_NE(second, nullptr);
+  // The holder leaves once the second engine has looked at the card.
+  bool looked = false;
+  for (int i = 0; i < 1200 && !(looked = ReadText(err).find("card in use") != std::string::npos); ++i) {
+    ::usleep(100000);
+  }
+  EXPECT_TRUE(looked) << "the second engine looked at the card while it was held";
+  holder.reset();
+  std::string out;
+  std::array<char, 4096> buf;
+  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), second)) > 0;) out.append(buf.data(), n);
+  const int status = pclose(second);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_NE(out.find("catches largemouth"), std::string::npos) << "the tour lands its fish and saves: " << out;
+
+  std::ifstream saved(card + "/BIKVDN-40917/BIKVDN-40917", std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>()),
+            career)
+      << "the career on the card is as it was";
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(card)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u) << "nothing else written beside it";
+  const std::string said = ReadText(err);
+  EXPECT_EQ(Count(said, "engine: card in use: " + card +
+                            " is held by another engine; running with no card to the end of the run"),
+            1u)
+      << said;
+  EXPECT_EQ(said.find("taken over"), std::string::npos) << said;
+  EXPECT_EQ(said.find("save:"), std::string::npos) << "no card is no failure: " << said;
+}
+
+// A save whose checksum is right but whose water tank holds a fish of
+// length 0 and one with a skin the bodies do not have: saveinfo flags both
+// and counts the slot sound; the game menu loads it as read, the tank
+// leaves both fish out and says so, the tour plays to its end, and the
+// card still holds the career as it was read.
+TEST_F(EngineAppTest, ASaveWithImpossibleFishLoadsAsReadAndPlaysToTheEnd) {
+  const std::string card = m_dir.Path("odd-fish-card");
+  CareerOnCard(card, [](std::vector<std::uint8_t>& slot) {
+    // The career's two fish are its tank's records 1 and 5.
+    constexpr std::size_t kTank = 1059, kRecord = 21;
+    slot[kTank] = 0;                                        // record 1: a skin it has,
+    for (int i = 0; i < 4; ++i) slot[kTank + 13 + i] = 0;  // and a length of 0
+    slot[kTank + 4 * kRecord] = 7;                          // record 5: skin 7
+  });
+  const auto saveInfo = [&card] {
+    std::string info;
+    if (FILE* p = popen((std::string(ENGINE_BINARY_DIR) + "/saveinfo --card " + card + " 2>&1").c_str(), "r")) {
+      std::array<char, 4096> buf;
+      for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) info.append(buf.data(), n);
+      EXPECT_EQ(pclose(p), 0) << "a value taken as read leaves the slot sound: " << info;
+    }
+    return info;
+  };
+  const std::string flags =
+      "; water tank fish 1: length 0 mm: out of range (loads as read); water tank fish 5: skin 7 of 3: out of "
+      "range (loads as read)\n";
+  const std::string before = saveInfo();
+  EXPECT_NE(before.find("slot 0 at byte 0: ok, checksum 0x"), std::string::npos) << before;
+  EXPECT_NE(before.find(flags), std::string::npos) << before;
+
+  const std::string err = m_dir.Path("odd-fish.txt");
+  const std::string pads = std::string(ENGINE_SOURCE_DIR) + "/tests/data/replays/saved_career_tour.pads";
+  const Result r = RunEngine(Disc() + " --seed 1 --quiet --pads " + pads + " --card " + card, "", err);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("WATERTANK"), std::string::npos) << r.out;
+  const std::string said = ReadText(err);
+  EXPECT_EQ(said.find("save: warning"), std::string::npos) << "not a damaged save: " << said;
+  EXPECT_NE(said.find("fish size: length 0 mm"), std::string::npos) << said;
+  EXPECT_EQ(Count(said, "water tank: a fish's skin 7 is out of range (the save holds it as read): left out\n"), 1u)
+      << said;
+  const std::string after = saveInfo();
+  EXPECT_NE(after.find("player \"ANGLER88\""), std::string::npos) << "the career went on: " << after;
+  EXPECT_NE(after.find(flags), std::string::npos) << "kept as read: " << after;
 }
 
 TEST_F(EngineAppTest, ArgumentsGivenLaterOverrideEarlierOnes) {

@@ -257,39 +257,70 @@ TEST(HostCard, OneCardOneUser) {
     EXPECT_EQ(tool.Type(), Card::kTypeCard);
     EXPECT_EQ(ReadHostFile(dir + "/F"), std::vector<std::uint8_t>({'1'}));
 
-    // A card pulled and put back: the lock goes with the old directory and
-    // is taken again on the new one.
+    // A card pulled and put back: the holder's card is gone for good, and
+    // the user that found it in use never takes it, even now it is free.
     std::filesystem::remove_all(dir);
     EXPECT_EQ(first.Type(), Card::kTypeNone);
+    EXPECT_EQ(first.Gone(), "the card was taken out");
     std::filesystem::create_directories(dir);
-    EXPECT_EQ(second.Type(), Card::kTypeCard) << "the card is free: the other user takes it";
-    EXPECT_EQ(first.Type(), Card::kTypeNone);
-    EXPECT_TRUE(first.InUse());
+    EXPECT_EQ(second.Type(), Card::kTypeNone) << "in use at its first look: no card to the end";
+    EXPECT_EQ(first.Type(), Card::kTypeNone) << "gone: no card to the end";
+    EXPECT_EQ(second.Gone(), "") << "never held, so never gone";
   }
-  // Once its user has gone, the card is free.
+  // Once its users have gone, the card is free for the next.
   HostCard later(dir, HostCard::Sharing::Exclusive);
   EXPECT_EQ(later.Type(), Card::kTypeCard);
 }
 
-TEST(HostCard, ACardTakenOverAfterWaitingSaysSo) {
-  const std::string dir = FreshCardDir("takeover");
-  auto first = std::make_unique<HostCard>(dir, HostCard::Sharing::Exclusive);
-  HostCard second(dir, HostCard::Sharing::Exclusive);
-  ASSERT_EQ(first->Type(), Card::kTypeCard);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(second.Type(), Card::kTypeNone);
-  EXPECT_EQ(second.Type(), Card::kTypeNone);
-  first.reset();  // the holder ends
-  EXPECT_EQ(second.Type(), Card::kTypeCard);
-  EXPECT_EQ(second.Type(), Card::kTypeCard);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "card: warning: " + dir + ": taken over after waiting for the engine that held it\n")
-      << "said once, when taken";
-  // A card found free at once is taken without a word.
-  testing::internal::CaptureStderr();
-  HostCard later(FreshCardDir("takeover-free"), HostCard::Sharing::Exclusive);
-  EXPECT_EQ(later.Type(), Card::kTypeCard);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+// The first look settles an exclusive card: what it finds then holds to the
+// end, so a user never writes a card whose save it did not read. Each case
+// changes the slot after that look; the card must keep its first answer.
+TEST(HostCard, AnExclusiveCardKeepsWhatItsFirstLookFound) {
+  struct Case {
+    const char* name;
+    bool present, heldByOther;  // at the first look
+    int later;                  // 0 the holder leaves, 1 a card is put in, 2 taken out, 3 replaced
+    int type;                   // after the change
+    const char* gone;
+  };
+  const Case cases[] = {
+      {"in use, then free", true, true, 0, Card::kTypeNone, ""},
+      {"absent, then put in", false, false, 1, Card::kTypeNone, ""},
+      {"held, then taken out", true, false, 2, Card::kTypeNone, "the card was taken out"},
+      {"held, then replaced", true, false, 3, Card::kTypeNone,
+       "the card was taken out and another put in its place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = FreshCardDir(std::string("settled-") + std::to_string(&c - cases));
+    if (!c.present) std::filesystem::remove_all(dir);
+    auto other = std::make_unique<HostCard>(dir, HostCard::Sharing::Exclusive);
+    if (c.heldByOther) {
+      ASSERT_EQ(other->Type(), Card::kTypeCard);
+    }
+    HostCard card(dir, HostCard::Sharing::Exclusive);
+    testing::internal::CaptureStderr();
+    const int first = card.Type();
+    EXPECT_EQ(first, c.present && !c.heldByOther ? Card::kTypeCard : Card::kTypeNone);
+    EXPECT_EQ(card.InUse(), c.heldByOther);
+    switch (c.later) {
+      case 0: other.reset(); break;
+      case 1: std::filesystem::create_directories(dir); break;
+      case 2: std::filesystem::remove_all(dir); break;
+      case 3:
+        std::filesystem::rename(dir, dir + ".old");
+        std::filesystem::create_directories(dir);
+        break;
+    }
+    EXPECT_EQ(card.Type(), c.type);
+    EXPECT_EQ(card.Type(), c.type);
+    EXPECT_EQ(card.WriteFile("/F", "x", 1), CardError(CardStatus::NoCard));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/F")) << "nothing written to a card it did not settle on";
+    EXPECT_EQ(card.Gone(), c.gone);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the card itself prints nothing; its user says it";
+    std::error_code ec;
+    std::filesystem::remove_all(dir + ".old", ec);
+  }
 }
 
 TEST(HostCard, RenameKeepsAFileAsideWithinItsFolderNeverOverAnother) {

@@ -35,3 +35,17 @@ class SaveCardFixture : public GameStateTest {
     return static_cast<int>(size);
   }
 };
+
+// Saves slot 0 as the fishing scene does, `run(step)` carrying out one
+// operation to its end: is there a save file? Then save into it, else
+// create it and save.
+template <class Run>
+SaveData::RESULT SaveSlotZeroLikeTheGame(Run run) {
+  SaveData::RESULT r = run(SaveData::STEP_ISEXIST);
+  if (r == SaveData::RESULT_NOMEMORYCARD) return r;
+  if (r != SaveData::RESULT_SUCCESS) {
+    r = run(SaveData::STEP_CREATE);
+    if (r != SaveData::RESULT_SUCCESS) return r;
+  }
+  return run(SaveData::STEP_SAVE);
+}

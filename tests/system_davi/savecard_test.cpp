@@ -30,6 +30,10 @@ class SaveCardTest : public SaveCardFixture {
     EXPECT_TRUE(sd->IsIdle());
     return sd->GetResult();
   }
+  // Saves slot 0 as the fishing scene does.
+  SaveData::RESULT SaveLikeTheGame(MemoryCard* mc) {
+    return SaveSlotZeroLikeTheGame([&](SaveData::STEP step) { return Finish(mc, step, 0); });
+  }
 };
 
 std::filesystem::file_type KindAt(const std::string& p) {
@@ -129,6 +133,110 @@ TEST_F(SaveCardTest, TwoEnginesOnOneCardOnlyTheHolderSavesAndEverySaveItReportsI
     if (e.is_regular_file()) used += e.file_size();
   }
   EXPECT_EQ(first.GetFree(), static_cast<int>((platform::Card::kCapacity - used) / 1024));
+}
+
+// A save file that is a link to a regular file (here in a folder off the
+// card) is written through it: the file it names takes the new save whole,
+// and the link stays, so the next load finds the save the run wrote.
+TEST_F(SaveCardTest, ASaveFileThatIsALinkIsWrittenThroughIt) {
+  const std::string dir = FreshCardDir("linked");
+  const std::string elsewhere = FreshCardDir("linked-target");
+  platform::HostCard card(dir);
+  MemoryCard mc(&card);
+  ASSERT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+  const std::string save = dir + SaveData::kSaveFile;
+  const std::string target = elsewhere + "/career.bin";
+  std::filesystem::copy_file(save, target);
+  std::filesystem::remove(save);
+  std::filesystem::create_symlink(target, save);
+
+  gw->m_homeCache.m_wMoney = 4321;
+  gw->m_homeSave.m_wMoney = 4321;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(KindAt(save), std::filesystem::file_type::symlink);
+  const std::vector<std::uint8_t> written = ReadHostFile(target);
+  static GameSaveTables tables;
+  SaveData::GameOptionData options{};
+  ASSERT_EQ(SaveData::InspectSlot(written.data(), written.size(), &tables, &options, nullptr), SaveData::SLOT_OK);
+  EXPECT_EQ(tables.m_home.m_wMoney, 4321u);
+  for (const std::string& d : {dir + "/BIKVDN-40917", elsewhere}) {
+    for (const auto& e : std::filesystem::directory_iterator(d)) {
+      EXPECT_NE(e.path().filename().string()[0], '.') << "no temporary left: " << e.path();
+    }
+  }
+  gw->m_homeSave.m_wMoney = 1;
+  ASSERT_EQ(Finish(&mc, SaveData::STEP_LOAD, 0), SaveData::RESULT_SUCCESS);
+  EXPECT_EQ(gw->m_homeSave.m_wMoney, 4321u);
+}
+
+// A card taken out or replaced in the middle of a run: the next operation
+// says once where the card was and that the save was not written, and the
+// run goes on as with no card, silently, whatever is in the slot later.
+TEST_F(SaveCardTest, ACardTakenOutDuringARunIsSaidOnceAndTheRunGoesOnWithoutIt) {
+  struct Case {
+    const char* what;
+    bool putAnotherIn;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"taken out", false, "the card was taken out"},
+      {"replaced", true, "the card was taken out and another put in its place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = FreshCardDir(std::string("gone-") + (c.putAnotherIn ? "replaced" : "out"));
+    platform::HostCard card(dir, platform::HostCard::Sharing::Exclusive);
+    MemoryCard mc(&card);
+    ASSERT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_SUCCESS);
+    std::filesystem::remove_all(dir);
+    if (c.putAnotherIn) std::filesystem::create_directories(dir);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_NOMEMORYCARD);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "save: error: " + dir + ": " + c.why +
+                                                          "; the save was not written, and the run goes on with no "
+                                                          "card\n");
+    // Said once: later saves and loads are those of a run with no card.
+    std::filesystem::create_directories(dir);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveLikeTheGame(&mc), SaveData::RESULT_NOMEMORYCARD);
+    EXPECT_EQ(Finish(&mc, SaveData::STEP_LOAD, 0), SaveData::RESULT_NOMEMORYCARD);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "nothing written to the card in the slot now";
+  }
+}
+
+// A card that can no longer be written (its folders made read-only under
+// the run): the save that finds it says so once, naming the path, the old
+// save stays, and the run goes on with no card. The modes stop only an
+// unprivileged user, so a test run as root saves as "nobody" in a child.
+TEST_F(SaveCardTest, ACardThatCanNoLongerBeWrittenIsSaidOnceAndTheRunGoesOnWithoutIt) {
+  const std::string dir = FreshCardDir("unwritable");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+  }
+  const std::string folder = dir + "/BIKVDN-40917";
+  const auto run = [&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    platform::HostCard card(dir, platform::HostCard::Sharing::Exclusive);
+    MemoryCard mc(&card);
+    if (SaveLikeTheGame(&mc) != SaveData::RESULT_SUCCESS) std::_Exit(3);
+    const std::vector<std::uint8_t> before = ReadHostFile(dir + SaveData::kSaveFile);
+    if (::chmod(folder.c_str(), 0555) != 0 || ::chmod(dir.c_str(), 0555) != 0) std::_Exit(4);
+    gw->m_homeCache.m_wMoney = 77;
+    if (SaveLikeTheGame(&mc) != SaveData::RESULT_FAILURE) std::_Exit(5);
+    std::fprintf(stderr, "-- then\n");
+    if (SaveLikeTheGame(&mc) != SaveData::RESULT_NOMEMORYCARD) std::_Exit(6);
+    if (ReadHostFile(dir + SaveData::kSaveFile) != before) std::_Exit(7);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "^save: error: " + dir + ": the card can no longer be written \\(cannot write in " + folder +
+                  ": Permission denied\\); the save was not written, and the run goes on with no card\n-- then\n$");
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(dir.c_str(), 0755);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "card_helpers.h"
 #include "gamestate_fixture.h"
+#include "savecard_fixture.h"
 #include "lib/icons.h"
 
 namespace {
@@ -68,16 +69,9 @@ class SaveSlotTest : public GameStateTest {
     return sd->GetResult();
   }
   std::string SaveFile(const std::string& dir) const { return dir + SaveData::kSaveFile; }
-  // Saves slot 0 as the fishing scene does: is there a save file? Then save
-  // into it, else create it and save.
+  // Saves slot 0 as the fishing scene does.
   SaveData::RESULT SaveLikeTheGame(MemoryCard* mc) {
-    SaveData::RESULT r = Run(mc, SaveData::STEP_ISEXIST, 0);
-    if (r == SaveData::RESULT_NOMEMORYCARD) return r;
-    if (r != SaveData::RESULT_SUCCESS) {
-      r = Run(mc, SaveData::STEP_CREATE, 0);
-      if (r != SaveData::RESULT_SUCCESS) return r;
-    }
-    return Run(mc, SaveData::STEP_SAVE, 0);
+    return SaveSlotZeroLikeTheGame([&](SaveData::STEP step) { return Run(mc, step, 0); });
   }
 
   SaveData* sd = nullptr;
@@ -195,21 +189,26 @@ TEST_F(SaveSlotTest, CardFaultsAreFailuresAndCloseTheFile) {
     SaveData::STEP step;
     FaultCard::Op op;
     int result;
+    SaveData::RESULT outcome;
   };
+  constexpr SaveData::RESULT kFailed = SaveData::RESULT_FAILURE;
+  // A slot read short, down to nothing, is a slot cut short: a damaged save.
+  constexpr SaveData::RESULT kDamaged = SaveData::RESULT_SUMERROR;
   const Case cases[] = {
-      {"failed read", SaveData::STEP_LOAD, FaultCard::Op::Read, platform::CardError(platform::CardStatus::Io)},
-      {"short read", SaveData::STEP_LOAD, FaultCard::Op::Read, 16131},
-      {"empty read", SaveData::STEP_LOAD, FaultCard::Op::Read, 0},
-      {"failed seek", SaveData::STEP_LOAD, FaultCard::Op::Seek, platform::CardError(platform::CardStatus::Io)},
-      {"seek elsewhere", SaveData::STEP_SAVE, FaultCard::Op::Seek, 8},
-      {"failed write", SaveData::STEP_SAVE, FaultCard::Op::Write, platform::CardError(platform::CardStatus::NoSpace)},
-      {"short write", SaveData::STEP_SAVE, FaultCard::Op::Write, 16000},
-      {"failed open", SaveData::STEP_SAVE, FaultCard::Op::Open, platform::CardError(platform::CardStatus::Io)},
+      {"failed read", SaveData::STEP_LOAD, FaultCard::Op::Read, platform::CardError(platform::CardStatus::Io), kFailed},
+      {"short read", SaveData::STEP_LOAD, FaultCard::Op::Read, 16131, kDamaged},
+      {"empty read", SaveData::STEP_LOAD, FaultCard::Op::Read, 0, kDamaged},
+      {"failed seek", SaveData::STEP_LOAD, FaultCard::Op::Seek, platform::CardError(platform::CardStatus::Io), kFailed},
+      {"seek elsewhere", SaveData::STEP_SAVE, FaultCard::Op::Seek, 8, kFailed},
+      {"failed write", SaveData::STEP_SAVE, FaultCard::Op::Write, platform::CardError(platform::CardStatus::NoSpace),
+       kFailed},
+      {"short write", SaveData::STEP_SAVE, FaultCard::Op::Write, 16000, kFailed},
+      {"failed open", SaveData::STEP_SAVE, FaultCard::Op::Open, platform::CardError(platform::CardStatus::Io), kFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     card.FailNext(c.op, c.result);
-    EXPECT_EQ(Run(&mc, c.step, 0), SaveData::RESULT_FAILURE);
+    EXPECT_EQ(Run(&mc, c.step, 0), c.outcome);
     EXPECT_FALSE(mc.IsOpen()) << "a failure after the open closes the file";
     EXPECT_EQ(PackCommitted(), state) << "a failed load changes nothing";
     if (c.step == SaveData::STEP_SAVE) {
@@ -255,11 +254,12 @@ TEST_F(SaveSlotTest, DamagedSlotsAreRefusedAndOthersStayReadable) {
   EXPECT_EQ(gw->m_homeSave.m_wMoney, 300u);
   EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 3), SaveData::RESULT_FAILURE) << "beyond the end of the file";
 
-  // A file cut inside slot 2.
+  // A file cut inside slot 2: that slot is damaged.
   file.resize(2 * SaveData::kSlotSize + 5000);
   std::ofstream(SaveFile(dir), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 2), SaveData::RESULT_FAILURE);
+  EXPECT_EQ(Run(&mc, SaveData::STEP_LOAD, 2), SaveData::RESULT_SUMERROR);
+  EXPECT_EQ(gw->m_homeSave.m_wMoney, 300u) << "nothing taken over";
 }
 
 // Every save that fails says so in one line naming the card path and the
@@ -387,6 +387,8 @@ TEST_F(SaveSlotTest, ADamagedSaveIsReportedKeptAsideAndANewOneWritten) {
          std::memcpy(f.data() + SaveData::kCheckSumOffset, &sum, 4);
        },
        "slot 0: checksum correct, but", "BIKVDN-40917.damaged3"},
+      {"an empty file", [](std::vector<std::uint8_t>& f) { f.clear(); }, "slot 0: cut short, 0 of 16132 bytes",
+       "BIKVDN-40917.damaged4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,16 +402,12 @@ TEST_F(SaveSlotTest, ADamagedSaveIsReportedKeptAsideAndANewOneWritten) {
     testing::internal::CaptureStderr();
     const SaveData::RESULT load = Run(&mc, SaveData::STEP_LOAD, 0);
     std::string err = testing::internal::GetCapturedStderr();
-    if (bad.size() < SaveData::kSlotSize) {
-      // A slot cut short cannot be read whole: a failed load, reported.
-      EXPECT_EQ(load, SaveData::RESULT_FAILURE);
-      EXPECT_NE(err.find("save: error: the load failed: " + SaveFile(dir) + ": slot 0 is cut short"),
-                std::string::npos)
-          << err;
-    } else {
-      EXPECT_EQ(load, SaveData::RESULT_SUMERROR);
-      EXPECT_EQ(err.rfind("save: warning: " + SaveFile(dir) + ": the save is damaged (" + c.why, 0), 0u) << err;
-    }
+    // Cut short, even to nothing, is damaged like any other fault.
+    EXPECT_EQ(load, SaveData::RESULT_SUMERROR);
+    EXPECT_EQ(err, "save: warning: " + SaveFile(dir) + ": the save is damaged (" +
+                       err.substr(err.find('(') + 1, err.find(");") - err.find('(') - 1) +
+                       "); it is not loaded, and is kept aside when the game next saves\n");
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
     EXPECT_EQ(PackCommitted(), state) << "nothing taken over";
     EXPECT_EQ(ReadHostFile(SaveFile(dir)), bad) << "a load leaves the file as it is";
 

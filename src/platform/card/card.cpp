@@ -285,36 +285,61 @@ std::string HostCard::Where(const char* path) const {
 }
 
 bool HostCard::Claim() {
+  switch (m_state) {
+    case State::Absent:
+    case State::InUse:
+    case State::Gone:
+      return false;
+    case State::Held: {
+      struct stat st {}, held {};
+      if (::stat(m_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        GoneFor("the card was taken out");
+        return false;
+      }
+      if (::fstat(m_lockFd, &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino) {
+        GoneFor("the card was taken out and another put in its place");
+        return false;
+      }
+      return true;
+    }
+    case State::Unseen:
+      break;
+  }
+  // The first look settles the card for as long as this user lives.
   struct stat st {};
   if (::stat(m_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    Release();  // the card was pulled
-    m_inUse = false;
+    m_state = State::Absent;
     return false;
   }
-  if (m_lockFd >= 0) {
-    struct stat held {};
-    if (::fstat(m_lockFd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino) return true;
-    Release();  // another card took the slot
-  }
   const int fd = ::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    m_state = State::Absent;
+    return false;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    m_inUse = true;
-    m_waited = true;
+    m_state = State::InUse;
     return false;
   }
   m_lockFd = fd;
-  m_inUse = false;
-  if (m_waited) {
-    // The run went on without its card while another engine held it; from
-    // here on saves go to the card again, which the player should know.
-    std::fprintf(stderr, "card: warning: %s: taken over after waiting for the engine that held it\n",
-                 m_directory.c_str());
-    m_waited = false;
-  }
+  m_state = State::Held;
   RemoveTemporaries(m_directory, 0);
   return true;
+}
+
+void HostCard::GoneFor(std::string why) {
+  m_gone = std::move(why);
+  m_state = State::Gone;
+  Release();
+}
+
+int HostCard::WriteRefused(int err, int status, std::string why) {
+  if (m_state == State::Held && (err == EACCES || err == EPERM || err == EROFS)) {
+    GoneFor("the card can no longer be written (" + why + ")");
+  } else if (m_state == State::Held && err == ENOENT) {
+    Claim();  // the card's directory may have gone under the write
+  }
+  return Failed(status, std::move(why));
 }
 
 void HostCard::Release() {
@@ -404,7 +429,7 @@ int HostCard::MakeDir(const char* path) {
   }
   if (err == ENOENT) return Failed(CardError(CardStatus::NotFound), "its parent folder is missing");
   if (err == ENOTDIR) return Failed(CardError(CardStatus::NotDir), "a file stands where a folder should be");
-  return Failed(CardError(CardStatus::Io), std::string("cannot make the folder: ") + std::strerror(err));
+  return WriteRefused(err, CardError(CardStatus::Io), std::string("cannot make the folder: ") + std::strerror(err));
 }
 
 int HostCard::Open(const char* path, int mode) {
@@ -529,15 +554,30 @@ int HostCard::WriteFile(const char* path, const void* data, std::uint32_t size) 
   return Commit(host, static_cast<const std::uint8_t*>(data), size);
 }
 
-int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std::size_t size) {
-  const std::size_t slash = hostPath.rfind('/');
-  const std::string dir = hostPath.substr(0, slash);
+int HostCard::Commit(const std::string& path, const std::uint8_t* data, std::size_t size) {
   // Only a regular file is ever replaced; whatever else stands there stays.
   std::string why;
-  if (const int r = CheckReplaceable(hostPath, &why); r < 0) return Failed(r, why);
-  // Every file on the card counts, the one being replaced excepted.
+  if (const int r = CheckReplaceable(path, &why); r < 0) return Failed(r, why);
+  // A file that is a link to a regular file is written through it: the
+  // file it names is replaced, atomically beside itself, and the link
+  // stays, so the save is where the reads find it.
+  std::string hostPath = path;
+  struct stat link {};
+  bool linked = false;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return Failed(CardError(CardStatus::NotFile), "a link that cannot be followed");
+    hostPath = real;
+    std::free(real);
+    linked = true;
+  }
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string dir = hostPath.substr(0, slash);
+  // Every file on the card counts, the one being replaced excepted (a
+  // link's file elsewhere never counted).
   struct stat old {};
-  const std::uint64_t oldSize = ::stat(hostPath.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
+  const std::uint64_t oldSize =
+      !linked && ::stat(hostPath.c_str(), &old) == 0 ? static_cast<std::uint64_t>(old.st_size) : 0;
   const std::uint64_t used = Used();
   if (used - std::min(used, oldSize) + size > kCapacity) {
     return Failed(CardError(CardStatus::NoSpace),
@@ -550,8 +590,8 @@ int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std:
   const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    return Failed(CardError(err == ENOSPC || err == EDQUOT ? CardStatus::NoSpace : CardStatus::Io),
-                  "cannot write in " + dir + ": " + std::strerror(err));
+    return WriteRefused(err, CardError(err == ENOSPC || err == EDQUOT ? CardStatus::NoSpace : CardStatus::Io),
+                        "cannot write in " + dir + ": " + std::strerror(err));
   }
   const std::string tmp = pattern;
   if (::fchmod(fd, 0644) != 0) {
@@ -585,7 +625,8 @@ int HostCard::Commit(const std::string& hostPath, const std::uint8_t* data, std:
   if (::rename(tmp.c_str(), hostPath.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    return Failed(CardError(CardStatus::Io), std::string("cannot put the file in place: ") + std::strerror(err));
+    return WriteRefused(err, CardError(CardStatus::Io),
+                        std::string("cannot put the file in place: ") + std::strerror(err));
   }
   if (m_crash == CrashPoint::AfterRename) {
     m_crash = CrashPoint::None;
@@ -610,7 +651,7 @@ int HostCard::Rename(const char* from, const char* to) {
   if (::lstat(b.c_str(), &st) == 0) return Failed(CardError(CardStatus::Exists), b + " already exists");
   if (::rename(a.c_str(), b.c_str()) != 0) {
     const int err = errno;
-    return Failed(CardError(CardStatus::Io), std::string("cannot rename the file: ") + std::strerror(err));
+    return WriteRefused(err, CardError(CardStatus::Io), std::string("cannot rename the file: ") + std::strerror(err));
   }
   if (!SyncDir(a.substr(0, a.rfind('/')))) return Failed(CardError(CardStatus::Io), "cannot sync its folder");
   return 0;

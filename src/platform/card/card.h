@@ -98,6 +98,10 @@ class Card {
   // (a file, a FIFO or a device where the card's directory should be);
   // empty otherwise.
   virtual std::string Unusable() { return ""; }
+  // Why a card this user held is no longer its card ("the card was taken
+  // out", "the card can no longer be written (...)"); empty while it is, and
+  // for a card that never goes.
+  virtual const std::string& Gone() const { return m_gone; }
 
  protected:
   // Records the reason of a failure and passes its status through.
@@ -106,6 +110,7 @@ class Card {
     return status;
   }
   std::string m_lastFailure;
+  std::string m_gone;
 };
 
 // Reads a whole host file that is to be a card file, looking before it
@@ -125,11 +130,16 @@ bool SplitCardPath(const char* path, std::string* parts, int maxParts, int* coun
 class HostCard final : public Card {
  public:
   enum class Sharing { Shared, Exclusive };
-  // An exclusive card takes the directory's lock the first time it finds
-  // the card there and keeps it while the card stays; a card that another
-  // user holds is no card (InUse says why), and is claimed as soon as it is
-  // free. Taking the lock removes temporaries left by a crash, since no
-  // other writer can be at work.
+  // An exclusive card is settled at its first look, for as long as it
+  // lives: a directory there and free is locked and held; a missing
+  // directory, or one another user holds (InUse), is no card to the end,
+  // even when one comes or the holder leaves later, so that a save this
+  // user never read is never written over. A held card that is taken out,
+  // replaced by another directory or can no longer be written is gone
+  // (Gone says why) and no card to the end as well. Taking the lock
+  // removes temporaries left by a crash, since no other writer can be at
+  // work. A shared card (tools, tests) takes no lock and is looked at
+  // afresh on every call.
   explicit HostCard(std::string directory, Sharing sharing = Sharing::Shared);
   ~HostCard() override;
 
@@ -151,10 +161,8 @@ class HostCard final : public Card {
 
   const std::string& Directory() const { return m_directory; }
   // True when an exclusive card found its directory locked by another user
-  // at the last look (Type, or any call that needs the card). A card this
-  // one then takes over once it is free says so on stderr ("card: warning:
-  // DIR: taken over after waiting for the engine that held it").
-  bool InUse() const { return m_inUse; }
+  // at its first look: it stays no card while it lives.
+  bool InUse() const { return m_state == State::InUse; }
 
   // For tests of the commit: stop the next commit at a stage as a crash
   // would, leaving whatever is on disk at that moment, and report Io.
@@ -164,17 +172,22 @@ class HostCard final : public Card {
  private:
   struct OpenFile;
   int HostPath(const char* path, std::string* out) const;
-  int Commit(const std::string& hostPath, const std::uint8_t* data, std::size_t size);
+  int Commit(const std::string& path, const std::uint8_t* data, std::size_t size);
   OpenFile* Handle(int handle);
   bool Claim();
   void Release();
+  // An exclusive card that was held is gone for good: the lock is dropped.
+  void GoneFor(std::string why);
+  // A write the host refused because the card cannot be written any more
+  // (a read-only directory or file system) takes a held card away.
+  int WriteRefused(int err, int status, std::string why);
   std::uint64_t Used() const;
 
   std::string m_directory;
   Sharing m_sharing;
   int m_lockFd = -1;
-  bool m_inUse = false;
-  bool m_waited = false;  // found in use since it was last held
+  enum class State { Unseen, Held, Absent, InUse, Gone };
+  State m_state = State::Unseen;
   OpenFile* m_files[kMaxOpen];
   CrashPoint m_crash = CrashPoint::None;
 };

@@ -179,6 +179,13 @@ void WaterTankSceneProc::BuildFish() {
   }
   for (const FishingResult& r : tank.m_afish) {
     if (r.IsEmpty() || r.m_nFishKind >= FK_MAXNUM || m_nFish >= kMaxFish) continue;
+    // The save holds the skin as it was read; the body refuses one it does
+    // not have and the fish stays frozen out of sight, said here once (a
+    // size it refuses says so itself).
+    if (r.m_byFishTexNum >= FishCreator::kSets) {
+      std::fprintf(stderr, "water tank: a fish's skin %u is out of range (the save holds it as read): left out\n",
+                   static_cast<unsigned>(r.m_byFishTexNum));
+    }
     FishOperatorProc* f = FishOperatorProc::CreateFishOperatorProc(this, m_lpCamera, r.m_nFishKind, m_lpFishLoad);
     if (f == nullptr) break;
     f->SetWaterSurfaceY(lakemodel::kWaterY);
