@@ -23,7 +23,7 @@
 #include "stage/home/tackleboxmenu.h"
 #include "system/process.h"
 
-class AsciiMSFBuilder;
+class TextMSFBuilder;
 class Camera;
 class CameraEx;
 class ChunkLoad;
@@ -102,6 +102,6 @@ class TackleBoxProc : public Process {
   RodReelCreatorProc* m_pRodReel = nullptr;
   SupportSFBuilderEx* m_pSprites = nullptr;
   SurfaceFrame* m_pPlate = nullptr;
-  AsciiMSFBuilder* m_apLabel[TackleBoxMenu::ROW_MAX] = {};
-  AsciiMSFBuilder* m_apValue[TackleBoxMenu::ROW_MAX] = {};
+  TextMSFBuilder* m_apLabel[TackleBoxMenu::ROW_MAX] = {};
+  TextMSFBuilder* m_apValue[TackleBoxMenu::ROW_MAX] = {};
 };
