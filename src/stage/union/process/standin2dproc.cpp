@@ -20,6 +20,7 @@
 #include "system/cameraoperatorproc.h"
 #include "system/controllerinterface.h"
 #include "system/multisurfaceframe.h"
+#include "system/surfaceframe.h"
 #include "system/viewport.h"
 #include "system_davi/controllerex.h"
 #include "system_davi/gamework.h"
@@ -84,9 +85,10 @@ constexpr int kBarMargin = 12;
 constexpr int kGlyphHeight = 31;
 
 // The name entry's player tag: the "P1" plate (label 2 of the plate table,
-// blocks 3 .. 5) at the one point of "POSTXC01" (block 22), the screen's
-// top-left corner; half a second in and out.
+// blocks 3 .. 5; "POSTXC01", block 22, gives it no place of its own), its
+// centre moved into the screen's top-left corner; half a second in and out.
 const Obj2dData kPlayerTag = {3, 4, 5, 22, 0.5f, 0.5f, 2, 0, 0x34, SceneF3{}, 0.0f, 128.0f, 0, 0};
+const POINT3D kPlayerTagAt(48.0f, 32.0f, 0.0f, 1.0f);
 
 ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
   auto* load = new ChunkLoad();
@@ -209,6 +211,7 @@ void StandIn2DProc::Build() {
     case NAME_ENTRY:
       m_pNameEntry = NameEntryProc::Create(this, m_pCam, m_apCL[0], true);
       m_pPlayerTag = Obj2dProc::Create(this, m_pCam, m_apCL[0], &kPlayerTag, true);
+      if (m_pPlayerTag->GetSF() != nullptr) m_pPlayerTag->GetSF()->t = kPlayerTagAt;
       m_pPlayerTag->FadeIn();
       break;
     case TICKER:

@@ -16,8 +16,8 @@
 // played on each of them (SceneSF2Proc); the bar is a filled box of a
 // primitive frame held in a 2D builder's record (SurfaceBuilder::Surface_t
 // of SB_PRIMSURFACEF), taking the caption's alpha. The name entry has the
-// player's tag (the name-entry chunk's "P1" plate) in the screen's top-left
-// corner, an Obj2dProc that fades in with the screen and out once the name
+// player's tag (the name-entry chunk's "P1" plate) centred at (48, 32), in
+// the screen's top-left corner, an Obj2dProc that fades in with the screen and out once the name
 // is decided or the entry leaves.
 // The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
 // until they are done: the name is decided (and handed to the game state)
