@@ -428,6 +428,8 @@ void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {
   ++m_nCatches;
   EstimatePlace();
   if (m_milestones.caught == 0) m_milestones.caught = m_nPlayed;
+  // Unhooking the fish tears a soft bait off, before the save keeps the box.
+  LoseSoftBait();
   // The save point: the card operations run in the frames that follow.
   m_nSave = SAVE_RUNNING;
   m_saveRun.Start(kSaveSlot);
