@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "stage/stage/stage.h"
-#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/sfbuilder.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "system/cameraex.h"
 #include "system/controllerinterface.h"
 #include "system/filebindermanager.h"

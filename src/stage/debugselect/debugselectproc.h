@@ -16,11 +16,11 @@
 
 #include "system/process.h"
 
-class TextMSFBuilder;
 class Camera;
 class ChunkLoad;
 class ClipRegion;
 class PrimSurfaceFrame;
+class TextMSFBuilder;
 class ViewPort;
 
 class DebugSelectProc : public Process {

@@ -1,9 +1,9 @@
 #include "stage/home/tackleboxproc.h"
 
 #include "stage/stage/standinsceneproc.h"
-#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/supportsfbuilderex.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/human/process/rodreelcreatorproc.h"
 #include "stage/union/human/process/rodreelproc.h"
 #include "stage/union/process/lureoperatorproc.h"

@@ -23,7 +23,6 @@
 #include "stage/home/tackleboxmenu.h"
 #include "system/process.h"
 
-class TextMSFBuilder;
 class Camera;
 class CameraEx;
 class ChunkLoad;
@@ -33,6 +32,7 @@ class RodReelCreatorProc;
 class StandInSceneProc;
 class SupportSFBuilderEx;
 class SurfaceFrame;
+class TextMSFBuilder;
 class ViewPort;
 
 class TackleBoxProc : public Process {

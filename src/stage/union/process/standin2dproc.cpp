@@ -4,10 +4,10 @@
 
 #include "stage/stage/standinsceneproc.h"
 #include "stage/tnmrank/rankingboard.h"
-#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/classes/camerascenechunk.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/sfbuilder.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/classes/trophycupbuilder.h"
 #include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/medalproc.h"
@@ -257,7 +257,7 @@ void StandIn2DProc::Build() {
         path->AddOperator(camerascene::RANKING, op, CameraSceneProc::kQuickRate, false, &rest);
       }
       m_pName = TextMSFBuilder::Create(gw->m_homeCache.m_szPlayerName, m_pCam,
-                                        SpriteSource::FromChunk(m_apCL[1], 0, 1));
+                                       SpriteSource::FromChunk(m_apCL[1], 0, 1));
       if (m_pName != nullptr) {
         const POINT3D at(kNameX, kNameY, 0);
         m_pName->SetPosition(&at);

@@ -17,8 +17,8 @@
 // primitive frame held in a 2D builder's record (SurfaceBuilder::Surface_t
 // of SB_PRIMSURFACEF), taking the caption's alpha. The name entry has the
 // player's tag (the name-entry chunk's "P1" plate) centred at (48, 32), in
-// the screen's top-left corner, an Obj2dProc that fades in with the screen and out once the name
-// is decided or the entry leaves.
+// the screen's top-left corner: an Obj2dProc that fades in with the screen
+// and out once the name is decided or the entry leaves.
 // The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
 // until they are done: the name is decided (and handed to the game state)
 // or the pads stay idle for the stand-in's usual count of pictures; the
@@ -30,7 +30,6 @@
 #include "stage/union/classes/surfacebuilder.h"
 #include "system/process.h"
 
-class TextMSFBuilder;
 class Camera;
 class ChunkLoad;
 class ClipRegion;
@@ -41,6 +40,7 @@ class Obj2dProc;
 class RankingBoard;
 class SceneSF2Proc;
 class StandInSceneProc;
+class TextMSFBuilder;
 class TrophyCupBuilder;
 class ViewPort;
 

@@ -17,10 +17,10 @@
 #include "stage/union/process/nameentryproc.h"
 #include "stage/union/process/obj2dproc.h"
 #include "stage/union/process/scenesf2proc.h"
-#include "system/multisurfaceframe.h"
-#include "system_davi/primsurfaceframeex.h"
 #include "system/core_engine_test.h"
+#include "system/multisurfaceframe.h"
 #include "system_davi/gamework.h"
+#include "system_davi/primsurfaceframeex.h"
 
 namespace {
 
