@@ -1,6 +1,7 @@
 // The card saves the tackle replays start from (tests/data/save/tackle_*.bin):
 // a career in May of its seventh year, its box holding the tackle named,
-// and that tackle current. The game menu loads it, so the tour's tournament
+// and that tackle current (the last craw's box holds that one piece and no
+// other lure). The game menu loads it, so the tour's tournament
 // fishes that tackle. The bytes are the save's own packing: a change of
 // the format or of these careers rewrites them with ENGINE_UPDATE_GOLDEN=1
 // (and the replays that start from them move).
@@ -24,6 +25,7 @@ struct TackleSave {
   RIG_KIND rig;
   ROD_KIND rod;
   REEL_KIND reel;
+  bool last = false;  // the box holds one piece of the lure and no other lure
 };
 
 const TackleSave kSaves[] = {
@@ -37,6 +39,7 @@ const TackleSave kSaves[] = {
     {"tackle_double_swisher.bin", LK_DOUBLE_SWISHER_A, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R,
      REEL_BAITCASTING_12LB},
     {"tackle_spinner_bait.bin", LK_SPINNER_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_F, REEL_BAITCASTING_14LB},
+    {"tackle_last_craw.bin", LK_CRAW_N, RK_TEXAS_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB, true},
 };
 
 void TackleCareer(GameWork* gw, const TackleSave& s) {
@@ -48,7 +51,12 @@ void TackleCareer(GameWork* gw, const TackleSave& s) {
   h.SetPlayerName("TACKLE");
   h.m_bIsTournamentNoPlay = 0;
   TackleBoxTable& t = gw->m_tackleboxSave;
-  t.SetLureNum(s.lure, 5);
+  if (s.last) {
+    for (LureData& l : t.m_aLure) l.Init();
+  }
+  t.SetLureNum(s.lure, s.last ? 1 : 5);
+  // Its colour twin comes with it: the last craw's box holds none of that.
+  if (s.last) t.m_aLure[s.lure ^ 1].Init();
   if (s.rig != RK_UNWEIGHTED_RIG) t.SetRigNum(s.rig, 5);
   t.m_aRod[s.rod].m_bHaven = 1;
   t.m_aReel[s.reel].m_bHaven = 1;

@@ -104,6 +104,9 @@ struct Boat {
   uint32_t mode = 0;
 };
 
+// A lake sound placed around the listener: a = left/right and b =
+// front/back (1 .. 127, 64 at the centre; 1 is left and behind), c = the
+// distance (0 at the source, 255 out of range).
 struct Surround {
   bool active = false;
   uint32_t id = 0;
@@ -178,6 +181,10 @@ struct SoundDriver::Impl {
   static void SideGains(uint32_t side, uint32_t* l, uint32_t* r);
 
   static void PanGains(uint32_t pan, uint32_t* l, uint32_t* r);
+  // A surround source's side gains and volume (each in 1/256): panned by
+  // its left/right value, a source behind at half a source ahead, fading to
+  // silence as its distance value reaches 255.
+  static void SurroundGains(const Surround& su, uint32_t* l, uint32_t* r, uint32_t* vol);
 
   std::string Place(const Effect& e);
 

@@ -18,9 +18,7 @@ void SoundDriver::Impl::EffectGains(const Effect& e, uint32_t* l, uint32_t* r) c
   if (e.owner == Effect::kBoat) {
     vol = (boats[e.ownerIndex].speed + 1) * (kUnity / (kMaxBoatSpeed + 1));
   } else if (e.owner == Effect::kSurround) {
-    const Surround& su = surround[e.ownerIndex];
-    PanGains(su.a, &pl, &pr);
-    vol = su.b + 1;
+    SurroundGains(surround[e.ownerIndex], &pl, &pr, &vol);
   }
   if (!stereo) pl = pr = kUnity;
   uint32_t g = LevelGain(e.channel) * vol / kUnity;

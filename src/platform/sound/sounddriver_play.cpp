@@ -28,6 +28,16 @@ void SoundDriver::Impl::PanGains(uint32_t pan, uint32_t* l, uint32_t* r) {
   *r = (pan * kUnity + 127) / 255;
 }
 
+void SoundDriver::Impl::SurroundGains(const Surround& su, uint32_t* l, uint32_t* r, uint32_t* vol) {
+  const uint32_t lr = std::clamp<uint32_t>(su.a, 1, 127);
+  const uint32_t fb = std::clamp<uint32_t>(su.b, 1, 127);
+  const uint32_t dist = std::min<uint32_t>(su.c, 255);
+  *l = (127 - lr) * kUnity / 126;
+  *r = (lr - 1) * kUnity / 126;
+  const uint32_t front = (127 + fb) * kUnity / 254;
+  *vol = front * (255 - dist) / 255;
+}
+
 std::string SoundDriver::Impl::Place(const Effect& e) {
   for (Effect& slot : effects) {
     if (!slot.active) {

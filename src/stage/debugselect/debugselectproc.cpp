@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "stage/stage/stage.h"
-#include "stage/union/classes/asciimsfbuilder.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/sfbuilder.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "system/cameraex.h"
 #include "system/controllerinterface.h"
 #include "system/filebindermanager.h"
@@ -87,9 +87,9 @@ bool DebugSelectProc::OnIdle() {
 
 bool DebugSelectProc::OnDestroy() {
   // The text before the alphabet it was built from.
-  for (AsciiMSFBuilder*& b : m_lpTitle) b = (AsciiMSFBuilder::Destroy(b), nullptr);
-  for (AsciiMSFBuilder*& b : m_lpRow) b = (AsciiMSFBuilder::Destroy(b), nullptr);
-  AsciiMSFBuilder::Destroy(m_lpMarker);
+  for (TextMSFBuilder*& b : m_lpTitle) b = (TextMSFBuilder::Destroy(b), nullptr);
+  for (TextMSFBuilder*& b : m_lpRow) b = (TextMSFBuilder::Destroy(b), nullptr);
+  TextMSFBuilder::Destroy(m_lpMarker);
   m_lpMarker = nullptr;
   if (m_lpAlphabet != nullptr) ChunkLoad::Destroy(m_lpAlphabet);
   m_lpAlphabet = nullptr;
@@ -147,18 +147,18 @@ void DebugSelectProc::ShowText() {
     char half[9] = {};
     for (int i = 0; i < 2; ++i) {
       std::memcpy(half, s_szTitle + 8 * i, 8);
-      m_lpTitle[i] = AsciiMSFBuilder::Create(half, m_lp2DCamera, font);
+      m_lpTitle[i] = TextMSFBuilder::Create(half, m_lp2DCamera, font);
       if (m_lpTitle[i] == nullptr) continue;
       const POINT3D at(kTextX + m_lpTitle[0]->GetWidth() * static_cast<float>(i), kTitleY, 0);
       m_lpTitle[i]->SetPosition(&at);
       m_lpTitle[i]->EnableAll(true);
     }
     // Rows of eight characters, so that every row's text fits its sprites.
-    for (AsciiMSFBuilder*& row : m_lpRow) {
-      row = AsciiMSFBuilder::Create("        ", m_lp2DCamera, font);
+    for (TextMSFBuilder*& row : m_lpRow) {
+      row = TextMSFBuilder::Create("        ", m_lp2DCamera, font);
       if (row != nullptr) row->EnableAll(true);
     }
-    m_lpMarker = AsciiMSFBuilder::Create("=", m_lp2DCamera, font);
+    m_lpMarker = TextMSFBuilder::Create("=", m_lp2DCamera, font);
     if (m_lpMarker != nullptr) m_lpMarker->EnableAll(true);
   }
   char text[9];

@@ -16,11 +16,11 @@
 
 #include "system/process.h"
 
-class AsciiMSFBuilder;
 class Camera;
 class ChunkLoad;
 class ClipRegion;
 class PrimSurfaceFrame;
+class TextMSFBuilder;
 class ViewPort;
 
 class DebugSelectProc : public Process {
@@ -66,7 +66,7 @@ class DebugSelectProc : public Process {
   // halves of the title, the rows and the marker; null until built.
   ChunkLoad* m_lpAlphabet = nullptr;
   bool m_bTextBuilt = false;
-  AsciiMSFBuilder* m_lpTitle[2] = {};
-  AsciiMSFBuilder* m_lpRow[kWindowRows] = {};
-  AsciiMSFBuilder* m_lpMarker = nullptr;
+  TextMSFBuilder* m_lpTitle[2] = {};
+  TextMSFBuilder* m_lpRow[kWindowRows] = {};
+  TextMSFBuilder* m_lpMarker = nullptr;
 };

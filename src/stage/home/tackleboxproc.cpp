@@ -1,9 +1,9 @@
 #include "stage/home/tackleboxproc.h"
 
 #include "stage/stage/standinsceneproc.h"
-#include "stage/union/classes/asciimsfbuilder.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/supportsfbuilderex.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/human/process/rodreelcreatorproc.h"
 #include "stage/union/human/process/rodreelproc.h"
 #include "stage/union/process/lureoperatorproc.h"
@@ -134,12 +134,12 @@ void TackleBoxProc::BuildMenu() {
   for (int i = 0; i < TackleBoxMenu::ROW_MAX; ++i) {
     const auto row = static_cast<TackleBoxMenu::ROW>(i);
     const float y = kMenuY + kRowStep * static_cast<float>(i);
-    m_apLabel[i] = AsciiMSFBuilder::Create(TackleBoxMenu::RowLabel(row), m_pCam, font);
+    m_apLabel[i] = TextMSFBuilder::Create(TackleBoxMenu::RowLabel(row), m_pCam, font);
     // Built with eight spaces so that every value fits its sprites.
-    m_apValue[i] = AsciiMSFBuilder::Create("        ", m_pCam, font);
+    m_apValue[i] = TextMSFBuilder::Create("        ", m_pCam, font);
     const POINT3D labelAt(kMenuX, y, 0), valueAt(kValueX, y, 0);
     // Added onto the plate: the glyph cells' black adds nothing.
-    for (AsciiMSFBuilder* b : {m_apLabel[i], m_apValue[i]}) {
+    for (TextMSFBuilder* b : {m_apLabel[i], m_apValue[i]}) {
       if (b != nullptr) b->GetMSF()->SetAlphaModeAll(ALPHA_ADD);
     }
     if (m_apLabel[i] != nullptr) {
@@ -158,7 +158,7 @@ void TackleBoxProc::ShowRows() {
   for (int i = 0; i < TackleBoxMenu::ROW_MAX; ++i) {
     const auto row = static_cast<TackleBoxMenu::ROW>(i);
     const unsigned char alpha = row == m_Menu.GetCursor() ? 128 : kDimAlpha;
-    char text[AsciiMSFBuilder::kMaxChar + 1];
+    char text[TextMSFBuilder::kMaxChar + 1];
     m_Menu.RowText(row, text, sizeof text);
     if (m_apValue[i] != nullptr) {
       m_apValue[i]->SetString(text);
@@ -236,12 +236,12 @@ void TackleBoxProc::Close(bool bTake) {
   while (Process* child = GetChild()) delete child;
   m_pLure = nullptr;
   m_pRodReel = nullptr;
-  for (AsciiMSFBuilder*& b : m_apLabel) {
-    AsciiMSFBuilder::Destroy(b);
+  for (TextMSFBuilder*& b : m_apLabel) {
+    TextMSFBuilder::Destroy(b);
     b = nullptr;
   }
-  for (AsciiMSFBuilder*& b : m_apValue) {
-    AsciiMSFBuilder::Destroy(b);
+  for (TextMSFBuilder*& b : m_apValue) {
+    TextMSFBuilder::Destroy(b);
     b = nullptr;
   }
   if (m_pSprites != nullptr) SupportSFBuilderEx::Destroy(m_pSprites);

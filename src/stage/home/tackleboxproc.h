@@ -23,7 +23,6 @@
 #include "stage/home/tackleboxmenu.h"
 #include "system/process.h"
 
-class AsciiMSFBuilder;
 class Camera;
 class CameraEx;
 class ChunkLoad;
@@ -33,6 +32,7 @@ class RodReelCreatorProc;
 class StandInSceneProc;
 class SupportSFBuilderEx;
 class SurfaceFrame;
+class TextMSFBuilder;
 class ViewPort;
 
 class TackleBoxProc : public Process {
@@ -102,6 +102,6 @@ class TackleBoxProc : public Process {
   RodReelCreatorProc* m_pRodReel = nullptr;
   SupportSFBuilderEx* m_pSprites = nullptr;
   SurfaceFrame* m_pPlate = nullptr;
-  AsciiMSFBuilder* m_apLabel[TackleBoxMenu::ROW_MAX] = {};
-  AsciiMSFBuilder* m_apValue[TackleBoxMenu::ROW_MAX] = {};
+  TextMSFBuilder* m_apLabel[TackleBoxMenu::ROW_MAX] = {};
+  TextMSFBuilder* m_apValue[TackleBoxMenu::ROW_MAX] = {};
 };

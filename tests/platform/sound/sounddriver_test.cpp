@@ -414,7 +414,17 @@ TEST_F(SoundDriverTest, TheMixerAppliesVolumePanSidePauseAndMonoAndSaturates) {
       {{{SoundDriver::kSet, 0x001, 0, 0, 0}, {SoundDriver::kSet, 0x001, 0, 0, 0}}, 2000, 2000},
       {{{SoundDriver::kSet, 0x002, 0, 0, 0}, {SoundDriver::kSet, 0x002, 0, 0, 0}}, 32767, 32767},
       {{{SoundDriver::kBoatSpeed, 0x002, 15, 0}, {SoundDriver::kBoatMode, 0, 1}}, 15000, 15000},  // 30000 × 16/32
+      // Surround sources: left/right 1 .. 127 (64 the centre, 1 hard left),
+      // front/back 127 ahead down to 1 behind at half, distance 0 at the
+      // source to 255 silent; values past 127 count as 127.
+      {{{SoundDriver::kSurround, 0x001, 64, 127, 0}}, 500, 500},
+      {{{SoundDriver::kSurround, 0x001, 1, 127, 0}}, 1000, 0},
+      {{{SoundDriver::kSurround, 0x001, 127, 127, 0}}, 0, 1000},
       {{{SoundDriver::kSurround, 0x001, 255, 255, 0}}, 0, 1000},
+      {{{SoundDriver::kSurround, 0x001, 127, 1, 0}}, 0, 503},     // behind: 128/254 of ahead
+      {{{SoundDriver::kSurround, 0x001, 64, 64, 0}}, 375, 375},   // side on: 191/254
+      {{{SoundDriver::kSurround, 0x001, 127, 127, 127}}, 0, 500}, // half way to the range
+      {{{SoundDriver::kSurround, 0x001, 1, 127, 255}}, 0, 0},     // out of range: silent
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);

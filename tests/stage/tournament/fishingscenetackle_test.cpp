@@ -372,6 +372,25 @@ TEST(FishingSceneTackleDeathTest, TheLastLureLostBringsUpTheNotice) {
               "lost all 162 notice up 1[6-9][0-9] down [2-4][0-9][0-9] now lure 22 rig 0 pieces left 0 break 162 casts 1\n");
 }
 
+// The box holds one craw (a soft bait) and no rig, so it is fished
+// unweighted; the tournament counts it. A fish takes it and, with no hook
+// set, spits it out as the window closes: the bait is torn off, none is
+// left, and the notice comes up and goes; the tackle falls back to the
+// default lure. The line never broke.
+TEST(FishingSceneTackleDeathTest, ASpatOutLastSoftBaitIsUsedUpAndBringsUpTheNotice) {
+#if defined(ENGINE_ASAN)
+  GTEST_SKIP() << "a bite and its window; the game state's own tests cover the count under the sanitizer";
+#endif
+  g_tackleRun = TackleRun{};
+  g_tackleRun.tackle = Tackle(LK_CRAW_N, RK_UNWEIGHTED_RIG);
+  g_tackleRun.ownTackle = true;
+  g_tackleRun.oneLureBox = true;
+  EXPECT_EXIT(RunWithTackle(420), ::testing::ExitedWithCode(0),
+              "fishes lure 44 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"
+              "lost all [1-9][0-9]* notice up [1-9][0-9]* down [1-9][0-9]* now lure 22 rig 0 pieces left 0 break 0 "
+              "casts 1\n");
+}
+
 }  // namespace
 
 namespace {

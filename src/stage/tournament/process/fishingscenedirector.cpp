@@ -159,8 +159,9 @@ void FishingSceneProc::Direct(bool bHook) {
   if (step != FishOperatorProc::FISH_TOLURE_TRANS_WAIT_HOOKING) return;
   if (f->GetFishHookState() != FishOperatorProc::FISH_HOOK_WAIT) {
     // The window closed without a hook set: the fish spits the lure out,
-    // and the angler reels in to cast again.
+    // a soft bait torn off the hook, and the angler reels in to cast again.
     reach(&m_milestones.spit);
+    LoseSoftBait();
     m_nTaker = -1;
     BackToHand();
     return;
@@ -427,6 +428,8 @@ void FishingSceneProc::RecordCatch(FishOperatorProc* lpFish) {
   ++m_nCatches;
   EstimatePlace();
   if (m_milestones.caught == 0) m_milestones.caught = m_nPlayed;
+  // Unhooking the fish tears a soft bait off, before the save keeps the box.
+  LoseSoftBait();
   // The save point: the card operations run in the frames that follow.
   m_nSave = SAVE_RUNNING;
   m_saveRun.Start(kSaveSlot);

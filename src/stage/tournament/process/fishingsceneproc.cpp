@@ -20,6 +20,7 @@
 #include "stage/union/process/effect/lakewatereffects.h"
 #include "stage/union/process/lineupdateproc.h"
 #include "stage/union/process/lureoperatorproc.h"
+#include "stage/union/process/msglostallluresproc.h"
 #include "stage/union/process/timemanagerproc.h"
 #include "stage/union/process/weatherproc.h"
 #include "system/bankcamera.h"
@@ -339,11 +340,14 @@ void FishingSceneProc::Play() {
   if (m_lpScenery != nullptr) m_lpScenery->Update();
   m_world.StepWater();
   // The scene's pictures are spent, but a catch under way (the fight, the
-  // landing, its save) is played to its end first. So is a sound bank
+  // landing, its save) is played to its end first, and the lost-all-lures
+  // notice stays until it has faded out. So is a sound bank
   // still loading: the driver reads only as blanks pass and holds the drive
   // meanwhile, and the next stage's start, which lets none pass while it
   // waits for its files, would wait for it for ever.
-  const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING;
+  const bool notice = (m_nLostLuresStep > 0 && m_nLostLuresStep < 4) ||
+                      (m_lpLostLures != nullptr && m_lpLostLures->IsFadeMsgLostAllLures());
+  const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING || notice;
   if (m_nPlayed >= GetPictures() && !catching && m_sounds.Done()) LeaveScene();
 }
 

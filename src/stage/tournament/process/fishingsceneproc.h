@@ -486,6 +486,12 @@ class FishingSceneProc : public Process {
   // The line broke: the lure (and a soft bait's rig) is lost; the next
   // lure the box holds goes on, or the notice says none is left.
   void LoseLure();
+  // A fish that spat a soft bait out, or was landed and unhooked, tore it
+  // off the hook: one of it is used up (the rig stays on the line).
+  void LoseSoftBait();
+  // After tackle is used up: the notice when no lure is left, and the
+  // current tackle corrected against what the box still holds.
+  void FollowTackleLoss();
   // The lost lure's replacement, asked for while the lure is in hand; no
   // cast (*lpbCast cleared) until it is on.
   void StepLureChange(bool* lpbCast);

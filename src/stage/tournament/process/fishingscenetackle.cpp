@@ -182,7 +182,17 @@ void FishingSceneProc::LoseLure() {
   GameWork* gw = GameWork::Instance();
   // Counted only in tournaments (GameWork answers nothing elsewhere).
   gw->LostNowLureRig();
-  if (!gw->IsLureInTackleBox() && m_nLostAllLures == 0) {
+  FollowTackleLoss();
+}
+
+void FishingSceneProc::LoseSoftBait() {
+  // Counted only in tournaments and only for soft baits (GameWork answers
+  // false elsewhere); the tackle changes only once none of it is left.
+  if (GameWork::Instance()->LostNowSoftLure()) FollowTackleLoss();
+}
+
+void FishingSceneProc::FollowTackleLoss() {
+  if (!GameWork::Instance()->IsLureInTackleBox() && m_nLostAllLures == 0) {
     m_nLostAllLures = m_nPlayed;
     m_nLostLuresStep = 1;
   }

@@ -64,25 +64,34 @@ int32_t AsciiMSFBuilder::GlyphLabel(unsigned char c) {
   return g_anStrTxcLabel[c - 32];
 }
 
-AsciiMSFBuilder* AsciiMSFBuilder::Create(const char* pszText, Camera* pCam, const SpriteSource& src) {
-  if (pszText == nullptr || src.pTexTIHdr == nullptr) return nullptr;
+uint32_t AsciiMSFBuilder::Places(const char* pszText) {
   uint32_t n = 0;
   while (n < kMaxChar && pszText[n] != '\0') ++n;
-  auto* b = new AsciiMSFBuilder(n, pCam, src);
-  if (!b->Build()) {
+  return n;
+}
+
+AsciiMSFBuilder* AsciiMSFBuilder::Create(const char* pszText, Camera* pCam, const SpriteSource& src) {
+  if (pszText == nullptr || src.pTexTIHdr == nullptr) return nullptr;
+  auto* b = new AsciiMSFBuilder(Places(pszText), pCam, src);
+  if (!b->Init(pszText)) {
     delete b;
     return nullptr;
   }
-  b->m_pTxc = Txc::Create(g_aVRN_ALPHABET_BMPTxcInfo, 94);
-  b->SetString(pszText);
-  const POINT3D start(100.0f, 0.0f, 0.0f, 1.0f);
-  b->SetPosition(&start);
   return b;
+}
+
+bool AsciiMSFBuilder::Init(const char* pszText) {
+  if (!Build()) return false;
+  m_pTxc = Txc::Create(g_aVRN_ALPHABET_BMPTxcInfo, 94);
+  WriteGlyphs(pszText);
+  const POINT3D start(100.0f, 0.0f, 0.0f, 1.0f);
+  SetPosition(&start);
+  return true;
 }
 
 AsciiMSFBuilder::~AsciiMSFBuilder() { Txc::Destroy(m_pTxc); }
 
-void AsciiMSFBuilder::SetString(const char* pszText) {
+void AsciiMSFBuilder::WriteGlyphs(const char* pszText) {
   if (pszText == nullptr || m_pTxc == nullptr) return;
   bool ended = false;
   for (uint32_t i = 0; i < m_nMSFObjNum; ++i) {

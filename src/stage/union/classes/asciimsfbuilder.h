@@ -7,6 +7,9 @@
 //
 // Text longer than 8 characters is cut at 8; a code outside 32 .. 126
 // shows as a space (the glyph table has entries for those codes only).
+// A builder shows the one text it was made for: for another text the
+// caller destroys it and creates a new one (TextMSFBuilder rewrites its
+// text in place).
 #include <cstdint>
 
 #include "stage/union/classes/sfbuilder.h"
@@ -27,9 +30,6 @@ class AsciiMSFBuilder : public MSFBuilder {
 
   // Lays the string out with its baseline start at pStart.
   void SetPosition(const POINT3D* pStart);
-  // Shows another string in the sprites already built: characters past
-  // them are cut, and sprites past the string show spaces.
-  void SetString(const char* pszText);
   // How far the string runs from its start: its characters' advances.
   float GetWidth() const;
   const char* GetString() const { return m_szStr; }
@@ -39,6 +39,14 @@ class AsciiMSFBuilder : public MSFBuilder {
   char m_szStr[kMaxChar + 1] = {};
   Txc* m_pTxc = nullptr;
 
- private:
+ protected:
   AsciiMSFBuilder(uint32_t n, Camera* pCam, const SpriteSource& src) : MSFBuilder(n, pCam, src) {}
+  // Builds the n sprites and the glyph table, writes the text and lays it
+  // out from (100, 0, 0); false when the picture chain is refused.
+  bool Init(const char* pszText);
+  // Writes the text's glyphs into the sprites built: characters past them
+  // are cut, sprites past the text show spaces.
+  void WriteGlyphs(const char* pszText);
+  // The number of characters a builder for the text holds.
+  static uint32_t Places(const char* pszText);
 };

@@ -1,21 +1,26 @@
 #include "stage/union/process/standin2dproc.h"
 
+#include <algorithm>
+
 #include "stage/stage/standinsceneproc.h"
 #include "stage/tnmrank/rankingboard.h"
-#include "stage/union/classes/asciimsfbuilder.h"
 #include "stage/union/classes/camerascenechunk.h"
 #include "stage/union/classes/chunkload.h"
 #include "stage/union/classes/sfbuilder.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/classes/trophycupbuilder.h"
 #include "stage/union/process/camerasceneproc.h"
 #include "stage/union/process/medalproc.h"
 #include "stage/union/process/msgscrollproc.h"
 #include "stage/union/process/nameentryproc.h"
+#include "stage/union/process/obj2dproc.h"
+#include "stage/union/process/scenesf2proc.h"
 #include "system/camera.h"
 #include "system/cameraex.h"
 #include "system/cameraoperatorproc.h"
 #include "system/controllerinterface.h"
 #include "system/multisurfaceframe.h"
+#include "system/surfaceframe.h"
 #include "system/viewport.h"
 #include "system_davi/controllerex.h"
 #include "system_davi/gamework.h"
@@ -54,6 +59,37 @@ constexpr Plate kPlates[] = {
     {SAVEAQUARIUM_STAGE, {"AQUARIUM", "SAVE"}},
 };
 
+// The plate's fade in: a compact-form scene of one track, the alpha (the
+// rotation value's y) rising from 0 to 128 over kPlateFadePictures steps;
+// only the alpha is applied.
+constexpr int kPlateFadeKeys = StandIn2DProc::kPlateFadePictures + 1;
+struct PlateFadeTables {
+  SHORT2 pool[kPlateFadeKeys];
+  I_RTS keys[kPlateFadeKeys];
+};
+constexpr PlateFadeTables MakePlateFade() {
+  PlateFadeTables t{};
+  for (int f = 0; f < kPlateFadeKeys; ++f) {
+    t.pool[f] = {0, static_cast<int16_t>(128 * f / StandIn2DProc::kPlateFadePictures)};
+    t.keys[f] = {static_cast<uint16_t>(f), 0, 0};
+  }
+  return t;
+}
+constexpr PlateFadeTables kPlateFadeTables = MakePlateFade();
+const I_RTS* const kPlateFadeTrack[1] = {kPlateFadeTables.keys};
+const SceneS2 kPlateFade = {kPlateFadeTrack, 1, kPlateFadeTables.pool, kPlateFadeKeys, kPlateFadeKeys};
+
+// The plate's bar: a margin round the caption's glyph cells (31 high above
+// the baseline), dark blue.
+constexpr int kBarMargin = 12;
+constexpr int kGlyphHeight = 31;
+
+// The name entry's player tag: the "P1" plate (label 2 of the plate table,
+// blocks 3 .. 5; "POSTXC01", block 22, gives it no place of its own), its
+// centre moved into the screen's top-left corner; half a second in and out.
+const Obj2dData kPlayerTag = {3, 4, 5, 22, 0.5f, 0.5f, 2, 0, 0x34, SceneF3{}, 0.0f, 128.0f, 0, 0};
+const POINT3D kPlayerTagAt(48.0f, 32.0f, 0.0f, 1.0f);
+
 ChunkLoad* StartLoad(const char* file, int n, const CHUNKLABEL* labels) {
   auto* load = new ChunkLoad();
   load->SetChunkLoadInfo(file, n, labels);
@@ -88,11 +124,12 @@ StandIn2DProc::~StandIn2DProc() {
   // The screens (child processes) before the chunks they were built from.
   while (Process* child = GetChild()) delete child;
   RankingBoard::Destroy(m_pBoard);
-  AsciiMSFBuilder::Destroy(m_pName);
-  for (AsciiMSFBuilder*& line : m_apPlate) {
-    AsciiMSFBuilder::Destroy(line);
+  TextMSFBuilder::Destroy(m_pName);
+  for (TextMSFBuilder*& line : m_apPlate) {
+    TextMSFBuilder::Destroy(line);
     line = nullptr;
   }
+  m_PlateBar.m_smpPrimSF.reset();
   TrophyCupBuilder::Destroy(m_pTrophy);
   for (ChunkLoad*& l : m_apCL) {
     if (l != nullptr) ChunkLoad::Destroy(l);
@@ -162,6 +199,8 @@ bool StandIn2DProc::OnIdle() {
       Run();
       break;
     case DONE:
+      // The player's tag leaves with the entry (once it is in).
+      if (m_pPlayerTag != nullptr && m_pPlayerTag->GetStep() == Obj2dProc::IDLE) m_pPlayerTag->FadeOut();
       break;
   }
   return true;
@@ -171,6 +210,9 @@ void StandIn2DProc::Build() {
   switch (m_nKind) {
     case NAME_ENTRY:
       m_pNameEntry = NameEntryProc::Create(this, m_pCam, m_apCL[0], true);
+      m_pPlayerTag = Obj2dProc::Create(this, m_pCam, m_apCL[0], &kPlayerTag, true);
+      if (m_pPlayerTag->GetSF() != nullptr) m_pPlayerTag->GetSF()->t = kPlayerTagAt;
+      m_pPlayerTag->FadeIn();
       break;
     case TICKER:
       m_pTicker = MsgScrollProc::Create(this, m_pCam, SpriteSource::FromChunk(m_apCL[0], 0, 1), 2, kTickerY);
@@ -214,8 +256,8 @@ void StandIn2DProc::Build() {
         const CameraSceneProc::Settle rest{cam3D->t, cam3D->m_look, m_pViewPort3D->m_fRadFovy, 20.0f};
         path->AddOperator(camerascene::RANKING, op, CameraSceneProc::kQuickRate, false, &rest);
       }
-      m_pName = AsciiMSFBuilder::Create(gw->m_homeCache.m_szPlayerName, m_pCam,
-                                        SpriteSource::FromChunk(m_apCL[1], 0, 1));
+      m_pName = TextMSFBuilder::Create(gw->m_homeCache.m_szPlayerName, m_pCam,
+                                       SpriteSource::FromChunk(m_apCL[1], 0, 1));
       if (m_pName != nullptr) {
         const POINT3D at(kNameX, kNameY, 0);
         m_pName->SetPosition(&at);
@@ -235,8 +277,8 @@ void StandIn2DProc::BuildPlate() {
   const char* const* caption = m_pRoot != nullptr ? PlateCaption(m_pRoot->GetStageNo()) : nullptr;
   if (caption == nullptr) return;
   for (int i = 0; i < kPlateLines && caption[i] != nullptr; ++i) {
-    AsciiMSFBuilder* line =
-        AsciiMSFBuilder::Create(caption[i], m_pCam, SpriteSource::FromChunk(m_apCL[0], 0, 1));
+    TextMSFBuilder* line =
+        TextMSFBuilder::Create(caption[i], m_pCam, SpriteSource::FromChunk(m_apCL[0], 0, 1));
     if (line == nullptr) continue;
     // Centred on the screen's 640-pixel layout.
     const POINT3D at(320.0f - line->GetWidth() / 2.0f, kPlateY + kPlateLineStep * static_cast<float>(i), 0);
@@ -248,16 +290,50 @@ void StandIn2DProc::BuildPlate() {
     line->EnableAll(true);
     m_apPlate[i] = line;
   }
+  // The bar under the lines: made after them at the head of the sprites,
+  // so it draws first.
+  int left = 320, right = 320, lines = 0;
+  for (const TextMSFBuilder* line : m_apPlate) {
+    if (line == nullptr) continue;
+    const int half = static_cast<int>(line->GetWidth() / 2.0f);
+    left = std::min(left, 320 - half);
+    right = std::max(right, 320 + half);
+    ++lines;
+  }
+  if (lines == 0) return;
+  PrimSurfaceFrameEx* bar =
+      PrimSurfaceFrameEx::Create(1, m_pCam, nullptr, SurfaceFrame::PRI_NORMAL, SurfaceFrame::PP_HEAD);
+  m_PlateBar.m_smpPrimSF = bar;
+  m_PlateBar.m_pCamera = m_pCam;
+  m_PlateBar.m_SurfaceType = SB_PRIMSURFACEF;
+  m_PlateBar.m_nObjectNum = 1;
+  const int top = static_cast<int>(kPlateY) - kGlyphHeight - kBarMargin;
+  const int bottom = static_cast<int>(kPlateY + kPlateLineStep * static_cast<float>(lines - 1)) + kBarMargin;
+  bar->SetFillBox(0, left - kBarMargin, top, right + kBarMargin, bottom, 20, 36, 80, 128);
+  bar->SetObjectAlpha(0, 0);
+  bar->SetZ(0, 0);
+  bar->EnableObject(0, true);
+  // The caption's fade: every character a bound object of the one track,
+  // only its alpha played.
+  m_pPlateFade = SceneSF2Proc::CreateSceneSF2Proc(this, kPlateFade);
+  if (m_pPlateFade == nullptr) return;
+  m_pPlateFade->EnableLoop(false);
+  for (TextMSFBuilder* line : m_apPlate) {
+    if (line == nullptr) continue;
+    for (uint32_t c = 0; c < line->GetMSFObjNum(); ++c) {
+      m_pPlateFade->SetSceneObject(0, line->GetMSF(), static_cast<int>(c), 0.0f, 0.0f, true, false, false, false);
+    }
+  }
 }
 
 void StandIn2DProc::Run() {
   ++m_nFrames;
   if (m_nKind == NAME_PLATE) {
-    // Fades in from nothing to full (128) and stays.
-    const int step = m_nFrames < kPlateFadePictures ? m_nFrames : kPlateFadePictures;
-    const auto alpha = static_cast<unsigned char>(128 * step / kPlateFadePictures);
-    for (AsciiMSFBuilder* line : m_apPlate) {
-      if (line != nullptr) line->GetMSF()->SetAlphaAll(alpha);
+    // The bar takes the alpha the caption's scene has given its characters.
+    PrimSurfaceFrameEx* bar = m_PlateBar.m_smpPrimSF.get();
+    const TextMSFBuilder* first = m_apPlate[0];
+    if (bar != nullptr && first != nullptr && first->GetMSFObjNum() > 0) {
+      bar->SetObjectAlpha(0, first->GetMSF()->GetObjectInfo(0)->m_nAlpha);
     }
     return;
   }

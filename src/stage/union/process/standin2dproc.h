@@ -10,8 +10,15 @@
 // loading screen (if it has one) has ended, and only then builds its
 // screen, as a scene shows its screen once the loading screen is gone.
 // A scene whose stand-in has nothing else of its own to show wears a name
-// plate: its caption in the alphabet font, fading in from black, so that a
-// reader of its pictures sees which scene runs and that it runs.
+// plate: its caption in the alphabet font on a bar, fading in from black,
+// so that a reader of its pictures sees which scene runs and that it runs.
+// The caption's characters are separate sprites, so its fade is a 2D scene
+// played on each of them (SceneSF2Proc); the bar is a filled box of a
+// primitive frame held in a 2D builder's record (SurfaceBuilder::Surface_t
+// of SB_PRIMSURFACEF), taking the caption's alpha. The name entry has the
+// player's tag (the name-entry chunk's "P1" plate) centred at (48, 32), in
+// the screen's top-left corner: an Obj2dProc that fades in with the screen
+// and out once the name is decided or the entry leaves.
 // The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
 // until they are done: the name is decided (and handed to the game state)
 // or the pads stay idle for the stand-in's usual count of pictures; the
@@ -20,17 +27,20 @@
 #include <cstdint>
 
 #include "stage/stage/stage.h"
+#include "stage/union/classes/surfacebuilder.h"
 #include "system/process.h"
 
-class AsciiMSFBuilder;
 class Camera;
 class ChunkLoad;
 class ClipRegion;
 class MedalProc;
 class MsgScrollProc;
 class NameEntryProc;
+class Obj2dProc;
 class RankingBoard;
+class SceneSF2Proc;
 class StandInSceneProc;
+class TextMSFBuilder;
 class TrophyCupBuilder;
 class ViewPort;
 
@@ -76,10 +86,13 @@ class StandIn2DProc : public Process {
   MsgScrollProc* GetTicker() const { return m_pTicker; }
   MedalProc* GetMedal() const { return m_pMedal; }
   TrophyCupBuilder* GetTrophy() const { return m_pTrophy; }
-  AsciiMSFBuilder* GetName() const { return m_pName; }
+  TextMSFBuilder* GetName() const { return m_pName; }
   // The ranking's table of the month (or its "NO TOURNAMENT" caption).
   RankingBoard* GetBoard() const { return m_pBoard; }
-  AsciiMSFBuilder* GetPlateLine(int i) const { return i >= 0 && i < kPlateLines ? m_apPlate[i] : nullptr; }
+  TextMSFBuilder* GetPlateLine(int i) const { return i >= 0 && i < kPlateLines ? m_apPlate[i] : nullptr; }
+  SceneSF2Proc* GetPlateFade() const { return m_pPlateFade; }
+  PrimSurfaceFrameEx* GetPlateBar() const { return m_PlateBar.m_smpPrimSF.get(); }
+  Obj2dProc* GetPlayerTag() const { return m_pPlayerTag; }
   // The caption of stage `stageNo`'s name plate: its lines, null after the
   // last; null for a stage without one.
   static const char* const* PlateCaption(STAGE_NO stageNo);
@@ -111,7 +124,10 @@ class StandIn2DProc : public Process {
   MsgScrollProc* m_pTicker = nullptr;
   MedalProc* m_pMedal = nullptr;
   TrophyCupBuilder* m_pTrophy = nullptr;
-  AsciiMSFBuilder* m_pName = nullptr;
+  TextMSFBuilder* m_pName = nullptr;
   RankingBoard* m_pBoard = nullptr;  // the ranking's table
-  AsciiMSFBuilder* m_apPlate[kPlateLines] = {};
+  TextMSFBuilder* m_apPlate[kPlateLines] = {};
+  SceneSF2Proc* m_pPlateFade = nullptr;  // a child: the caption's fade
+  SurfaceBuilder::Surface_t m_PlateBar;  // the plate's bar
+  Obj2dProc* m_pPlayerTag = nullptr;     // a child: the name entry's player tag
 };

@@ -1,5 +1,6 @@
 // The text and support sprite builders: glyph labels and layout of a
-// string, the 8-character and code-range bounds, the support builder's
+// string, the 8-character and code-range bounds, a fixed text against a
+// rewritable line, the support builder's
 // cache by key and by room, and the fishing scene's key record.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "stage/union/classes/asciimsfbuilder.h"
 #include "stage/union/classes/ctrlmenukey.h"
 #include "stage/union/classes/supportsfbuilderex.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/ui2d_testutil.h"
 #include "system/multisurfaceframe.h"
 
@@ -89,6 +91,44 @@ TEST_F(TextBuilders, StringsLayOutOnOneBaselineAndStayWithinEightCharacters) {
   AsciiMSFBuilder::Destroy(empty);
   EXPECT_EQ(AsciiMSFBuilder::Create(nullptr, &stage.root(), Src()), nullptr);
   EXPECT_FALSE(AsciiMSFBuilder::Destroy(nullptr));
+  EXPECT_EQ(Heap::InUse(), before);
+}
+
+// A text builder shows the one text it was made for; the screens' own line
+// keeps its sprites and layout and rewrites only the glyphs.
+template <typename B>
+constexpr bool kRewritable = requires(B* b) { b->SetString("A"); };
+
+TEST_F(TextBuilders, AFixedTextIsRemadeWhileAScreenLineIsRewrittenInPlace) {
+  EXPECT_FALSE(kRewritable<AsciiMSFBuilder>);
+  EXPECT_TRUE(kRewritable<TextMSFBuilder>);
+
+  const std::size_t before = Heap::InUse();
+  TextMSFBuilder* line = TextMSFBuilder::Create("    ", &stage.root(), Src());
+  ASSERT_NE(line, nullptr);
+  const POINT3D start(40, 200, 0);
+  line->SetPosition(&start);
+  MultiSurfaceFrame* msf = line->GetMSF();
+  struct Case {
+    const char* text;
+    const char* shown;
+    float u0Last;  // the last place's glyph
+  } cases[] = {{"AB", "AB  ", 442},           // the rest are spaces
+               {"WXYZ!", "WXYZ", 2 + 33 * 12},  // cut at the places built
+               {"a\x01", "a   ", 442},       // a control code shows as a space
+               {"", "    ", 442}};
+  for (const Case& c : cases) {
+    line->SetString(c.text);
+    EXPECT_STREQ(line->GetString(), c.shown) << c.text;
+    EXPECT_EQ(msf->GetNumObject(), 4u) << c.text;
+    EXPECT_FLOAT_EQ(msf->GetObjectInfo(3)->m_u0, c.u0Last) << c.text;
+    EXPECT_FLOAT_EQ(msf->GetPosition(3)->x, 115) << c.text;  // the layout stays
+    EXPECT_FLOAT_EQ(msf->GetPosition(3)->y, 200) << c.text;
+  }
+  line->SetString(nullptr);
+  EXPECT_STREQ(line->GetString(), "    ");
+  TextMSFBuilder::Destroy(line);
+  EXPECT_EQ(TextMSFBuilder::Create(nullptr, &stage.root(), Src()), nullptr);
   EXPECT_EQ(Heap::InUse(), before);
 }
 

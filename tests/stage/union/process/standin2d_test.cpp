@@ -1,7 +1,9 @@
-// The stand-in scenes' 2D screens on the whole engine: the character select
+// The stand-in scenes' 2D screens on the whole engine: the shared-data
+// load's name plate fades in by its scene over its bar; the character select
 // runs the name entry, whose decided name reaches the game state and the
-// ranking's name under the trophy; with idle pads the entry leaves after the
-// stand-in's usual count and the name stays as it was.
+// ranking's name under the trophy, with the player's tag fading in and
+// asked out once the entry is done; with idle pads the entry leaves after
+// the stand-in's usual count and the name stays as it was.
 #include "stage/union/process/standin2dproc.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +12,15 @@
 #include <string>
 
 #include "platform/pads/pads.h"
-#include "stage/union/classes/asciimsfbuilder.h"
+#include "stage/union/classes/textmsfbuilder.h"
 #include "stage/union/process/keyboardproc.h"
 #include "stage/union/process/nameentryproc.h"
+#include "stage/union/process/obj2dproc.h"
+#include "stage/union/process/scenesf2proc.h"
 #include "system/core_engine_test.h"
+#include "system/multisurfaceframe.h"
 #include "system_davi/gamework.h"
+#include "system_davi/primsurfaceframeex.h"
 
 namespace {
 
@@ -25,6 +31,8 @@ std::string g_2dReport;
 bool g_type = false;
 int g_idleFrame = -1;  // the frame the entry first waited for keys
 int g_frame = 0;
+int g_plateEnded = -1;  // the frame the plate's scene ended
+bool g_tagIn = false, g_tagOut = false;
 
 StandIn2DProc* FindScreen(Process* p) {
   for (; p != nullptr; p = p->GetNextSibling()) {
@@ -47,6 +55,30 @@ void On2dFrame(uint32_t, void*) {
   ++g_frame;
   platform::PadInputs in;
   StandIn2DProc* s = FindScreen(Process::GetRootProcess());
+  if (s != nullptr && s->GetKind() == StandIn2DProc::NAME_PLATE && s->GetPlateFade() != nullptr) {
+    // Two pictures after its scene ended the bar has taken the caption's alpha.
+    if (g_plateEnded < 0 && s->GetPlateFade()->IsEndPlay()) g_plateEnded = g_frame;
+    if (g_plateEnded >= 0 && g_frame == g_plateEnded + 2) {
+      const SceneSF2Proc* fade = s->GetPlateFade();
+      MultiSurfaceFrame* line = s->GetPlateLine(0)->GetMSF();
+      g_2dReport += "plate " + std::string(s->GetPlateLine(0)->GetString()) + " objects " +
+                    std::to_string(fade->GetNumObject()) + " alpha " +
+                    std::to_string(line->GetObjectInfo(0)->m_nAlpha) + " " +
+                    std::to_string(line->GetObjectInfo(line->GetNumObject() - 1)->m_nAlpha) + " bar " +
+                    std::to_string(s->GetPlateBar()->GetObject(0)->m_nAlpha) + "\n";
+    }
+  }
+  if (s != nullptr && s->GetPlayerTag() != nullptr) {
+    const Obj2dProc* tag = s->GetPlayerTag();
+    if (!g_tagIn && tag->m_bReady != 0 && tag->GetSF() != nullptr && tag->GetSF()->m_color.a == 128) {
+      g_tagIn = true;
+      g_2dReport += "tag in\n";
+    }
+    if (!g_tagOut && (tag->GetStep() == Obj2dProc::FADEOUT || tag->GetStep() == Obj2dProc::END)) {
+      g_tagOut = true;
+      g_2dReport += "tag out\n";
+    }
+  }
   if (g_2dRunning == CHARACTORSELECT_STAGE && s != nullptr && s->GetNameEntry() != nullptr) {
     NameEntryProc* ne = s->GetNameEntry();
     if (g_idleFrame < 0 && ne->GetStep() == NAMEENTM_IDLE && ne->GetKeyboard()->GetStep() == KEYBOARD_IDLE) {
@@ -84,12 +116,16 @@ void On2dFrame(uint32_t, void*) {
 }
 
 TEST(StandIn2DDeathTest, TheNameTypedInTheCharacterSelectShowsUnderTheTrophy) {
-  EXPECT_EXIT(RunTour(true), ::testing::ExitedWithCode(0), "let go after [0-9]+\nname B\nranking trophy B\n<end>");
+  EXPECT_EXIT(RunTour(true), ::testing::ExitedWithCode(0),
+              "plate LOADING objects 7 alpha 128 128 bar 128\ntag in\nlet go after [0-9]+\ntag out\nname B\n"
+              "ranking trophy B\n<end>");
 }
 
 TEST(StandIn2DDeathTest, WithIdlePadsTheEntryLeavesAfterTheUsualCountAndKeepsTheName) {
   // The entry waits 30 pictures; the scene leaves with it still shown.
-  EXPECT_EXIT(RunTour(false), ::testing::ExitedWithCode(0), "let go after 3[01]\nname player\nranking trophy player\n<end>");
+  EXPECT_EXIT(RunTour(false), ::testing::ExitedWithCode(0),
+              "plate LOADING objects 7 alpha 128 128 bar 128\ntag in\nlet go after 3[01]\ntag out\nname player\n"
+              "ranking trophy player\n<end>");
 }
 
 }  // namespace
