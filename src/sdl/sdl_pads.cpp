@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "sdl/quietstderr.h"
+
 namespace platform {
 namespace {
 
@@ -154,6 +156,7 @@ SdlPadInput::~SdlPadInput() { Detach(); }
 
 void SdlPadInput::Attach(Pads& pads) {
   m_pads = &pads;
+  QuietStderr quiet;
   if (!m_sdlStarted && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
     m_sdlStarted = true;
   }
@@ -241,6 +244,7 @@ void SdlPadInput::Press(int port, const PadBinding& b, bool down) {
   switch (b.kind) {
     case PadBinding::Kind::kButton:
       in.buttons = static_cast<uint16_t>(down ? (in.buttons | b.button) : (in.buttons & ~b.button));
+      if (down) in.tapped = static_cast<uint16_t>(in.tapped | b.button);
       break;
     case PadBinding::Kind::kStick:
       in.stickPush[b.stick][0] += down ? b.dx : -b.dx;
@@ -329,6 +333,7 @@ void SdlPadInput::ClearBindings() {
   m_buttons.clear();
   for (PortInput& in : m_ports) {
     in.buttons = 0;
+    in.tapped = 0;
     in.crank = false;
     std::fill(&in.stickPush[0][0], &in.stickPush[0][0] + 4, 0);
   }
@@ -445,8 +450,13 @@ void SdlPadInput::OnBlank(uint64_t blank, Pads& pads) {
       ++m_crankStep[port];
     }
     if (pads.IsConnected(port, 0)) {
-      pads.SetInputs(port, 0, Current(port));
+      PadInputs in = Current(port);
+      in.buttons = static_cast<uint16_t>(in.buttons | m_ports[port].tapped);
+      pads.SetInputs(port, 0, in);
     }
+    // The blank has taken this pass's taps; the next one sees the buttons
+    // as they are held.
+    m_ports[port].tapped = 0;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/kernel.h"
@@ -94,6 +95,53 @@ TEST(SdlPadInputTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
   // A new right-stick position every frame.
   for (int i = 1; i < 6; ++i) {
     EXPECT_NE(directions[i], directions[i - 1]);
+  }
+  pads.SetLiveSource(nullptr);
+  pads.Reset();
+}
+
+// A tap that begins and ends between two blanks reaches the pads for one
+// blank; a key held across blanks stays pressed; a tap of a key already held
+// changes nothing.
+TEST(SdlPadInputTest, ATapBetweenTwoBlanksIsSeenForOneBlank) {
+  platform::Kernel::Reset();
+  platform::Clock::Reset();
+  Pads& pads = Pads::Instance();
+  pads.Reset();
+  pads.Init();
+  SdlPadInput input;
+  pads.SetLiveSource(&input);
+  ASSERT_EQ(pads.PortOpen(0, 0), 1);
+  pads.Connect(0, 0, platform::PadKind::kAnalog, true);
+  // The buttons the pads hold after one blank passes.
+  const auto blank = [&] {
+    platform::Clock::Tick();
+    uint8_t report[platform::kPadReportBytes];
+    EXPECT_GT(pads.Read(0, 0, report), 0);
+    return static_cast<uint16_t>(~(report[2] << 8 | report[3]) & 0xFFFF);
+  };
+  blank();
+  struct Step {
+    const char* what;
+    std::vector<SDL_Event> events;  // before the blank
+    uint16_t seen;
+  };
+  const Step steps[] = {
+      {"a tap of X", {Key(SDL_SCANCODE_X, true), Key(SDL_SCANCODE_X, false)}, platform::kPadCross},
+      {"the blank after the tap", {}, 0},
+      {"two taps of Right", {Key(SDL_SCANCODE_RIGHT, true), Key(SDL_SCANCODE_RIGHT, false)}, platform::kPadRight},
+      {"", {}, 0},
+      {"", {Key(SDL_SCANCODE_RIGHT, true), Key(SDL_SCANCODE_RIGHT, false)}, platform::kPadRight},
+      {"C held", {Key(SDL_SCANCODE_C, true)}, platform::kPadCircle},
+      {"C still held", {}, platform::kPadCircle},
+      {"C held, X tapped", {Key(SDL_SCANCODE_X, true), Key(SDL_SCANCODE_X, false)},
+       platform::kPadCircle | platform::kPadCross},
+      {"C released", {Key(SDL_SCANCODE_C, false)}, 0},
+      {"nothing", {}, 0},
+  };
+  for (const Step& step : steps) {
+    for (const SDL_Event& e : step.events) input.HandleEvent(e);
+    EXPECT_EQ(blank(), step.seen) << step.what;
   }
   pads.SetLiveSource(nullptr);
   pads.Reset();

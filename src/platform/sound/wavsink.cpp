@@ -1,5 +1,7 @@
 #include "platform/sound/wavsink.h"
 
+#include "platform/sound/mixsink.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -70,21 +72,9 @@ void WavSink::QueueMixIn(const int16_t* samples, std::size_t frames) {
 }
 
 void WavSink::Flush() {
-  const std::size_t d = m_held.size() / 2, m = m_movie.size() / 2;
-  if (d > 0 && m > 0) {
-    for (std::size_t i = 0; i < d; ++i) {
-      std::size_t lo = i * m / d, hi = (i + 1) * m / d;
-      if (hi == lo) hi = lo + 1;  // fewer movie frames than the blank's: the nearest
-      for (std::size_t c = 0; c < 2; ++c) {
-        int64_t sum = 0;
-        for (std::size_t k = lo; k < hi; ++k) sum += m_movie[2 * k + c];
-        const int64_t v = m_held[2 * i + c] + sum / static_cast<int64_t>(hi - lo);
-        m_held[2 * i + c] = static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-      }
-    }
-  }
+  MixMovieInto(&m_held, m_movie);
   m_movie.clear();
-  Write(m_held.data(), d);
+  Write(m_held.data(), m_held.size() / 2);
   m_held.clear();
 }
 

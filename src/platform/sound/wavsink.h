@@ -8,14 +8,10 @@
 // What the player hears has a second source: a movie's sound, which the
 // sound processor plays at its own rate (48 kHz) beside the driver. MixIn()
 // is the sink for it: its frames are added into the driver's, blank by
-// blank, so the file holds both. Both sources hand over one vertical
-// blank's frames at a time, the driver's first (it mixes in the blank's
-// clock hook, the movie's sound is played after the blank), so the sink
-// keeps the driver's last blank back until the next one (or Close) and adds
-// in every movie frame that came meanwhile: M movie frames over the blank's
-// D frames, frame i of the blank taking the mean of movie frames
-// [i·M/D, (i+1)·M/D) (the nearest one when M < D). Integer arithmetic only,
-// sums saturating at 16 bits: the same run writes the same bytes. Movie
+// blank, so the file holds both, as MixSink (mixsink.h) mixes them for
+// the sound card: the driver's last blank is kept back until the next one
+// (or Close) and every movie frame that came meanwhile is added in
+// (MixMovieInto), so the same run writes the same bytes. Movie
 // frames that come while the file is not open are dropped; the input always
 // opens, so the movie's side never sees a refusal (and never records one).
 #include <cstdio>
@@ -54,10 +50,6 @@ class WavSink : public AudioSink {
   // The largest data size a WAV header can state; frames beyond it are
   // dropped.
   static constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u;
-  // Movie frames held for the next blank at most (a second at 48 kHz);
-  // more than a blank's never come from a movie, and beyond this they are
-  // dropped.
-  static constexpr std::size_t kMaxMixInFrames = 48000;
 
  private:
   class MixInput : public AudioSink {
