@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sdl/quietstderr.h"
 
 namespace platform {
@@ -449,14 +450,17 @@ void SdlPadInput::OnBlank(uint64_t blank, Pads& pads) {
     if (m_ports[port].crank && (blank & 1) == 0) {
       ++m_crankStep[port];
     }
+    // The pads catch up on the blanks nobody read at once; the taps of
+    // this pass belong to the blank that is read now, the last of them.
+    const bool now = blank == Clock::Blanks();
     if (pads.IsConnected(port, 0)) {
       PadInputs in = Current(port);
-      in.buttons = static_cast<uint16_t>(in.buttons | m_ports[port].tapped);
+      if (now) in.buttons = static_cast<uint16_t>(in.buttons | m_ports[port].tapped);
       pads.SetInputs(port, 0, in);
     }
     // The blank has taken this pass's taps; the next one sees the buttons
     // as they are held.
-    m_ports[port].tapped = 0;
+    if (now) m_ports[port].tapped = 0;
   }
 }
 

@@ -12,7 +12,9 @@
 // A button pressed and released again between two blanks (a quick tap, both
 // events in one pass of the event loop) is latched: the next blank's inputs
 // hold it pressed, and the blank after that releases it, so the engine sees
-// every tap once. A held button is reported as it is.
+// every tap once. When the pads catch up on several blanks at once, the
+// taps go to the last of them, the one being read. A held button is
+// reported as it is.
 //
 // Part of the SDL library: engine code never sees this header.
 #include <SDL.h>

@@ -120,7 +120,8 @@ TEST(SdlPadInputTest, ATapBetweenTwoBlanksIsSeenForOneBlank) {
     EXPECT_GT(pads.Read(0, 0, report), 0);
     return static_cast<uint16_t>(~(report[2] << 8 | report[3]) & 0xFFFF);
   };
-  blank();
+  // The pad is found first.
+  for (int i = 0; i < 3; ++i) platform::Clock::Tick();
   struct Step {
     const char* what;
     std::vector<SDL_Event> events;  // before the blank

@@ -1,7 +1,5 @@
 #include "platform/sound/wavsink.h"
 
-#include "platform/sound/mixsink.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,6 +39,20 @@ WavSink::~WavSink() { Close(); }
 
 bool WavSink::Open(uint32_t rate, std::string* error) {
   Close();
+  m_frames = 0;
+  return m_mix.Open(rate, error);
+}
+
+void WavSink::Queue(const int16_t* samples, std::size_t frames) {
+  if (!m_file.IsOpen() || frames == 0) return;
+  m_mix.Queue(samples, frames);
+  m_frames += frames;
+}
+
+void WavSink::Close() { m_mix.Close(); }
+
+bool WavSink::File::Open(uint32_t rate, std::string* error) {
+  Close();
   m_file = std::fopen(m_path.c_str(), "wb");
   if (m_file == nullptr) {
     if (error != nullptr) *error = "cannot write " + m_path + ": " + std::strerror(errno);
@@ -48,37 +60,13 @@ bool WavSink::Open(uint32_t rate, std::string* error) {
   }
   uint8_t h[kHeaderBytes];
   Header(h, rate, 0);
-  m_frames = 0;
   m_written = 0;
-  m_held.clear();
-  m_movie.clear();
   m_good = std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
   m_rate = rate;
   return true;
 }
 
-void WavSink::Queue(const int16_t* samples, std::size_t frames) {
-  if (m_file == nullptr || frames == 0) return;
-  Flush();
-  m_held.assign(samples, samples + 2 * frames);
-  m_frames += frames;
-}
-
-void WavSink::QueueMixIn(const int16_t* samples, std::size_t frames) {
-  if (m_file == nullptr) return;
-  const std::size_t room = kMaxMixInFrames - std::min(kMaxMixInFrames, m_movie.size() / 2);
-  frames = std::min(frames, room);
-  m_movie.insert(m_movie.end(), samples, samples + 2 * frames);
-}
-
-void WavSink::Flush() {
-  MixMovieInto(&m_held, m_movie);
-  m_movie.clear();
-  Write(m_held.data(), m_held.size() / 2);
-  m_held.clear();
-}
-
-void WavSink::Write(const int16_t* samples, std::size_t frames) {
+void WavSink::File::Queue(const int16_t* samples, std::size_t frames) {
   if (m_file == nullptr || !m_good || frames == 0) return;
   if ((m_written + frames) * kFrameBytes > kMaxDataBytes) return;
   uint8_t buf[4096];
@@ -97,9 +85,8 @@ void WavSink::Write(const int16_t* samples, std::size_t frames) {
   m_written += frames;
 }
 
-void WavSink::Close() {
+void WavSink::File::Close() {
   if (m_file == nullptr) return;
-  Flush();
   uint8_t h[kHeaderBytes];
   Header(h, m_rate, static_cast<uint32_t>(m_written * kFrameBytes));
   if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h) {
