@@ -71,16 +71,28 @@ TEST(SdlPadInputTest, MappingFileRebindsAndReportsBadLines) {
   EXPECT_EQ(error, "/nonexistent/map: cannot open the pad mapping");
 }
 
-TEST(SdlPadInputTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
-  platform::Kernel::Reset();
-  platform::Clock::Reset();
+// The pads from power-on with `input` as their live source, port 0 open
+// with an analog pad in analog mode.
+class SdlPadLiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Kernel::Reset();
+    platform::Clock::Reset();
+    pads.Reset();
+    pads.Init();
+    pads.SetLiveSource(&input);
+    ASSERT_EQ(pads.PortOpen(0, 0), 1);
+    pads.Connect(0, 0, platform::PadKind::kAnalog, true);
+  }
+  void TearDown() override {
+    pads.SetLiveSource(nullptr);
+    pads.Reset();
+  }
   Pads& pads = Pads::Instance();
-  pads.Reset();
-  pads.Init();
   SdlPadInput input;
-  pads.SetLiveSource(&input);
-  ASSERT_EQ(pads.PortOpen(0, 0), 1);
-  pads.Connect(0, 0, platform::PadKind::kAnalog, true);
+};
+
+TEST_F(SdlPadLiveTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
   input.HandleEvent(Key(SDL_SCANCODE_C, true));
   input.HandleEvent(Key(SDL_SCANCODE_R, true));
   int directions[6] = {};
@@ -103,16 +115,7 @@ TEST(SdlPadInputTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
 // A tap that begins and ends between two blanks reaches the pads for one
 // blank; a key held across blanks stays pressed; a tap of a key already held
 // changes nothing.
-TEST(SdlPadInputTest, ATapBetweenTwoBlanksIsSeenForOneBlank) {
-  platform::Kernel::Reset();
-  platform::Clock::Reset();
-  Pads& pads = Pads::Instance();
-  pads.Reset();
-  pads.Init();
-  SdlPadInput input;
-  pads.SetLiveSource(&input);
-  ASSERT_EQ(pads.PortOpen(0, 0), 1);
-  pads.Connect(0, 0, platform::PadKind::kAnalog, true);
+TEST_F(SdlPadLiveTest, ATapBetweenTwoBlanksIsSeenForOneBlank) {
   // The buttons the pads hold after one blank passes.
   const auto blank = [&] {
     platform::Clock::Tick();
@@ -144,8 +147,6 @@ TEST(SdlPadInputTest, ATapBetweenTwoBlanksIsSeenForOneBlank) {
     for (const SDL_Event& e : step.events) input.HandleEvent(e);
     EXPECT_EQ(blank(), step.seen) << step.what;
   }
-  pads.SetLiveSource(nullptr);
-  pads.Reset();
 }
 
 }  // namespace
