@@ -156,8 +156,10 @@ bool StandInSceneProc::OnIdle() {
   }
   if (m_nStageNo == CHARACTORSELECT_STAGE) {
     // The new career, the name with it, goes to the card before the scene
-    // ends; the card work runs in the frames between.
-    if (m_saveRun.GetResult() == SaveRun::IDLE) m_saveRun.Start(kSaveSlot);
+    // ends; the card work runs in the frames between. The tour reaches the
+    // game menu, which loads the career on the card, only after this scene:
+    // a career already saved there is kept for it, not overwritten.
+    if (m_saveRun.GetResult() == SaveRun::IDLE) m_saveRun.Start(kSaveSlot, true);
     if (m_saveRun.Step() == SaveRun::RUNNING) return true;
   }
   if (m_nRole == ROLE_LOADDISP && m_lpLoadDispProc != nullptr) {

@@ -28,7 +28,9 @@
 //   but to the tournament books a month without the player's entry (the
 //   month's ranking calculation, which also draws its weather);
 // - the character select saves as it ends (the career it starts, with the
-//   name typed in), and leaves once the save has ended, written or not.
+//   name typed in) onto a card without a save (one already there is the
+//   career the game menu then loads, kept), and leaves once the save has
+//   ended, written or not.
 //
 // Who plays decides how long the screens that wait for a choice wait
 // (SetPersonPlays): a tour keeps moving (the name entry and the tackle box
