@@ -69,6 +69,10 @@ void PrintSlot(const GameSaveTables& t, const SaveData::GameOptionData& o) {
               static_cast<unsigned>(TOURNAMENT_KIND_MAX),
               t.m_watertank.m_uchFishNum,
               static_cast<unsigned>(t.m_tacklebox.m_byHardbaitNum + t.m_tacklebox.m_bySoftbaitNum));
+  // The committed current tackle: what the player fishes with next.
+  const NowTackle& n = t.m_nowtackle;
+  std::printf("  current tackle: lure %u, rig %u, rod %u, reel %u\n", static_cast<unsigned>(n.m_nLure),
+              static_cast<unsigned>(n.m_nRig), static_cast<unsigned>(n.m_nRod), static_cast<unsigned>(n.m_nReel));
   std::printf("  options: music %u, announcer %u, effects %u, %s, %s, vibration %s, %s\n", o.m_byBgmVolume,
               o.m_byAnnounceVolume, o.m_bySoundEffectVolume, o.m_nUnitType ? "imperial" : "metric",
               o.m_nTemparatureType ? "Fahrenheit" : "Celsius", o.m_bVibration ? "on" : "off",

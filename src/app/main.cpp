@@ -33,8 +33,10 @@
 #include "platform/gs/picturesink.h"
 #include "platform/mallocsettings.h"
 #include "platform/pads/padrecorder.h"
+#include "platform/pads/padscript.h"
 #include "platform/pads/pads.h"
 #include "platform/printable.h"
+#include "platform/sound/mixsink.h"
 #include "platform/sound/sounddriver.h"
 #include "platform/sound/soundprocessor.h"
 #include "platform/sound/wavsink.h"
@@ -42,6 +44,7 @@
 #include "sdl/sdl_audio.h"
 #include "sdl/window_session.h"
 #include "stage/stage/stage.h"
+#include "stage/stage/standinsceneproc.h"
 #include "stage/stage/tour.h"
 #include "stage/tournament/process/fishingsceneproc.h"
 #include "system/core.h"
@@ -52,7 +55,7 @@
 namespace {
 
 struct Run {
-  uint32_t frames = 0;
+  uint32_t frames = 0;  // the frame budget; 0: none (a window's run without --frames)
   uint32_t pngEvery = 0;
   std::string out;
   bool quiet = false;
@@ -92,6 +95,24 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* c
   if (!written) *cause = errno != 0 ? std::strerror(errno) : "write error";
   return written;
 }
+// The sound card of a windowed run. One that cannot be opened says why,
+// once, and the run goes on silent.
+class SoundCard : public platform::AudioSink {
+ public:
+  bool Open(uint32_t rate, std::string* error) override {
+    if (m_card.Open(rate, error)) return true;
+    if (!m_warned) std::fprintf(stderr, "engine: warning: no sound: %s\n", error->c_str());
+    m_warned = true;
+    return false;
+  }
+  bool IsOpen() const override { return m_card.IsOpen(); }
+  void Queue(const int16_t* samples, std::size_t frames) override { m_card.Queue(samples, frames); }
+  void Close() override { m_card.Close(); }
+
+ private:
+  platform::SdlAudioSink m_card;
+  bool m_warned = false;
+};
 
 // The window of a windowed run; null headless.
 platform::gs::WindowSession* g_window = nullptr;
@@ -133,10 +154,14 @@ void OnFrame(uint32_t frame, void*) {
   Present();
   if (g_run.stageLog != nullptr) g_run.stageLog->OnFrame();
   if (!g_run.quiet && g_run.progressEvery != 0 && frame % g_run.progressEvery == 0) {
-    std::fprintf(stderr, "engine: frame %u of %u, stage %s\n", frame, g_run.frames,
-                 g_run.stages.empty() ? "-" : StageName(g_run.stages.back()));
+    const char* stage = g_run.stages.empty() ? "-" : StageName(g_run.stages.back());
+    if (g_run.frames == 0) {
+      std::fprintf(stderr, "engine: frame %u, stage %s\n", frame, stage);
+    } else {
+      std::fprintf(stderr, "engine: frame %u of %u, stage %s\n", frame, g_run.frames, stage);
+    }
   }
-  if (frame >= g_run.frames) {
+  if (g_run.frames != 0 && frame >= g_run.frames) {
     StageManager::Instance()->RequestExit();
   }
 }
@@ -172,15 +197,18 @@ int main(int argc, char** argv) {
   std::string disc = "out/sample.iso";
   uint32_t seed = 0;
   bool haveSeed = false;
-  g_run.frames = 2500;
+  constexpr uint32_t kDefaultFrames = 2500;
+  g_run.frames = kDefaultFrames;
   g_run.out = "out/frames";
   g_run.pngEvery = 0;
   app.add_option("--disc", disc, "disc image to boot from (ISO 9660 file or host directory)")
       ->capture_default_str();
-  app.add_option("--frames", g_run.frames,
-                 "pictures to run at most; the run ends earlier when the stage sequence ends")
-      ->capture_default_str()
-      ->check(CLI::Range(1u, 100000000u));
+  CLI::Option* framesOption =
+      app.add_option("--frames", g_run.frames,
+                     "pictures to run at most; the run ends earlier when the stage sequence ends "
+                     "(with --window: no limit unless given)")
+          ->capture_default_str()
+          ->check(CLI::Range(1u, 100000000u));
   app.add_option("--seed", seed,
                  "value of the hardware timer that seeds the random generator "
                  "(default: the virtual clock's)")
@@ -279,10 +307,10 @@ int main(int argc, char** argv) {
     g_run.sinks.push_back(&pngSink);
   }
   platform::WavSink wavSink(soundWav);
-  platform::SdlAudioSink soundCard;
-  // A movie's sound is played by the sound processor at its own 48 kHz, on
-  // a device of its own beside the driver's.
-  platform::SdlAudioSink movieSoundCard;
+  SoundCard soundCard;
+  // A movie's sound, which the sound processor plays at its own 48 kHz,
+  // is mixed into the driver's on the one sound card.
+  platform::MixSink soundCardMix(soundCard);
   if (!soundWav.empty()) {
     // Opened once the sound data's rate is known; a file that cannot be
     // written is noted then, in the sound record, the run goes on and its
@@ -307,6 +335,8 @@ int main(int argc, char** argv) {
 
   platform::gs::WindowSession windowSession;
   if (window) {
+    // A person plays as long as he likes: no budget unless one is asked for.
+    if (framesOption->count() == 0) g_run.frames = 0;
     // A pad script, when given, is the input instead of the live pads.
     if (!windowSession.Open("Lake fishing engine", 640, 448, pads.empty(), padMap, &error)) {
       std::fprintf(stderr, "engine: %s\n", error.c_str());
@@ -316,16 +346,25 @@ int main(int argc, char** argv) {
     g_run.sinks.push_back(&windowSession);
     platform::Clock::AddBlankHook(PumpWindow, nullptr);
     platform::Clock::SetMode(platform::ClockMode::kRealTime);
-    if (soundWav.empty() && !platform::SoundDriver::Instance().SetAudioSink(&soundCard, &error)) {
-      std::fprintf(stderr, "engine: warning: no sound: %s\n", error.c_str());
+    if (soundWav.empty()) {
+      // The card opens once the sound data's rate is known; one that
+      // cannot be opened then says why once, and the run goes on silent.
+      platform::SoundDriver::Instance().SetAudioSink(&soundCardMix, &error);
+      platform::SoundProcessor::Instance().SetAudioSink(&soundCardMix.MixIn());
     }
-    if (soundWav.empty()) platform::SoundProcessor::Instance().SetAudioSink(&movieSoundCard);
   } else if (!padMap.empty() || !recordPads.empty()) {
     std::fprintf(stderr, "engine: %s needs --window\n", padMap.empty() ? "--record-pads" : "--pad-map");
     return 2;
   }
+  // Who plays: a person at the window's live pads, or whoever a pad
+  // script says played it, so that a recorded session's replay waits where
+  // the person waited (docs/pads.md).
+  const bool person =
+      pads.empty() ? window : platform::Pads::Instance().ScriptPlay() == platform::PadPlay::kPerson;
+  StandInSceneProc::SetPersonPlays(person);
   // Between the live pads and the pads: records what they give.
   platform::PadRecorder padRecorder(windowSession.LivePads());
+  padRecorder.SetPlay(person ? platform::PadPlay::kPerson : platform::PadPlay::kTour);
   if (!recordPads.empty()) platform::Pads::Instance().SetLiveSource(&padRecorder);
 
   TOUR_KIND tour = TOUR_DEFAULT;

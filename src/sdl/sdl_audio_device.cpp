@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 
+#include "sdl/quietstderr.h"
+
 namespace platform {
 
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
 bool SdlAudioDevice::Open(uint32_t rate, std::string* error) {
   Close();
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error != nullptr) *error = std::string("SDL audio: ") + SDL_GetError();
     return false;
@@ -33,6 +36,7 @@ bool SdlAudioDevice::Open(uint32_t rate, std::string* error) {
 }
 
 void SdlAudioDevice::Close() {
+  QuietStderr quiet;
   if (m_device != 0) {
     SDL_CloseAudioDevice(m_device);
     m_device = 0;

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/clock.h"
+#include "sdl/quietstderr.h"
+
 namespace platform {
 namespace {
 
@@ -154,6 +157,7 @@ SdlPadInput::~SdlPadInput() { Detach(); }
 
 void SdlPadInput::Attach(Pads& pads) {
   m_pads = &pads;
+  QuietStderr quiet;
   if (!m_sdlStarted && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
     m_sdlStarted = true;
   }
@@ -241,6 +245,7 @@ void SdlPadInput::Press(int port, const PadBinding& b, bool down) {
   switch (b.kind) {
     case PadBinding::Kind::kButton:
       in.buttons = static_cast<uint16_t>(down ? (in.buttons | b.button) : (in.buttons & ~b.button));
+      if (down) in.tapped = static_cast<uint16_t>(in.tapped | b.button);
       break;
     case PadBinding::Kind::kStick:
       in.stickPush[b.stick][0] += down ? b.dx : -b.dx;
@@ -329,6 +334,7 @@ void SdlPadInput::ClearBindings() {
   m_buttons.clear();
   for (PortInput& in : m_ports) {
     in.buttons = 0;
+    in.tapped = 0;
     in.crank = false;
     std::fill(&in.stickPush[0][0], &in.stickPush[0][0] + 4, 0);
   }
@@ -444,9 +450,17 @@ void SdlPadInput::OnBlank(uint64_t blank, Pads& pads) {
     if (m_ports[port].crank && (blank & 1) == 0) {
       ++m_crankStep[port];
     }
+    // The pads catch up on the blanks nobody read at once; the taps of
+    // this pass belong to the blank that is read now, the last of them.
+    const bool now = blank == Clock::Blanks();
     if (pads.IsConnected(port, 0)) {
-      pads.SetInputs(port, 0, Current(port));
+      PadInputs in = Current(port);
+      if (now) in.buttons = static_cast<uint16_t>(in.buttons | m_ports[port].tapped);
+      pads.SetInputs(port, 0, in);
     }
+    // The blank has taken this pass's taps; the next one sees the buttons
+    // as they are held.
+    if (now) m_ports[port].tapped = 0;
   }
 }
 

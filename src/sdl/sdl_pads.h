@@ -9,6 +9,13 @@
 // HandleEvent; the pad layer asks for the inputs on each blank (OnBlank) and
 // reports the motors back (OnMotors), which rumble the game controller.
 //
+// A button pressed and released again between two blanks (a quick tap, both
+// events in one pass of the event loop) is latched: the next blank's inputs
+// hold it pressed, and the blank after that releases it, so the engine sees
+// every tap once. When the pads catch up on several blanks at once, the
+// taps go to the last of them, the one being read. A held button is
+// reported as it is.
+//
 // Part of the SDL library: engine code never sees this header.
 #include <SDL.h>
 
@@ -66,7 +73,8 @@ class SdlPadInput : public PadLiveSource {
   bool LoadMapping(const std::string& path, std::string* error);
   bool LoadMappingText(std::string_view text, std::string_view name, std::string* error);
 
-  // What the keyboard and controllers give a port now.
+  // What the keyboard and controllers hold on a port now (without the
+  // latched taps, which only the blank's inputs carry).
   PadInputs Current(int port) const;
 
   // PadLiveSource.
@@ -76,6 +84,7 @@ class SdlPadInput : public PadLiveSource {
  private:
   struct PortInput {
     uint16_t buttons = 0;
+    uint16_t tapped = 0;  // pressed since the last blank (latched taps)
     int stickPush[2][2] = {};                       // keyboard: [stick][axis] sum of pushes
     uint8_t axes[2][2] = {{128, 128}, {128, 128}};  // controller: [stick][axis]
     bool crank = false;

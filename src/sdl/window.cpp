@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "sdl/quietstderr.h"
+
 namespace platform::gs {
 
 struct Window::Impl {
@@ -21,7 +23,10 @@ struct Window::Impl {
     renderer = nullptr;
     window = nullptr;
     texWidth = texHeight = 0;
-    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoUp) {
+      QuietStderr quiet;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     videoUp = false;
   }
 };
@@ -32,11 +37,23 @@ Window::~Window() { m_impl->Release(); }
 bool Window::Open(const std::string& title, int width, int height) {
   Impl& w = *m_impl;
   if (w.window != nullptr) return true;
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     w.error = SDL_GetError();
     return false;
   }
   w.videoUp = true;
+  // Without a display server SDL may fall back to a driver that shows
+  // nothing; a person would see no window. Such a driver is used only when
+  // asked for by name (SDL_VIDEODRIVER, as the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    w.error = "no display server answers (DISPLAY or WAYLAND_DISPLAY names none)";
+    w.Release();
+    return false;
+  }
   w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, SDL_WINDOW_RESIZABLE);
   if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);

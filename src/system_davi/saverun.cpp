@@ -3,9 +3,10 @@
 #include "gamework.h"
 #include "savedata.h"
 
-void SaveRun::Start(std::uint16_t nSlot) {
+void SaveRun::Start(std::uint16_t nSlot, bool bOnlyNew) {
   m_nSlot = nSlot;
   m_nStep = 0;
+  m_bOnlyNew = bOnlyNew ? 1 : 0;
   m_nResult = RUNNING;
 }
 
@@ -23,7 +24,9 @@ SaveRun::RESULT SaveRun::Step() {
       break;
     case 1:
       if (!sd->IsIdle()) break;
-      if (sd->GetResult() == SaveData::RESULT_SUCCESS) {
+      if (sd->GetResult() == SaveData::RESULT_SUCCESS && m_bOnlyNew) {
+        m_nResult = KEPT;
+      } else if (sd->GetResult() == SaveData::RESULT_SUCCESS) {
         if (sd->Start(SaveData::STEP_SAVE, m_nSlot)) m_nStep = 3;
       } else if (sd->GetResult() == SaveData::RESULT_NOMEMORYCARD) {
         ended(SaveData::RESULT_NOMEMORYCARD);

@@ -12,11 +12,15 @@
 
 class SaveRun {
  public:
-  enum RESULT : std::uint8_t { IDLE = 0, RUNNING, WRITTEN, NO_CARD, FAILED };
+  // KEPT: a run that writes only a new save found one on the card and left
+  // it as it was.
+  enum RESULT : std::uint8_t { IDLE = 0, RUNNING, WRITTEN, NO_CARD, FAILED, KEPT };
 
   // Starts a save of slot nSlot; its first step commits the tables. A run
-  // already under way starts over.
-  void Start(std::uint16_t nSlot);
+  // already under way starts over. With bOnlyNew the save file is made and
+  // written only when the card holds none yet; a save already there is
+  // left as it is (KEPT).
+  void Start(std::uint16_t nSlot, bool bOnlyNew = false);
   // One frame's step; RUNNING until the save has ended, then its outcome
   // (kept until the next Start).
   RESULT Step();
@@ -26,6 +30,7 @@ class SaveRun {
   // Four bytes: the fishing scene holds a run, and its size is part of the
   // heap's high-water mark that the replays record.
   RESULT m_nResult = IDLE;
-  std::uint8_t m_nStep = 0;
+  std::uint8_t m_nStep : 7 = 0;
+  std::uint8_t m_bOnlyNew : 1 = 0;
   std::uint16_t m_nSlot = 0;
 };

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -558,6 +561,82 @@ TEST_F(EngineAppTest, TheWindowModeRunsOnSdlsDummyDriversAndFailsCleanlyWithoutA
       RunEngine(Disc() + " --window --frames 4 --quiet", "SDL_VIDEODRIVER=no-such-driver");
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
+}
+
+// The text of a file ("" when there is none).
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A window's failures are the engine's own one line each: no display (no
+// server named, no driver asked for) refuses the window with exit 2 rather
+// than running with a window nobody sees; no sound card leaves the run
+// silent with one warning. What the display and sound libraries print as
+// they are probed never reaches stderr.
+TEST_F(EngineAppTest, AWindowWithoutADisplayOrASoundCardSaysSoInOneLine) {
+  const std::string err = m_dir.Path("err.txt");
+  const Result none = RunEngine(Disc() + " --window --frames 4 --quiet",
+                                "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=", err);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  const std::string said = FileText(err);
+  EXPECT_EQ(said.rfind("engine: cannot open a window: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  // A sound library that finds no device (an ALSA configuration naming no
+  // card), through the run's first movies, where the sound data's rate is
+  // known and the card is opened.
+  const std::string conf = m_dir.Path("asound.conf");
+  {
+    std::ofstream(conf) << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
+  }
+  const Result silent = RunEngine(Disc() + " --window --frames 150 --quiet",
+                                  "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=" + conf, err);
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_EQ(silent.out.rfind("frames 150 stages ", 0), 0u) << silent.out;
+  const std::string warned = FileText(err);
+  EXPECT_EQ(warned.rfind("engine: warning: no sound: ", 0), 0u) << warned;
+  EXPECT_EQ(std::count(warned.begin(), warned.end(), '\n'), 1) << warned;
+
+  // The dummy sound device takes one opening: the movie's sound shares it
+  // with the driver's, and nothing is refused.
+  const std::string log = m_dir.Path("sound.log");
+  const Result shared = RunEngine(Disc() + " --window --frames 150 --quiet --sound-log " + log,
+                                  "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", err);
+  EXPECT_EQ(shared.status, 0);
+  EXPECT_EQ(FileText(err), "");
+  const std::string record = FileText(log);
+  EXPECT_NE(record.find("block-trans 1 0x13 "), std::string::npos) << "no movie sound played";
+  EXPECT_EQ(record.find("output"), std::string::npos) << log;
+}
+
+// A person plays as long as he likes: a window without --frames has no
+// budget. With no keys pressed it waits at the name entry, and is still
+// running after the headless default budget's 2500 frames (about 84
+// seconds of real time); the test then ends it.
+TEST_F(EngineAppTest, AWindowWithoutFramesRunsPastTheDefaultBudget) {
+  const std::string cmd = "sh -c 'echo $$; exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                          std::string(ENGINE_BINARY_DIR) + "/engine " + Disc() +
+                          " --window --threads 1 --progress-every 2600 2>&1'";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 512> line;
+  ASSERT_NE(fgets(line.data(), line.size(), p), nullptr);
+  const pid_t pid = static_cast<pid_t>(std::atol(line.data()));
+  ASSERT_GT(pid, 0);
+  std::string seen, said;
+  while (fgets(line.data(), line.size(), p) != nullptr) {
+    said += line.data();
+    if (std::strncmp(line.data(), "engine: frame 2600,", 19) == 0) {
+      seen = line.data();
+      break;
+    }
+  }
+  kill(pid, SIGTERM);
+  pclose(p);
+  EXPECT_EQ(seen, "engine: frame 2600, stage CHARACTORSELECT\n") << said;
+  EXPECT_EQ(said.find("frames "), std::string::npos) << "the run ended:\n" << said;
 }
 
 // The 16-bit samples of a WAV file's data (after its 44-byte header).

@@ -14,9 +14,10 @@
 // save's first slot flipped), "# replay-seed: N" (the hardware timer's
 // value at power-on, which seeds the random generator and so the month's
 // weather; the default 1), and "# replay-args: ..." for further engine
-// options. A card that held a save is inspected with saveinfo after the run
-// and must give the text stored as NAME.saveinfo (the card's path written
-// "CARD", here and in the engine's output). Under the sanitizer
+// options. A card that held a save, or any card of a replay stored with a
+// NAME.saveinfo, is inspected with saveinfo after the run and must give
+// that text (the card's path written "CARD", here and in the engine's
+// output). Under the sanitizer
 // build, where a picture costs many times more, "# replay-sanitized: skip"
 // leaves out a replay whose run another one already covers, and
 // "# replay-sanitized: N" plays only its first N blanks and checks only that
@@ -178,7 +179,7 @@ TEST_P(ReplayTest, GivesItsSummaryLine) {
   out = Anonymous(out, card);
   // What the tour left on a card that held a save: the career it continued
   // (or the damaged save it kept aside) and the new save.
-  if (!cardSave.empty()) {
+  if (!cardSave.empty() || fs::exists(kReplayDir / (name + ".saveinfo"))) {
     std::string info;
     RunCommand(std::string(ENGINE_BINARY_DIR) + "/saveinfo --card " + card + " 2>&1", &info);
     EXPECT_TRUE(golden::MatchesText(Anonymous(info, card), (kReplayDir / (name + ".saveinfo")).string()));

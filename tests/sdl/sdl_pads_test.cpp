@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/kernel.h"
@@ -70,16 +71,28 @@ TEST(SdlPadInputTest, MappingFileRebindsAndReportsBadLines) {
   EXPECT_EQ(error, "/nonexistent/map: cannot open the pad mapping");
 }
 
-TEST(SdlPadInputTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
-  platform::Kernel::Reset();
-  platform::Clock::Reset();
+// The pads from power-on with `input` as their live source, port 0 open
+// with an analog pad in analog mode.
+class SdlPadLiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Kernel::Reset();
+    platform::Clock::Reset();
+    pads.Reset();
+    pads.Init();
+    pads.SetLiveSource(&input);
+    ASSERT_EQ(pads.PortOpen(0, 0), 1);
+    pads.Connect(0, 0, platform::PadKind::kAnalog, true);
+  }
+  void TearDown() override {
+    pads.SetLiveSource(nullptr);
+    pads.Reset();
+  }
   Pads& pads = Pads::Instance();
-  pads.Reset();
-  pads.Init();
   SdlPadInput input;
-  pads.SetLiveSource(&input);
-  ASSERT_EQ(pads.PortOpen(0, 0), 1);
-  pads.Connect(0, 0, platform::PadKind::kAnalog, true);
+};
+
+TEST_F(SdlPadLiveTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
   input.HandleEvent(Key(SDL_SCANCODE_C, true));
   input.HandleEvent(Key(SDL_SCANCODE_R, true));
   int directions[6] = {};
@@ -97,6 +110,43 @@ TEST(SdlPadInputTest, LiveSourceFeedsThePadsEveryBlankAndTheCrankCircles) {
   }
   pads.SetLiveSource(nullptr);
   pads.Reset();
+}
+
+// A tap that begins and ends between two blanks reaches the pads for one
+// blank; a key held across blanks stays pressed; a tap of a key already held
+// changes nothing.
+TEST_F(SdlPadLiveTest, ATapBetweenTwoBlanksIsSeenForOneBlank) {
+  // The buttons the pads hold after one blank passes.
+  const auto blank = [&] {
+    platform::Clock::Tick();
+    uint8_t report[platform::kPadReportBytes];
+    EXPECT_GT(pads.Read(0, 0, report), 0);
+    return static_cast<uint16_t>(~(report[2] << 8 | report[3]) & 0xFFFF);
+  };
+  // The pad is found first.
+  for (int i = 0; i < 3; ++i) platform::Clock::Tick();
+  struct Step {
+    const char* what;
+    std::vector<SDL_Event> events;  // before the blank
+    uint16_t seen;
+  };
+  const Step steps[] = {
+      {"a tap of X", {Key(SDL_SCANCODE_X, true), Key(SDL_SCANCODE_X, false)}, platform::kPadCross},
+      {"the blank after the tap", {}, 0},
+      {"two taps of Right", {Key(SDL_SCANCODE_RIGHT, true), Key(SDL_SCANCODE_RIGHT, false)}, platform::kPadRight},
+      {"", {}, 0},
+      {"", {Key(SDL_SCANCODE_RIGHT, true), Key(SDL_SCANCODE_RIGHT, false)}, platform::kPadRight},
+      {"C held", {Key(SDL_SCANCODE_C, true)}, platform::kPadCircle},
+      {"C still held", {}, platform::kPadCircle},
+      {"C held, X tapped", {Key(SDL_SCANCODE_X, true), Key(SDL_SCANCODE_X, false)},
+       platform::kPadCircle | platform::kPadCross},
+      {"C released", {Key(SDL_SCANCODE_C, false)}, 0},
+      {"nothing", {}, 0},
+  };
+  for (const Step& step : steps) {
+    for (const SDL_Event& e : step.events) input.HandleEvent(e);
+    EXPECT_EQ(blank(), step.seen) << step.what;
+  }
 }
 
 }  // namespace

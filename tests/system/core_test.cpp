@@ -152,10 +152,12 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
   // its first idle; the loading screens' stages wait for its fade-out; the
   // scenes with a loading screen of their own show it first (about 35
   // pictures); the character select's name entry waits for idle pads
-  // (a second of them), the introduction's medal flies in, rests and out;
+  // (a second of them), then saves (no card: a frame or two), the
+  // introduction's medal flies in, rests and out;
   // the tournament's fishing scene loads its files, its lure (the lure
   // operator reads the lure's own file) and its angler, then
-  // plays as long as eight stand-ins and until its sound banks are in; the opening demo loads its lake and
+  // plays as long as eight stand-ins and until its sound banks are in,
+  // then saves the outing (no card: a few frames); the opening demo loads its lake and
   // angler, then plays its 32 paths a picture each (a fifth of a stand-in,
   // at least one), its shore's scenery read after the lake's files; the
   // water tank reads its water's and its floor's files under the loading
@@ -172,7 +174,7 @@ TEST(CoreRunDeathTest, RunsTheTourWithEveryStagesOverlaysAndEmptiesAfterEachStag
               "stages UNIONCHUNKLOAD,LOGO,MOVIE,TITLE,MOVIE,MOVIE,TITLE,OPENINGDEMO,"
               "CHARACTORSELECT,GAMEMENU,HOME,TNMINTRO,TOURNAMENT,TNMRANK,ITEMGET,BAGPTGET,"
               "COMINGSOON,TITLE,WATERTANK,GAMEMENU,SAVEAQUARIUM,DEBUGSELECT\n"
-              "frames 542 \\(13,3,2,3,2,2,3,88,89,40,38,41,87,38,3,3,3,3,32,40,3,6\\)\n"
+              "frames 547 \\(13,3,2,3,2,2,3,88,91,40,38,41,90,38,3,3,3,3,32,40,3,6\\)\n"
               // Fishing serves the tournament and the opening demo; the 2D
               // overlay five stages; the title and game menu are visited
               // three and two times; every other scene overlay loads once.

@@ -75,7 +75,8 @@ void PadRecorder::End(uint64_t blank, uint32_t frames) {
 }
 
 std::string PadRecorder::Text() const {
-  return "# pad script recorded from a windowed session (--record-pads)\n" + m_text + m_end;
+  return "# pad script recorded from a windowed session (--record-pads)\n" +
+         std::string(m_play == PadPlay::kPerson ? "play person\n" : "play tour\n") + m_text + m_end;
 }
 
 bool PadRecorder::Write(const std::string& path, std::string* error) const {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/pads/pads.h"
+#include "platform/pads/padscript.h"
 
 namespace platform {
 
@@ -27,7 +28,11 @@ class PadRecorder : public PadLiveSource {
   void OnBlank(uint64_t blank, Pads& pads) override;
   void OnMotors(int port, int slot, uint8_t small, uint8_t big) override;
 
-  // The script so far, with a header comment.
+  // Who plays the session (a person, unless told otherwise): the script's
+  // 'play' line, so that its replay waits where the session waited.
+  void SetPlay(PadPlay play) { m_play = play; }
+
+  // The script so far, with a header comment and its 'play' line.
   std::string Text() const;
   // Writes Text() to `path`; false with *error when it cannot.
   bool Write(const std::string& path, std::string* error) const;
@@ -46,6 +51,7 @@ class PadRecorder : public PadLiveSource {
   std::array<Seen, kPadPorts> m_seen{};
   std::string m_text;
   std::string m_end;
+  PadPlay m_play = PadPlay::kPerson;
 };
 
 }  // namespace platform

@@ -602,6 +602,8 @@ void Pads::UseScript(const PadScript& script) {
   m.ApplyEventsUpTo(m.blank);
 }
 
+PadPlay Pads::ScriptPlay() const { return m_impl->script.play; }
+
 void Pads::SetLiveSource(PadLiveSource* source) { m_impl->live = source; }
 
 void Pads::Connect(int port, int slot, PadKind kind, bool analogMode) {

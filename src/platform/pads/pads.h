@@ -145,6 +145,7 @@ class PadLiveSource {
 };
 
 struct PadScript;
+enum class PadPlay : uint8_t;
 
 class Pads {
  public:
@@ -201,6 +202,8 @@ class Pads {
   bool LoadScriptText(std::string_view text, std::string_view name, std::string* error);
   // Uses an already parsed script.
   void UseScript(const PadScript& script);
+  // Who played the script in use (its 'play' line); kTour without one.
+  PadPlay ScriptPlay() const;
 
   // ---- live input (the window)
   // Null for none. Not owned.

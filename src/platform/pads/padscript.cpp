@@ -213,6 +213,17 @@ class Parser {
     if (tok.empty()) {
       return true;
     }
+    if (tok[0] == "play") {
+      if (m_played || !out->events.empty()) {
+        return Fail(line, "'play' comes once, before the first event");
+      }
+      if (tok.size() != 2 || (tok[1] != "tour" && tok[1] != "person")) {
+        return Fail(line, "expected 'play tour' or 'play person'");
+      }
+      m_played = true;
+      out->play = tok[1] == "person" ? PadPlay::kPerson : PadPlay::kTour;
+      return true;
+    }
     if (tok.size() < 3) {
       return Fail(line, "expected '<blank> <port>[:<slot>] <command> ...'");
     }
@@ -455,6 +466,7 @@ class Parser {
   std::string_view m_name;
   std::string* m_error;
   uint64_t m_last = 0;
+  bool m_played = false;  // a 'play' line was read
   std::array<std::array<Target, kPadSlots>, kPadPorts> m_targets{};
   std::array<bool, kPadPorts> m_multitap{};
 };
@@ -491,6 +503,7 @@ bool ParsePadScript(std::string_view text, std::string_view name, PadScript* out
   Parser parser(name, error);
   if (!parser.Run(text, &script)) {
     out->events.clear();
+    out->play = PadPlay::kTour;
     return false;
   }
   *out = std::move(script);

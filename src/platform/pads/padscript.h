@@ -18,6 +18,14 @@
 //   fail-mode <n>|always      fail-align <n>|always
 // Button names: up down left right triangle circle cross square l1 l2 r1 r2
 // l3 r3 start select, separated by spaces or '+'.
+//
+// One more line, before the first event, says who played the input:
+//   play tour|person
+// "tour" (the default) is a tour that keeps moving: the stand-in screens
+// leave when their pictures are spent. "person" is a person at a window:
+// screens that wait for a choice wait for it and the fishing outing lasts
+// its day (docs/pads.md). A session recorded in a window says "play person",
+// so that its replay waits where the person waited.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,8 +65,12 @@ struct PadEvent {
   int count = 0;                    // fail-mode / fail-align; -1 always
 };
 
+// Who played a script's input (above).
+enum class PadPlay : uint8_t { kTour, kPerson };
+
 struct PadScript {
   std::vector<PadEvent> events;  // in blank order
+  PadPlay play = PadPlay::kTour;
 };
 
 // The latest blank a script may name: about 2.3 years of blanks.

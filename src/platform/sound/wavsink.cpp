@@ -37,12 +37,26 @@ void Header(uint8_t* h, uint32_t rate, uint32_t dataBytes) {
 
 WavSink::~WavSink() { Close(); }
 
-void WavSink::Failed() {
+bool WavSink::Open(uint32_t rate, std::string* error) {
+  Close();
+  m_frames = 0;
+  return m_mix.Open(rate, error);
+}
+
+void WavSink::Queue(const int16_t* samples, std::size_t frames) {
+  if (!m_file.IsOpen() || frames == 0) return;
+  m_mix.Queue(samples, frames);
+  m_frames += frames;
+}
+
+void WavSink::Close() { m_mix.Close(); }
+
+void WavSink::File::Failed() {
   if (m_error.empty()) m_error = errno != 0 ? std::strerror(errno) : "write error";
   m_good = false;
 }
 
-bool WavSink::Open(uint32_t rate, std::string* error) {
+bool WavSink::File::Open(uint32_t rate, std::string* error) {
   Close();
   m_error.clear();
   m_good = true;
@@ -55,49 +69,13 @@ bool WavSink::Open(uint32_t rate, std::string* error) {
   }
   uint8_t h[kHeaderBytes];
   Header(h, rate, 0);
-  m_frames = 0;
   m_written = 0;
-  m_held.clear();
-  m_movie.clear();
   if (std::fwrite(h, 1, sizeof h, m_file) != sizeof h) Failed();
   m_rate = rate;
   return true;
 }
 
-void WavSink::Queue(const int16_t* samples, std::size_t frames) {
-  if (m_file == nullptr || frames == 0) return;
-  Flush();
-  m_held.assign(samples, samples + 2 * frames);
-  m_frames += frames;
-}
-
-void WavSink::QueueMixIn(const int16_t* samples, std::size_t frames) {
-  if (m_file == nullptr) return;
-  const std::size_t room = kMaxMixInFrames - std::min(kMaxMixInFrames, m_movie.size() / 2);
-  frames = std::min(frames, room);
-  m_movie.insert(m_movie.end(), samples, samples + 2 * frames);
-}
-
-void WavSink::Flush() {
-  const std::size_t d = m_held.size() / 2, m = m_movie.size() / 2;
-  if (d > 0 && m > 0) {
-    for (std::size_t i = 0; i < d; ++i) {
-      std::size_t lo = i * m / d, hi = (i + 1) * m / d;
-      if (hi == lo) hi = lo + 1;  // fewer movie frames than the blank's: the nearest
-      for (std::size_t c = 0; c < 2; ++c) {
-        int64_t sum = 0;
-        for (std::size_t k = lo; k < hi; ++k) sum += m_movie[2 * k + c];
-        const int64_t v = m_held[2 * i + c] + sum / static_cast<int64_t>(hi - lo);
-        m_held[2 * i + c] = static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-      }
-    }
-  }
-  m_movie.clear();
-  Write(m_held.data(), d);
-  m_held.clear();
-}
-
-void WavSink::Write(const int16_t* samples, std::size_t frames) {
+void WavSink::File::Queue(const int16_t* samples, std::size_t frames) {
   if (m_file == nullptr || !m_good || frames == 0) return;
   if ((m_written + frames) * kFrameBytes > kMaxDataBytes) return;
   uint8_t buf[4096];
@@ -117,9 +95,8 @@ void WavSink::Write(const int16_t* samples, std::size_t frames) {
   m_written += frames;
 }
 
-void WavSink::Close() {
+void WavSink::File::Close() {
   if (m_file == nullptr) return;
-  Flush();
   uint8_t h[kHeaderBytes];
   Header(h, m_rate, static_cast<uint32_t>(m_written * kFrameBytes));
   errno = 0;

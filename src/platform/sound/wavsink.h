@@ -7,36 +7,30 @@
 //
 // What the player hears has a second source: a movie's sound, which the
 // sound processor plays at its own rate (48 kHz) beside the driver. MixIn()
-// is the sink for it: its frames are added into the driver's, blank by
-// blank, so the file holds both. Both sources hand over one vertical
-// blank's frames at a time, the driver's first (it mixes in the blank's
-// clock hook, the movie's sound is played after the blank), so the sink
-// keeps the driver's last blank back until the next one (or Close) and adds
-// in every movie frame that came meanwhile: M movie frames over the blank's
-// D frames, frame i of the blank taking the mean of movie frames
-// [i·M/D, (i+1)·M/D) (the nearest one when M < D). Integer arithmetic only,
-// sums saturating at 16 bits: the same run writes the same bytes. Movie
-// frames that come while the file is not open are dropped; the input always
-// opens, so the movie's side never sees a refusal (and never records one).
+// is the sink for it: a MixSink (mixsink.h) before the file adds its frames
+// into the driver's, blank by blank, so the file holds both and the same
+// run writes the same bytes. Movie frames that come while the file is not
+// open are dropped; the input always opens, so the movie's side never sees
+// a refusal (and never records one).
 #include <cstdio>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/sound/audiosink.h"
+#include "platform/sound/mixsink.h"
 
 namespace platform {
 
 class WavSink : public AudioSink {
  public:
-  explicit WavSink(std::string path) : m_path(std::move(path)), m_mixIn(*this) {}
+  explicit WavSink(std::string path) : m_file(std::move(path)), m_mix(m_file) {}
   ~WavSink() override;
   WavSink(const WavSink&) = delete;
   WavSink& operator=(const WavSink&) = delete;
 
   // Creates (or truncates) the file. False with *error when it cannot.
   bool Open(uint32_t rate, std::string* error) override;
-  bool IsOpen() const override { return m_file != nullptr; }
+  bool IsOpen() const override { return m_file.IsOpen(); }
   void Queue(const int16_t* samples, std::size_t frames) override;
   // Writes the blank kept back (with its movie frames), fills in the sizes
   // and closes the file.
@@ -44,59 +38,48 @@ class WavSink : public AudioSink {
 
   // The input for a second source, mixed into the file (above). It lives as
   // long as this sink.
-  AudioSink& MixIn() { return m_mixIn; }
+  AudioSink& MixIn() { return m_mix.MixIn(); }
 
   // Frames taken since Open (the blank kept back included); false once a
   // write failed.
   uint64_t Frames() const { return m_frames; }
-  bool Good() const { return m_good; }
+  bool Good() const { return m_file.Good(); }
   // Why the file was not written whole (the first failure: the open, a
   // write, the header's sizes or the close, as the system gave it); empty
   // while nothing failed.
-  const std::string& Error() const { return m_error; }
+  const std::string& Error() const { return m_file.Error(); }
 
   // The largest data size a WAV header can state; frames beyond it are
   // dropped.
   static constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u;
-  // Movie frames held for the next blank at most (a second at 48 kHz);
-  // more than a blank's never come from a movie, and beyond this they are
-  // dropped.
-  static constexpr std::size_t kMaxMixInFrames = 48000;
 
  private:
-  class MixInput : public AudioSink {
+  // The file itself: the header, then the frames as they come.
+  class File : public AudioSink {
    public:
-    explicit MixInput(WavSink& owner) : m_owner(owner) {}
-    bool Open(uint32_t, std::string*) override {
-      m_open = true;
-      return true;
-    }
-    bool IsOpen() const override { return m_open; }
-    void Queue(const int16_t* samples, std::size_t frames) override { m_owner.QueueMixIn(samples, frames); }
-    void Close() override { m_open = false; }
+    explicit File(std::string path) : m_path(std::move(path)) {}
+    bool Open(uint32_t rate, std::string* error) override;
+    bool IsOpen() const override { return m_file != nullptr; }
+    void Queue(const int16_t* samples, std::size_t frames) override;
+    void Close() override;
+    bool Good() const { return m_good; }
+    const std::string& Error() const { return m_error; }
 
    private:
-    WavSink& m_owner;
-    bool m_open = false;
+    // Records a failure with errno's reason, the first one only.
+    void Failed();
+
+    std::string m_path;
+    std::FILE* m_file = nullptr;
+    uint32_t m_rate = 0;
+    uint64_t m_written = 0;
+    bool m_good = true;
+    std::string m_error;
   };
 
-  void QueueMixIn(const int16_t* samples, std::size_t frames);
-  // Adds the movie frames held into the blank kept back and writes it.
-  void Flush();
-  void Write(const int16_t* samples, std::size_t frames);
-  // Records a failure with errno's reason, the first one only.
-  void Failed();
-
-  std::string m_path;
-  std::FILE* m_file = nullptr;
-  uint32_t m_rate = 0;
+  File m_file;
+  MixSink m_mix;  // before the file: the movie's frames mixed in
   uint64_t m_frames = 0;
-  uint64_t m_written = 0;
-  bool m_good = true;
-  std::string m_error;
-  std::vector<int16_t> m_held;   // the driver's last blank, interleaved
-  std::vector<int16_t> m_movie;  // movie frames since, interleaved
-  MixInput m_mixIn;
 };
 
 }  // namespace platform

@@ -208,7 +208,8 @@ void TackleBoxProc::Run() {
   // Idle pictures count while the preview shows what the menu names, not
   // while a lure is still being read.
   m_nIdle = trigger != 0 || !m_bLureShown ? 0 : m_nIdle + 1;
-  if (m_nIdle >= StandInSceneProc::GetPictures()) {
+  // A person is waited for as long as he needs.
+  if (m_nIdle >= StandInSceneProc::GetPictures() && !StandInSceneProc::PersonPlays()) {
     Close(false);
     return;
   }

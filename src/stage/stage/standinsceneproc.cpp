@@ -8,9 +8,11 @@
 #include "stage/union/process/standin2dproc.h"
 #include "system/chunk.h"
 #include "system/conid.h"
+#include "system/controllerinterface.h"
 #include "system/stagemanager.h"
 #include "system/sysfile.h"
 #include "system/unionresource.h"
+#include "system_davi/controllerex.h"
 #include "system_davi/gamework.h"
 #include "system_davi/rankingcalculation.h"
 #include "system_davi/systemwork.h"
@@ -18,6 +20,7 @@
 namespace {
 
 int s_nPictures = StandInSceneProc::kDefaultPictures;
+bool s_bPersonPlays = false;
 
 const char* const kRootNames[EXITAPP_STAGE] = {
     "DebugSelectProc",  "GameMenuProc",        "TournamentProc", "HomeProc",    "TnmIntroProc",
@@ -147,6 +150,19 @@ bool StandInSceneProc::OnIdle() {
   }
   // What holds the scene is done before the scene leaves.
   if (m_nHold > 0) return true;
+  // A person leaves a menu when he chooses to.
+  if (s_bPersonPlays && WaitsForGoOn(m_nStageNo)) {
+    const ControllerEx* pad = GetController(CONID_PLAYER1);
+    if (pad == nullptr || (pad->m_nTriggerButton & kGoOnButton) == 0) return true;
+  }
+  if (m_nStageNo == CHARACTORSELECT_STAGE) {
+    // The new career, the name with it, goes to the card before the scene
+    // ends; the card work runs in the frames between. The tour reaches the
+    // game menu, which loads the career on the card, only after this scene:
+    // a career already saved there is kept for it, not overwritten.
+    if (m_saveRun.GetResult() == SaveRun::IDLE) m_saveRun.Start(kSaveSlot, true);
+    if (m_saveRun.Step() == SaveRun::RUNNING) return true;
+  }
   if (m_nRole == ROLE_LOADDISP && m_lpLoadDispProc != nullptr) {
     // The loading screen fades out over the scene, then is told to end.
     if (!m_bFading) {
@@ -265,3 +281,8 @@ const char* StandInSceneProc::RootNameOf(STAGE_NO stageNo) {
 void StandInSceneProc::SetPictures(int nPictures) { s_nPictures = nPictures < 1 ? 1 : nPictures; }
 
 int StandInSceneProc::GetPictures() { return s_nPictures; }
+
+void StandInSceneProc::SetPersonPlays(bool bPerson) { s_bPersonPlays = bPerson; }
+bool StandInSceneProc::PersonPlays() { return s_bPersonPlays; }
+
+bool StandInSceneProc::WaitsForGoOn(STAGE_NO stageNo) { return stageNo == GAMEMENU_STAGE || stageNo == HOME_STAGE; }

@@ -26,12 +26,28 @@
 //   coming-soon screen sets the warning-demo event, the game menu going
 //   to the item screen sets the versus mode, and the home going anywhere
 //   but to the tournament books a month without the player's entry (the
-//   month's ranking calculation, which also draws its weather).
+//   month's ranking calculation, which also draws its weather);
+// - the character select saves as it ends (the career it starts, with the
+//   name typed in) onto a card without a save (one already there is the
+//   career the game menu then loads, kept), and leaves once the save has
+//   ended, written or not.
+//
+// Who plays decides how long the screens that wait for a choice wait
+// (SetPersonPlays): a tour keeps moving (the name entry and the tackle box
+// give up after their usual count of idle pictures, the game menu and the
+// home leave after theirs, the fishing outing lasts its fixed pictures); a
+// person at a window is waited for: the name entry until the name is
+// decided, the tackle box until OK or cancel, the game menu and the home
+// until player 1 presses start (kGoOnButton), the fishing outing until its
+// day is over or start ends it.
 //
 // Each stand-in has an exercise hook for what its real scene creates; a
 // hook runs once, when the root is first walked.
+#include <cstdint>
+
 #include "stage/stage/stage.h"
 #include "system/process.h"
+#include "system_davi/saverun.h"
 
 class LoadDispProc;
 class SecretCommandProc;
@@ -40,6 +56,8 @@ class StandInSceneProc : public Process {
  public:
   // One second of pictures at the game's 30 pictures per second.
   static constexpr int kDefaultPictures = 30;
+  // The save slot the character select writes (the fishing scene's).
+  static constexpr uint16_t kSaveSlot = 0;
   // Pictures a scene's own loading screen shows before it fades out.
   static constexpr int kLoadingPictures = 10;
 
@@ -54,6 +72,16 @@ class StandInSceneProc : public Process {
 
   // The name of the root process of stage `stageNo`'s scene ("TitleProc"...).
   static const char* RootNameOf(STAGE_NO stageNo);
+
+  // Who plays (above): false, the default, a tour; true, a person.
+  static void SetPersonPlays(bool bPerson);
+  static bool PersonPlays();
+  // The button that takes a person on from a menu scene, and ends the
+  // fishing outing: start.
+  static constexpr uint32_t kGoOnButton = 0x0800;
+  // Whether stage `stageNo`'s scene waits for a person's kGoOnButton
+  // before it leaves: the game menu and the home.
+  static bool WaitsForGoOn(STAGE_NO stageNo);
 
   // Pictures each stand-in scene lasts (tests shorten it); at least 1.
   static void SetPictures(int nPictures);
@@ -107,4 +135,6 @@ class StandInSceneProc : public Process {
   class SysFile* m_lpUnionFile = nullptr;
   uint8_t* m_lpUnionBlock = nullptr;
   bool m_bUnionReading = false;
+  // The character select's save as it ends.
+  SaveRun m_saveRun;
 };

@@ -82,7 +82,13 @@ TEST(PadRecorder, TheRecordedScriptReplaysTheLiveSessionBlankForBlank) {
   std::string error;
   ASSERT_TRUE(pads.LoadScriptText(script, "recorded", &error)) << error << "\n" << script;
   EXPECT_EQ(RunSession(), live) << script;
+  // A person played the session: its replay says so.
+  EXPECT_EQ(pads.ScriptPlay(), platform::PadPlay::kPerson);
+  recorder.SetPlay(platform::PadPlay::kTour);
+  ASSERT_TRUE(pads.LoadScriptText(recorder.Text(), "recorded", &error)) << error;
+  EXPECT_EQ(pads.ScriptPlay(), platform::PadPlay::kTour);
   pads.Reset();
+  EXPECT_EQ(pads.ScriptPlay(), platform::PadPlay::kTour);
 }
 
 TEST(PadRecorder, MotorsReachTheLiveSourceAndTheEndIsNoted) {

@@ -87,6 +87,10 @@ TEST(PadScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
       {"0 0 connect analog\n1 0 hold \x01\n", "pads.txt:2: unknown button '\\x01'"},
       {"0 0 connect analog\n0 0 disconnect\n0 0 disconnect\n",
        "pads.txt:3: 'disconnect': nothing is connected to port 0 slot 0"},
+      {"0 0 connect analog\nplay person\n", "pads.txt:2: 'play' comes once, before the first event"},
+      {"play person\n# a comment\nplay tour\n", "pads.txt:3: 'play' comes once, before the first event"},
+      {"play someone\n", "pads.txt:1: expected 'play tour' or 'play person'"},
+      {"play\n", "pads.txt:1: expected 'play tour' or 'play person'"},
   };
   for (const BadScript& c : cases) {
     platform::PadScript script;
@@ -95,6 +99,7 @@ TEST(PadScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
     EXPECT_FALSE(platform::ParsePadScript(c.text, "pads.txt", &script, &error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_TRUE(script.events.empty());
+    EXPECT_EQ(script.play, platform::PadPlay::kTour);
   }
 }
 
@@ -134,6 +139,13 @@ TEST(PadScriptTest, ParsesEveryCommandWithRelativeBlanksAndComments) {
   EXPECT_EQ(e[10].count, 3);
   EXPECT_EQ(e[11].command, platform::PadCommand::kButtons);
   EXPECT_EQ(e[11].buttons, 0);
+  // Without a 'play' line a script is a tour's; with one, who it names.
+  EXPECT_EQ(script.play, platform::PadPlay::kTour);
+  ASSERT_TRUE(platform::ParsePadScript("# recorded\nplay person\n0 0 connect analog\n", "s", &script, &error)) << error;
+  EXPECT_EQ(script.play, platform::PadPlay::kPerson);
+  ASSERT_EQ(script.events.size(), 1u);
+  ASSERT_TRUE(platform::ParsePadScript("play tour\n", "s", &script, &error)) << error;
+  EXPECT_EQ(script.play, platform::PadPlay::kTour);
 }
 
 TEST_F(PadsTest, LoadScriptReportsTheFileAndLineAndKeepsTheOldScript) {

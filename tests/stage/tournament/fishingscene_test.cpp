@@ -443,7 +443,7 @@ std::string ExpectedRoad() {
 #if defined(ENGINE_ASAN)
   return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 "
          "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
-         "casts 1 catches 0 save none well 0\n"
+         "casts 1 catches 0 save written well 0\n"
          "angler 79@0 19@5 20@56 26@57\n"
          "fight gills wash 0 side swim 0 landing miss 0 to live well 0 view 0\n";
 #else
@@ -595,23 +595,23 @@ TEST(FishingSceneDeathTest, TheRoadsOtherEnds) {
   const Case cases[] = {
       {"no hook set", late, 0.0f, 280,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 fighting -1 "
-       "break 0 spit 229 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 229\ncasts 2 catches 0 save none well 0\n"
+       "break 0 spit 229 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 229\ncasts 2 catches 0 save no card well 0\n"
        "angler 79@0 19@5 20@56 26@57 14@229 19@240\n"},
       {"line breaks", reel, 500.0f, 200,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 fighting 2 "
-       "break 162 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 162\ncasts 1 catches 0 save none well 0\n"
+       "break 162 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 162\ncasts 1 catches 0 save no card well 0\n"
        "angler 79@0 19@5 20@56 26@57 22@148 14@170\n"},
       {"no card", reel, 0.0f, kRoadPictures,
        "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 fighting 2 "
        "break 0 spit 0 landing 437 caught 857 saved 859 contact 0 snag 0 in hand 857\ncasts 1 catches 1 save no card well 1\n"},
       {"landing miss", reel, 0.0f, 820,
-       "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save none well 0\n"
+       "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save no card well 0\n"
        "angler 79@0 19@5 20@56 26@57 22@148 25@170 26@171 66@437 75@497 25@753 14@768\n"
        "landing path 14 from 497 to 768 base yaw 130.0 off the angler 0.00, then he stands at 0.00 3.41 0.00\n"
        "fight gills wash 253 side swim 406 landing miss 497 to live well 0 view 0\n",
        100},
       {"jerked at the boat", jerk, 0.0f, 820,
-       "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save none well 0\n"
+       "break 0 spit 0 landing 437 caught 0 saved 0 contact 0 snag 0 in hand 557\ncasts 1 catches 0 save no card well 0\n"
        "(.|\n)*fight gills wash 253 side swim 406 landing miss 497 to live well 0 view 0\n"},
   };
   for (const Case& c : cases) {
@@ -652,7 +652,7 @@ TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
       {"on the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 120, 0, 200,
        "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
        "break 0 spit 0 landing 0 caught 0 saved 0 contact 63 snag 0 in hand 0\n"
-       "casts 1 catches 0 save none well 0\nlowest over the bed 0.2 farthest x 512.2 action 0\n"},
+       "casts 1 catches 0 save no card well 0\nlowest over the bed 0.2 farthest x 512.2 action 0\n"},
       // The same with a rod action at 45 while it sinks: the rod's sweep
       // takes in line and the taut line jerks the lure toward the rod tip,
       // up and off the bank, over deeper water: it has not come down to
@@ -660,14 +660,14 @@ TEST(FishingSceneDeathTest, TheLureAgainstTheLakeSet) {
       {"jerked on the way to the bed", 512.0f, 20.5f, false, 0.0f, 0.0f, 110, 45, 200,
        "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
        "break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
-       "casts 1 catches 0 save none well 0\nlowest over the bed 0.5 farthest x 512.2 action 45\n"},
+       "casts 1 catches 0 save no card well 0\nlowest over the bed 0.5 farthest x 512.2 action 45\n"},
       // Reeled from 60, it reaches the wall at 318 and slides along it
       // toward the rod tip, held short of x 640; the reel takes no line
       // from then, and 60 pictures later (378) it is pulled free.
       {"in a snag", 400.0f, 640.0f, true, 900.0f, 640.0f, 60, 0, 460,
        "road cast 5 touchdown 35 notice 0 approach 0 bite 0 test 0 window 0 hook 0 after -1 fighting -1 "
        "break 0 spit 0 landing 0 caught 0 saved 0 contact 318 snag 378 in hand 378\n"
-       "casts 1 catches 0 save none well 0\nlowest over the bed [0-9.]+ farthest x 639.8 action 0\n"},
+       "casts 1 catches 0 save no card well 0\nlowest over the bed [0-9.]+ farthest x 639.8 action 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -445,7 +445,8 @@ void FishingSceneProc::StepSave() {
     default: return;
   }
   m_nSave = result;
-  if (m_milestones.saved == 0) m_milestones.saved = m_nPlayed;
+  // The milestone is the catch's save point, not the outing's end.
+  if (m_milestones.saved == 0 && !m_bOutingSave) m_milestones.saved = m_nPlayed;
 }
 
 void FishingSceneProc::BackToHand() {

@@ -348,7 +348,35 @@ void FishingSceneProc::Play() {
   const bool notice = (m_nLostLuresStep > 0 && m_nLostLuresStep < 4) ||
                       (m_lpLostLures != nullptr && m_lpLostLures->IsFadeMsgLostAllLures());
   const bool catching = m_nRoad == ROAD_FIGHT || m_nRoad == ROAD_LANDING || m_nSave == SAVE_RUNNING || notice;
-  if (m_nPlayed >= GetPictures() && !catching && m_sounds.Done()) LeaveScene();
+  const bool over = OutingOver();
+  if (!m_bOutingOver && over && !catching && m_sounds.Done()) {
+    // The outing's save: the tackle fished with (and the day's catches)
+    // reach the card, caught or not.
+    m_bOutingOver = true;
+    m_bOutingSave = true;
+    m_nSave = SAVE_RUNNING;
+    m_saveRun.Start(kSaveSlot);
+  }
+  if (m_bOutingOver && m_nSave != SAVE_RUNNING) LeaveScene();
+}
+
+bool FishingSceneProc::OutingOver() {
+  if (!StandInSceneProc::PersonPlays()) return m_nPlayed >= GetPictures();
+  const ControllerEx* pad = GetController(GameWork::Instance()->GetPlayerControllerType(PLAYER_1));
+  if (pad != nullptr && (pad->m_nTriggerButton & StandInSceneProc::kGoOnButton) != 0) m_bEndAsked = true;
+  // The game minutes since the first picture, across midnight if need be.
+  uint8_t hour = 0, minute = 0, second = 0;
+  GameWork::Instance()->m_gametime.GetTime(&hour, &minute, &second);
+  const int now = 60 * hour + minute;
+  if (m_nDayClock < 0) {
+    // The day ends at the first kDayEndMinute after the outing began.
+    m_nDayClock = now;
+    m_nDayLength = (kDayEndMinute - now + 1440) % 1440;
+    if (m_nDayLength == 0) m_nDayLength = 1440;
+  }
+  m_nDayMinutes += (now - m_nDayClock + 1440) % 1440;
+  m_nDayClock = now;
+  return m_bEndAsked || m_nDayMinutes >= m_nDayLength;
 }
 
 void FishingSceneProc::ReadPad(bool* lpbCast, bool* lpbAction, bool* lpbActionHeld, bool* lpbHook) {

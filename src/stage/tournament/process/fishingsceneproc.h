@@ -87,6 +87,14 @@ class FishingSceneProc : public Process {
   static constexpr int kStandInSpans = 8;
   static void SetPictures(int nPictures);
   static int GetPictures();
+  // When a person plays (StandInSceneProc::PersonPlays) the outing lasts
+  // its day instead: until the game clock reaches kDayEndMinute (17:00)
+  // after the outing began, or player 1 presses start
+  // (StandInSceneProc::kGoOnButton). Either way, once the outing is over
+  // (and no catch is under way) the tackle fished with goes to the card,
+  // caught or not: the mode's tables are committed and the slot written
+  // (SaveRun); the scene leaves once that save has ended.
+  static constexpr int kDayEndMinute = 17 * 60;
 
   // Fish in the lake: four by default; up to eight (benchmarks set more).
   static constexpr int kFishNum = 4;
@@ -435,6 +443,17 @@ class FishingSceneProc : public Process {
   bool m_bEndMoveSeen = false;
   SAVE m_nSave = SAVE_NONE;
   SaveRun m_saveRun;  // the save point's card operations
+  // The outing's end (above): whether it is over, whether the save running
+  // is the outing's, whether the player asked for the end, the clock's last
+  // minute of the day (-1 before the first picture), the game minutes run
+  // since the first picture and the minutes the day lasts from there.
+  bool OutingOver();
+  bool m_bOutingOver = false;
+  bool m_bOutingSave = false;
+  bool m_bEndAsked = false;
+  int m_nDayClock = -1;
+  int m_nDayMinutes = 0;
+  int m_nDayLength = 0;
   int m_nCatches = 0;
 
   // The cameras, the lake set, bed and water, the clock and the weather.

@@ -357,7 +357,8 @@ void StandIn2DProc::Run() {
         (pad != nullptr && (pad->m_nTriggerButton | pad->m_nRepeatButton) != 0)) {
       m_nFrames = 0;
     }
-    if (m_nFrames >= StandInSceneProc::GetPictures()) {
+    // A person is waited for as long as he needs.
+    if (m_nFrames >= StandInSceneProc::GetPictures() && !StandInSceneProc::PersonPlays()) {
       Hold(false);
       m_nStep = DONE;
     }
