@@ -319,12 +319,12 @@ class FishingSceneProc : public Process {
   static constexpr unsigned int kShortLineSplit = 4;
   // Pictures the lost-all-lures notice stays up between its fades.
   static constexpr int kLostLuresPictures = 90;
-  // The cast's aim: player 1's left stick, as the cast starts, moves the
-  // cast point along the cast (from the boat through the scene's point):
-  // pushed fully forward by kCastReach farther (the default cast then
-  // lands 676 ahead of the boat, in the sample lake's shallows under the
-  // far bank), pulled back nearer, but never nearer than kCastNearest. A
-  // stick at rest (or a pad without one) casts to the scene's point.
+  // The cast's reach: player 1's left stick, as the cast starts, aims it
+  // (below) between the scene's point kCastReach farther along the cast
+  // (from the boat through the scene's point: the default cast then lands
+  // some 675 ahead of the boat, in the sample lake's shallows under the
+  // far bank) and kCastNearest from the boat. A stick at rest (or a pad
+  // without one) casts to the scene's point, to the screen's pixel.
   static constexpr float kCastReach = 376.0f;
   static constexpr float kCastNearest = 30.0f;
   // The aim goes through the picture: the scene's point's place on the
