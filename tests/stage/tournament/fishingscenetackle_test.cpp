@@ -369,12 +369,12 @@ INSTANTIATE_TEST_SUITE_P(Rigs, FishingSceneRigDeathTest, ::testing::ValuesIn(kRi
 
 // The left stick, as the cast starts, moves the aim on the screen (from
 // the boat at z 700 through the scene's point at z 400, some 200 deep): at
-// rest the scene's point's own place, which meets the water within a
-// pixel of it; pushed forward toward the place of a cast 376 farther,
-// fully there, into the far bank's shallows (8 deep), where the sinking
-// grub reaches the bed within the run; pulled back toward a cast 30 from
-// the boat. Halfway up the screen is not halfway across the water: the
-// picture's perspective puts it nearer (282, not the lake's midway 212).
+// rest the scene's point itself; pushed forward toward the place of a cast
+// 376 farther, fully there, into the far bank's shallows (8 deep), where
+// the sinking grub reaches the bed within the run; pulled back toward a
+// cast 30 from the boat. Halfway up the screen is not halfway across the
+// water: the picture's perspective puts it nearer (282, not the lake's
+// midway 212).
 struct AimCase {
   const char* name;
   int v;  // the stick's vertical byte: 0 fully forward, 128 at rest, 255 fully back
@@ -382,7 +382,7 @@ struct AimCase {
 };
 
 const AimCase kAimCases[] = {
-    {"AtRest", 128, "cast to 512.0 398.3 contact 0"},
+    {"AtRest", 128, "cast to 512.0 400.0 contact 0"},
     {"HalfForward", 64, "cast to 512.1 281.7 contact 0"},
     {"FullyForward", 0, "cast to 512.0 25.3 contact [1-9][0-9]*"},
     {"FullyBack", 255, "cast to 512.0 669.9 contact 0"},

@@ -324,7 +324,7 @@ class FishingSceneProc : public Process {
   // (from the boat through the scene's point: the default cast then lands
   // some 675 ahead of the boat, in the sample lake's shallows under the
   // far bank) and kCastNearest from the boat. A stick at rest (or a pad
-  // without one) casts to the scene's point, to the screen's pixel.
+  // without one) casts to the scene's point itself.
   static constexpr float kCastReach = 376.0f;
   static constexpr float kCastNearest = 30.0f;
   // The aim goes through the picture: the scene's point's place on the

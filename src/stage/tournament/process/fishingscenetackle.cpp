@@ -321,9 +321,12 @@ POINT3D FishingSceneProc::AimCast(const POINT3D& point) const {
   const auto along = [&](float length) {
     return POINT3D(m_BoatPos.x + dx / ahead * length, point.y, m_BoatPos.z + dz / ahead * length, 1.0f);
   };
+  // At rest the aim is the scene's point's own place on the screen, whose
+  // point on the water is the scene's point itself: no pixel's rounding.
+  if (push == 0.0f) return point;
   // Without a picture to aim on (no viewport, or a point behind the eye):
   // the same reach along the cast, in the lake.
-  const POINT3D fallback = push == 0.0f ? point : along(std::fmax(nearest, ahead + push * kCastReach));
+  const POINT3D fallback = along(std::fmax(nearest, ahead + push * kCastReach));
   // The aim is a screen position: where the scene's point shows in the
   // picture the player sees, moved by the stick toward where the farthest
   // (forward) or the nearest (back) cast shows; the cast lands where that
@@ -332,13 +335,11 @@ POINT3D FishingSceneProc::AimCast(const POINT3D& point) const {
   if (cam == nullptr || cam->m_lpViewPort == nullptr) return fallback;
   POINT3D p = point, screen;
   if (!GetTransPersPosition(&screen, &p, cam)) return fallback;
-  if (push != 0.0f) {
-    POINT3D end = along(push > 0.0f ? farthest : nearest), endScreen;
-    if (!GetTransPersPosition(&endScreen, &end, cam)) return fallback;
-    const float k = std::fabs(push);
-    screen.x += k * (endScreen.x - screen.x);
-    screen.y += k * (endScreen.y - screen.y);
-  }
+  POINT3D end = along(push > 0.0f ? farthest : nearest), endScreen;
+  if (!GetTransPersPosition(&endScreen, &end, cam)) return fallback;
+  const float k = std::fabs(push);
+  screen.x += k * (endScreen.x - screen.x);
+  screen.y += k * (endScreen.y - screen.y);
   Matrix toScreen = cam->m_mtx;
   toScreen.MulMatrixFromRight(&cam->m_lpViewPort->m_scrMtx);
   float m[4][4];
