@@ -23,6 +23,7 @@
 #include "stage/union/classes/sfbuilder.h"
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/rodreelproc.h"
+#include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/lineupdateproc.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/msglostallluresproc.h"
@@ -58,6 +59,13 @@ bool g_tackleEnded = false;
 struct Limits {
   int pulled = 0;            // pictures reeled with the lure free in the water
   float overLine = -1e9f;    // the pulled body's distance to the rod tip past the line out, at most
+  // The same in the pictures a Texas rig's open bullet gap closes in, and
+  // the line the reel took in over them.
+  float gapOverLine = -1e9f;
+  float gapReeled = 0.0f;
+  float lastLineOut = 0.0f;
+  // Pictures each of the three short lines was shown.
+  int shortShown[3] = {};
   float dropper = 0.0f;      // the drop shot's sinker from its lure, at most
   float shortLine = -1e9f;   // the short line's ends apart past the leader, at most
   int shortLineAt = 0;
@@ -83,10 +91,16 @@ void ReportTackle(FishingSceneProc* s) {
   const LureOperatorProc* l = s->GetLure();
   const RodReelProc* rod = s->GetAngler() != nullptr ? s->GetAngler()->m_pRod : nullptr;
   char line[200];
-  std::snprintf(line, sizeof line, "fishes lure %d rig %d rod %d reel %d sinker %d rod writes the line %d\n",
+  std::snprintf(line, sizeof line, "fishes lure %d rig %d rod %d reel %d sinker %d rod writes the line %d minds judge reel",
                 l->m_nLureKind, l->m_nRigKind, rod != nullptr ? rod->m_nRod : -1, rod != nullptr ? rod->m_nReel : -1,
                 l->m_smpRigMeshFrame != nullptr, rod != nullptr && rod->m_pLineUpdateProc == s->GetLineUpdate());
   g_tackleReport += line;
+  // The line every fish mind judges (its visibility to the fish).
+  for (int i = 0; i < s->GetFishNum(); ++i) {
+    std::snprintf(line, sizeof line, " %d", s->GetMind(i)->GetLineThickness());
+    g_tackleReport += line;
+  }
+  g_tackleReport += "\n";
 }
 
 void MeasureLimits(FishingSceneProc* s) {
@@ -103,10 +117,18 @@ void MeasureLimits(FishingSceneProc* s) {
   // too): not pulled.
   const bool gapWasOpen = g_limits.gap != 0.0f;
   g_limits.gap = l->m_fBulletSinkerFallingLineLength;
-  if (s->GetReel() > 0.0f && !gapWasOpen && g_limits.gap == 0.0f) {
-    ++g_limits.pulled;
+  const float reeled = std::fmax(0.0f, g_limits.lastLineOut - s->GetLineOut());
+  g_limits.lastLineOut = s->GetLineOut();
+  if (s->GetReel() > 0.0f) {
     const POINT3D body = sinkerAhead ? l->m_SinkerTargetPos : l->m_LureTargetPos;
-    g_limits.overLine = std::fmax(g_limits.overLine, Apart(body, l->m_RodEdgePos) - l->m_fNowLineLength);
+    const float over = Apart(body, l->m_RodEdgePos) - l->m_fNowLineLength;
+    if (!gapWasOpen && g_limits.gap == 0.0f) {
+      ++g_limits.pulled;
+      g_limits.overLine = std::fmax(g_limits.overLine, over);
+    } else {
+      g_limits.gapReeled += reeled;
+      g_limits.gapOverLine = std::fmax(g_limits.gapOverLine, over);
+    }
   }
   if (sinker != nullptr && l->m_nRigKind == RK_DROP_SHOT_RIG) {
     g_limits.dropper = std::fmax(g_limits.dropper, Apart(sinker->t, lure));
@@ -122,6 +144,14 @@ void MeasureLimits(FishingSceneProc* s) {
     if (over > g_limits.shortLine) {
       g_limits.shortLine = over;
       g_limits.shortLineAt = s->GetPicturesPlayed();
+    }
+  }
+  // The drawn short lines: the leader (or dropper) on a sinker rig; the
+  // other two never (no lure writes their ends).
+  if (lu != nullptr) {
+    const Line* lines[3] = {lu->m_smpLine1.get(), lu->m_smpLine2.get(), lu->m_smpLine3.get()};
+    for (int i = 0; i < 3; ++i) {
+      if (lines[i] != nullptr && lines[i]->IsEnabled()) ++g_limits.shortShown[i];
     }
   }
   (void)lure;
@@ -187,10 +217,28 @@ void ReportEnd(FishingSceneProc* s) {
                 s->GetTackle().m_nRig, gw->m_tackleboxCache.m_aLure[g_tackleRun.tackle.m_nLure].m_byNumer,
                 s->GetMilestones().lineBreak, s->GetMilestones().casts);
   g_tackleReport += line;
-  std::snprintf(line, sizeof line, "limits water %d pulled %d over line %s dropper %s short line %s\n",
-                g_limits.water, g_limits.pulled, g_limits.overLine <= 1e-4f ? "ok" : std::to_string(g_limits.overLine).c_str(),
+  // Positions in the lake are floats up to 1024 (a unit in the last place
+  // some 6e-5): a body on the line sphere may read a few of them past it.
+  // While a Texas rig's bullet gap is open and in the picture it closes,
+  // the reel takes line in but the line does not move the sinker: it may
+  // stand past the line out by what was reeled in meanwhile and its own
+  // sinking of that picture (0.3 at most). The lure's own collision with
+  // the bed runs after its leader in the frame step: pushed out of the bed
+  // it may stand a few hundredths past the leader.
+  constexpr float kFloatSlack = 2.5e-4f;
+  constexpr float kSinkerSink = 0.3f;
+  constexpr float kLurePushOut = 0.05f;
+  const bool gapOk = g_limits.gapOverLine <= g_limits.gapReeled + kSinkerSink + kFloatSlack;
+  std::snprintf(line, sizeof line, "limits water %d pulled %d over line %s gap %s dropper %s short line %s\n",
+                g_limits.water, g_limits.pulled,
+                g_limits.overLine <= kFloatSlack ? "ok" : std::to_string(g_limits.overLine).c_str(),
+                gapOk ? "ok" : (std::to_string(g_limits.gapOverLine) + " after " + std::to_string(g_limits.gapReeled)).c_str(),
                 g_limits.dropper <= 3.0f + 1e-4f ? "ok" : std::to_string(g_limits.dropper).c_str(),
-                g_limits.shortLine <= 1e-4f ? "ok" : (std::to_string(g_limits.shortLine) + " at " + std::to_string(g_limits.shortLineAt)).c_str());
+                g_limits.shortLine <= kLurePushOut ? "ok" : (std::to_string(g_limits.shortLine) + " at " + std::to_string(g_limits.shortLineAt)).c_str());
+  g_tackleReport += line;
+  std::snprintf(line, sizeof line, "short lines shown %s %d %d\n",
+                g_limits.shortShown[0] == 0 ? "never" : g_limits.shortShown[0] == g_limits.water ? "always" : "sometimes",
+                g_limits.shortShown[1], g_limits.shortShown[2]);
   g_tackleReport += line;
   if (g_tackleRun.aimTo > 0) {
     const POINT3D to = s->GetCastPoint();
@@ -245,42 +293,47 @@ constexpr int kRigPictures = 600;
 
 // Each rig with a soft bait that suits it, and a topwater lure with its
 // moving parts, on a bait-casting rod and reel: the scene ties on what the
-// tackle names, with the sinker a rig has. Cast at 5, let sink, then
-// reeled slowly to the end: the pulled body (the sinker where it leads)
-// never stands off the rod tip by more than the line out, the drop shot's
-// sinker never hangs more than 3 from its lure, and the short line from a
+// tackle names, with the sinker a rig has, and every fish mind judges the
+// tackle's reel. Cast at 5, let sink, then reeled slowly to the end: the
+// pulled body (the sinker where it leads) never stands off the rod tip by
+// more than the line out (bounds in ReportEnd), the drop shot's sinker
+// never hangs more than 3 from its lure, and the short line from a
 // leader's anchor (bead, swivel, shot) or the dropper is never stretched
-// past the leader.
+// past the leader; that short line is drawn in every picture in the
+// water, on the sinker rigs only.
 struct RigCase {
   const char* name;
   NowTackle tackle;
   const char* expect;
-  const char* overLine = "ok";
   const char* golden = nullptr;
   int at = 0;
   float castZ = 560.0f;  // from the boat at z 700, across x 512
-  const char* shortLine = "ok";
 };
+
+constexpr const char* kNoShortLine = "short lines shown never 0 0\n";
+constexpr const char* kLeader = "short lines shown always 0 0\n";
 
 const RigCase kRigCases[] = {
     {"BuzzBait", Tackle(LK_BUZZ_BAIT_N, RK_UNWEIGHTED_RIG, ROD_BAITCASTING_TAPER_R, REEL_BAITCASTING_12LB),
-     "fishes lure 30 rig 0 rod 8 reel 7 sinker 0 rod writes the line 1\n", "ok", "stage/tackle_buzz_bait.png", 130},
+     "fishes lure 30 rig 0 rod 8 reel 7 sinker 0 rod writes the line 1 minds judge reel 7 7 7 7\n",
+     "stage/tackle_buzz_bait.png", 130},
     {"UnweightedWorm", Tackle(LK_STRAIGHT_TAIL_WORM_N, RK_UNWEIGHTED_RIG),
-     "fishes lure 38 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
-    {"JigHeadGrub", Tackle(LK_GRUB_A, RK_JIGHEAD_RIG), "fishes lure 41 rig 1 rod 2 reel 2 sinker 0 rod writes the line 1\n"},
-    {"TexasCraw", Tackle(LK_CRAW_N, RK_TEXAS_RIG), "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+     "fishes lure 38 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1 minds judge reel 2 2 2 2\n"},
+    {"JigHeadGrub", Tackle(LK_GRUB_A, RK_JIGHEAD_RIG),
+     "fishes lure 41 rig 1 rod 2 reel 2 sinker 0 rod writes the line 1 minds judge reel 2 2 2 2\n"},
+    {"TexasCraw", Tackle(LK_CRAW_N, RK_TEXAS_RIG),
+     "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1 minds judge reel 2 2 2 2\n"},
     // Cast into the shallows by the bank (4 deep): it lies on the bed
-    // before it is reeled. Left open: dragged up the bank the Texas rig's
-    // sinker stands past the line out by some 2.5, and its leader
-    // stretches as far past its length.
+    // before it is reeled, and is dragged up the bank on its sinker.
     {"TexasCrawOnTheBank", Tackle(LK_CRAW_N, RK_TEXAS_RIG),
-     "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1\n", "[0-9.]+", "stage/tackle_texas_rig.png", 88,
-     20.5f, "[0-9. at]+"},
+     "fishes lure 44 rig 2 rod 2 reel 2 sinker 1 rod writes the line 1 minds judge reel 2 2 2 2\n",
+     "stage/tackle_texas_rig.png", 88, 20.5f},
     {"CarolinaWorm", Tackle(LK_PADDLE_TAIL_WORM_N, RK_CAROLINA_RIG),
-     "fishes lure 42 rig 3 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+     "fishes lure 42 rig 3 rod 2 reel 2 sinker 1 rod writes the line 1 minds judge reel 2 2 2 2\n"},
     {"SplitShotWorm", Tackle(LK_STRAIGHT_TAIL_WORM_A, RK_SPRIT_SHOT_RIG),
-     "fishes lure 39 rig 4 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
-    {"DropShotTube", Tackle(LK_TUBE_N, RK_DROP_SHOT_RIG), "fishes lure 46 rig 5 rod 2 reel 2 sinker 1 rod writes the line 1\n"},
+     "fishes lure 39 rig 4 rod 2 reel 2 sinker 1 rod writes the line 1 minds judge reel 2 2 2 2\n"},
+    {"DropShotTube", Tackle(LK_TUBE_N, RK_DROP_SHOT_RIG),
+     "fishes lure 46 rig 5 rod 2 reel 2 sinker 1 rod writes the line 1 minds judge reel 2 2 2 2\n"},
 };
 
 void PrintTo(const RigCase& c, std::ostream* os) { *os << c.name; }
@@ -306,18 +359,22 @@ TEST_P(FishingSceneRigDeathTest, FishesWithinItsLimits) {
   EXPECT_EXIT(RunWithTackle(kRigPictures), ::testing::ExitedWithCode(0),
               std::string(c.expect) + picture +
                   "lost all 0 notice up 0 down 0 now lure [0-9]+ rig [0-9]+ pieces left [0-9]+ "
-                  "break 0 casts [0-9]+\nlimits water [1-9][0-9]* pulled [1-9][0-9]* over line " +
-                  c.overLine + " dropper ok short line " + c.shortLine + "\n<end>");
+                  "break 0 casts [0-9]+\nlimits water [1-9][0-9]* pulled [1-9][0-9]* over line ok gap ok "
+                  "dropper ok short line ok\n" +
+                  (c.tackle.m_nRig >= RK_TEXAS_RIG ? kLeader : kNoShortLine) + "<end>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rigs, FishingSceneRigDeathTest, ::testing::ValuesIn(kRigCases),
                          [](const ::testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
 
-// The left stick, as the cast starts, aims it along the cast (from the
-// boat at z 700 through the scene's point at z 400, some 200 deep): at rest
-// to the point itself; pushed forward farther, fully by 376, into the far
-// bank's shallows (8 deep), where the sinking grub reaches the bed within
-// the run; pulled back nearer, never nearer than 30 to the boat.
+// The left stick, as the cast starts, moves the aim on the screen (from
+// the boat at z 700 through the scene's point at z 400, some 200 deep): at
+// rest the scene's point itself; pushed forward toward the place of a cast
+// 376 farther, fully there, into the far bank's shallows (8 deep), where
+// the sinking grub reaches the bed within the run; pulled back toward a
+// cast 30 from the boat. Halfway up the screen is not halfway across the
+// water: the picture's perspective puts it nearer (282, not the lake's
+// midway 212).
 struct AimCase {
   const char* name;
   int v;  // the stick's vertical byte: 0 fully forward, 128 at rest, 255 fully back
@@ -326,9 +383,9 @@ struct AimCase {
 
 const AimCase kAimCases[] = {
     {"AtRest", 128, "cast to 512.0 400.0 contact 0"},
-    {"HalfForward", 64, "cast to 512.0 212.0 contact 0"},
-    {"FullyForward", 0, "cast to 512.0 24.0 contact [1-9][0-9]*"},
-    {"FullyBack", 255, "cast to 512.0 670.0 contact 0"},
+    {"HalfForward", 64, "cast to 512.1 281.7 contact 0"},
+    {"FullyForward", 0, "cast to 512.0 25.3 contact [1-9][0-9]*"},
+    {"FullyBack", 255, "cast to 512.0 669.9 contact 0"},
 };
 
 void PrintTo(const AimCase& c, std::ostream* os) { *os << c.name; }
@@ -367,7 +424,7 @@ TEST(FishingSceneTackleDeathTest, TheLastLureLostBringsUpTheNotice) {
   g_tackleRun.golden = "stage/tackle_lost_all_lures.png";
   g_tackleRun.at = 220;
   EXPECT_EXIT(RunWithTackle(420), ::testing::ExitedWithCode(0),
-              "fishes lure 22 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"
+              "fishes lure 22 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1 minds judge reel 2 2 2 2\n"
               "stage/tackle_lost_all_lures.png matches\nover the bed [0-9.]+\n"
               "lost all 162 notice up 1[6-9][0-9] down [2-4][0-9][0-9] now lure 22 rig 0 pieces left 0 break 162 casts 1\n");
 }

@@ -310,6 +310,8 @@ bool FishingSceneProc::BuildFish() {
     m->SetBoatOperatorProc(&m_boat);
     m_lpMind[i] = m;
   }
+  // The tackle was taken before the minds were made: they get its reel now.
+  HandReel();
   m_boat.SetBoatPos(m_BoatPos);
   return true;
 }
@@ -487,9 +489,14 @@ void FishingSceneProc::StepWater(bool bAction, bool bActionHeld) {
     FeedLure(POINT3D(0.0f, 0.0f, 0.0f, 1.0f), false);
     return;
   }
-  // Where the lure is on the line, physically (its shown model eases after
-  // that).
-  const POINT3D at = m_lpLure->GetLureTargetPos();
+  // Where the line's end is, physically (the shown models ease after
+  // that): the lure, or on a rig whose sinker sits ahead of it on the line
+  // (Texas, Carolina, split shot) the sinker, which the line holds while
+  // the lure trails on its leader (the lure's own target is not moved
+  // then).
+  const int rig = m_lpLure->m_nRigKind;
+  const bool sinkerAhead = rig >= RK_TEXAS_RIG && rig <= RK_SPRIT_SHOT_RIG && m_lpLure->m_smpRigMeshFrame != nullptr;
+  const POINT3D at = sinkerAhead ? m_lpLure->m_SinkerTargetPos : m_lpLure->GetLureTargetPos();
   const float dx = tip.x - at.x, dy = tip.y - at.y, dz = tip.z - at.z;
   const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
   POINT3D pull(0.0f, 0.0f, 0.0f, 1.0f);

@@ -321,16 +321,27 @@ class FishingSceneProc : public Process {
   // The rod tip while there is no angler to ask: about where his raised rod
   // holds it, 6 ahead of the boat and 20.5 over the water (from the boat).
   static const POINT3D kRodTipAbove;
+  // The drawn lines' splits: the main line from the rod tip, and the three
+  // short lines (a rig's leader or dropper, 3 at most).
+  static constexpr unsigned int kMainLineSplit = 16;
+  static constexpr unsigned int kShortLineSplit = 4;
   // Pictures the lost-all-lures notice stays up between its fades.
   static constexpr int kLostLuresPictures = 90;
-  // The cast's aim: player 1's left stick, as the cast starts, moves the
-  // cast point along the cast (from the boat through the scene's point):
-  // pushed fully forward by kCastReach farther (the default cast then
-  // lands 676 ahead of the boat, in the sample lake's shallows under the
-  // far bank), pulled back nearer, but never nearer than kCastNearest. A
-  // stick at rest (or a pad without one) casts to the scene's point.
+  // The cast's reach: player 1's left stick, as the cast starts, aims it
+  // (below) between the scene's point kCastReach farther along the cast
+  // (from the boat through the scene's point: the default cast then lands
+  // some 675 ahead of the boat, in the sample lake's shallows under the
+  // far bank) and kCastNearest from the boat. A stick at rest (or a pad
+  // without one) casts to the scene's point itself.
   static constexpr float kCastReach = 376.0f;
   static constexpr float kCastNearest = 30.0f;
+  // The aim goes through the picture: the scene's point's place on the
+  // screen, moved by the stick toward the place of the farthest (forward)
+  // or the nearest (back) cast, is turned back into a point on the water
+  // (Get3DPositionFromTransPers2DFarCore; beyond the water's horizon, the
+  // horizon's point kAimFar ahead of the eye), to the screen's pixel, and
+  // held within that reach.
+  static constexpr float kAimFar = 1000.0f;
   // Where the last cast was aimed (at the surface).
   const POINT3D& GetCastPoint() const { return m_CastTo; }
   // The tackle the scene fishes: player 1's current tackle as the scene
@@ -495,8 +506,12 @@ class FishingSceneProc : public Process {
   FishingSoundLoad m_sounds;
 
   // ---- the angler's own tackle (fishingscenetackle.cpp)
-  // Player 1's current tackle, corrected against the box, into m_Tackle.
+  // Player 1's current tackle, corrected against the box, into m_Tackle;
+  // its reel handed to every fish mind there is (HandReel).
   void TakeTackle();
+  // Every fish mind judges the line of the tackle's reel
+  // (SetLineThickness): once made, and each time the tackle is taken.
+  void HandReel();
   // The rod hands its tip to the line (and the landing its hand point);
   // once the angler and his rod are in.
   void GiveRodTheLine();

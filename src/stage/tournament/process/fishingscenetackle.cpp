@@ -17,6 +17,7 @@
 #include "stage/union/human/humanproc.h"
 #include "stage/union/human/process/rodreelproc.h"
 #include "stage/union/process/effect/lakewatereffects.h"
+#include "stage/union/process/fishparticularmindproc.h"
 #include "stage/union/process/lineupdateproc.h"
 #include "stage/union/process/lureoperatorproc.h"
 #include "stage/union/process/msglostallluresproc.h"
@@ -24,6 +25,7 @@
 #include "system/bankcamera.h"
 #include "system/camera.h"
 #include "system/meshframe.h"
+#include "system/screenposition.h"
 #include "system/viewport.h"
 #include "system/controllerinterface.h"
 #include "system_davi/controllerex.h"
@@ -65,13 +67,29 @@ void FishingSceneProc::TakeTackle() {
   NowTackle* now = GameWork::Instance()->GetNowTackle(PLAYER_1);
   now->CheckNowTackle();
   m_Tackle = *now;
+  HandReel();
+}
+
+void FishingSceneProc::HandReel() {
+  for (int i = 0; i < m_nFish; ++i) {
+    if (m_lpMind[i] != nullptr) m_lpMind[i]->SetLineThickness(m_Tackle.m_nReel);
+  }
 }
 
 bool FishingSceneProc::BuildLure() {
   TakeTackle();
   m_lpLineUpdate = new LineUpdateProc();
-  m_lpLineUpdate->m_smpLine = Line::Create(m_world.GetMainCamera(), 16, 0x4000000);
-  if (m_lpLineUpdate->m_smpLine != nullptr) m_lpLineUpdate->m_smpLine->SetLineColor(200, 200, 190, 128);
+  // The main line, and the three short lines the lure writes the ends of
+  // (the leader or dropper of a sinker rig, and two that no lure uses yet),
+  // all in the main line's colour.
+  m_lpLineUpdate->m_smpLine = Line::Create(m_world.GetMainCamera(), kMainLineSplit, 0x4000000);
+  m_lpLineUpdate->m_smpLine1 = Line::Create(m_world.GetMainCamera(), kShortLineSplit, 0x4000000);
+  m_lpLineUpdate->m_smpLine2 = Line::Create(m_world.GetMainCamera(), kShortLineSplit, 0x4000000);
+  m_lpLineUpdate->m_smpLine3 = Line::Create(m_world.GetMainCamera(), kShortLineSplit, 0x4000000);
+  for (Line* l : {m_lpLineUpdate->m_smpLine.get(), m_lpLineUpdate->m_smpLine1.get(), m_lpLineUpdate->m_smpLine2.get(),
+                  m_lpLineUpdate->m_smpLine3.get()}) {
+    if (l != nullptr) l->SetLineColor(200, 200, 190, 128);
+  }
 
   // The lure on the lake's camera; no select preview, no lens.
   m_lpLure = LureOperatorProc::CreateLureOperatorProc(this, m_world.GetMainCamera(), nullptr, nullptr);
@@ -169,6 +187,38 @@ void FishingSceneProc::LayLine() {
   // A little slack so the line sags toward the water.
   line->SetLineLength(std::sqrt(dx * dx + dy * dy + dz * dz) * 1.02f);
   line->Update();
+  // The short lines between the ends the lure wrote: the leader (bead,
+  // swivel's eye or shot to the lure) or the drop shot's dropper on line
+  // 1, with its length (m_fCastingLine1) as the line allowed, so a slack
+  // leader sags and a taut one runs straight; lines 2 and 3 as written. A
+  // short line is shown with the main line, on a rig with a sinker for
+  // line 1, and only while its two ends are apart: ends at one point
+  // (where a lure change puts them) draw nothing.
+  const bool sinkerRig = m_lpLure->m_nRigKind >= RK_TEXAS_RIG && m_lpLure->m_nRigKind <= RK_DROP_SHOT_RIG;
+  const struct {
+    Line* line;
+    const Vector* start;
+    const Vector* end;
+    bool used;
+    float length;
+  } shorts[] = {
+      {m_lpLineUpdate->m_smpLine1.get(), &m_lpLineUpdate->m_vLine1PosStart, &m_lpLineUpdate->m_vLine1PosEnd, sinkerRig,
+       m_lpLineUpdate->m_fCastingLine1},
+      {m_lpLineUpdate->m_smpLine2.get(), &m_lpLineUpdate->m_vLine2PosStart, &m_lpLineUpdate->m_vLine2PosEnd, true, 0.0f},
+      {m_lpLineUpdate->m_smpLine3.get(), &m_lpLineUpdate->m_vLine3PosStart, &m_lpLineUpdate->m_vLine3PosEnd, true, 0.0f},
+  };
+  for (const auto& sl : shorts) {
+    if (sl.line == nullptr) continue;
+    const POINT3D a(sl.start->x, sl.start->y, sl.start->z, 1.0f);
+    const POINT3D b(sl.end->x, sl.end->y, sl.end->z, 1.0f);
+    const float apart = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    const bool shown = line->IsEnabled() && sl.used && apart > LureOperatorProc::kZeroVector;
+    if (sl.line->IsEnabled() != shown) sl.line->Enable(shown);
+    if (!shown) continue;
+    sl.line->SetStartEndPoint(a, b);
+    sl.line->SetLineLength(std::fmax(apart, sl.length));
+    sl.line->Update();
+  }
 }
 
 POINT3D FishingSceneProc::LureAt() const {
@@ -274,7 +324,45 @@ POINT3D FishingSceneProc::AimCast(const POINT3D& point) const {
   const float push = pad != nullptr ? -pad->m_fAnalogStickRateY : 0.0f;
   const float dx = point.x - m_BoatPos.x, dz = point.z - m_BoatPos.z;
   const float ahead = std::sqrt(dx * dx + dz * dz);
-  if (push == 0.0f || ahead < LureOperatorProc::kZeroVector) return point;
-  const float length = std::fmax(kCastNearest, ahead + push * kCastReach);
-  return POINT3D(m_BoatPos.x + dx / ahead * length, point.y, m_BoatPos.z + dz / ahead * length, 1.0f);
+  if (ahead < LureOperatorProc::kZeroVector) return point;
+  const float nearest = kCastNearest, farthest = ahead + kCastReach;
+  // A point along the cast (from the boat through the scene's point), this
+  // far from the boat across the water.
+  const auto along = [&](float length) {
+    return POINT3D(m_BoatPos.x + dx / ahead * length, point.y, m_BoatPos.z + dz / ahead * length, 1.0f);
+  };
+  // At rest the aim is the scene's point's own place on the screen, whose
+  // point on the water is the scene's point itself: no pixel's rounding.
+  if (push == 0.0f) return point;
+  // Without a picture to aim on (no viewport, or a point behind the eye):
+  // the same reach along the cast, in the lake.
+  const POINT3D fallback = along(std::fmax(nearest, ahead + push * kCastReach));
+  // The aim is a screen position: where the scene's point shows in the
+  // picture the player sees, moved by the stick toward where the farthest
+  // (forward) or the nearest (back) cast shows; the cast lands where that
+  // screen position meets the water.
+  Camera* cam = m_world.GetMainCamera();
+  if (cam == nullptr || cam->m_lpViewPort == nullptr) return fallback;
+  POINT3D p = point, screen;
+  if (!GetTransPersPosition(&screen, &p, cam)) return fallback;
+  POINT3D end = along(push > 0.0f ? farthest : nearest), endScreen;
+  if (!GetTransPersPosition(&endScreen, &end, cam)) return fallback;
+  const float k = std::fabs(push);
+  screen.x += k * (endScreen.x - screen.x);
+  screen.y += k * (endScreen.y - screen.y);
+  Matrix toScreen = cam->m_mtx;
+  toScreen.MulMatrixFromRight(&cam->m_lpViewPort->m_scrMtx);
+  float m[4][4];
+  toScreen.ExportElement(m);
+  POINT3D out;
+  if (!Get3DPositionFromTransPers2DFarCore(&out, static_cast<int>(std::lround(screen.x)),
+                                           static_cast<int>(std::lround(screen.y)), point.y, kAimFar, cam, m)) {
+    return fallback;
+  }
+  // Held within the cast's reach across the water, as the stick's ends.
+  const float ox = out.x - m_BoatPos.x, oz = out.z - m_BoatPos.z;
+  const float reach = std::sqrt(ox * ox + oz * oz);
+  if (reach < LureOperatorProc::kZeroVector) return along(nearest);
+  const float held = std::fmin(farthest, std::fmax(nearest, reach));
+  return POINT3D(m_BoatPos.x + ox / reach * held, point.y, m_BoatPos.z + oz / reach * held, 1.0f);
 }

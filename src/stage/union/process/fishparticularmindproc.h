@@ -71,6 +71,8 @@ class FishParticularMindProc : public Process {
   void SetBoatOperatorProc(BoatOperatorProc* lpBoat) { m_lpBoatOperatorProc = lpBoat; }
   // Refused (false) for a reel outside the line table.
   bool SetLineThickness(REEL_KIND nKind);
+  // The reel the line-visibility term judges (a 4 lb line until handed one).
+  REEL_KIND GetLineThickness() const { return m_nReelKind; }
   void SetThoughtStep(FISH_THOUGHT_STEP2 s) { m_nFTStep2 = s < FTS2_NUM ? s : m_nFTStep2; }
   FISH_THOUGHT_STEP2 GetThoughtStep() const { return m_nFTStep2; }
   void SetMindStep(FISH_PARTICULAR_MIND_STEP1 s) { m_nFPMStep1 = s < FPMS1_STEP_NUM ? s : m_nFPMStep1; }

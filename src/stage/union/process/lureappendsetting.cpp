@@ -233,9 +233,11 @@ void LureOperatorProc::SetHardLureAppendSetting() {
 
 void LureOperatorProc::ControlLureAppendMotion(LURE_APPEND_MOTION_KIND kind, float fMotionSpeed, unsigned int nHooks) {
   for (unsigned int i = 0; i < nHooks && i < 3; ++i) {
-    if (m_bExistHook[i] != 0 && m_asmpLureHookMotion[i] != nullptr) {
-      m_asmpLureHookMotion[i]->ControlLureAppendMotion(kind, m_asmpLureHookMotion[i]->GetLureAppendObjKind(), fMotionSpeed);
-    }
+    LureAppendMotion* hook = m_asmpLureHookMotion[i];
+    // A popper's second hook is its dressed tail, which plays its own
+    // motion and is not steered by the body's kind.
+    if (m_bExistHook[i] == 0 || hook == nullptr || hook->GetLureAppendObjKind() == LURE_APPEND_KIND_POPPER_TAIL) continue;
+    hook->ControlLureAppendMotion(kind, hook->GetLureAppendObjKind(), fMotionSpeed);
   }
   const struct {
     uint8_t exist;

@@ -308,9 +308,9 @@ void LureOperatorProc::ChooseMotionKind() {
   motion->ControlLureMotion(m_LureMoveValue, m_bLureMoved != 0, m_bRodAction != 0, bottom, structure,
                             m_bLureActionLeft != 0);
   // The appended parts follow the kind the lure now plays, at its speed:
-  // the front and back hooks (the popper's tail in the front hook's
-  // place), the buzz bait's propeller, the spinner bait's blades. A third
-  // hook hangs as it is.
+  // the front and back hooks, the buzz bait's propeller, the spinner
+  // bait's blades. A popper's tail (in the back hook's place) and a third
+  // hook hang as they are.
   ControlLureAppendMotion(static_cast<LURE_APPEND_MOTION_KIND>(motion->GetLureMotionKind()), motion->GetMotionSpeed(),
                           kDrivenHooks);
 }

@@ -37,8 +37,11 @@ class LureHookDriveTest : public LurePartsFixture {
       motion = LureAppendMotion::Create(load, LureOf(m), RigOf(m), part);
       if (motion != nullptr) motion->AttachLureAppendMotion(frame);
     };
+    // A popper's second hook is its dressed tail, with the tail's motion.
     for (unsigned int i = 0; i < m_lure->m_nLureHookNum; ++i) {
-      attach(m_lure->m_asmpLureHookMotion[i], LURE_APPEND_KIND_FRONT_HOOK, m_lure->m_asmpHookMeshFrame[i]);
+      const bool tail = LureOf(m) <= LK_POPPER_LARGE_A && i == 1;
+      attach(m_lure->m_asmpLureHookMotion[i], tail ? LURE_APPEND_KIND_POPPER_TAIL : LURE_APPEND_KIND_FRONT_HOOK,
+             m_lure->m_asmpHookMeshFrame[i]);
     }
     if (m_lure->m_bExistBuzzBaitPropeller != 0) {
       attach(m_lure->m_smpBuzzBaitPropellerMotion, LURE_APPEND_KIND_BUZZ_BAIT_PROPELLER,
@@ -47,6 +50,15 @@ class LureHookDriveTest : public LurePartsFixture {
     m_lure->m_SetLureState = LureOperatorProc::SET_LURE_IDLE;
     m_lure->m_nLureTransState = LureOperatorProc::LTRANS_IDLE;
     m_lure->m_nLureRotationState = LureOperatorProc::LROT_IDLE;
+  }
+  // Reeled under motion control for n frames: the body swims.
+  void Reel(int n) {
+    for (int i = 0; i < n; ++i) {
+      m_lure->m_bLureMoved = 1;
+      m_lure->m_LureMoveValue = POINT3D(0.0f, 0.0f, -0.3f, 1.0f);
+      m_lure->m_fLureMoveValue = 0.3f;
+      m_lure->Entry();
+    }
   }
   float HookFrame(int i) const {
     const LureAppendMotion* h = m_lure->m_asmpLureHookMotion[i];
@@ -86,12 +98,7 @@ TEST_F(LureHookDriveTest, UnderControlThePropellerFollowsTheBodysKind) {
   ASSERT_TRUE(m_lure->m_bExistBuzzBaitPropeller != 0 && m_lure->m_smpBuzzBaitPropellerMotion != nullptr);
   m_lure->m_nLureMotionState = LureOperatorProc::LMOTION_CONTROL;
   // Reeled: the body swims, and the propeller takes its kind and speed.
-  for (int i = 0; i < 12; ++i) {
-    m_lure->m_bLureMoved = 1;
-    m_lure->m_LureMoveValue = POINT3D(0.0f, 0.0f, -0.3f, 1.0f);
-    m_lure->m_fLureMoveValue = 0.3f;
-    m_lure->Entry();
-  }
+  Reel(12);
   const LureAppendMotion* prop = m_lure->m_smpBuzzBaitPropellerMotion;
   EXPECT_EQ(static_cast<int>(prop->GetLureAppendMotionState()),
             static_cast<int>(m_lure->m_smpLureMotion->GetLureMotionKind()));
@@ -100,6 +107,27 @@ TEST_F(LureHookDriveTest, UnderControlThePropellerFollowsTheBodysKind) {
   m_lure->Entry();
   ASSERT_NE(prop->GetMotionEx(), nullptr);
   EXPECT_NE(prop->GetMotionEx()->GetFrameCtr(), before) << "the propeller turns";
+}
+
+// Under motion control a popper's front treble follows the body's kind and
+// speed, but its dressed tail (hook 1) is left to itself: neither its
+// state nor its frame moves with the body.
+TEST_F(LureHookDriveTest, UnderControlThePoppersTailIsNotDriven) {
+  Ready(0);  // the popper: its treble and its tail
+  ASSERT_NE(m_lure->m_smpLureMotion, nullptr);
+  const LureAppendMotion* front = m_lure->m_asmpLureHookMotion[0];
+  const LureAppendMotion* tail = m_lure->m_asmpLureHookMotion[1];
+  ASSERT_TRUE(front != nullptr && tail != nullptr);
+  ASSERT_EQ(tail->GetLureAppendObjKind(), LURE_APPEND_KIND_POPPER_TAIL);
+  const LURE_APPEND_MOTION_KIND tailState = tail->GetLureAppendMotionState();
+  const float tailFrame = HookFrame(1);
+  m_lure->m_nLureMotionState = LureOperatorProc::LMOTION_CONTROL;
+  Reel(12);
+  EXPECT_EQ(static_cast<int>(front->GetLureAppendMotionState()),
+            static_cast<int>(m_lure->m_smpLureMotion->GetLureMotionKind()));
+  EXPECT_FLOAT_EQ(front->GetMotionSpeed(), m_lure->m_smpLureMotion->GetMotionSpeed());
+  EXPECT_EQ(tail->GetLureAppendMotionState(), tailState);
+  EXPECT_EQ(HookFrame(1), tailFrame) << "the tail hangs as it is";
 }
 
 }  // namespace
