@@ -108,7 +108,95 @@ TexImage ScrollPalette() {
   return MakePalette("lakebed_scroll_pal", colours);
 }
 
+// Grass: greens of two grains with darker tufts.
+uint32_t GrassTexel(int x, int y) {
+  const float fine = Grain(x, y, 17), coarse = Grain(x / 4, y / 4, 19);
+  float s = 0.75f + 0.2f * coarse + 0.2f * fine;
+  if (Grain(x / 2, y / 2, 23) > 0.9f) s *= 0.7f;
+  return uint32_t{Channel(96.0f * s)} | uint32_t{Channel(150.0f * s)} << 8 | uint32_t{Channel(70.0f * s)} << 16 |
+         0x80u << 24;
+}
+
+// Clover leaves and small flowers on a clear ground: the second layer is
+// blended over the grass by its alpha, so only they show.
+TexImage FloraImage() {
+  TexImage img;
+  img.fileName = "banks_flora";
+  img.psm = kPsmCt32;
+  TexLevel level;
+  level.width = 64;
+  level.height = 64;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const float g = Grain(x / 3, y / 3, 29);
+      uint8_t r = 0, gr = 0, b = 0, a = 0;
+      if (g > 0.97f) {  // a flower: pale yellow or white
+        const bool white = Grain(x / 3, y / 3, 31) > 0.5f;
+        r = 240, gr = white ? 240 : 225, b = white ? 230 : 90, a = 128;
+      } else if (g > 0.8f) {  // clover: a darker, bluer green
+        r = 60, gr = 130, b = 70, a = 96;
+      }
+      level.pixels.insert(level.pixels.end(), {r, gr, b, a});
+    }
+  }
+  img.levels.push_back(std::move(level));
+  return img;
+}
+
+// A bank vertex: on the bed, lifted, lit (the normal of the bed's slope),
+// the grass once per 64 units and the clover four times as often.
+MeshVertex BankVertex(float x, float z) {
+  MeshVertex v = BedVertex(x, z);
+  v.pos[1] += lakemodel::kBanksLift;
+  v.uv2[0] = x / (kTextureRepeat / 4.0f);
+  v.uv2[1] = z / (kTextureRepeat / 4.0f);
+  for (uint8_t& c : v.rgba) c = 128;
+  return v;
+}
+
 }  // namespace
+
+std::vector<std::vector<MeshVertex>> LakeBanksRuns() {
+  std::vector<std::vector<MeshVertex>> runs;
+  const float step = lakemodel::kLakeSize / static_cast<float>(kCells);
+  const auto high = [&](int col, int row) {
+    return SampleLakeBedHeight(static_cast<float>(col) * step, static_cast<float>(row) * step) >=
+           lakemodel::kBanksLevel;
+  };
+  const auto bank = [&](int col, int row) {
+    return high(col, row) && high(col, row + 1) && high(col + 1, row) && high(col + 1, row + 1);
+  };
+  const auto column = [&](std::vector<MeshVertex>* strip, int col, int row) {
+    for (int k = 0; k < 2; ++k) {
+      strip->push_back(BankVertex(static_cast<float>(col) * step, static_cast<float>(row + k) * step));
+    }
+  };
+  for (int row = 0; row < kCells; ++row) {
+    // Each stretch of whole bank cells along the row is one strip.
+    int col = 0;
+    while (col < kCells) {
+      if (!bank(col, row)) {
+        ++col;
+        continue;
+      }
+      std::vector<MeshVertex> strip;
+      column(&strip, col, row);
+      while (col < kCells && bank(col, row)) column(&strip, ++col, row);
+      runs.push_back(std::move(strip));
+    }
+  }
+  return runs;
+}
+
+Bytes LakeBanksMesh() {
+  MeshModel m;
+  m.fileName = "lakebanks";
+  m.format = lakemodel::kBanksFormat;
+  m.textured = true;
+  m.layers = 2;
+  m.runs = LakeBanksRuns();
+  return WriteMeshImage(m);
+}
 
 float Grain(int x, int y, uint32_t salt) {
   uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ salt * 83492791u;
@@ -172,6 +260,9 @@ Bytes LakeModelChunk() {
   w.Add(lakemodel::kLabels[lakemodel::kLabelBed].m_lpszLabelName, LakeBedMesh());
   w.Add(lakemodel::kLabels[lakemodel::kLabelWaterTexture].m_lpszLabelName, WriteTexImage(WaterSurfaceTexture()));
   w.Add(lakemodel::kLabels[lakemodel::kLabelBedTexture].m_lpszLabelName, LakeBedTexture());
+  w.Add(lakemodel::kLabels[lakemodel::kLabelBanks].m_lpszLabelName, LakeBanksMesh());
+  w.Add(lakemodel::kLabels[lakemodel::kLabelGrassTexture].m_lpszLabelName, Texture64("banks_grass", GrassTexel));
+  w.Add(lakemodel::kLabels[lakemodel::kLabelFloraTexture].m_lpszLabelName, WriteTexImage(FloraImage()));
   return w.Build();
 }
 

@@ -18,9 +18,15 @@ namespace tools {
 // shading (a fixed sun, tinted by height: grass above the water, sand at
 // the shore, darker with depth) baked into the vertex colours.
 std::vector<std::vector<MeshVertex>> LakeBedRuns();
-// The bed mesh block ("LAKEBED"), its texture ("BEDTEX") and the whole
-// chunk file.
+// The banks' strips: the bed's cells whose corners all stand at the banks'
+// level or higher, lifted above the bed, lit by the bed's normals, with the
+// grass layer at the bed texture's repeat and the clover layer at four
+// times it.
+std::vector<std::vector<MeshVertex>> LakeBanksRuns();
+// The bed mesh block ("LAKEBED"), its texture ("BEDTEX"), the banks' mesh
+// block ("BANKS") and the whole chunk file.
 Bytes LakeBedMesh();
+Bytes LakeBanksMesh();
 Bytes LakeBedTexture();
 Bytes LakeModelChunk();
 // A 64 x 64 16-bit texture (5 bits a colour, 1 bit alpha: a cut-out needs

@@ -11,7 +11,12 @@
 // screen, as a scene shows its screen once the loading screen is gone.
 // A scene whose stand-in has nothing else of its own to show wears a name
 // plate: its caption in the alphabet font, fading in from black, so that a
-// reader of its pictures sees which scene runs and that it runs.
+// reader of its pictures sees which scene runs and that it runs. The plate's
+// scene opens with a cross fade from the scene before: the picture on the
+// screen as the plate is made is stored and laid over the new scene on the
+// plate's camera, fading from whole to nothing over the plate's fade-in
+// count of pictures (a screen mode that changed with the stage has cleared
+// that picture to black, so such a scene fades in from black).
 // The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
 // until they are done: the name is decided (and handed to the game state)
 // or the pads stay idle for the stand-in's usual count of pictures; the
@@ -53,6 +58,9 @@ class StandIn2DProc : public Process {
   static constexpr float kPlateLineStep = 40.0f;
   // A plate has at most two lines of up to eight characters.
   static constexpr int kPlateLines = 2;
+  // The cross fade's alpha at its start: 128 shows the stored picture
+  // whole (the fade blends by alpha / 128).
+  static constexpr unsigned char kCrossFadeWhole = 128;
 
   // Made under the stand-in root (which it may hold) at normal priority.
   static StandIn2DProc* Create(StandInSceneProc* pRoot, KIND nKind);
@@ -114,4 +122,5 @@ class StandIn2DProc : public Process {
   AsciiMSFBuilder* m_pName = nullptr;
   RankingBoard* m_pBoard = nullptr;  // the ranking's table
   AsciiMSFBuilder* m_apPlate[kPlateLines] = {};
+  int m_nCrossFade = -1;  // the plate's cross fade, or -1
 };
