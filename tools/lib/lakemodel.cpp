@@ -64,14 +64,26 @@ MeshVertex BedVertex(float x, float z) {
   return v;
 }
 
-// Mud and sand: a grain of two scales, a few dark pebbles.
-uint32_t BedTexel(int x, int y) {
-  const float fine = Grain(x, y, 7), coarse = Grain(x / 4, y / 4, 11);
-  float s = 0.8f + 0.25f * coarse + 0.15f * fine;
-  if (Grain(x / 2, y / 2, 13) > 0.97f) s *= 0.55f;
-  return uint32_t{Channel(150.0f * s)} | uint32_t{Channel(134.0f * s)} << 8 | uint32_t{Channel(100.0f * s)} << 16 |
+// A speckled ground: a grain of two scales shading a colour, a few darker
+// spots.
+struct Speckle {
+  uint32_t fineSalt, coarseSalt, spotSalt;
+  float base, coarse, fine;  // shade = base + coarse x coarse grain + fine x fine grain
+  float spotAbove, spotShade;  // spots where a third grain exceeds spotAbove
+  float r, g, b;
+};
+
+uint32_t SpeckledTexel(const Speckle& k, int x, int y) {
+  const float fine = Grain(x, y, k.fineSalt), coarse = Grain(x / 4, y / 4, k.coarseSalt);
+  float s = k.base + k.coarse * coarse + k.fine * fine;
+  if (Grain(x / 2, y / 2, k.spotSalt) > k.spotAbove) s *= k.spotShade;
+  return uint32_t{Channel(k.r * s)} | uint32_t{Channel(k.g * s)} << 8 | uint32_t{Channel(k.b * s)} << 16 |
          0x80u << 24;
 }
+
+// Mud and sand: a grain of two scales, a few dark pebbles.
+constexpr Speckle kMud{7, 11, 13, 0.8f, 0.25f, 0.15f, 0.97f, 0.55f, 150.0f, 134.0f, 100.0f};
+uint32_t BedTexel(int x, int y) { return SpeckledTexel(kMud, x, y); }
 
 // The scrolling pass: a 64 x 64 4-bit net of light, periodic in both
 // directions so its repeats meet.
@@ -109,38 +121,19 @@ TexImage ScrollPalette() {
 }
 
 // Grass: greens of two grains with darker tufts.
-uint32_t GrassTexel(int x, int y) {
-  const float fine = Grain(x, y, 17), coarse = Grain(x / 4, y / 4, 19);
-  float s = 0.75f + 0.2f * coarse + 0.2f * fine;
-  if (Grain(x / 2, y / 2, 23) > 0.9f) s *= 0.7f;
-  return uint32_t{Channel(96.0f * s)} | uint32_t{Channel(150.0f * s)} << 8 | uint32_t{Channel(70.0f * s)} << 16 |
-         0x80u << 24;
-}
+constexpr Speckle kGrass{17, 19, 23, 0.75f, 0.2f, 0.2f, 0.9f, 0.7f, 96.0f, 150.0f, 70.0f};
+uint32_t GrassTexel(int x, int y) { return SpeckledTexel(kGrass, x, y); }
 
 // Clover leaves and small flowers on a clear ground: the second layer is
 // blended over the grass by its alpha, so only they show.
-TexImage FloraImage() {
-  TexImage img;
-  img.fileName = "banks_flora";
-  img.psm = kPsmCt32;
-  TexLevel level;
-  level.width = 64;
-  level.height = 64;
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      const float g = Grain(x / 3, y / 3, 29);
-      uint8_t r = 0, gr = 0, b = 0, a = 0;
-      if (g > 0.97f) {  // a flower: pale yellow or white
-        const bool white = Grain(x / 3, y / 3, 31) > 0.5f;
-        r = 240, gr = white ? 240 : 225, b = white ? 230 : 90, a = 128;
-      } else if (g > 0.8f) {  // clover: a darker, bluer green
-        r = 60, gr = 130, b = 70, a = 96;
-      }
-      level.pixels.insert(level.pixels.end(), {r, gr, b, a});
-    }
+uint32_t FloraTexel(int x, int y) {
+  const float g = Grain(x / 3, y / 3, 29);
+  if (g > 0.97f) {  // a flower: pale yellow or white
+    const bool white = Grain(x / 3, y / 3, 31) > 0.5f;
+    return white ? 0x80E6F0F0u : 0x805AE1F0u;
   }
-  img.levels.push_back(std::move(level));
-  return img;
+  if (g > 0.8f) return 0x6046823Cu;  // clover: a darker, bluer green
+  return 0;
 }
 
 // A bank vertex: on the bed, lifted, lit (the normal of the bed's slope),
@@ -233,16 +226,20 @@ Bytes LakeBedMesh() {
   return WriteMeshImage(m);
 }
 
-Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y)) {
+Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y), bool bits32) {
   TexImage img;
   img.fileName = name;
-  img.psm = kPsmCt16;
+  img.psm = bits32 ? kPsmCt32 : kPsmCt16;
   TexLevel level;
   level.width = 64;
   level.height = 64;
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
       const uint32_t c = texel(x, y);
+      if (bits32) {
+        for (int k = 0; k < 4; ++k) level.pixels.push_back(static_cast<uint8_t>(c >> (8 * k)));
+        continue;
+      }
       const uint32_t r = (c & 0xFF) >> 3, g = (c >> 8 & 0xFF) >> 3, b = (c >> 16 & 0xFF) >> 3;
       const uint32_t t = r | g << 5 | b << 10 | ((c >> 24) != 0 ? 0x8000u : 0u);
       level.pixels.push_back(static_cast<uint8_t>(t));
@@ -262,7 +259,7 @@ Bytes LakeModelChunk() {
   w.Add(lakemodel::kLabels[lakemodel::kLabelBedTexture].m_lpszLabelName, LakeBedTexture());
   w.Add(lakemodel::kLabels[lakemodel::kLabelBanks].m_lpszLabelName, LakeBanksMesh());
   w.Add(lakemodel::kLabels[lakemodel::kLabelGrassTexture].m_lpszLabelName, Texture64("banks_grass", GrassTexel));
-  w.Add(lakemodel::kLabels[lakemodel::kLabelFloraTexture].m_lpszLabelName, WriteTexImage(FloraImage()));
+  w.Add(lakemodel::kLabels[lakemodel::kLabelFloraTexture].m_lpszLabelName, Texture64("banks_flora", FloraTexel, true));
   return w.Build();
 }
 

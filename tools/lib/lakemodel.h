@@ -31,8 +31,9 @@ Bytes LakeBedTexture();
 Bytes LakeModelChunk();
 // A 64 x 64 16-bit texture (5 bits a colour, 1 bit alpha: a cut-out needs
 // no more; small enough for the fuzz targets' seeds) from a texel function
-// giving 0xAABBGGRR, alpha 0 clear.
-Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y));
+// giving 0xAABBGGRR, alpha 0 clear; with bits32 a 32-bit texture keeping
+// the texel's every bit (a layer blended by its alpha).
+Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y), bool bits32 = false);
 // A texel's grain, 0 to 1, hashed from its place and a salt: the lake's
 // textures (bed, shore scenery) are speckled with it.
 float Grain(int x, int y, uint32_t salt);

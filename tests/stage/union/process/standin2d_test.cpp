@@ -74,16 +74,23 @@ void On2dFrame(uint32_t, void*) {
   }
 }
 
-[[noreturn]] void RunTour(bool type) {
+// Plays `tour` from power-on with the hooks given, then says `report` on
+// stderr and exits.
+[[noreturn]] void PlayTour(const STAGE_NO* tour, FrameHook onFrame, StageManager::StageHook onEnter,
+                           const std::string& report) {
   testing_support::PowerOn(tools::SampleDiscFiles(), 30);
-  Tour::SelectList(kTour, 4);
-  g_type = type;
-  SetFrameHook(On2dFrame, nullptr);
-  StageManager::Instance()->SetEnterHook(OnEnter, nullptr);
+  Tour::SelectList(tour, 4);
+  SetFrameHook(onFrame, nullptr);
+  StageManager::Instance()->SetEnterHook(onEnter, nullptr);
   RunEngine();
-  std::fprintf(stderr, "%s<end>\n", g_2dReport.c_str());
+  std::fprintf(stderr, "%s<end>\n", report.c_str());
   std::fflush(stderr);
   std::_Exit(0);
+}
+
+[[noreturn]] void RunTour(bool type) {
+  g_type = type;
+  PlayTour(kTour, On2dFrame, OnEnter, g_2dReport);
 }
 
 TEST(StandIn2DDeathTest, TheNameTypedInTheCharacterSelectShowsUnderTheTrophy) {
@@ -129,14 +136,8 @@ void OnFadeFrame(uint32_t, void*) {
 }
 
 [[noreturn]] void RunPlateTour() {
-  testing_support::PowerOn(tools::SampleDiscFiles(), 30);
-  Tour::SelectList(kPlateTour, 4);
-  SetFrameHook(OnFadeFrame, nullptr);
-  StageManager::Instance()->SetEnterHook(OnFadeEnter, nullptr);
-  RunEngine();
-  std::fprintf(stderr, "%s\n<end>\n", g_fadeReport.c_str());
-  std::fflush(stderr);
-  std::_Exit(0);
+  g_fadeReport.clear();
+  PlayTour(kPlateTour, OnFadeFrame, OnFadeEnter, g_fadeReport);
 }
 
 TEST(StandIn2DDeathTest, APlatesSceneCrossFadesFromThePictureTheSceneBeforeLeft) {
@@ -153,7 +154,7 @@ TEST(StandIn2DDeathTest, APlatesSceneCrossFadesFromThePictureTheSceneBeforeLeft)
   const std::string rest = "( 0)*";
   EXPECT_EXIT(RunPlateTour(), ::testing::ExitedWithCode(0),
               std::string("\nstage 11: stored dark") + fade + rest + "\nstage 8: stored dark" + fade + rest +
-                  "\nstage 13: stored bright" + fade + rest + "\n<end>");
+                  "\nstage 13: stored bright" + fade + rest + "<end>");
 }
 
 }  // namespace
