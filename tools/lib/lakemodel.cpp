@@ -136,11 +136,10 @@ uint32_t FloraTexel(int x, int y) {
   return 0;
 }
 
-// A bank vertex: on the bed, lifted, lit (the normal of the bed's slope),
-// the grass once per 64 units and the clover four times as often.
+// A bank vertex: where the bed's would be, lit (the normal of the bed's
+// slope), the grass once per 64 units and the clover four times as often.
 MeshVertex BankVertex(float x, float z) {
   MeshVertex v = BedVertex(x, z);
-  v.pos[1] += lakemodel::kBanksLift;
   v.uv2[0] = x / (kTextureRepeat / 4.0f);
   v.uv2[1] = z / (kTextureRepeat / 4.0f);
   for (uint8_t& c : v.rgba) c = 128;
@@ -148,38 +147,6 @@ MeshVertex BankVertex(float x, float z) {
 }
 
 }  // namespace
-
-std::vector<std::vector<MeshVertex>> LakeBanksRuns() {
-  std::vector<std::vector<MeshVertex>> runs;
-  const float step = lakemodel::kLakeSize / static_cast<float>(kCells);
-  const auto high = [&](int col, int row) {
-    return SampleLakeBedHeight(static_cast<float>(col) * step, static_cast<float>(row) * step) >=
-           lakemodel::kBanksLevel;
-  };
-  const auto bank = [&](int col, int row) {
-    return high(col, row) && high(col, row + 1) && high(col + 1, row) && high(col + 1, row + 1);
-  };
-  const auto column = [&](std::vector<MeshVertex>* strip, int col, int row) {
-    for (int k = 0; k < 2; ++k) {
-      strip->push_back(BankVertex(static_cast<float>(col) * step, static_cast<float>(row + k) * step));
-    }
-  };
-  for (int row = 0; row < kCells; ++row) {
-    // Each stretch of whole bank cells along the row is one strip.
-    int col = 0;
-    while (col < kCells) {
-      if (!bank(col, row)) {
-        ++col;
-        continue;
-      }
-      std::vector<MeshVertex> strip;
-      column(&strip, col, row);
-      while (col < kCells && bank(col, row)) column(&strip, ++col, row);
-      runs.push_back(std::move(strip));
-    }
-  }
-  return runs;
-}
 
 Bytes LakeBanksMesh() {
   MeshModel m;
@@ -199,30 +166,62 @@ float Grain(int x, int y, uint32_t salt) {
   return static_cast<float>(h & 0xFFFF) / 65536.0f;
 }
 
-std::vector<std::vector<MeshVertex>> LakeBedRuns() {
+namespace {
+
+float CellStep() { return lakemodel::kLakeSize / static_cast<float>(kCells); }
+
+// A cell of the grid whose four corners all stand at the banks' level.
+bool BankCell(int col, int row) {
+  const float step = CellStep();
+  for (int k = 0; k < 4; ++k) {
+    const float x = static_cast<float>(col + k % 2) * step, z = static_cast<float>(row + k / 2) * step;
+    if (SampleLakeBedHeight(x, z) < lakemodel::kBanksLevel) return false;
+  }
+  return true;
+}
+
+// The strips of the cells `take` accepts: each stretch of accepted cells
+// along a row is one strip of vertices made by `vertex`, the smaller z
+// first (counter-clockwise seen from above, so the ground faces up).
+template <class Take, class Vertex>
+std::vector<std::vector<MeshVertex>> CellRuns(Take take, Vertex vertex) {
   std::vector<std::vector<MeshVertex>> runs;
-  const float step = lakemodel::kLakeSize / static_cast<float>(kCells);
-  for (int row = 0; row < kCells; ++row) {
-    std::vector<MeshVertex> strip;
-    for (int col = 0; col <= kCells; ++col) {
-      // The smaller z first, as the flat sample grid: counter-clockwise
-      // seen from above, so the bed faces up.
-      for (int k = 0; k < 2; ++k) {
-        const int r = row + k;
-        strip.push_back(BedVertex(static_cast<float>(col) * step, static_cast<float>(r) * step));
-      }
+  const float step = CellStep();
+  const auto column = [&](std::vector<MeshVertex>* strip, int col, int row) {
+    for (int k = 0; k < 2; ++k) {
+      strip->push_back(vertex(static_cast<float>(col) * step, static_cast<float>(row + k) * step));
     }
-    runs.push_back(std::move(strip));
+  };
+  for (int row = 0; row < kCells; ++row) {
+    int col = 0;
+    while (col < kCells) {
+      if (!take(col, row)) {
+        ++col;
+        continue;
+      }
+      std::vector<MeshVertex> strip;
+      column(&strip, col, row);
+      while (col < kCells && take(col, row)) column(&strip, ++col, row);
+      runs.push_back(std::move(strip));
+    }
   }
   return runs;
 }
+
+}  // namespace
+
+std::vector<std::vector<MeshVertex>> LakeBedRuns(bool withBanks) {
+  return CellRuns([&](int col, int row) { return withBanks || !BankCell(col, row); }, BedVertex);
+}
+
+std::vector<std::vector<MeshVertex>> LakeBanksRuns() { return CellRuns(BankCell, BankVertex); }
 
 Bytes LakeBedMesh() {
   MeshModel m;
   m.fileName = "lakebed";
   m.format = lakemodel::kLakeBedFormat;
   m.textured = true;
-  m.runs = LakeBedRuns();
+  m.runs = LakeBedRuns(false);
   return WriteMeshImage(m);
 }
 

@@ -16,10 +16,12 @@ namespace tools {
 // The bed's strips: positions on the collision set's heights, normals from
 // their slope, texture coordinates one repeat per 64 units, and the
 // shading (a fixed sun, tinted by height: grass above the water, sand at
-// the shore, darker with depth) baked into the vertex colours.
-std::vector<std::vector<MeshVertex>> LakeBedRuns();
+// the shore, darker with depth) baked into the vertex colours. The whole
+// grid, or without the banks' cells (the drawn bed: the banks mesh covers
+// those).
+std::vector<std::vector<MeshVertex>> LakeBedRuns(bool withBanks = true);
 // The banks' strips: the bed's cells whose corners all stand at the banks'
-// level or higher, lifted above the bed, lit by the bed's normals, with the
+// level or higher, at the bed's heights, lit by the bed's normals, with the
 // grass layer at the bed texture's repeat and the clover layer at four
 // times it.
 std::vector<std::vector<MeshVertex>> LakeBanksRuns();

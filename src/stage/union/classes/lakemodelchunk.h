@@ -3,7 +3,7 @@
 // lake besides its collision set ("LAKETOPO.CHK"). Shared by the scenes
 // that read it and the generator that writes it, so the two cannot drift.
 //
-//   0 "LAKEBED"   the bed and banks as one lake-bottom mesh, format
+//   0 "LAKEBED"   the bed and the lower banks as one lake-bottom mesh, format
 //                 kLakeBedFormat, in lake coordinates (x and z 0..1024, the
 //                 water at y 0): unlit, its shading baked into the vertex
 //                 colours, textured with "BEDTEX" and, in a second pass,
@@ -12,9 +12,9 @@
 //   1 "WATERTEX"  the water surface's 64 x 64 32-bit sphere map
 //   2 "BEDTEX"    the bed's own 64 x 64 16-bit texture (no palette)
 //   3 "BANKS"     the grass of the banks above the shore as a lit,
-//                 two-layer multi-texture mesh (format kBanksFormat) laid
-//                 just above the bed's cells that stand wholly above the
-//                 water's edge
+//                 two-layer multi-texture mesh (format kBanksFormat) over
+//                 the grid's cells whose corners all stand at kBanksLevel
+//                 or higher, which the bed leaves out
 //   4 "GRASSTEX"  the banks' base layer, a 64 x 64 16-bit texture
 //   5 "FLORATEX"  the banks' second layer, a 64 x 64 32-bit texture whose
 //                 alpha cuts out clover and flowers, blended over the grass
@@ -54,9 +54,6 @@ inline constexpr int32_t kBanksAttr =
     MGIA_MULTITEXTURE | MGIA_2TEXCASCADE | MGIA_LIGHTON | MGIA_ENABLECLIP | MGIA_NOPALETTE;
 // The format those attributes give: multi-texture, lit, clipped, cascaded.
 inline constexpr unsigned int kBanksFormat = 0x1000009;
-// How far above the bed's own surface the banks lie: enough for the depth
-// test to keep them in front at the distances the lake is seen from.
-inline constexpr float kBanksLift = 0.4f;
 // The height above the water from which a bed cell is bank: all its
 // corners stand at least this high.
 inline constexpr float kBanksLevel = 4.0f;
