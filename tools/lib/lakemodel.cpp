@@ -170,14 +170,15 @@ namespace {
 
 float CellStep() { return lakemodel::kLakeSize / static_cast<float>(kCells); }
 
-// A cell of the grid whose four corners all stand at the banks' level.
+// A cell of the grid with a corner at the banks' level or higher: the ring
+// of cells along the rim, from the bank's top down into the shallows.
 bool BankCell(int col, int row) {
   const float step = CellStep();
   for (int k = 0; k < 4; ++k) {
     const float x = static_cast<float>(col + k % 2) * step, z = static_cast<float>(row + k / 2) * step;
-    if (SampleLakeBedHeight(x, z) < lakemodel::kBanksLevel) return false;
+    if (SampleLakeBedHeight(x, z) >= lakemodel::kBanksLevel) return true;
   }
-  return true;
+  return false;
 }
 
 // The strips of the cells `take` accepts: each stretch of accepted cells

@@ -20,8 +20,8 @@ namespace tools {
 // grid, or without the banks' cells (the drawn bed: the banks mesh covers
 // those).
 std::vector<std::vector<MeshVertex>> LakeBedRuns(bool withBanks = true);
-// The banks' strips: the bed's cells whose corners all stand at the banks'
-// level or higher, at the bed's heights, lit by the bed's normals, with the
+// The banks' strips: the grid's cells with a corner at the banks' level or
+// higher (the ring along the rim), at the bed's heights, lit by the bed's normals, with the
 // grass layer at the bed texture's repeat and the clover layer at four
 // times it.
 std::vector<std::vector<MeshVertex>> LakeBanksRuns();

@@ -13,8 +13,8 @@
 //   2 "BEDTEX"    the bed's own 64 x 64 16-bit texture (no palette)
 //   3 "BANKS"     the grass of the banks above the shore as a lit,
 //                 two-layer multi-texture mesh (format kBanksFormat) over
-//                 the grid's cells whose corners all stand at kBanksLevel
-//                 or higher, which the bed leaves out
+//                 the grid's cells with a corner at kBanksLevel or higher
+//                 (the ring along the rim), which the bed leaves out
 //   4 "GRASSTEX"  the banks' base layer, a 64 x 64 16-bit texture
 //   5 "FLORATEX"  the banks' second layer, a 64 x 64 32-bit texture whose
 //                 alpha cuts out clover and flowers, blended over the grass
@@ -54,8 +54,8 @@ inline constexpr int32_t kBanksAttr =
     MGIA_MULTITEXTURE | MGIA_2TEXCASCADE | MGIA_LIGHTON | MGIA_ENABLECLIP | MGIA_NOPALETTE;
 // The format those attributes give: multi-texture, lit, clipped, cascaded.
 inline constexpr unsigned int kBanksFormat = 0x1000009;
-// The height above the water from which a bed cell is bank: all its
-// corners stand at least this high.
+// The height above the water from which a grid cell is bank: one of its
+// corners stands at least this high.
 inline constexpr float kBanksLevel = 4.0f;
 // The ground the lake scenes build, from this file: the bed first (the
 // scenes find it as model 0), then the banks.
