@@ -16,17 +16,26 @@ namespace tools {
 // The bed's strips: positions on the collision set's heights, normals from
 // their slope, texture coordinates one repeat per 64 units, and the
 // shading (a fixed sun, tinted by height: grass above the water, sand at
-// the shore, darker with depth) baked into the vertex colours.
-std::vector<std::vector<MeshVertex>> LakeBedRuns();
-// The bed mesh block ("LAKEBED"), its texture ("BEDTEX") and the whole
-// chunk file.
+// the shore, darker with depth) baked into the vertex colours. The whole
+// grid, or without the banks' cells (the drawn bed: the banks mesh covers
+// those).
+std::vector<std::vector<MeshVertex>> LakeBedRuns(bool withBanks = true);
+// The banks' strips: the grid's cells with a corner at the banks' level or
+// higher (the ring along the rim), at the bed's heights, lit by the bed's normals, with the
+// grass layer at the bed texture's repeat and the clover layer at four
+// times it.
+std::vector<std::vector<MeshVertex>> LakeBanksRuns();
+// The bed mesh block ("LAKEBED"), its texture ("BEDTEX"), the banks' mesh
+// block ("BANKS") and the whole chunk file.
 Bytes LakeBedMesh();
+Bytes LakeBanksMesh();
 Bytes LakeBedTexture();
 Bytes LakeModelChunk();
 // A 64 x 64 16-bit texture (5 bits a colour, 1 bit alpha: a cut-out needs
 // no more; small enough for the fuzz targets' seeds) from a texel function
-// giving 0xAABBGGRR, alpha 0 clear.
-Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y));
+// giving 0xAABBGGRR, alpha 0 clear; with bits32 a 32-bit texture keeping
+// the texel's every bit (a layer blended by its alpha).
+Bytes Texture64(const std::string& name, uint32_t (*texel)(int x, int y), bool bits32 = false);
 // A texel's grain, 0 to 1, hashed from its place and a salt: the lake's
 // textures (bed, shore scenery) are speckled with it.
 float Grain(int x, int y, uint32_t salt);

@@ -13,9 +13,12 @@ GameMenuModeProc* GameMenuModeProc::CreateUnder(Process* lpRoot) {
 bool GameMenuModeProc::OnIdle() {
   if (m_bChosen) return true;
   const ControllerEx* pad = GetController(CONID_PLAYER1);
-  if (pad == nullptr || (pad->m_nTriggerButton & kFreeFishingButton) == 0) return true;
-  // The mode's own start (SetGameMode) clears the free outing's records.
-  GameWork::Instance()->SetGameMode(FREEFISHING_MODE);
+  if (pad == nullptr) return true;
+  const uint32_t pressed = pad->m_nTriggerButton & (kFreeFishingButton | kFreeFishingNightButton);
+  if (pressed == 0) return true;
+  GameWork* gw = GameWork::Instance();
+  gw->SetGameMode(FREEFISHING_MODE);
+  gw->m_bSpecialLight = (pressed & kFreeFishingNightButton) != 0 ? 1 : 0;
   m_bChosen = true;
   return true;
 }

@@ -37,6 +37,9 @@
 #include "system/bgmultimeshframe.h"
 #include "system/uprogrampacket.h"
 #include "system_davi/lakebottomfogmesh.h"
+#include "system_davi/lakemultitexfogmesh.h"
+#include "system/material.h"
+#include "system/texture.h"
 #include "system/core_engine_test.h"
 #include "system_davi/gamework.h"
 
@@ -121,6 +124,27 @@ void ReportBed(OpeningDemoProc* s) {
                     mesh->GetUProgramPacket() != nullptr &&
                     mesh->GetUProgramPacket()->GetPacket() == UProgramPacket::PacketFromMeshFormat(lakemodel::kLakeBedFormat),
                 bed != nullptr && bed->m_pTm != nullptr && bed->m_pPm != nullptr, camAt, fogged);
+  Line(line);
+  // The banks beside it in the same frame: a multi-texture lake fog mesh
+  // of the cascade's program, wearing its two layers, fogged like the bed.
+  Mesh* banksMesh = bg != nullptr ? bg->GetMesh(1) : nullptr;
+  auto* banks = banksMesh != nullptr && banksMesh->GetKind() == Mesh::MK_LAKEMULTITEXFOGMESH
+                    ? static_cast<LakeMultiTexFogMesh*>(banksMesh)
+                    : nullptr;
+  MultiTexture* layers = banks != nullptr && banks->GetMaterial() != nullptr &&
+                                       banks->GetMaterial()->GetTexture() != nullptr
+                                   ? banks->GetMaterial()->GetTexture()->GetMultiTexture()
+                                   : nullptr;
+  std::snprintf(line, sizeof line, "banks slot 1 multi-texture %d program %d layers %d ground fog %d",
+                banks != nullptr,
+                banks != nullptr && banks->IsDrawable() && banks->GetUProgramPacket() != nullptr &&
+                    banks->GetUProgramPacket()->GetPacket() ==
+                        UProgramPacket::PacketFromMeshFormat(lakemodel::kBanksFormat),
+                layers != nullptr && layers->GetTextureImage(0) != nullptr && layers->GetTextureImage(1) != nullptr
+                    ? 2
+                    : 0,
+                banks != nullptr && w.GetGroundFog(&fog) && banks->m_fFogNear == fog.m_fNear &&
+                    banks->m_fFogFar == fog.m_fFar && banks->m_color.g == fog.m_g);
   Line(line);
 }
 
@@ -311,7 +335,8 @@ TEST_F(OpeningDemoDeathTest, TheBedIsALakeBottomMeshInABackgroundFrame) {
   g_bedAt = 4;
   g_stopAt = 1;
   EXPECT_EXIT(RunDemo(tools::SampleDiscFiles(), 6, true), ::testing::ExitedWithCode(0),
-              "bed background frame 1 slot 0 1 lake bottom 1 program 1 scrolling image 1 fog camera 1 ground fog 1\n");
+              "bed background frame 1 slot 0 1 lake bottom 1 program 1 scrolling image 1 fog camera 1 ground fog 1\n"
+              "banks slot 1 multi-texture 1 program 1 layers 2 ground fog 1\n");
 }
 
 // A bed that cannot be drawn is left out with a message (the lake, water

@@ -19,6 +19,7 @@
 #include "system/cameraex.h"
 #include "system/cameraoperatorproc.h"
 #include "system/controllerinterface.h"
+#include "system/fadeinterface.h"
 #include "system/multisurfaceframe.h"
 #include "system/surfaceframe.h"
 #include "system/viewport.h"
@@ -137,6 +138,7 @@ StandIn2DProc::~StandIn2DProc() {
   }
   if (m_pCam3D != nullptr) Camera::Destroy(m_pCam3D);
   if (m_pViewPort3D != nullptr) ViewPort::Destroy(m_pViewPort3D);
+  if (m_nCrossFade >= 0) DestroyFade(m_nCrossFade);
   if (m_pCam != nullptr) Camera::Destroy(m_pCam);
   if (m_pClipRegion != nullptr) ClipRegion::Destroy(m_pClipRegion);
   if (m_pViewPort != nullptr) ViewPort::Destroy(m_pViewPort);
@@ -174,6 +176,14 @@ bool StandIn2DProc::OnCreate() {
   m_pClipRegion = ClipRegion::Create(-1.0f);
   m_pCam = Camera::CreateHandle(POINT3D(0, 0, 1), POINT3D(0, 0, 0), POINT3D(0, 1, 0), m_pViewPort,
                                 m_pClipRegion);
+  if (m_nKind == NAME_PLATE) {
+    // The scene before, as it was last shown, fades out over this one.
+    m_nCrossFade = CreateCrossFade(m_pCam, 0, 0, 640, 448);
+    if (m_nCrossFade >= 0) {
+      StoreFadeImage(m_nCrossFade);
+      SetFade(m_nCrossFade, kCrossFadeWhole, 0, kPlateFadePictures);
+    }
+  }
   return true;
 }
 

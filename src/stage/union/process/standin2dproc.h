@@ -19,6 +19,11 @@
 // player's tag (the name-entry chunk's "P1" plate) centred at (48, 32), in
 // the screen's top-left corner: an Obj2dProc that fades in with the screen
 // and out once the name is decided or the entry leaves.
+// The plate's scene opens with a cross fade from the scene before: the
+// picture on the screen as the plate is made is stored and laid over the new
+// scene on the plate's camera, fading from whole to nothing over the plate's
+// fade-in count of pictures (a screen mode that changed with the stage has
+// cleared that picture to black, so such a scene fades in from black).
 // The name entry and the medal hold the scene (StandInSceneProc::m_nHold)
 // until they are done: the name is decided (and handed to the game state)
 // or the pads stay idle for the stand-in's usual count of pictures; the
@@ -63,6 +68,9 @@ class StandIn2DProc : public Process {
   static constexpr float kPlateLineStep = 40.0f;
   // A plate has at most two lines of up to eight characters.
   static constexpr int kPlateLines = 2;
+  // The cross fade's alpha at its start: 128 shows the stored picture
+  // whole (the fade blends by alpha / 128).
+  static constexpr unsigned char kCrossFadeWhole = 128;
 
   // Made under the stand-in root (which it may hold) at normal priority.
   static StandIn2DProc* Create(StandInSceneProc* pRoot, KIND nKind);
@@ -130,4 +138,5 @@ class StandIn2DProc : public Process {
   SceneSF2Proc* m_pPlateFade = nullptr;  // a child: the caption's fade
   SurfaceBuilder::Surface_t m_PlateBar;  // the plate's bar
   Obj2dProc* m_pPlayerTag = nullptr;     // a child: the name entry's player tag
+  int m_nCrossFade = -1;  // the plate's cross fade, or -1
 };

@@ -3,7 +3,8 @@
 // runs the name entry, whose decided name reaches the game state and the
 // ranking's name under the trophy, with the player's tag fading in and
 // asked out once the entry is done; with idle pads the entry leaves after
-// the stand-in's usual count and the name stays as it was.
+// the stand-in's usual count and the name stays as it was. A name plate's scene
+// opens with a cross fade from the picture the scene before left.
 #include "stage/union/process/standin2dproc.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "stage/union/process/scenesf2proc.h"
 #include "system/core_engine_test.h"
 #include "system/multisurfaceframe.h"
+#include "system/crossfade.h"
+#include "system/fadeinterface.h"
 #include "system_davi/gamework.h"
 #include "system_davi/primsurfaceframeex.h"
 
@@ -103,16 +106,23 @@ void On2dFrame(uint32_t, void*) {
   }
 }
 
-[[noreturn]] void RunTour(bool type) {
+// Plays `tour` from power-on with the hooks given, then says `report` on
+// stderr and exits.
+[[noreturn]] void PlayTour(const STAGE_NO* tour, FrameHook onFrame, StageManager::StageHook onEnter,
+                           const std::string& report) {
   testing_support::PowerOn(tools::SampleDiscFiles(), 30);
-  Tour::SelectList(kTour, 4);
-  g_type = type;
-  SetFrameHook(On2dFrame, nullptr);
-  StageManager::Instance()->SetEnterHook(OnEnter, nullptr);
+  Tour::SelectList(tour, 4);
+  SetFrameHook(onFrame, nullptr);
+  StageManager::Instance()->SetEnterHook(onEnter, nullptr);
   RunEngine();
-  std::fprintf(stderr, "%s<end>\n", g_2dReport.c_str());
+  std::fprintf(stderr, "%s<end>\n", report.c_str());
   std::fflush(stderr);
   std::_Exit(0);
+}
+
+[[noreturn]] void RunTour(bool type) {
+  g_type = type;
+  PlayTour(kTour, On2dFrame, OnEnter, g_2dReport);
 }
 
 TEST(StandIn2DDeathTest, TheNameTypedInTheCharacterSelectShowsUnderTheTrophy) {
@@ -126,6 +136,61 @@ TEST(StandIn2DDeathTest, WithIdlePadsTheEntryLeavesAfterTheUsualCountAndKeepsThe
   EXPECT_EXIT(RunTour(false), ::testing::ExitedWithCode(0),
               "plate LOADING objects 7 alpha 128 128 bar 128\ntag in\nlet go after 3[01]\ntag out\nname player\n"
               "ranking trophy player\n<end>");
+}
+
+// The cross fades of the name plates' scenes along a tour: per stage, the
+// alphas the cross fade showed picture by picture, and how many bytes of
+// the picture it stored are bright (text, not the black clear colour).
+const STAGE_NO kPlateTour[] = {UNIONCHUNKLOAD_STAGE, TITLE_STAGE, ITEMGET_STAGE, EXITAPP_STAGE};
+STAGE_NO g_fadeStage = EXITAPP_STAGE;
+std::string g_fadeReport;
+int g_fadePictures = 0;
+
+void OnFadeEnter(STAGE_NO no, void*) {
+  g_fadeStage = no;
+  g_fadePictures = 0;
+  g_fadeReport += "\nstage ";
+  g_fadeReport += std::to_string(no);
+  g_fadeReport += ':';
+}
+
+void OnFadeFrame(uint32_t, void*) {
+  ++g_fadePictures;
+  for (unsigned int i = 0; i < GetMaxNumFade(); ++i) {
+    const FADEINFO* f = GetFadeInfo(static_cast<int>(i));
+    if (f == nullptr || (f->m_nStatus & FADEINFO::kUse) == 0 || f->m_nFadeType != FADETYPE_CROSS) continue;
+    const auto* cf = static_cast<const CrossFade*>(f->m_lpObject);
+    if (g_fadeReport.back() == ':') {
+      int bright = 0;
+      for (uint32_t k = 0; k < cf->GetImageBufSize(); ++k) bright += cf->GetImageBuf()[k] > 160 ? 1 : 0;
+      g_fadeReport += std::string(cf->IsStored() ? " stored" : " not stored") + (bright > 200 ? " bright" : " dark");
+    }
+    g_fadeReport += ' ';
+    g_fadeReport += std::to_string(f->m_nAlpha);
+  }
+  if (g_fadeStage == ITEMGET_STAGE && g_fadePictures == 20) StageManager::Instance()->RequestExit();
+}
+
+[[noreturn]] void RunPlateTour() {
+  g_fadeReport.clear();
+  PlayTour(kPlateTour, OnFadeFrame, OnFadeEnter, g_fadeReport);
+}
+
+TEST(StandIn2DDeathTest, APlatesSceneCrossFadesFromThePictureTheSceneBeforeLeft) {
+  // Each plate's scene stores the picture on the screen as it starts and
+  // fades it out over 16 pictures, 128 (whole) to 0 by 8, then keeps 0.
+  // The title follows the loading scene in another screen mode, which
+  // cleared the screen: it fades from black. The item screen follows the
+  // title in the same mode: it fades from the title's plate.
+  std::string fade;
+  for (int a = 128; a >= 0; a -= 8) {
+    fade += ' ';
+    fade += std::to_string(a);
+  }
+  const std::string rest = "( 0)*";
+  EXPECT_EXIT(RunPlateTour(), ::testing::ExitedWithCode(0),
+              std::string("\nstage 11: stored dark") + fade + rest + "\nstage 8: stored dark" + fade + rest +
+                  "\nstage 13: stored bright" + fade + rest + "<end>");
 }
 
 }  // namespace
