@@ -443,7 +443,7 @@ TEST(FishingSceneTackleDeathTest, ASpatOutLastSoftBaitIsUsedUpAndBringsUpTheNoti
   g_tackleRun.ownTackle = true;
   g_tackleRun.oneLureBox = true;
   EXPECT_EXIT(RunWithTackle(420), ::testing::ExitedWithCode(0),
-              "fishes lure 44 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1\n"
+              "fishes lure 44 rig 0 rod 2 reel 2 sinker 0 rod writes the line 1 minds judge reel 2 2 2 2\n"
               "lost all [1-9][0-9]* notice up [1-9][0-9]* down [1-9][0-9]* now lure 22 rig 0 pieces left 0 break 0 "
               "casts 1\n");
 }
