@@ -441,10 +441,13 @@ constexpr int kRoadPictures = 760;
 
 std::string ExpectedRoad() {
 #if defined(ENGINE_ASAN)
-  return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 0 after -1 "
-         "fighting -1 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
+  // The outing ends at 146 and its save runs on for some pictures; the
+  // circle at 148 sets the hook meanwhile (the hook set pose, 22), and the
+  // scene leaves once the save has ended, the fish only just fighting.
+  return "road cast 5 touchdown 35 notice 36 approach 66 bite 132 test 135 window 139 hook 148 after 9 "
+         "fighting 2 break 0 spit 0 landing 0 caught 0 saved 0 contact 0 snag 0 in hand 0\n"
          "casts 1 catches 0 save written well 0\n"
-         "angler 79@0 19@5 20@56 26@57\n"
+         "angler 79@0 19@5 20@56 26@57 22@148\n"
          "fight gills wash 0 side swim 0 landing miss 0 to live well 0 view 0\n";
 #else
   // The largemouth (fish 0) takes the lure: 420 mm, 1250 g, on the default
