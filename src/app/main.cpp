@@ -100,8 +100,10 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* c
 class SoundCard : public platform::AudioSink {
  public:
   bool Open(uint32_t rate, std::string* error) override {
-    if (m_card.Open(rate, error)) return true;
-    if (!m_warned) std::fprintf(stderr, "engine: warning: no sound: %s\n", error->c_str());
+    std::string why;
+    if (m_card.Open(rate, &why)) return true;
+    if (!m_warned) std::fprintf(stderr, "engine: warning: no sound: %s\n", why.c_str());
+    if (error != nullptr) *error = why;
     m_warned = true;
     return false;
   }
@@ -382,7 +384,7 @@ int main(int argc, char** argv) {
   if (!soundWav.empty() && !wavSink.Error().empty()) {
     OutputFailed("the sound", soundWav, wavSink.Error());
   } else if (!soundWav.empty() && wavSink.Frames() == 0) {
-    std::fprintf(stderr, "engine: warning: the sound was not mixed to %s\n", soundWav.c_str());
+    std::fprintf(stderr, "engine: warning: the sound was not mixed to %s\n", platform::Printable(soundWav).c_str());
   }
   if (!recordPads.empty()) {
     padRecorder.End(platform::Clock::Blanks(), GetFrameCount());
