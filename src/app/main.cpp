@@ -41,6 +41,7 @@
 #include "platform/sound/soundprocessor.h"
 #include "platform/sound/wavsink.h"
 #include "platform/timer.h"
+#include "platform/writefailure.h"
 #include "sdl/sdl_audio.h"
 #include "sdl/window_session.h"
 #include "stage/stage/stage.h"
@@ -92,7 +93,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* c
   bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (written) errno = 0;
   if (f != nullptr && std::fclose(f) != 0) written = false;
-  if (!written) *cause = errno != 0 ? std::strerror(errno) : "write error";
+  if (!written) *cause = platform::WriteFailure(errno);
   return written;
 }
 // The sound card of a windowed run. One that cannot be opened says why,
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "engine: card in use: %s is held by another engine; running with no card to the end of the run "
                  "(nothing is loaded from it or saved to it)\n",
-                 card.c_str());
+                 platform::Printable(card).c_str());
   }
   SetCardDevice(&hostCard);
 

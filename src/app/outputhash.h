@@ -8,6 +8,7 @@
 
 #include "platform/gs/picturesink.h"
 #include "platform/gs/wordchain.h"
+#include "platform/writefailure.h"
 
 namespace app {
 
@@ -162,7 +163,7 @@ class HashSink : public platform::gs::PictureSink {
 
  private:
   void TrailFailed() {
-    if (m_trailError.empty()) m_trailError = errno != 0 ? std::strerror(errno) : "write error";
+    if (m_trailError.empty()) m_trailError = platform::WriteFailure(errno);
     m_trailGood = false;
   }
 

@@ -373,7 +373,7 @@ bool SaveData::LoadStep() {
     case 2:
       return ReadSlotSteps();
     case 3: {
-      // Exactly one slot, compared signed: a failed read is negative.
+      // Compared signed: a failed read is negative.
       const int got = m_pMC->GetResult();
       if (got < 0) return Fail(RESULT_FAILURE);
       if (got == 0 && m_ushIndex > 0) return Fail(RESULT_FAILURE, "the slot lies past the end of the save file");

@@ -6,6 +6,8 @@
 #include <functional>
 #include <filesystem>
 
+#include "platform/writefailure.h"
+
 namespace platform::gs {
 
 void PictureSink::BeginRows(uint32_t index, int width, int height) {
@@ -88,7 +90,7 @@ void PngDirectorySink::EndRows() {
     ++m_written;
   } else {
     m_failedPath = m_rowsPath;
-    m_failedCause = m_rows.Errno() != 0 ? std::strerror(m_rows.Errno()) : "write error";
+    m_failedCause = platform::WriteFailure(m_rows.Errno());
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/writefailure.h"
+
 namespace platform {
 namespace {
 
@@ -52,7 +54,7 @@ void WavSink::Queue(const int16_t* samples, std::size_t frames) {
 void WavSink::Close() { m_mix.Close(); }
 
 void WavSink::File::Failed() {
-  if (m_error.empty()) m_error = errno != 0 ? std::strerror(errno) : "write error";
+  if (m_error.empty()) m_error = WriteFailure(errno);
   m_good = false;
 }
 
